@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# scripts/build.sh <kind>: configure and build one build folder.
+#   release: the program (build/release)
+#   test:    the program and the tests, with AddressSanitizer and UndefinedBehaviorSanitizer (build/test)
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+kind=${1:-release}
+case "$kind" in
+  release) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_SANITIZE=OFF -DORV_BUILD_TESTS=OFF) ;;
+  test)    args=(-DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_BUILD_TESTS=ON -DORV_BUILD_BENCH=OFF) ;;
+  *) echo "usage: $0 release|test" >&2; exit 2 ;;
+esac
+dir=$here/build/$kind
+cmake -S "$here" -B "$dir" -G Ninja "${args[@]}" >/dev/null
+cmake --build "$dir" --parallel "$(nproc)"
