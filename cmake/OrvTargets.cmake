@@ -27,7 +27,7 @@ function(orv_gtest name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tests/support)
   orv_apply_flags(${name})
   target_compile_definitions(${name} PRIVATE ORV_PROGRAM_DIR="${ORV_PROGRAM_DIR}"
     ORV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

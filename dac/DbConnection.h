@@ -1,0 +1,94 @@
+#pragma once
+// The connection component: provider "SQLite", a database file, a password, the provider options and the
+// OnError event. It makes the provider connection on the first connect and keeps it.
+#include "dac/DbError.h"
+#include "sqlite/LiteConnection.h"
+#include "sqlite/LiteTransaction.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class TDbConnection;
+
+// A data set or statement component that works on a connection. The connection tells it before it
+// disconnects (so that no statement is open when the handle closes) and before it is destroyed.
+class IDbConnectionClient {
+public:
+    virtual ~IDbConnectionClient() = default;
+    virtual void ConnectionClosing(TDbConnection &connection) = 0;
+    virtual void ConnectionDestroying(TDbConnection &connection) = 0;
+};
+
+class TDbConnection {
+public:
+    using TErrorEvent = std::function<void(TDbConnection *Sender, EDbError &E, bool &Fail)>;
+
+    struct TOptions {
+        bool EnableBCD = false;
+        bool EnableFMTBCD = false;
+    };
+
+    TDbConnection();
+    ~TDbConnection();
+    TDbConnection(const TDbConnection &) = delete;
+    TDbConnection &operator=(const TDbConnection &) = delete;
+
+    std::string ProviderName;
+    std::string Username;
+    // Provider options, one "Name=Value" per line; names are matched without regard to case.
+    std::vector<std::string> SpecificOptions;
+    TOptions Options;
+    TErrorEvent OnError;
+
+    const std::string &Database() const { return FDatabase; }
+    // Changing the database of an open connection disconnects it first.
+    void SetDatabase(const std::string &database);
+    const std::string &Password() const { return FPassword; }
+    void SetPassword(const std::string &password) { FPassword = password; }
+
+    void Connect();
+    void Disconnect();
+    bool Connected() const;
+    void SetConnected(bool value) { value ? Connect() : Disconnect(); }
+    // Shares the open handle of other (nothing else is copied).
+    void AssignConnect(TDbConnection *other);
+
+    std::string ServerVersion();
+    std::string ServerVersionFull();
+    std::string ClientVersion();
+
+    // Operations added for the model and the editors (also offered to scripts).
+    bool ParserSql(const std::string &sql, std::string &msg);
+    bool ResetPassWord(const std::string &newPwd);
+    bool ExecSqlCommand(const std::string &sql);
+    void UpdateEncodeType();
+
+    void StartTransaction();
+    void StartTransaction(TBaseIsolationLevel level);
+    void Commit();
+    void Rollback();
+    bool InTransaction() const;
+    void Savepoint(const std::string &name);
+    void ReleaseSavepoint(const std::string &name);
+    void RollbackToSavepoint(const std::string &name);
+
+    // The provider connection: none before the first connect, kept after a disconnect.
+    TLiteConnection *Provider() const { return FProvider.get(); }
+
+    void RegisterClient(IDbConnectionClient *client);
+    void UnregisterClient(IDbConnectionClient *client);
+
+private:
+    void ApplyOptions();
+    TLiteConnection &RequireProvider();
+
+    std::string FDatabase;
+    std::string FPassword;
+    std::unique_ptr<TLiteConnection> FProvider;
+    std::vector<IDbConnectionClient *> FClients;
+    mutable std::mutex FClientsLock;
+    std::vector<IDbConnectionClient *> ClientsCopy() const;
+};

@@ -1,0 +1,200 @@
+#include <sys/resource.h>
+
+#include "script/HostCall.h"
+#include "script/Nodes.h"
+
+namespace orv::script {
+
+namespace {
+// How much of the native stack a run may use for nested calls before it is stopped as runaway
+// recursion. Kept well below the usual 8 MB so that host code below the limit still has room.
+constexpr uintptr_t kNativeStackBudget = 3u << 20;
+
+std::string lowerStr(std::string s) {
+  for (auto& c : s) c = char(std::tolower((unsigned char)c));
+  return s;
+}
+}  // namespace
+
+Runtime::Runtime(const StopFlag* stop, size_t stackSlots, int maxDepth)
+    : stop_(stop), stack_(stackSlots), maxDepth_(maxDepth) {
+  char probe;
+  uintptr_t here = reinterpret_cast<uintptr_t>(&probe);
+  nativeLimit_ = here > kNativeStackBudget ? here - kNativeStackBudget : 0;
+}
+
+void Runtime::stackOverflow() { throw ScriptFault{"EStackOverflow", "Stack overflow: the calls are nested too deeply"}; }
+
+Value Runtime::newObject(const ClassInfo* cls) {
+  auto o = std::make_shared<ObjectData>();
+  o->cls = cls;
+  o->fields.resize(cls->fieldTypes.size());
+  for (size_t k = 0; k < cls->fieldTypes.size(); ++k) initValue(cls->fieldTypes[k], o->fields[k]);
+  created.push_back(o);
+  Value v;
+  v.t = VT::Obj;
+  v.h = std::move(o);
+  return v;
+}
+
+Value Runtime::materialize(const ScriptFault& f) {
+  ClassInfo* cls = nullptr;
+  if (classesByName) {
+    auto it = classesByName->find(lowerStr(f.cls));
+    if (it == classesByName->end()) it = classesByName->find("exception");
+    if (it != classesByName->end()) cls = it->second;
+  }
+  if (!cls) return Value::ofStr(f.msg);
+  Value v = newObject(cls);
+  const Type* ft = nullptr;
+  int idx = cls->findField("fmessage", &ft);
+  if (idx >= 0) objOf(v)->fields[size_t(idx)].setStr(f.msg);
+  return v;
+}
+
+ObjectData* liveObject(const Value& v) {
+  ObjectData* o = objOf(v);
+  if (!o) fault("EAccessViolation", "Access violation: the object reference is nil");
+  if (o->freed) fault("EAccessViolation", "Access violation: the object has been freed");
+  if (o->hasHost && o->host.expired()) fault("EAccessViolation", "The program object behind this reference no longer exists");
+  return o;
+}
+
+std::shared_ptr<void> HostCall::lockHost(const Value& v) {
+  ObjectData* o = liveObject(v);
+  if (!o->hasHost) fault("EAccessViolation", "Access violation: the object has no program object");
+  auto p = o->host.lock();
+  if (!p) fault("EAccessViolation", "The program object behind this reference no longer exists");
+  return p;
+}
+
+namespace {
+struct FrameGuard {
+  Runtime& rt;
+  Value* base;
+  int n;
+  Activation* saved;
+  ~FrameGuard() {
+    rt.act = saved;
+    rt.pop(base, n);
+    rt.leave();
+  }
+};
+
+void invokeHost(Runtime& rt, Routine* fn, Value* self, std::vector<Arg>& args, Value& out) {
+  int n = int(args.size());
+  Value* base = rt.push(n);
+  rt.enter();
+  FrameGuard g{rt, base, n, rt.act};
+  for (int k = 0; k < n; ++k) {
+    Arg& a = args[size_t(k)];
+    if (a.byRef) {
+      Value* p = a.e->ref(rt);
+      base[k].t = VT::Ref;
+      base[k].ref = p;
+    } else {
+      a.e->eval(rt, base[k]);
+    }
+  }
+  Value result;
+  HostCall call(rt, *fn, self, base, n, result);
+  try {
+    fn->host(call);
+  } catch (ScriptFault&) {
+    throw;
+  } catch (ScriptRaise&) {
+    throw;
+  } catch (ScriptStop&) {
+    throw;
+  } catch (std::exception& e) {
+    throw ScriptFault{"Exception", e.what()};
+  }
+  out = std::move(result);
+}
+}  // namespace
+
+void CallScript::eval(Runtime& rt, Value& out) {
+  rt.poll();
+  Routine* target = fn;
+  Value selfv;
+  if (self) self->eval(rt, selfv);
+  bool fresh = false;
+  if (construct) {
+    const ClassInfo* ci = ctorClass;
+    if (selfv.t == VT::Cls) ci = selfv.cls;
+    if (!ci) fault("EAccessViolation", "Access violation: the class reference is nil");
+    if (isVirtual && fn->vindex >= 0 && size_t(fn->vindex) < ci->vtable.size()) target = ci->vtable[size_t(fn->vindex)];
+    selfv = rt.newObject(ci);
+    fresh = true;
+  } else if (self && fn->owner) {
+    if (selfv.t == VT::Cls) {
+      if (!selfv.cls) fault("EAccessViolation", "Access violation: the class reference is nil");
+      if (isVirtual && fn->vindex >= 0) target = selfv.cls->vtable[size_t(fn->vindex)];
+    } else {
+      ObjectData* o = liveObject(selfv);
+      if (isVirtual && fn->vindex >= 0) target = o->cls->vtable[size_t(fn->vindex)];
+    }
+  }
+  if (target->isHost()) {
+    invokeHost(rt, target, self ? &selfv : nullptr, args, out);
+    if (construct || ctorOnSelf) out = selfv;
+    return;
+  }
+  if (!target->defined) fault("EAbstractError", "Abstract method called: " + target->name);
+  int n = target->frameSize;
+  Value* base = rt.push(n);
+  rt.enter();
+  FrameGuard g{rt, base, n, rt.act};
+  int k = 0;
+  if (target->selfSlot >= 0) base[k++] = selfv;
+  for (auto& a : args) {
+    if (a.byRef) {
+      Value* p = a.e->ref(rt);
+      base[k].t = VT::Ref;
+      base[k].ref = p;
+    } else {
+      a.e->eval(rt, base[k]);
+      if (a.copy) {
+        Value tmp = base[k];
+        deepCopy(tmp, base[k]);
+      }
+    }
+    ++k;
+  }
+  for (; k < n; ++k) initValue(target->slotTypes[size_t(k)], base[k]);
+  Activation* up = nullptr;
+  if (link >= 0) {
+    up = rt.act;
+    for (int d = link; d > 0; --d) up = up->up;
+  }
+  Activation act{base, up};
+  rt.act = &act;
+  target->body->exec(rt);
+  if (target->kind == RK::Constructor) {
+    out = selfv;
+  } else if (target->resultSlot >= 0) {
+    out = std::move(base[target->resultSlot]);
+  }
+  if (fresh && rt.onCreate) rt.onCreate(selfv);
+}
+
+void CallHost::eval(Runtime& rt, Value& out) {
+  rt.poll();
+  Value selfv;
+  if (self) self->eval(rt, selfv);
+  if (construct) {
+    const ClassInfo* ci = ctorClass;
+    if (selfv.t == VT::Cls) ci = selfv.cls;
+    if (!ci) fault("EAccessViolation", "Access violation: the class reference is nil");
+    selfv = rt.newObject(ci);
+  } else if (self && fn->owner && selfv.t != VT::Cls && fn->kind != RK::Constructor) {
+    liveObject(selfv);
+  }
+  invokeHost(rt, fn, self || construct ? &selfv : nullptr, args, out);
+  if (fn->kind == RK::Constructor) {
+    out = selfv;
+    if (construct && rt.onCreate) rt.onCreate(selfv);
+  }
+}
+
+}  // namespace orv::script

@@ -1,0 +1,308 @@
+#pragma once
+// Executable tree made by the binder. Names are resolved to slots, so running a node does no lookup.
+// Ordinal expressions (integers, Booleans, chars, enumerations) answer evalInt without building a
+// Value, which keeps integer loops free of allocation.
+#include <memory>
+#include <vector>
+
+#include "script/Runtime.h"
+
+namespace orv::script {
+
+enum class Flow : uint8_t { Normal, Break, Continue, Exit };
+
+struct Stmt {
+  Loc loc;
+  virtual ~Stmt() = default;
+  virtual Flow exec(Runtime& rt) = 0;
+};
+using SP = std::unique_ptr<Stmt>;
+
+struct Expr {
+  const Type* type = nullptr;
+  Loc loc;
+  virtual ~Expr() = default;
+  virtual void eval(Runtime& rt, Value& out) = 0;
+  virtual int64_t evalInt(Runtime& rt) {
+    Value v;
+    eval(rt, v);
+    return v.t == VT::Real || v.t == VT::Date ? int64_t(v.r) : v.i;
+  }
+  virtual double evalReal(Runtime& rt) {
+    Value v;
+    eval(rt, v);
+    return v.asReal();
+  }
+  // Address of the variable this expression names, or null when it names none.
+  virtual Value* ref(Runtime&) { return nullptr; }
+  virtual bool addressable() const { return false; }
+  virtual bool writable() const { return addressable(); }
+  virtual void store(Runtime& rt, Value&& v) { *ref(rt) = std::move(v); }
+};
+using EP = std::unique_ptr<Expr>;
+
+// ---------- constants and variables ----------
+
+struct ConstE : Expr {
+  Value v;
+  void eval(Runtime&, Value& out) override { out = v; }
+  int64_t evalInt(Runtime&) override { return v.i; }
+  double evalReal(Runtime&) override { return v.asReal(); }
+};
+
+struct LocalVar : Expr {
+  int slot;
+  Value* ref(Runtime& rt) override { return rt.act->slots + slot; }
+  bool addressable() const override { return true; }
+  void eval(Runtime& rt, Value& out) override { out = rt.act->slots[slot]; }
+  int64_t evalInt(Runtime& rt) override { return rt.act->slots[slot].i; }
+  double evalReal(Runtime& rt) override { return rt.act->slots[slot].asReal(); }
+};
+
+struct OuterVar : Expr {
+  int depth, slot;
+  Value* ref(Runtime& rt) override {
+    Activation* a = rt.act;
+    for (int d = depth; d > 0; --d) a = a->up;
+    return a->slots + slot;
+  }
+  bool addressable() const override { return true; }
+  void eval(Runtime& rt, Value& out) override { out = *ref(rt); }
+  int64_t evalInt(Runtime& rt) override { return ref(rt)->i; }
+  double evalReal(Runtime& rt) override { return ref(rt)->asReal(); }
+};
+
+struct GlobalVar : Expr {
+  int slot;
+  Value* ref(Runtime& rt) override { return rt.globals.data() + slot; }
+  bool addressable() const override { return true; }
+  void eval(Runtime& rt, Value& out) override { out = rt.globals[size_t(slot)]; }
+  int64_t evalInt(Runtime& rt) override { return rt.globals[size_t(slot)].i; }
+  double evalReal(Runtime& rt) override { return rt.globals[size_t(slot)].asReal(); }
+};
+
+// A var/out/const-by-reference parameter: the slot holds a reference to the caller's variable.
+struct RefVar : Expr {
+  int depth, slot;
+  Value* ref(Runtime& rt) override {
+    Activation* a = rt.act;
+    for (int d = depth; d > 0; --d) a = a->up;
+    return a->slots[slot].ref;
+  }
+  bool addressable() const override { return true; }
+  void eval(Runtime& rt, Value& out) override { out = *ref(rt); }
+  int64_t evalInt(Runtime& rt) override { return ref(rt)->i; }
+  double evalReal(Runtime& rt) override { return ref(rt)->asReal(); }
+};
+
+// A global variable of the program, read and written through the host's accessors.
+struct HostVarE : Expr {
+  std::function<Value()> get;
+  std::function<void(const Value&)> set;
+  void eval(Runtime&, Value& out) override { out = get(); }
+  bool writable() const override { return bool(set); }
+  void store(Runtime&, Value&& v) override { set(v); }
+};
+
+// ---------- integer fast paths ----------
+
+template <class Op>
+struct IntBin : Expr {
+  EP a, b;
+  int64_t evalInt(Runtime& rt) override { return Op::apply(a->evalInt(rt), b->evalInt(rt)); }
+  double evalReal(Runtime& rt) override { return double(evalInt(rt)); }
+  void eval(Runtime& rt, Value& out) override { out.setInt(evalInt(rt)); }
+};
+
+template <class Op>
+struct RealBin : Expr {
+  EP a, b;
+  double evalReal(Runtime& rt) override { return Op::apply(a->evalReal(rt), b->evalReal(rt)); }
+  void eval(Runtime& rt, Value& out) override { out.setReal(evalReal(rt)); }
+};
+
+// Comparisons give Booleans: evalInt is 0 or 1.
+template <class Cmp>
+struct IntCmp : Expr {
+  EP a, b;
+  int64_t evalInt(Runtime& rt) override { return Cmp::apply(a->evalInt(rt), b->evalInt(rt)) ? 1 : 0; }
+  void eval(Runtime& rt, Value& out) override { out.setBool(evalInt(rt) != 0); }
+};
+
+template <class Cmp>
+struct RealCmp : Expr {
+  EP a, b;
+  int64_t evalInt(Runtime& rt) override { return Cmp::apply(a->evalReal(rt), b->evalReal(rt)) ? 1 : 0; }
+  void eval(Runtime& rt, Value& out) override { out.setBool(evalInt(rt) != 0); }
+};
+
+// ---------- statements ----------
+
+struct Block : Stmt {
+  std::vector<SP> list;
+  Flow exec(Runtime& rt) override;
+};
+
+struct ExprStmt : Stmt {
+  EP e;
+  Flow exec(Runtime& rt) override {
+    Value tmp;
+    e->eval(rt, tmp);
+    return Flow::Normal;
+  }
+};
+
+struct AssignS : Stmt {
+  EP target, value;
+  Flow exec(Runtime& rt) override {
+    Value v;
+    value->eval(rt, v);
+    target->store(rt, std::move(v));
+    return Flow::Normal;
+  }
+};
+
+// target := ordinal expression, where the target is a plain slot already holding that kind.
+struct AssignOrdinal : Stmt {
+  EP target, value;
+  Flow exec(Runtime& rt) override {
+    int64_t v = value->evalInt(rt);
+    target->ref(rt)->i = v;
+    return Flow::Normal;
+  }
+};
+
+struct AssignReal : Stmt {
+  EP target, value;
+  Flow exec(Runtime& rt) override {
+    double v = value->evalReal(rt);
+    Value* p = target->ref(rt);
+    p->r = v;
+    return Flow::Normal;
+  }
+};
+
+struct IfS : Stmt {
+  EP cond;
+  SP then, els;
+  Flow exec(Runtime& rt) override {
+    if (cond->evalInt(rt)) return then ? then->exec(rt) : Flow::Normal;
+    return els ? els->exec(rt) : Flow::Normal;
+  }
+};
+
+struct WhileS : Stmt {
+  EP cond;
+  SP body;
+  Flow exec(Runtime& rt) override {
+    while (cond->evalInt(rt)) {
+      Flow f = body ? body->exec(rt) : Flow::Normal;
+      if (f == Flow::Break) break;
+      if (f == Flow::Exit) return f;
+      rt.poll();
+    }
+    return Flow::Normal;
+  }
+};
+
+struct RepeatS : Stmt {
+  EP cond;
+  SP body;
+  Flow exec(Runtime& rt) override {
+    for (;;) {
+      Flow f = body->exec(rt);
+      if (f == Flow::Break) break;
+      if (f == Flow::Exit) return f;
+      if (cond->evalInt(rt)) break;
+      rt.poll();
+    }
+    return Flow::Normal;
+  }
+};
+
+struct ForS : Stmt {
+  EP var, from, to;
+  SP body;
+  bool down = false;
+  Flow exec(Runtime& rt) override {
+    int64_t lo = from->evalInt(rt), hi = to->evalInt(rt);
+    Value* v = var->ref(rt);
+    if (down ? lo < hi : lo > hi) return Flow::Normal;
+    for (int64_t i = lo;; down ? --i : ++i) {
+      v->i = i;
+      Flow f = body ? body->exec(rt) : Flow::Normal;
+      if (f == Flow::Break) break;
+      if (f == Flow::Exit) return f;
+      if (i == hi) break;
+      rt.poll();
+    }
+    return Flow::Normal;
+  }
+};
+
+struct FlowS : Stmt {
+  Flow f;
+  Flow exec(Runtime&) override { return f; }
+};
+
+// ---------- calls ----------
+
+struct Arg {
+  EP e;
+  bool byRef = false;
+  bool copy = false;  // value parameter of a record or static array type
+};
+
+// Calls a script routine. `link` says how to find the callee's enclosing frame: -1 for a routine at
+// global level, otherwise the number of steps up from the caller's frame.
+struct CallScript : Expr {
+  Routine* fn = nullptr;
+  EP self;  // methods: the object, or class reference for class methods
+  std::vector<Arg> args;
+  int link = -1;
+  bool isVirtual = false;   // dispatch through the object's class
+  bool construct = false;   // constructor called on a class: make the object first
+  bool ctorOnSelf = false;  // constructor called as a method (inherited Create): no new object
+  const ClassInfo* ctorClass = nullptr;  // static class of a constructor call; null: from the class reference
+  void eval(Runtime& rt, Value& out) override;
+  int64_t evalInt(Runtime& rt) override {
+    Value v;
+    eval(rt, v);
+    return v.i;
+  }
+};
+
+struct CallHost : Expr {
+  Routine* fn = nullptr;
+  EP self;
+  std::vector<Arg> args;
+  bool construct = false;
+  const ClassInfo* ctorClass = nullptr;
+  void eval(Runtime& rt, Value& out) override;
+};
+
+// Runs one statement of a block and stamps run-time errors with its place.
+inline Flow runStmt(Stmt* s, Runtime& rt) {
+  try {
+    return s->exec(rt);
+  } catch (ScriptFault& f) {
+    if (!f.located) { f.loc = s->loc; f.located = true; }
+    throw;
+  } catch (ScriptRaise& r) {
+    if (!r.located) { r.loc = s->loc; r.located = true; }
+    throw;
+  }
+}
+
+inline Flow Block::exec(Runtime& rt) {
+  for (auto& s : list) {
+    Flow f = runStmt(s.get(), rt);
+    if (f != Flow::Normal) return f;
+  }
+  return Flow::Normal;
+}
+
+// Object access with the checks every use of a reference needs.
+ObjectData* liveObject(const Value& v);
+
+}  // namespace orv::script

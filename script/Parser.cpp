@@ -1,0 +1,989 @@
+#include "script/Parser.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace orv::script {
+
+namespace {
+constexpr int kMaxNesting = 200;
+
+bool ieq(const std::string& a, const char* b) {
+  size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::tolower((unsigned char)a[i]) != std::tolower((unsigned char)b[i])) return false;
+  return true;
+}
+
+const char* const kDirectives[] = {"forward", "virtual", "override", "abstract", "overload", "reintroduce",
+                                   "stdcall", "cdecl", "register", "pascal", "safecall", "static", "inline",
+                                   "external", "dynamic", "deprecated", "platform", "assembler", "far", "near",
+                                   "export", "final", "message", "varargs"};
+
+bool isDirectiveWord(const Token& t) {
+  if (t.kind != Tok::Ident) return false;
+  for (const char* d : kDirectives)
+    if (ieq(t.text, d)) return true;
+  return false;
+}
+}  // namespace
+
+Parser::DepthGuard::DepthGuard(Parser& parser) : p(parser) {
+  if (++p.depth_ > kMaxNesting) p.fail("Nesting too deep");
+}
+
+Parser::Parser(Preprocessor& pp, Diagnostics& diag) : pp_(pp), diag_(diag) {}
+
+const Token& Parser::tok(size_t k) {
+  while (la_.size() <= k) la_.push_back(pp_.next());
+  return la_[k];
+}
+
+Token Parser::take() {
+  tok();
+  Token t = std::move(la_.front());
+  la_.pop_front();
+  return t;
+}
+
+bool Parser::isWord(const char* w, size_t k) { return tok(k).kind == Tok::Ident && ieq(tok(k).text, w); }
+
+bool Parser::accept(Tok t) {
+  if (!is(t)) return false;
+  take();
+  return true;
+}
+
+void Parser::error(const Loc& l, const std::string& msg) {
+  if (l.file == lastError_.file && l.line == lastError_.line && l.col == lastError_.col) return;
+  lastError_ = l;
+  diag_.error(l, msg);
+}
+
+void Parser::fail(const std::string& msg) {
+  error(tok().loc, msg);
+  throw ParseError{};
+}
+
+void Parser::failExpected(const char* what) {
+  const Token& t = tok();
+  std::string found = t.kind == Tok::Ident ? "identifier '" + t.text + "'" : std::string(tokName(t.kind));
+  fail(std::string(what) + " expected but " + found + " found");
+}
+
+Token Parser::expect(Tok t) {
+  if (!is(t)) failExpected(tokName(t));
+  return take();
+}
+
+std::string Parser::expectIdent() {
+  if (!is(Tok::Ident)) failExpected("Identifier");
+  return take().text;
+}
+
+// Skips to the end of the broken statement or declaration.
+void Parser::sync() {
+  int depth = 0;
+  for (;;) {
+    switch (tok().kind) {
+      case Tok::Eof: return;
+      case Tok::Semi:
+        if (depth == 0) { take(); return; }
+        break;
+      case Tok::KwBegin: case Tok::KwTry: case Tok::KwCase: case Tok::KwRepeat: case Tok::KwRecord:
+        ++depth;
+        break;
+      case Tok::KwEnd: case Tok::KwUntil:
+        if (depth == 0) return;
+        --depth;
+        break;
+      case Tok::KwExcept: case Tok::KwFinally: case Tok::KwImplementation: case Tok::KwInitialization:
+      case Tok::KwFinalization:
+        if (depth == 0) return;
+        break;
+      default: break;
+    }
+    take();
+  }
+}
+
+// ---------- modules ----------
+
+std::unique_ptr<AstModule> Parser::parseModule() {
+  auto m = std::make_unique<AstModule>();
+  m->loc = tok().loc;
+  try {
+    if (is(Tok::KwUnit)) {
+      m->isUnit = true;
+      take();
+      m->name = expectIdent();
+      while (accept(Tok::Dot)) m->name += "." + expectIdent();
+      expect(Tok::Semi);
+      accept(Tok::KwInterface);
+      if (is(Tok::KwUses)) parseUses(m->uses);
+      parseDecls(m->iface, true);
+      if (!is(Tok::KwImplementation)) failExpected("'implementation'");
+      take();
+      if (is(Tok::KwUses)) parseUses(m->implUses);
+      parseDecls(m->impl, false);
+      if (is(Tok::KwInitialization) || is(Tok::KwBegin)) {
+        Loc l = take().loc;
+        m->init = std::make_unique<AstStmt>();
+        m->init->k = SK::Compound;
+        m->init->loc = l;
+        parseStmtList(m->init->body, {Tok::KwFinalization, Tok::KwEnd});
+        if (is(Tok::KwFinalization)) {
+          Loc fl = take().loc;
+          m->fin = std::make_unique<AstStmt>();
+          m->fin->k = SK::Compound;
+          m->fin->loc = fl;
+          parseStmtList(m->fin->body, {Tok::KwEnd});
+        }
+      }
+      expect(Tok::KwEnd);
+      expect(Tok::Dot);
+      return m;
+    }
+    if (accept(Tok::KwProgram)) {
+      m->name = expectIdent();
+      if (accept(Tok::LParen)) {
+        while (!is(Tok::RParen) && !is(Tok::Eof)) take();
+        expect(Tok::RParen);
+      }
+      expect(Tok::Semi);
+    }
+    if (is(Tok::KwUses)) parseUses(m->uses);
+    parseDecls(m->impl, false);
+    if (!is(Tok::KwBegin)) failExpected("'begin'");
+    m->init = parseCompound();
+    expect(Tok::Dot);
+  } catch (ParseError&) {
+  }
+  return m;
+}
+
+void Parser::parseUses(std::vector<AstUse>& out) {
+  take();  // uses
+  // An empty list ("uses" followed directly by a declaration) is accepted: the shared-unit template has one.
+  if (!is(Tok::Ident)) {
+    accept(Tok::Semi);
+    return;
+  }
+  for (;;) {
+    AstUse u;
+    u.loc = tok().loc;
+    u.name = expectIdent();
+    while (accept(Tok::Dot)) u.name += "." + expectIdent();
+    if (accept(Tok::KwIn)) u.inFile = expect(Tok::Str).text;
+    out.push_back(std::move(u));
+    if (!accept(Tok::Comma)) break;
+  }
+  expect(Tok::Semi);
+}
+
+void Parser::parseDecls(AstDecls& out, bool interfacePart) {
+  for (;;) {
+    try {
+      switch (tok().kind) {
+        case Tok::KwConst: case Tok::KwResourcestring: take(); parseConstSection(out); continue;
+        case Tok::KwVar: take(); parseVarSection(out); continue;
+        case Tok::KwType: take(); parseTypeSection(out); continue;
+        case Tok::KwLabel:
+          error(tok().loc, "Labels are not supported");
+          sync();
+          continue;
+        case Tok::KwProcedure: case Tok::KwFunction: case Tok::KwConstructor: case Tok::KwDestructor:
+        case Tok::KwClass: {
+          if (is(Tok::KwClass) && !(is(Tok::KwProcedure, 1) || is(Tok::KwFunction, 1))) return;
+          AstDecl d;
+          d.k = DK::Routine;
+          d.loc = tok().loc;
+          d.routine = parseRoutineHeader(false);
+          if (!interfacePart && !d.routine->isForward && !d.routine->isExternal) parseRoutineBody(*d.routine);
+          out.items.push_back(std::move(d));
+          continue;
+        }
+        default:
+          if (isWord("threadvar")) { take(); parseVarSection(out); continue; }
+          return;
+      }
+    } catch (ParseError&) {
+      sync();
+    }
+  }
+}
+
+void Parser::parseConstSection(AstDecls& out) {
+  while (is(Tok::Ident)) {
+    AstDecl d;
+    d.k = DK::Const;
+    d.loc = tok().loc;
+    d.names.push_back(take().text);
+    if (accept(Tok::Colon)) d.type = parseType();
+    expect(Tok::Eq);
+    if (d.type && is(Tok::LParen) && !is(Tok::RParen, 1)) {
+      // typed array constant: (a, b, c)
+      auto e = std::make_unique<AstExpr>();
+      e->k = EK::SetCons;
+      e->loc = take().loc;
+      e->op = 1;  // marks a parenthesised list
+      parseArgs(e->args, Tok::RParen);
+      d.value = std::move(e);
+    } else {
+      d.value = parseExpr();
+    }
+    while (isDirectiveWord(tok())) take();
+    expect(Tok::Semi);
+    out.items.push_back(std::move(d));
+  }
+}
+
+void Parser::parseVarSection(AstDecls& out) {
+  while (is(Tok::Ident)) {
+    try {
+      AstDecl d;
+      d.k = DK::Var;
+      d.loc = tok().loc;
+      d.names.push_back(take().text);
+      while (accept(Tok::Comma)) d.names.push_back(expectIdent());
+      expect(Tok::Colon);
+      d.type = parseType();
+      if (accept(Tok::Eq)) d.value = parseExpr();
+      expect(Tok::Semi);
+      out.items.push_back(std::move(d));
+    } catch (ParseError&) {
+      sync();
+    }
+  }
+}
+
+void Parser::parseTypeSection(AstDecls& out) {
+  while (is(Tok::Ident)) {
+    try {
+      AstDecl d;
+      d.k = DK::Type;
+      d.loc = tok().loc;
+      d.names.push_back(take().text);
+      expect(Tok::Eq);
+      accept(Tok::KwType);  // "type X = type Integer": a distinct copy, treated as an alias
+      d.type = parseType();
+      while (isDirectiveWord(tok())) take();
+      expect(Tok::Semi);
+      out.items.push_back(std::move(d));
+    } catch (ParseError&) {
+      sync();
+    }
+  }
+}
+
+std::unique_ptr<AstRoutine> Parser::parseRoutineHeader(bool inClass) {
+  DepthGuard g(*this);
+  auto r = std::make_unique<AstRoutine>();
+  r->loc = tok().loc;
+  if (accept(Tok::KwClass)) r->isClassMethod = true;
+  Tok kind = take().kind;
+  r->kind = kind == Tok::KwFunction ? RK::Function
+          : kind == Tok::KwConstructor ? RK::Constructor
+          : kind == Tok::KwDestructor ? RK::Destructor : RK::Procedure;
+  r->loc = tok().loc;
+  r->name = expectIdent();
+  if (!inClass && accept(Tok::Dot)) {
+    r->className = r->name;
+    r->name = expectIdent();
+  }
+  if (accept(Tok::LParen)) parseParams(r->params, Tok::RParen);
+  if (accept(Tok::Colon)) {
+    r->result = parseType();
+    r->kind = RK::Function;
+  }
+  if (!is(Tok::Eof)) expect(Tok::Semi);
+  parseDirectives(*r);
+  return r;
+}
+
+void Parser::parseDirectives(AstRoutine& r) {
+  while (isDirectiveWord(tok())) {
+    std::string w = take().text;
+    if (ieq(w, "forward")) r.isForward = true;
+    else if (ieq(w, "virtual") || ieq(w, "dynamic")) r.isVirtual = true;
+    else if (ieq(w, "override")) r.isOverride = true;
+    else if (ieq(w, "abstract")) r.isAbstract = true;
+    else if (ieq(w, "overload")) r.isOverload = true;
+    else if (ieq(w, "external")) {
+      r.isExternal = true;
+      while (!is(Tok::Semi) && !is(Tok::Eof)) take();
+    } else if (ieq(w, "message")) {
+      parseExpr();
+    }
+    if (!accept(Tok::Semi)) break;
+  }
+}
+
+void Parser::parseRoutineBody(AstRoutine& r) {
+  r.decls = std::make_unique<AstDecls>();
+  parseDecls(*r.decls, false);
+  if (!is(Tok::KwBegin)) failExpected("'begin'");
+  r.body = parseCompound();
+  r.hasBody = true;
+  expect(Tok::Semi);
+}
+
+void Parser::parseParams(std::vector<AstParam>& out, Tok close) {
+  if (accept(close)) return;
+  for (;;) {
+    AstParam p;
+    p.loc = tok().loc;
+    if (accept(Tok::KwConst)) p.mode = ParamMode::Const;
+    else if (accept(Tok::KwVar)) p.mode = ParamMode::Var;
+    else if (isWord("out") && is(Tok::Ident, 1)) { take(); p.mode = ParamMode::Out; }
+    p.loc = tok().loc;
+    p.names.push_back(expectIdent());
+    while (accept(Tok::Comma)) p.names.push_back(expectIdent());
+    if (accept(Tok::Colon)) {
+      if (is(Tok::KwArray) && is(Tok::KwOf, 1)) {
+        Loc l = take().loc;
+        take();
+        auto t = std::make_unique<AstType>();
+        t->k = TK2::Array;
+        t->loc = l;
+        t->openArray = true;
+        if (accept(Tok::KwConst)) t->ofConst = true;
+        else t->elem = parseType();
+        p.type = std::move(t);
+      } else {
+        p.type = parseType();
+      }
+      if (accept(Tok::Eq)) p.def = parseExpr();
+    } else if (p.mode == ParamMode::Value) {
+      failExpected("':'");
+    }
+    out.push_back(std::move(p));
+    if (accept(Tok::Semi)) continue;
+    expect(close);
+    return;
+  }
+}
+
+std::vector<std::string> Parser::parseQualifiedName() {
+  std::vector<std::string> q;
+  q.push_back(expectIdent());
+  while (is(Tok::Dot) && is(Tok::Ident, 1)) {
+    take();
+    q.push_back(take().text);
+  }
+  return q;
+}
+
+TypeP Parser::parseType() {
+  DepthGuard g(*this);
+  auto t = std::make_unique<AstType>();
+  t->loc = tok().loc;
+  accept(Tok::KwPacked);
+  switch (tok().kind) {
+    case Tok::KwString:
+      take();
+      t->k = TK2::String;
+      if (accept(Tok::LBrack)) {
+        t->hi = parseExpr();
+        expect(Tok::RBrack);
+      }
+      return t;
+    case Tok::LParen:
+      take();
+      t->k = TK2::Enum;
+      for (;;) {
+        t->enumNames.push_back(expectIdent());
+        if (accept(Tok::Eq)) parseExpr();  // explicit ordinal values are not kept
+        if (!accept(Tok::Comma)) break;
+      }
+      expect(Tok::RParen);
+      return t;
+    case Tok::KwSet:
+      take();
+      expect(Tok::KwOf);
+      t->k = TK2::Set;
+      t->elem = parseType();
+      return t;
+    case Tok::KwArray:
+      take();
+      t->k = TK2::Array;
+      if (accept(Tok::LBrack)) {
+        for (;;) {
+          t->dims.push_back(parseType());
+          if (!accept(Tok::Comma)) break;
+        }
+        expect(Tok::RBrack);
+      }
+      expect(Tok::KwOf);
+      if (accept(Tok::KwConst)) t->ofConst = true;
+      else t->elem = parseType();
+      return t;
+    case Tok::KwRecord:
+      take();
+      t->k = TK2::Record;
+      parseFieldList(t->fields, false);
+      expect(Tok::KwEnd);
+      return t;
+    case Tok::KwClass:
+      take();
+      return parseClassType(t->loc);
+    case Tok::Caret:
+      take();
+      t->k = TK2::Pointer;
+      t->qname = parseQualifiedName();
+      return t;
+    case Tok::KwProcedure: case Tok::KwFunction: {
+      t->k = TK2::ProcType;
+      t->proc = std::make_unique<AstRoutine>();
+      bool fn = take().kind == Tok::KwFunction;
+      t->proc->kind = fn ? RK::Function : RK::Procedure;
+      if (accept(Tok::LParen)) parseParams(t->proc->params, Tok::RParen);
+      if (fn) {
+        expect(Tok::Colon);
+        t->proc->result = parseType();
+      }
+      if (accept(Tok::KwOf)) expectIdent();  // of object
+      return t;
+    }
+    case Tok::Ident:
+      if (!is(Tok::DotDot, 1) && !(is(Tok::Dot, 1) && is(Tok::Ident, 2) && is(Tok::DotDot, 3))) {
+        bool simple = true;
+        // A name followed by an operator is the start of a constant expression of a subrange.
+        for (size_t k = 1;; k += 2) {
+          if (!is(Tok::Dot, k)) { Tok n = tok(k).kind; simple = !(n == Tok::Plus || n == Tok::Minus || n == Tok::Star || n == Tok::LParen); break; }
+          if (!is(Tok::Ident, k + 1)) break;
+        }
+        if (simple) {
+          t->k = TK2::Named;
+          t->qname = parseQualifiedName();
+          return t;
+        }
+      }
+      [[fallthrough]];
+    default:
+      t->k = TK2::Subrange;
+      t->lo = parseSimple();
+      expect(Tok::DotDot);
+      t->hi = parseSimple();
+      return t;
+  }
+}
+
+TypeP Parser::parseClassType(Loc loc) {
+  auto t = std::make_unique<AstType>();
+  t->loc = loc;
+  if (accept(Tok::KwOf)) {
+    t->k = TK2::ClassRef;
+    t->qname = parseQualifiedName();
+    return t;
+  }
+  t->k = TK2::Class;
+  t->cls = std::make_unique<AstClassBody>();
+  if (isWord("abstract") || isWord("sealed")) take();
+  if (is(Tok::Semi)) {
+    t->cls->forward = true;
+    return t;
+  }
+  if (accept(Tok::LParen)) {
+    for (;;) {
+      auto q = parseQualifiedName();
+      std::string n;
+      for (auto& p : q) n += (n.empty() ? "" : ".") + p;
+      t->cls->parents.push_back(n);
+      if (!accept(Tok::Comma)) break;
+    }
+    expect(Tok::RParen);
+    if (is(Tok::Semi)) return t;  // TFoo = class(TBar);
+  }
+  for (;;) {
+    if (isWord("private") || isWord("protected") || isWord("public") || isWord("published") ||
+        isWord("strict") || isWord("automated")) {
+      take();
+      continue;
+    }
+    if (is(Tok::KwProcedure) || is(Tok::KwFunction) || is(Tok::KwConstructor) || is(Tok::KwDestructor) ||
+        (is(Tok::KwClass) && (is(Tok::KwProcedure, 1) || is(Tok::KwFunction, 1)))) {
+      try {
+        t->cls->methods.push_back(parseRoutineHeader(true));
+      } catch (ParseError&) {
+        sync();
+      }
+      continue;
+    }
+    if (is(Tok::KwProperty) || (is(Tok::KwClass) && is(Tok::KwProperty, 1))) {
+      accept(Tok::KwClass);
+      try {
+        t->cls->props.push_back(parseProperty());
+      } catch (ParseError&) {
+        sync();
+      }
+      continue;
+    }
+    if (accept(Tok::KwVar)) continue;
+    if (is(Tok::Ident)) {
+      try {
+        parseFieldList(t->cls->fields, true);
+      } catch (ParseError&) {
+        sync();
+      }
+      continue;
+    }
+    break;
+  }
+  expect(Tok::KwEnd);
+  return t;
+}
+
+void Parser::parseFieldList(std::vector<AstField>& out, bool inClass) {
+  while (is(Tok::Ident)) {
+    if (inClass && (isWord("private") || isWord("protected") || isWord("public") || isWord("published") || isWord("strict")))
+      return;
+    AstField f;
+    f.loc = tok().loc;
+    f.names.push_back(take().text);
+    while (accept(Tok::Comma)) f.names.push_back(expectIdent());
+    expect(Tok::Colon);
+    f.type = parseType();
+    out.push_back(std::move(f));
+    if (!accept(Tok::Semi)) break;
+  }
+  if (!inClass && is(Tok::KwCase)) fail("Variant records are not supported");
+}
+
+AstProperty Parser::parseProperty() {
+  expect(Tok::KwProperty);
+  AstProperty p;
+  p.loc = tok().loc;
+  p.name = expectIdent();
+  if (accept(Tok::LBrack)) parseParams(p.index, Tok::RBrack);
+  if (accept(Tok::Colon)) p.type = parseType();
+  for (;;) {
+    if (isWord("read")) { take(); p.read = expectIdent(); while (accept(Tok::Dot)) p.read += "." + expectIdent(); }
+    else if (isWord("write")) { take(); p.write = expectIdent(); while (accept(Tok::Dot)) p.write += "." + expectIdent(); }
+    else if (isWord("index") || isWord("stored") || isWord("implements")) { take(); parseExpr(); }
+    else if (isWord("default")) { take(); if (!is(Tok::Semi)) parseExpr(); }
+    else if (isWord("nodefault")) take();
+    else break;
+  }
+  if (!is(Tok::Eof)) expect(Tok::Semi);
+  if (isWord("default") && is(Tok::Semi, 1)) {
+    take();
+    take();
+    p.isDefault = true;
+  }
+  return p;
+}
+
+// ---------- statements ----------
+
+StmtP Parser::parseCompound() {
+  auto s = std::make_unique<AstStmt>();
+  s->k = SK::Compound;
+  s->loc = expect(Tok::KwBegin).loc;
+  parseStmtList(s->body, {Tok::KwEnd});
+  expect(Tok::KwEnd);
+  return s;
+}
+
+void Parser::parseStmtList(std::vector<StmtP>& out, std::initializer_list<Tok> stops) {
+  auto atStop = [&] {
+    for (Tok t : stops)
+      if (is(t)) return true;
+    return is(Tok::Eof);
+  };
+  while (!atStop()) {
+    try {
+      out.push_back(parseStatement());
+    } catch (ParseError&) {
+      sync();
+      continue;
+    }
+    if (accept(Tok::Semi)) continue;
+    if (atStop()) break;
+    // A missing ';' between two statements: report it and go on as if it were there.
+    const Token& t = tok();
+    error(t.loc, std::string("';' expected but ") + (t.kind == Tok::Ident ? "identifier '" + t.text + "'" : tokName(t.kind)) + " found");
+    if (t.kind != Tok::Ident && t.kind != Tok::KwBegin && t.kind != Tok::KwIf && t.kind != Tok::KwFor &&
+        t.kind != Tok::KwWhile && t.kind != Tok::KwRepeat && t.kind != Tok::KwCase && t.kind != Tok::KwTry &&
+        t.kind != Tok::KwWith && t.kind != Tok::KwRaise && t.kind != Tok::KwInherited)
+      sync();
+  }
+}
+
+StmtP Parser::parseStatement() {
+  DepthGuard g(*this);
+  auto s = std::make_unique<AstStmt>();
+  s->loc = tok().loc;
+  switch (tok().kind) {
+    case Tok::KwBegin: return parseCompound();
+    case Tok::Semi: case Tok::KwEnd: case Tok::KwUntil: case Tok::KwExcept: case Tok::KwFinally: case Tok::KwElse:
+      s->k = SK::Empty;
+      return s;
+    case Tok::KwIf:
+      take();
+      s->k = SK::If;
+      s->a = parseExpr();
+      expect(Tok::KwThen);
+      s->s1 = parseStatement();
+      if (accept(Tok::KwElse)) s->s2 = parseStatement();
+      return s;
+    case Tok::KwWhile:
+      take();
+      s->k = SK::While;
+      s->a = parseExpr();
+      expect(Tok::KwDo);
+      s->s1 = parseStatement();
+      return s;
+    case Tok::KwRepeat:
+      take();
+      s->k = SK::Repeat;
+      parseStmtList(s->body, {Tok::KwUntil});
+      expect(Tok::KwUntil);
+      s->a = parseExpr();
+      return s;
+    case Tok::KwFor:
+      take();
+      s->k = SK::For;
+      s->a = std::make_unique<AstExpr>();
+      s->a->k = EK::Name;
+      s->a->loc = tok().loc;
+      s->a->name = expectIdent();
+      if (is(Tok::KwIn)) fail("'for ... in' loops are not supported");
+      expect(Tok::Assign);
+      s->b = parseExpr();
+      if (accept(Tok::KwDownto)) s->downto = true;
+      else expect(Tok::KwTo);
+      s->c = parseExpr();
+      expect(Tok::KwDo);
+      s->s1 = parseStatement();
+      return s;
+    case Tok::KwCase: return parseCase();
+    case Tok::KwTry: return parseTry();
+    case Tok::KwWith:
+      take();
+      s->k = SK::With;
+      for (;;) {
+        s->withs.push_back(parseExpr());
+        if (!accept(Tok::Comma)) break;
+      }
+      expect(Tok::KwDo);
+      s->s1 = parseStatement();
+      return s;
+    case Tok::KwRaise:
+      take();
+      s->k = SK::Raise;
+      if (!is(Tok::Semi) && !is(Tok::KwEnd) && !is(Tok::KwElse) && !is(Tok::KwUntil) && !is(Tok::KwExcept) && !is(Tok::KwFinally)) {
+        s->a = parseExpr();
+        if (isWord("at")) { take(); parseExpr(); }
+      }
+      return s;
+    case Tok::KwGoto: fail("'goto' is not supported");
+    default: break;
+  }
+  if (isWord("break") && !is(Tok::Assign, 1)) { take(); s->k = SK::Break; return s; }
+  if (isWord("continue") && !is(Tok::Assign, 1)) { take(); s->k = SK::Continue; return s; }
+  if (isWord("exit") && !is(Tok::Assign, 1)) {
+    take();
+    s->k = SK::Exit;
+    if (accept(Tok::LParen)) {
+      if (!is(Tok::RParen)) s->a = parseExpr();
+      expect(Tok::RParen);
+    }
+    return s;
+  }
+  ExprP e = parseSimple();
+  if (accept(Tok::Assign)) {
+    s->k = SK::Assign;
+    s->a = std::move(e);
+    s->b = parseExpr();
+    return s;
+  }
+  if (is(Tok::Eq)) fail("':=' expected but '=' found");
+  s->k = SK::Call;
+  s->a = std::move(e);
+  return s;
+}
+
+StmtP Parser::parseCase() {
+  auto s = std::make_unique<AstStmt>();
+  s->k = SK::Case;
+  s->loc = take().loc;
+  s->a = parseExpr();
+  expect(Tok::KwOf);
+  while (!is(Tok::KwElse) && !is(Tok::KwEnd) && !is(Tok::Eof)) {
+    AstCaseArm arm;
+    for (;;) {
+      ExprP lo = parseExpr();
+      ExprP hi;
+      if (accept(Tok::DotDot)) hi = parseExpr();
+      arm.labels.emplace_back(std::move(lo), std::move(hi));
+      if (!accept(Tok::Comma)) break;
+    }
+    expect(Tok::Colon);
+    arm.body = parseStatement();
+    s->arms.push_back(std::move(arm));
+    if (!accept(Tok::Semi)) break;
+  }
+  if (accept(Tok::KwElse)) {
+    s->hasElse = true;
+    parseStmtList(s->body2, {Tok::KwEnd});
+  }
+  expect(Tok::KwEnd);
+  return s;
+}
+
+StmtP Parser::parseTry() {
+  auto s = std::make_unique<AstStmt>();
+  s->loc = take().loc;
+  parseStmtList(s->body, {Tok::KwExcept, Tok::KwFinally, Tok::KwEnd});
+  if (accept(Tok::KwFinally)) {
+    s->k = SK::TryFinally;
+    parseStmtList(s->body2, {Tok::KwEnd});
+    expect(Tok::KwEnd);
+    return s;
+  }
+  expect(Tok::KwExcept);
+  s->k = SK::TryExcept;
+  if (isWord("on")) {
+    while (isWord("on")) {
+      AstHandler h;
+      h.loc = take().loc;
+      if (is(Tok::Ident) && is(Tok::Colon, 1)) {
+        h.var = take().text;
+        take();
+      }
+      h.type = parseQualifiedName();
+      expect(Tok::KwDo);
+      h.body = parseStatement();
+      s->handlers.push_back(std::move(h));
+      if (!accept(Tok::Semi)) break;
+    }
+    if (accept(Tok::KwElse)) {
+      s->hasElse = true;
+      parseStmtList(s->body2, {Tok::KwEnd});
+    }
+  } else {
+    s->hasElse = true;  // a bare except block handles everything
+    parseStmtList(s->body2, {Tok::KwEnd});
+  }
+  expect(Tok::KwEnd);
+  return s;
+}
+
+// ---------- expressions ----------
+
+static ExprP binary(int op, Loc l, ExprP a, ExprP b) {
+  auto e = std::make_unique<AstExpr>();
+  e->k = EK::Binary;
+  e->op = op;
+  e->loc = l;
+  e->a = std::move(a);
+  e->b = std::move(b);
+  return e;
+}
+
+ExprP Parser::parseExpr() {
+  DepthGuard g(*this);
+  ExprP e = parseSimple();
+  for (;;) {
+    Tok t = tok().kind;
+    if (t == Tok::Eq || t == Tok::Ne || t == Tok::Lt || t == Tok::Gt || t == Tok::Le || t == Tok::Ge ||
+        t == Tok::KwIn || t == Tok::KwIs) {
+      Loc l = take().loc;
+      e = binary(int(t), l, std::move(e), parseSimple());
+    } else {
+      return e;
+    }
+  }
+}
+
+ExprP Parser::parseSimple() {
+  DepthGuard g(*this);
+  ExprP e = parseTerm();
+  for (;;) {
+    Tok t = tok().kind;
+    if (t == Tok::Plus || t == Tok::Minus || t == Tok::KwOr || t == Tok::KwXor) {
+      Loc l = take().loc;
+      e = binary(int(t), l, std::move(e), parseTerm());
+    } else {
+      return e;
+    }
+  }
+}
+
+ExprP Parser::parseTerm() {
+  ExprP e = parseFactor();
+  for (;;) {
+    Tok t = tok().kind;
+    if (t == Tok::Star || t == Tok::Slash || t == Tok::KwDiv || t == Tok::KwMod || t == Tok::KwAnd ||
+        t == Tok::KwShl || t == Tok::KwShr || t == Tok::KwAs) {
+      Loc l = take().loc;
+      e = binary(int(t), l, std::move(e), parseFactor());
+    } else {
+      return e;
+    }
+  }
+}
+
+ExprP Parser::parseFactor() {
+  DepthGuard g(*this);
+  auto e = std::make_unique<AstExpr>();
+  e->loc = tok().loc;
+  switch (tok().kind) {
+    case Tok::Int: e->k = EK::Int; e->ival = take().ival; return parsePostfix(std::move(e));
+    case Tok::Real: e->k = EK::Real; e->rval = take().rval; return e;
+    case Tok::Str: e->k = EK::Str; e->sval = take().text; return parsePostfix(std::move(e));
+    case Tok::KwNil: take(); e->k = EK::Nil; return e;
+    case Tok::KwString: e->k = EK::Name; e->name = take().text; return parsePostfix(std::move(e));
+    case Tok::Ident: e->k = EK::Name; e->name = take().text; return parsePostfix(std::move(e));
+    case Tok::LParen:
+      take();
+      e->k = EK::Paren;
+      e->a = parseExpr();
+      expect(Tok::RParen);
+      return parsePostfix(std::move(e));
+    case Tok::LBrack:
+      take();
+      e->k = EK::SetCons;
+      if (!accept(Tok::RBrack)) {
+        for (;;) {
+          ExprP lo = parseExpr();
+          if (accept(Tok::DotDot)) {
+            auto r = std::make_unique<AstExpr>();
+            r->k = EK::Binary;
+            r->op = int(Tok::DotDot);
+            r->loc = lo->loc;
+            r->a = std::move(lo);
+            r->b = parseExpr();
+            lo = std::move(r);
+          }
+          e->args.push_back(std::move(lo));
+          if (!accept(Tok::Comma)) break;
+        }
+        expect(Tok::RBrack);
+      }
+      return e;
+    case Tok::KwNot: case Tok::Minus: case Tok::Plus: {
+      e->k = EK::Unary;
+      e->op = int(take().kind);
+      e->a = parseFactor();
+      return e;
+    }
+    case Tok::At:
+      take();
+      e->k = EK::AddrOf;
+      e->a = parseFactor();
+      return e;
+    case Tok::KwInherited:
+      take();
+      e->k = EK::Inherited;
+      if (is(Tok::Ident)) e->name = take().text;
+      return parsePostfix(std::move(e));
+    default:
+      failExpected("Expression");
+  }
+}
+
+ExprP Parser::parsePostfix(ExprP e) {
+  for (;;) {
+    DepthGuard g(*this);
+    if (is(Tok::Dot) && (is(Tok::Ident, 1) || is(Tok::KwString, 1))) {
+      Loc l = take().loc;
+      auto m = std::make_unique<AstExpr>();
+      m->k = EK::Member;
+      m->loc = l;
+      m->name = take().text;
+      m->a = std::move(e);
+      e = std::move(m);
+    } else if (is(Tok::LBrack)) {
+      auto m = std::make_unique<AstExpr>();
+      m->k = EK::Index;
+      m->loc = take().loc;
+      parseArgs(m->args, Tok::RBrack);
+      m->a = std::move(e);
+      e = std::move(m);
+    } else if (is(Tok::LParen)) {
+      auto m = std::make_unique<AstExpr>();
+      m->k = EK::Call;
+      m->loc = take().loc;
+      m->hasArgs = true;
+      parseArgs(m->args, Tok::RParen);
+      m->a = std::move(e);
+      e = std::move(m);
+    } else if (is(Tok::Caret)) {
+      auto m = std::make_unique<AstExpr>();
+      m->k = EK::Deref;
+      m->loc = take().loc;
+      m->a = std::move(e);
+      e = std::move(m);
+    } else {
+      break;
+    }
+  }
+  return e;
+}
+
+void Parser::parseArgs(std::vector<ExprP>& out, Tok close) {
+  if (accept(close)) return;
+  for (;;) {
+    out.push_back(parseExpr());
+    if (is(Tok::Colon)) {  // Str-style width specifiers are not supported
+      fail("Format specifiers are not supported here");
+    }
+    if (!accept(Tok::Comma)) break;
+  }
+  expect(close);
+}
+
+// ---------- registration texts ----------
+
+bool Parser::atEnd() { return is(Tok::Eof); }
+
+std::unique_ptr<AstRoutine> Parser::parseHeaderText() {
+  try {
+    if (!(is(Tok::KwProcedure) || is(Tok::KwFunction) || is(Tok::KwConstructor) || is(Tok::KwDestructor) || is(Tok::KwClass)))
+      failExpected("'procedure' or 'function'");
+    auto r = parseRoutineHeader(true);
+    if (!is(Tok::Eof)) failExpected("End of declaration");
+    return r;
+  } catch (ParseError&) {
+    return nullptr;
+  }
+}
+
+std::optional<AstProperty> Parser::parsePropertyText() {
+  try {
+    AstProperty p = parseProperty();
+    if (!is(Tok::Eof)) failExpected("End of declaration");
+    return p;
+  } catch (ParseError&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::pair<std::string, TypeP>> Parser::parseAliasText() {
+  try {
+    std::string name = expectIdent();
+    if (!accept(Tok::Colon)) expect(Tok::Eq);
+    TypeP t = parseType();
+    accept(Tok::Semi);
+    if (!is(Tok::Eof)) failExpected("End of declaration");
+    return std::make_pair(std::move(name), std::move(t));
+  } catch (ParseError&) {
+    return std::nullopt;
+  }
+}
+
+TypeP Parser::parseTypeText() {
+  try {
+    TypeP t = parseType();
+    accept(Tok::Semi);
+    if (!is(Tok::Eof)) failExpected("End of declaration");
+    return t;
+  } catch (ParseError&) {
+    return nullptr;
+  }
+}
+
+}  // namespace orv::script

@@ -1,0 +1,89 @@
+#pragma once
+// State of one run: the value stack, globals, the current activation, stop and depth limits.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "script/StopFlag.h"
+#include "script/Types.h"
+
+namespace orv::script {
+
+struct Activation {
+  Value* slots;
+  Activation* up;  // the frame of the lexically enclosing routine
+};
+
+// A run-time error raised by the engine or a host routine. It becomes a script exception object of
+// class `cls` when a script handler looks at it.
+struct ScriptFault {
+  std::string cls;
+  std::string msg;
+  Loc loc{};
+  bool located = false;
+};
+
+// A script exception: `raise` of an object.
+struct ScriptRaise {
+  Value obj;
+  Loc loc{};
+  bool located = false;
+};
+
+// The run was stopped from outside. Script handlers never see it; finally blocks still run.
+struct ScriptStop {};
+
+class Runtime {
+ public:
+  Runtime(const StopFlag* stop, size_t stackSlots, int maxDepth);
+
+  Value* push(int n) {
+    if (top_ + size_t(n) > stack_.size() || depth_ >= maxDepth_) stackOverflow();
+    Value* base = stack_.data() + top_;
+    top_ += size_t(n);
+    return base;
+  }
+  void pop(Value* base, int n) {
+    for (int k = 0; k < n; ++k) base[k].clear();
+    top_ -= size_t(n);
+  }
+  void enter() {
+    ++depth_;
+    char probe;
+    if (reinterpret_cast<uintptr_t>(&probe) < nativeLimit_) {
+      --depth_;
+      stackOverflow();
+    }
+  }
+  void leave() { --depth_; }
+  void poll() const {
+    if (stop_ && stop_->requested() && unwindingStop_ == 0) throw ScriptStop{};
+  }
+  [[noreturn]] void stackOverflow();
+
+  std::vector<Value> globals;
+  Activation* act = nullptr;
+  std::vector<Value> handling;  // exceptions whose handlers are running (for a bare "raise")
+  int unwindingStop_ = 0;
+  std::unordered_map<std::string, ClassInfo*>* classesByName = nullptr;
+  std::function<void(const Value&)> onCreate;
+  std::vector<std::weak_ptr<ObjectData>> created;  // script objects, to break cycles when the run ends
+
+  // Makes the script object for a fault (Exception or a descendant named by the fault).
+  Value materialize(const ScriptFault& f);
+  Value newObject(const ClassInfo* cls);
+
+ private:
+  const StopFlag* stop_;
+  std::vector<Value> stack_;
+  size_t top_ = 0;
+  int depth_ = 0;
+  int maxDepth_;
+  uintptr_t nativeLimit_ = 0;
+};
+
+[[noreturn]] inline void fault(const std::string& cls, const std::string& msg) { throw ScriptFault{cls, msg}; }
+
+}  // namespace orv::script

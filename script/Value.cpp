@@ -1,0 +1,151 @@
+#include "script/Value.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include "script/Types.h"
+
+namespace orv::script {
+
+void deepCopy(const Value& from, Value& to) {
+  if (from.t == VT::Rec && from.h) {
+    auto src = static_cast<const RecordData*>(from.h.get());
+    auto r = std::make_shared<RecordData>();
+    r->fields.resize(src->fields.size());
+    for (size_t k = 0; k < src->fields.size(); ++k) deepCopy(src->fields[k], r->fields[k]);
+    to.t = VT::Rec;
+    to.h = std::move(r);
+    return;
+  }
+  if (from.t == VT::Arr && from.h && from.i == 1) {  // i == 1 marks a static array
+    auto src = static_cast<const ArrayData*>(from.h.get());
+    auto a = std::make_shared<ArrayData>();
+    a->low = src->low;
+    a->items.resize(src->items.size());
+    for (size_t k = 0; k < src->items.size(); ++k) deepCopy(src->items[k], a->items[k]);
+    to.t = VT::Arr;
+    to.i = 1;
+    to.h = std::move(a);
+    return;
+  }
+  if (from.t == VT::Set && from.h) {
+    to.t = VT::Set;
+    to.h = std::make_shared<SetData>(*static_cast<const SetData*>(from.h.get()));
+    return;
+  }
+  to = from;
+}
+
+std::string floatToStr(double v) {
+  if (std::isnan(v)) return "NAN";
+  if (std::isinf(v)) return v > 0 ? "INF" : "-INF";
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.15G", v);
+  std::string s = buf;
+  // "1E+20" -> "1E20", "1E-05" -> "1E-5": the classic general format
+  size_t e = s.find('E');
+  if (e != std::string::npos) {
+    std::string mant = s.substr(0, e), ex = s.substr(e + 1);
+    bool neg = !ex.empty() && ex[0] == '-';
+    if (!ex.empty() && (ex[0] == '+' || ex[0] == '-')) ex = ex.substr(1);
+    while (ex.size() > 1 && ex[0] == '0') ex = ex.substr(1);
+    s = mant + "E" + (neg ? "-" : "") + ex;
+  }
+  return s;
+}
+
+std::string dateTimeToStr(double v) {
+  // Days since 1899-12-30; the fraction is the time of day.
+  double days = std::floor(v);
+  double frac = v - days;
+  int64_t z = int64_t(days) - 25569 + 719468;  // to days since 0000-03-01
+  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  int64_t doe = z - era * 146097;
+  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  int64_t y = yoe + era * 400;
+  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  int64_t mp = (5 * doy + 2) / 153;
+  int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  int64_t m = mp + (mp < 10 ? 3 : -9);
+  if (m <= 2) ++y;
+  int64_t secs = int64_t(std::llround(frac * 86400.0));
+  if (secs >= 86400) secs = 86399;
+  char buf[64];
+  if (secs == 0)
+    std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld", (long long)y, (long long)m, (long long)d);
+  else
+    std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld", (long long)y, (long long)m, (long long)d,
+                  (long long)(secs / 3600), (long long)(secs / 60 % 60), (long long)(secs % 60));
+  return buf;
+}
+
+std::string valueToText(const Value& v) {
+  switch (v.t) {
+    case VT::Empty: case VT::Null: return {};
+    case VT::Int: return std::to_string(v.i);
+    case VT::Real: return floatToStr(v.r);
+    case VT::Bool: return v.i ? "True" : "False";
+    case VT::Str: return v.s;
+    case VT::Date: return dateTimeToStr(v.r);
+    case VT::Ref: return v.ref ? valueToText(*v.ref) : std::string();
+    default: return {};
+  }
+}
+
+void initValue(const Type* t, Value& v) {
+  v.s.clear();
+  v.h.reset();
+  v.i = 0;
+  if (!t) { v.t = VT::Empty; return; }
+  switch (t->kind) {
+    case Kind::Int: case Kind::Char: case Kind::Enum: v.t = VT::Int; break;
+    case Kind::Bool: v.t = VT::Bool; break;
+    case Kind::Real: v.t = VT::Real; v.r = 0; break;
+    case Kind::Str: v.t = VT::Str; break;
+    case Kind::Variant: v.t = VT::Empty; break;
+    case Kind::Set: v.t = VT::Set; v.h = std::make_shared<SetData>(); break;
+    case Kind::Record: {
+      auto r = std::make_shared<RecordData>();
+      r->fields.resize(t->fields.size());
+      for (size_t k = 0; k < t->fields.size(); ++k) initValue(t->fields[k].type, r->fields[k]);
+      v.t = VT::Rec;
+      v.h = std::move(r);
+      break;
+    }
+    case Kind::Array: {
+      auto a = std::make_shared<ArrayData>();
+      a->low = t->lo;
+      int64_t n = t->hi - t->lo + 1;
+      a->items.resize(size_t(n > 0 ? n : 0));
+      for (auto& item : a->items) initValue(t->elem, item);
+      v.t = VT::Arr;
+      v.i = 1;
+      v.h = std::move(a);
+      break;
+    }
+    case Kind::DynArray: case Kind::OpenArray: case Kind::ConstArray: v.t = VT::Arr; break;
+    case Kind::Class: v.t = VT::Obj; break;
+    case Kind::ClassRef: v.t = VT::Cls; v.cls = nullptr; break;
+    case Kind::Pointer: case Kind::ProcType: v.t = VT::Ptr; break;
+    default: v.t = VT::Empty; break;
+  }
+}
+
+std::string typeName(const Type* t) {
+  if (!t) return "untyped";
+  if (!t->name.empty()) return t->name;
+  switch (t->kind) {
+    case Kind::Set: return "set of " + typeName(t->elem);
+    case Kind::DynArray: return "array of " + typeName(t->elem);
+    case Kind::OpenArray: return "array of " + typeName(t->elem);
+    case Kind::ConstArray: return "array of const";
+    case Kind::Array: return "array[" + std::to_string(t->lo) + ".." + std::to_string(t->hi) + "] of " + typeName(t->elem);
+    case Kind::Record: return "record";
+    case Kind::Enum: return "enumeration";
+    case Kind::Nil: return "nil";
+    default: return "type";
+  }
+}
+
+}  // namespace orv::script

@@ -1,0 +1,86 @@
+#pragma once
+// Run-time values of the script language. One tagged struct for every kind of value, so that
+// frames are flat arrays and integer work never touches the heap.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orv::script {
+
+struct ClassInfo;
+
+enum class VT : uint8_t { Empty, Null, Int, Real, Bool, Str, Date, Obj, Arr, Rec, Set, Cls, Ref, Ptr };
+
+struct Value {
+  VT t = VT::Empty;
+  union {
+    int64_t i = 0;
+    double r;
+    Value* ref;
+    const ClassInfo* cls;
+  };
+  std::string s;
+  std::shared_ptr<void> h;
+
+  static Value ofInt(int64_t v) { Value x; x.t = VT::Int; x.i = v; return x; }
+  static Value ofReal(double v) { Value x; x.t = VT::Real; x.r = v; return x; }
+  static Value ofBool(bool v) { Value x; x.t = VT::Bool; x.i = v ? 1 : 0; return x; }
+  static Value ofStr(std::string v) { Value x; x.t = VT::Str; x.s = std::move(v); return x; }
+  static Value ofDate(double v) { Value x; x.t = VT::Date; x.r = v; return x; }
+  static Value null() { Value x; x.t = VT::Null; return x; }
+
+  void setInt(int64_t v) { t = VT::Int; i = v; }
+  void setReal(double v) { t = VT::Real; r = v; }
+  void setBool(bool v) { t = VT::Bool; i = v ? 1 : 0; }
+  void setStr(std::string v) { t = VT::Str; s = std::move(v); }
+  // Drops text and references but keeps the string's buffer for the next use of the slot.
+  void clear() { t = VT::Empty; i = 0; s.clear(); h.reset(); }
+
+  bool isNumber() const { return t == VT::Int || t == VT::Real || t == VT::Bool || t == VT::Date; }
+  double asReal() const { return t == VT::Real || t == VT::Date ? r : double(i); }
+};
+
+// A script object, or a script handle on a host object. Host objects are held weakly unless the
+// script created them; a handle whose host object is gone reports an error on use.
+struct ObjectData {
+  const ClassInfo* cls = nullptr;
+  std::vector<Value> fields;
+  std::shared_ptr<void> hostOwned;
+  std::weak_ptr<void> host;
+  void* hostRaw = nullptr;
+  bool hasHost = false;
+  bool freed = false;
+};
+
+struct ArrayData {
+  std::vector<Value> items;
+  int64_t low = 0;
+};
+
+struct RecordData {
+  std::vector<Value> fields;
+};
+
+struct SetData {
+  std::array<uint64_t, 4> bits{};
+  bool has(int64_t e) const { return e >= 0 && e < 256 && (bits[size_t(e) >> 6] >> (e & 63)) & 1; }
+  void add(int64_t e) { if (e >= 0 && e < 256) bits[size_t(e) >> 6] |= uint64_t(1) << (e & 63); }
+  void remove(int64_t e) { if (e >= 0 && e < 256) bits[size_t(e) >> 6] &= ~(uint64_t(1) << (e & 63)); }
+};
+
+inline ObjectData* objOf(const Value& v) { return v.t == VT::Obj ? static_cast<ObjectData*>(v.h.get()) : nullptr; }
+inline ArrayData* arrOf(const Value& v) { return v.t == VT::Arr ? static_cast<ArrayData*>(v.h.get()) : nullptr; }
+inline RecordData* recOf(const Value& v) { return v.t == VT::Rec ? static_cast<RecordData*>(v.h.get()) : nullptr; }
+inline SetData* setOf(const Value& v) { return v.t == VT::Set ? static_cast<SetData*>(v.h.get()) : nullptr; }
+
+// Records and static arrays have value semantics: assignment copies them all the way down.
+void deepCopy(const Value& from, Value& to);
+
+// Text forms used by variants, print and the conversion routines.
+std::string floatToStr(double v);
+std::string dateTimeToStr(double v);
+std::string valueToText(const Value& v);  // Null and Empty give ""
+
+}  // namespace orv::script

@@ -1,0 +1,190 @@
+#include "sqlite/LiteCall.h"
+
+#include "sqlite/LiteError.h"
+
+#include <atomic>
+#include <dlfcn.h>
+#include <mutex>
+#include <unistd.h>
+#include <sys/stat.h>
+
+namespace {
+
+[[noreturn]] void RaiseNotLinked() { throw Exception(LiteMsg::NotLinked); }
+
+// Stands in for every entry point the library does not export, whatever its signature.
+template <typename R, typename... A> R NotLinkedStub(A...) { RaiseNotLinked(); }
+
+template <typename F> struct StubFor;
+template <typename R, typename... A> struct StubFor<R (*)(A...)> {
+    static constexpr R (*value)(A...) = &NotLinkedStub<R, A...>;
+};
+
+// Applies f(member, "name") to every entry point, in table order.
+template <typename F> void ForEachEntryPoint(TLiteEntryPoints &t, F &&f)
+{
+    f(t.open, "open");
+    f(t.open16, "open16");
+    f(t.open_v2, "open_v2");
+    f(t.close, "close");
+    f(t.errmsg, "errmsg");
+    f(t.last_insert_rowid, "last_insert_rowid");
+    f(t.changes, "changes");
+    f(t.prepare_v2, "prepare_v2");
+    f(t.step, "step");
+    f(t.reset, "reset");
+    f(t.finalize, "finalize");
+    f(t.column_count, "column_count");
+    f(t.column_type, "column_type");
+    f(t.column_name, "column_name");
+    f(t.column_origin_name, "column_origin_name");
+    f(t.column_table_name, "column_table_name");
+    f(t.column_database_name, "column_database_name");
+    f(t.column_decltype, "column_decltype");
+    f(t.column_blob, "column_blob");
+    f(t.column_bytes, "column_bytes");
+    f(t.column_double, "column_double");
+    f(t.column_int, "column_int");
+    f(t.column_int64, "column_int64");
+    f(t.column_text, "column_text");
+    f(t.bind_parameter_count, "bind_parameter_count");
+    f(t.bind_blob, "bind_blob");
+    f(t.bind_double, "bind_double");
+    f(t.bind_int, "bind_int");
+    f(t.bind_int64, "bind_int64");
+    f(t.bind_null, "bind_null");
+    f(t.bind_text, "bind_text");
+    f(t.libversion, "libversion");
+    f(t.libversion_number, "libversion_number");
+    f(t.busy_timeout, "busy_timeout");
+    f(t.key, "key");
+    f(t.rekey, "rekey");
+}
+
+TLiteEntryPoints MakeUnboundTable()
+{
+    TLiteEntryPoints t{};
+    // Every entry, busy timeout and keys included, raises until a load binds it.
+    ForEachEntryPoint(t, [](auto &entry, const char *) { entry = StubFor<std::decay_t<decltype(entry)>>::value; });
+    return t;
+}
+
+std::mutex &LibraryLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::string g_libraryName;
+void *g_libraryHandle = nullptr;
+std::atomic<bool> g_loaded{false};
+std::atomic<int> g_openHandles{0};
+
+bool FileExists(const std::string &path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A bare file name is looked for beside the program first, as the Windows loader does with its
+// application folder; a name with a folder is used as given.
+std::string ResolveLibraryPath(const std::string &name)
+{
+    if (name.find('/') == std::string::npos) {
+        const std::string local = ProgramFolder() + name;
+        if (FileExists(local))
+            return local;
+    }
+    return name;
+}
+
+struct LibraryFinalizer {
+    ~LibraryFinalizer()
+    {
+        FreeEngineLibrary();
+        std::lock_guard guard(LibraryLock());
+        g_libraryName.clear();
+    }
+} g_finalizer;
+
+} // namespace
+
+TLiteEntryPoints Lite = MakeUnboundTable();
+
+void LoadEngineLibrary()
+{
+    std::lock_guard guard(LibraryLock());
+    if (g_loaded.load())
+        return;
+    if (g_libraryName.empty())
+        g_libraryName = "libsqlite3.so";
+    void *handle = ::dlopen(ResolveLibraryPath(g_libraryName).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        throw Exception(LiteMsg::CannotLoad + g_libraryName);
+    g_libraryHandle = handle;
+    ForEachEntryPoint(Lite, [handle](auto &entry, const char *name) {
+        using F = std::decay_t<decltype(entry)>;
+        void *p = ::dlsym(handle, (std::string("sqlite3_") + name).c_str());
+        entry = p ? reinterpret_cast<F>(p) : StubFor<F>::value;
+    });
+    g_loaded.store(true);
+}
+
+void FreeEngineLibrary()
+{
+    std::lock_guard guard(LibraryLock());
+    if (!g_loaded.load())
+        return;
+    // Freeing the code under an open handle would leave it pointing into unmapped memory.
+    if (g_openHandles.load() > 0)
+        return;
+    g_loaded.store(false);
+    // The engine keeps process-wide allocations of its own; give them back before its code goes.
+    if (auto shutdown = reinterpret_cast<int (*)()>(::dlsym(g_libraryHandle, "sqlite3_shutdown")))
+        shutdown();
+    ::dlclose(g_libraryHandle);
+    g_libraryHandle = nullptr;
+}
+
+bool IsEngineLibraryLoaded() { return g_loaded.load(); }
+
+std::string GetEngineErrorText(sqlite3 *handle)
+{
+    const char *text = Lite.errmsg(handle);
+    return text ? std::string(text) : std::string();
+}
+
+std::string EngineLibraryName()
+{
+    std::lock_guard guard(LibraryLock());
+    return g_libraryName;
+}
+
+void SetEngineLibraryName(const std::string &name)
+{
+    std::lock_guard guard(LibraryLock());
+    g_libraryName = name;
+}
+
+void *EngineLibraryHandle()
+{
+    std::lock_guard guard(LibraryLock());
+    return g_libraryHandle;
+}
+
+std::string ProgramFolder()
+{
+    static const std::string folder = [] {
+        char buf[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+        if (n <= 0)
+            return std::string("./");
+        std::string path(buf, static_cast<size_t>(n));
+        return path.substr(0, path.rfind('/') + 1);
+    }();
+    return folder;
+}
+
+void NoteEngineHandleOpened() { g_openHandles.fetch_add(1); }
+void NoteEngineHandleClosed() { g_openHandles.fetch_sub(1); }
+int OpenEngineHandleCount() { return g_openHandles.load(); }

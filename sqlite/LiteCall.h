@@ -1,0 +1,84 @@
+#pragma once
+// The engine library: loaded at run time by path, never linked. One process-wide table of entry points
+// that the rest of the access layer calls through `Lite`.
+#include <cstdint>
+#include <string>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+using TSqliteDestructor = void (*)(void *);
+
+// The engine's destructor markers for bind calls.
+inline const TSqliteDestructor SQLITE_COPY_MARKER = reinterpret_cast<TSqliteDestructor>(-1);
+inline const TSqliteDestructor SQLITE_INPLACE_MARKER = nullptr;
+
+inline constexpr int SQLITE_OK_CODE = 0;
+inline constexpr int SQLITE_ROW_CODE = 100;
+inline constexpr int SQLITE_DONE_CODE = 101;
+
+// The 36 entry points, in the order a load binds them.
+struct TLiteEntryPoints {
+    int (*open)(const char *, sqlite3 **);
+    int (*open16)(const void *, sqlite3 **);
+    int (*open_v2)(const char *, sqlite3 **, int, const char *);
+    int (*close)(sqlite3 *);
+    const char *(*errmsg)(sqlite3 *);
+    int64_t (*last_insert_rowid)(sqlite3 *);
+    int (*changes)(sqlite3 *);
+    int (*prepare_v2)(sqlite3 *, const char *, int, sqlite3_stmt **, const char **);
+    int (*step)(sqlite3_stmt *);
+    int (*reset)(sqlite3_stmt *);
+    int (*finalize)(sqlite3_stmt *);
+    int (*column_count)(sqlite3_stmt *);
+    int (*column_type)(sqlite3_stmt *, int);
+    const char *(*column_name)(sqlite3_stmt *, int);
+    const char *(*column_origin_name)(sqlite3_stmt *, int);
+    const char *(*column_table_name)(sqlite3_stmt *, int);
+    const char *(*column_database_name)(sqlite3_stmt *, int);
+    const char *(*column_decltype)(sqlite3_stmt *, int);
+    const void *(*column_blob)(sqlite3_stmt *, int);
+    int (*column_bytes)(sqlite3_stmt *, int);
+    double (*column_double)(sqlite3_stmt *, int);
+    int (*column_int)(sqlite3_stmt *, int);
+    int64_t (*column_int64)(sqlite3_stmt *, int);
+    const unsigned char *(*column_text)(sqlite3_stmt *, int);
+    int (*bind_parameter_count)(sqlite3_stmt *);
+    int (*bind_blob)(sqlite3_stmt *, int, const void *, int, TSqliteDestructor);
+    int (*bind_double)(sqlite3_stmt *, int, double);
+    int (*bind_int)(sqlite3_stmt *, int, int);
+    int (*bind_int64)(sqlite3_stmt *, int, int64_t);
+    int (*bind_null)(sqlite3_stmt *, int);
+    int (*bind_text)(sqlite3_stmt *, int, const char *, int, TSqliteDestructor);
+    const char *(*libversion)();
+    int (*libversion_number)();
+    int (*busy_timeout)(sqlite3 *, int);
+    int (*key)(sqlite3 *, const void *, int);
+    int (*rekey)(sqlite3 *, const void *, int);
+};
+
+inline constexpr int LiteEntryPointCount = 36;
+
+// The table every caller uses. Unbound entries raise "SQLite function is not linked".
+extern TLiteEntryPoints Lite;
+
+// Loads the library named by EngineLibraryName unless one is loaded, and binds the table.
+// An empty name becomes "libsqlite3.so"; a bare name is looked for in the program folder first.
+void LoadEngineLibrary();
+// Frees the loaded library, if any. Refused (does nothing) while connections hold engine handles.
+void FreeEngineLibrary();
+bool IsEngineLibraryLoaded();
+// The engine's last error text for a database handle, as it comes.
+std::string GetEngineErrorText(sqlite3 *handle);
+
+std::string EngineLibraryName();
+void SetEngineLibraryName(const std::string &name);
+void *EngineLibraryHandle();
+
+// The folder of the running executable, with a trailing '/'.
+std::string ProgramFolder();
+
+// Handles currently open in the process; the library is never freed while this is above zero.
+void NoteEngineHandleOpened();
+void NoteEngineHandleClosed();
+int OpenEngineHandleCount();

@@ -1,0 +1,270 @@
+#include "sqlite/LiteConnection.h"
+
+#include "sqlite/LiteCommand.h"
+#include "sqlite/LiteTransaction.h"
+
+#include <atomic>
+
+namespace {
+std::mutex &ConnectionCountLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+std::atomic<int> g_activeConnectionCount{0};
+
+// Finalizes a statement when it goes out of scope.
+struct StatementGuard {
+    sqlite3_stmt *Stmt = nullptr;
+    ~StatementGuard()
+    {
+        if (Stmt)
+            Lite.finalize(Stmt);
+    }
+};
+} // namespace
+
+int TLiteConnection::ActiveConnectionCount() { return g_activeConnectionCount.load(); }
+
+TLiteConnection::TLiteConnection() : FInternalTransaction(std::make_unique<TLiteTransaction>(this)) {}
+
+TLiteConnection::~TLiteConnection()
+{
+    try {
+        Disconnect();
+    } catch (...) {
+        // A destructor cannot report; the handle is forgotten either way.
+    }
+    FInternalCommand.reset();
+}
+
+void TLiteConnection::Connect()
+{
+    std::lock_guard guard(FLock);
+    if (FConnected)
+        return;
+    {
+        std::lock_guard countGuard(ConnectionCountLock());
+        if (!ClientLibrary.empty() && ClientLibrary != EngineLibraryName()) {
+            if (g_activeConnectionCount.load() > 0)
+                throw Exception(LiteMsg::LibraryDiffers);
+            FreeEngineLibrary();
+            SetEngineLibraryName(ClientLibrary);
+        }
+        g_activeConnectionCount.fetch_add(1);
+    }
+    try {
+        LoadEngineLibrary();
+        FHandle = nullptr;
+        sqlite3 *handle = nullptr;
+        const int rc = Lite.open(Database.c_str(), &handle);
+        FHandle = handle;
+        if (handle)
+            NoteEngineHandleOpened();
+        CheckResult(rc);
+        Lite.busy_timeout(FHandle, 5);
+        if (!Password.empty()) {
+            if (Lite.key(FHandle, Password.data(), static_cast<int>(Password.size())) != 0)
+                throw Exception(LiteMsg::WrongPassword);
+            ExecInternal("PRAGMA SYNCHRONOUS=NORMAL;");
+        }
+        ExecInternal("PRAGMA SYNCHRONOUS=NORMAL;");
+        FEncodeType = FInternalCommand->ReadEncodeType();
+        FConnected = true;
+        FOwnsHandle = true;
+    } catch (...) {
+        if (FHandle) {
+            Lite.close(FHandle);
+            NoteEngineHandleClosed();
+            FHandle = nullptr;
+        }
+        FConnected = false;
+        g_activeConnectionCount.fetch_sub(1);
+        throw;
+    }
+}
+
+void TLiteConnection::Disconnect()
+{
+    std::lock_guard guard(FLock);
+    if (!FConnected)
+        return;
+    FConnected = false;
+    const bool owned = FOwnsHandle;
+    sqlite3 *handle = FHandle;
+    // Whatever the engine answers, the connection counts as closed and forgets the handle.
+    struct Forget {
+        TLiteConnection &C;
+        bool Owned;
+        ~Forget()
+        {
+            C.FHandle = nullptr;
+            C.FOwnsHandle = true;
+            if (Owned)
+                g_activeConnectionCount.fetch_sub(1);
+        }
+    } forget{*this, owned};
+    if (owned) {
+        if (FInternalCommand)
+            FInternalCommand->Unprepare();
+        const int rc = Lite.close(handle);
+        if (rc == SQLITE_OK_CODE)
+            NoteEngineHandleClosed(); // a refused close leaves the handle open: the library stays loaded
+        CheckResult(rc);
+    }
+}
+
+void TLiteConnection::AssignConnect(TLiteConnection *other)
+{
+    if (other == this)
+        return;
+    Disconnect();
+    if (!other)
+        return;
+    std::lock_guard guard(FLock);
+    Database = other->Database;
+    FHandle = other->FHandle;
+    FInternalTransaction->InheritActive(other->FInternalTransaction->Active());
+    FConnected = true;
+    FOwnsHandle = false;
+}
+
+void TLiteConnection::RequireOpen() const
+{
+    if (!FHandle)
+        throw Exception(LiteMsg::NotConnected);
+}
+
+void TLiteConnection::ExecInternal(const std::string &sql)
+{
+    std::lock_guard guard(FLock);
+    if (!FInternalCommand) {
+        FInternalCommand = std::make_unique<TLiteCommand>();
+        FInternalCommand->SetConnection(this);
+    }
+    FInternalCommand->SetSQL(sql);
+    FInternalCommand->Execute();
+}
+
+void TLiteConnection::CheckResult(int code)
+{
+    if (code != SQLITE_OK_CODE)
+        RaiseEngineError(code, Component);
+}
+
+void TLiteConnection::RaiseEngineError(int code, void *component)
+{
+    const std::string message = IsEngineLibraryLoaded() ? GetEngineErrorText(FHandle) : std::string();
+    ESQLiteError error(code, message);
+    error.SetComponent(component);
+    bool fail = true;
+    HandleError(error, fail);
+    if (fail)
+        throw error;
+    throw EAbort();
+}
+
+void TLiteConnection::HandleError(ESQLiteError &error, bool &fail)
+{
+    // An engine error raised while a handler of this connection runs goes straight to the caller.
+    if (FInErrorProcessing)
+        return;
+    FInErrorProcessing = true;
+    struct Clear {
+        bool &Flag;
+        ~Clear() { Flag = false; }
+    } clear{FInErrorProcessing};
+    if (ErrorHook)
+        ErrorHook(error, fail);
+}
+
+bool TLiteConnection::SetProperty(int prop, const TVariant &value)
+{
+    switch (prop) {
+    case prDatabase:
+        Database = value.AsString();
+        return true;
+    case prEnableBCD:
+        EnableBCD = value.AsBoolean();
+        return true;
+    case prEnableFMTBCD:
+        EnableFMTBCD = value.AsBoolean();
+        return true;
+    case prUseUnicode:
+        UseUnicode = value.AsBoolean();
+        return true;
+    case prClientLibrary:
+        ClientLibrary = value.AsString();
+        return true;
+    default:
+        return false;
+    }
+}
+
+TVariant TLiteConnection::GetProperty(int prop) const
+{
+    switch (prop) {
+    case prDatabase:
+        return Database;
+    case prLastInsertId:
+        return LastInsertId;
+    case prUseUnicode:
+        return UseUnicode;
+    case prClientLibrary:
+        return ClientLibrary;
+    default:
+        return {};
+    }
+}
+
+std::string TLiteConnection::ClientVersion() const
+{
+    const char *v = Lite.libversion();
+    return v ? v : "";
+}
+
+bool TLiteConnection::ParserSql(const std::string &sql, std::string &msg)
+{
+    std::lock_guard guard(FLock);
+    if (!FHandle) {
+        msg = LiteMsg::NoDatabase;
+        return false;
+    }
+    StatementGuard stmt;
+    const int rc = Lite.prepare_v2(FHandle, sql.data(), static_cast<int>(sql.size()), &stmt.Stmt, nullptr);
+    if (rc == SQLITE_OK_CODE)
+        return true;
+    msg = GetEngineErrorText(FHandle);
+    return false;
+}
+
+bool TLiteConnection::ResetPassWord(const std::string &newPwd)
+{
+    std::lock_guard guard(FLock);
+    if (!FHandle)
+        return false;
+    return Lite.rekey(FHandle, newPwd.data(), static_cast<int>(newPwd.size())) == SQLITE_OK_CODE;
+}
+
+bool TLiteConnection::ExecSqlCommand(const std::string &sql)
+{
+    std::lock_guard guard(FLock);
+    RequireOpen();
+    StatementGuard stmt;
+    CheckResult(Lite.prepare_v2(FHandle, sql.c_str(), -1, &stmt.Stmt, nullptr));
+    if (!stmt.Stmt)
+        throw Exception(LiteMsg::CouldNotPrepare);
+    const int rc = Lite.step(stmt.Stmt);
+    if (rc != SQLITE_DONE_CODE)
+        CheckResult(rc);
+    return true;
+}
+
+void TLiteConnection::UpdateEncodeType()
+{
+    std::lock_guard guard(FLock);
+    if (!FInternalCommand)
+        return;
+    RequireOpen();
+    FEncodeType = FInternalCommand->ReadEncodeType();
+}

@@ -1,0 +1,99 @@
+#pragma once
+// One open database file: opens and keys it, learns its encoding, owns the engine handle, and keeps
+// every open connection of the process on one engine library file.
+#include "sqlite/LiteCall.h"
+#include "sqlite/LiteError.h"
+#include "sqlite/Variant.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class TLiteCommand;
+class TLiteTransaction;
+
+// Numbered connection properties.
+enum : int {
+    prDatabase = 38,
+    prEnableBCD = 41,
+    prEnableFMTBCD = 42,
+    prLastInsertId = 49,
+    prUseUnicode = 1001,
+    prClientLibrary = 1002,
+};
+
+// Encodings as the engine names them, in the order of TKvDbEncodeType.
+enum : uint8_t { encUtf8 = 0, encUtf16 = 1, encUtf16le = 2, encUtf16be = 3 };
+
+class TLiteConnection {
+public:
+    // Receives an engine error; clearing fail turns the error into the silent EAbort.
+    using TErrorHook = std::function<void(ESQLiteError &error, bool &fail)>;
+
+    TLiteConnection();
+    virtual ~TLiteConnection();
+    TLiteConnection(const TLiteConnection &) = delete;
+    TLiteConnection &operator=(const TLiteConnection &) = delete;
+
+    void Connect();
+    void Disconnect();
+    bool Connected() const { return FConnected; }
+    // Shares other's open handle; never closes it and never counts it.
+    void AssignConnect(TLiteConnection *other);
+
+    void ExecInternal(const std::string &sql);
+    void CheckResult(int code);
+    [[noreturn]] virtual void RaiseEngineError(int code, void *component);
+
+    bool SetProperty(int prop, const TVariant &value);
+    TVariant GetProperty(int prop) const;
+
+    std::string ServerVersion() const { return ClientVersion(); }
+    std::string ServerVersionFull() const { return ClientVersion(); }
+    std::string ClientVersion() const;
+
+    // Operations added for the model and the editors.
+    bool ParserSql(const std::string &sql, std::string &msg);
+    bool ResetPassWord(const std::string &newPwd);
+    bool ExecSqlCommand(const std::string &sql);
+    void UpdateEncodeType();
+
+    sqlite3 *SQLiteHandle() const { return FHandle; }
+    bool OwnsHandle() const { return FOwnsHandle; }
+    uint8_t EncodeType() const { return FEncodeType; }
+    TLiteTransaction &InternalTransaction() { return *FInternalTransaction; }
+    TLiteCommand *InternalCommand() const { return FInternalCommand.get(); }
+
+    std::string Username;
+    std::string Password;
+    void *Component = nullptr;
+    TErrorHook ErrorHook;
+    bool EnableBCD = false;
+    bool EnableFMTBCD = false;
+    std::string Database;
+    std::string ClientLibrary;
+    bool UseUnicode = false;
+    int64_t LastInsertId = 0;
+
+    // Guards the connection's engine state when a worker thread and the GUI thread share it.
+    std::recursive_mutex &Lock() const { return FLock; }
+
+    // Owning connections open in the process.
+    static int ActiveConnectionCount();
+
+private:
+    // Raises a clear error instead of handing the engine an empty handle.
+    void RequireOpen() const;
+    void HandleError(ESQLiteError &error, bool &fail);
+
+    bool FConnected = false;
+    bool FOwnsHandle = true;
+    bool FInErrorProcessing = false;
+    sqlite3 *FHandle = nullptr;
+    uint8_t FEncodeType = encUtf8;
+    std::unique_ptr<TLiteCommand> FInternalCommand;
+    std::unique_ptr<TLiteTransaction> FInternalTransaction;
+    mutable std::recursive_mutex FLock;
+};

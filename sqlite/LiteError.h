@@ -1,0 +1,73 @@
+#pragma once
+// Exceptions of the access layer. `Exception` is the plain exception every layer raises with a message;
+// engine failures become `ESQLiteError` (see TLiteConnection::RaiseEngineError).
+#include <exception>
+#include <string>
+
+class Exception : public std::exception {
+public:
+    explicit Exception(std::string message) : FMessage(std::move(message)) {}
+    const char *what() const noexcept override { return FMessage.c_str(); }
+    const std::string &Message() const { return FMessage; }
+    int HelpContext() const { return 0; }
+
+private:
+    std::string FMessage;
+};
+
+// The silent abort: callers and the interface's command guard show nothing for it.
+class EAbort : public Exception {
+public:
+    EAbort() : Exception("Operation aborted") {}
+};
+
+class EDatabaseError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// An error of the data-access layer with the engine's result code and the component it ran for.
+class EDAError : public EDatabaseError {
+public:
+    EDAError(int errorCode, std::string message) : EDatabaseError(std::move(message)), FErrorCode(errorCode) {}
+    int ErrorCode() const { return FErrorCode; }
+    void *Component() const { return FComponent; }
+    void SetComponent(void *component) { FComponent = component; }
+    virtual bool IsFatalError() const { return false; }
+    virtual bool IsKeyViolation() const { return false; }
+
+private:
+    int FErrorCode;
+    void *FComponent = nullptr;
+};
+
+class ESQLiteError : public EDAError {
+public:
+    static constexpr int ConstraintViolation = 19;
+    ESQLiteError(int errorCode, std::string message) : EDAError(errorCode, std::move(message)) {}
+    // An engine error never means a lost connection: nothing reconnects or re-runs because of it.
+    bool IsFatalError() const override { return false; }
+    bool IsKeyViolation() const override { return ErrorCode() == ConstraintViolation; }
+};
+
+// Texts of the access layer's plain exceptions.
+namespace LiteMsg {
+inline constexpr const char *NotLinked = "SQLite function is not linked";
+inline constexpr const char *CannotLoad = "Cannot load client DLL: ";
+inline constexpr const char *WrongPassword = "密码错误";
+inline constexpr const char *CouldNotPrepare = "Could not prepare SQL statement";
+inline constexpr const char *NoStoredProcs = "SQLite does not support stored procedures";
+inline constexpr const char *LibraryDiffers = "Connection ClientLibrary differs from already active connections";
+inline constexpr const char *ParamCount = "Incorrect parameter count. Expected: %d; Actual: %d";
+inline constexpr const char *NoSql = "No SQL statement provided";
+inline constexpr const char *NoTransConnections = "There are no connections in the transaction";
+inline constexpr const char *TransConnectionInactive = "One of the connections in the transaction is not active";
+inline constexpr const char *UnsupportedIsolation = "Unsupported transaction isolation level";
+inline constexpr const char *RestrictionMustBeSet = "%s restriction must be set";
+inline constexpr const char *NoConnection = "Connection is not defined";
+inline constexpr const char *InactiveTransaction = "Can't perform operation on inactive transaction";
+inline constexpr const char *CannotConvert = "Cannot convert type";
+inline constexpr const char *NotSupported = "Operation is not supported by the database";
+inline constexpr const char *NoDatabase = "未指定任何数据库";
+inline constexpr const char *NotConnected = "未连接上任何数据库";
+} // namespace LiteMsg

@@ -1,0 +1,178 @@
+#include "sqlite/Variant.h"
+
+#include "sqlite/DateTimeUtil.h"
+#include "sqlite/LiteError.h"
+#include "sqlite/TextUtil.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+[[noreturn]] void CannotConvert() { throw EDatabaseError(LiteMsg::CannotConvert); }
+
+
+bool ParseInt64(const std::string &text, int64_t &out)
+{
+    const std::string s = TrimText(text);
+    if (s.empty())
+        return false;
+    const char *first = s.data();
+    if (*first == '+')
+        ++first;
+    auto [p, ec] = std::from_chars(first, s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+bool ParseDouble(const std::string &text, double &out)
+{
+    const std::string s = TrimText(text);
+    if (s.empty())
+        return false;
+    char *end = nullptr;
+    out = std::strtod(s.c_str(), &end);
+    return end == s.c_str() + s.size();
+}
+} // namespace
+
+TVariant TVariant::Null()
+{
+    TVariant v;
+    v.FValue = TNullTag{};
+    return v;
+}
+
+TVarType TVariant::Type() const
+{
+    static constexpr TVarType kinds[] = {TVarType::Empty,  TVarType::Null,  TVarType::Boolean, TVarType::Integer,
+                                         TVarType::Float,  TVarType::String, TVarType::Bytes,  TVarType::DateTime,
+                                         TVarType::Blob,   TVarType::Object};
+    return kinds[FValue.index()];
+}
+
+std::string FloatToText(double v)
+{
+    if (std::isnan(v))
+        return "NAN";
+    if (std::isinf(v))
+        return v > 0 ? "INF" : "-INF";
+    char buf[64];
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, p);
+}
+
+std::string TVariant::AsString() const
+{
+    switch (Type()) {
+    case TVarType::Empty:
+    case TVarType::Null:
+        return {};
+    case TVarType::Boolean:
+        return std::get<bool>(FValue) ? "True" : "False";
+    case TVarType::Integer:
+        return std::to_string(std::get<int64_t>(FValue));
+    case TVarType::Float:
+        return FloatToText(std::get<double>(FValue));
+    case TVarType::String:
+        return std::get<std::string>(FValue);
+    case TVarType::Bytes: {
+        const auto &b = std::get<TBytes>(FValue);
+        return std::string(b.begin(), b.end());
+    }
+    case TVarType::DateTime: {
+        const TDateTime dt = std::get<TDateTime>(FValue);
+        if (dt.Value == std::trunc(dt.Value))
+            return FormatIsoDate(dt);
+        if (std::fabs(dt.Value) < 1)
+            return FormatIsoTime(dt);
+        return FormatIsoDateTime(dt);
+    }
+    case TVarType::Blob: {
+        const auto &blob = std::get<std::shared_ptr<TBlobData>>(FValue);
+        return blob ? blob->Data : std::string();
+    }
+    case TVarType::Object:
+        break;
+    }
+    CannotConvert();
+}
+
+int64_t TVariant::AsInt64() const
+{
+    switch (Type()) {
+    case TVarType::Empty:
+    case TVarType::Null:
+        return 0;
+    case TVarType::Boolean:
+        return std::get<bool>(FValue) ? -1 : 0;
+    case TVarType::Integer:
+        return std::get<int64_t>(FValue);
+    case TVarType::Float:
+        return static_cast<int64_t>(std::llround(std::get<double>(FValue)));
+    case TVarType::DateTime:
+        return static_cast<int64_t>(std::llround(std::get<TDateTime>(FValue).Value));
+    case TVarType::String: {
+        int64_t v = 0;
+        if (ParseInt64(std::get<std::string>(FValue), v))
+            return v;
+        double d = 0;
+        if (ParseDouble(std::get<std::string>(FValue), d))
+            return static_cast<int64_t>(std::llround(d));
+        break;
+    }
+    default:
+        break;
+    }
+    CannotConvert();
+}
+
+double TVariant::AsDouble() const
+{
+    switch (Type()) {
+    case TVarType::Empty:
+    case TVarType::Null:
+        return 0;
+    case TVarType::Boolean:
+        return std::get<bool>(FValue) ? -1 : 0;
+    case TVarType::Integer:
+        return static_cast<double>(std::get<int64_t>(FValue));
+    case TVarType::Float:
+        return std::get<double>(FValue);
+    case TVarType::DateTime:
+        return std::get<TDateTime>(FValue).Value;
+    case TVarType::String: {
+        double d = 0;
+        if (ParseDouble(std::get<std::string>(FValue), d))
+            return d;
+        break;
+    }
+    default:
+        break;
+    }
+    CannotConvert();
+}
+
+bool TVariant::AsBoolean() const
+{
+    switch (Type()) {
+    case TVarType::Boolean:
+        return std::get<bool>(FValue);
+    case TVarType::String: {
+        const std::string s = TrimText(std::get<std::string>(FValue));
+        if (SameTextAscii(s, "true"))
+            return true;
+        if (SameTextAscii(s, "false"))
+            return false;
+        return AsDouble() != 0;
+    }
+    default:
+        return AsDouble() != 0;
+    }
+}
+
+TDateTime TVariant::AsDateTime() const
+{
+    if (Type() == TVarType::DateTime)
+        return std::get<TDateTime>(FValue);
+    return TDateTime{AsDouble()};
+}
