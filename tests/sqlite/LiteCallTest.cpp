@@ -22,6 +22,7 @@ TEST_F(LiteCallTest, EmptyNameLoadsTheEngineBesideTheProgram)
     EXPECT_EQ(EngineLibraryName(), "libsqlite3.so");
     ASSERT_TRUE(IsEngineLibraryLoaded());
     // The program folder's engine has keys; Debian's would not.
+    EXPECT_NE(::dlsym(EngineLibraryHandle(), "sqlite3_key"), nullptr);
     EXPECT_NE(::dlsym(EngineLibraryHandle(), "sqlite3_rekey"), nullptr);
     Dl_info info{};
     ASSERT_NE(::dladdr(reinterpret_cast<void *>(Lite.libversion), &info), 0);
