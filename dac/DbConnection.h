@@ -12,6 +12,7 @@
 #include <vector>
 
 class TDbConnection;
+class TDbMetaData;
 
 // A data set or statement component that works on a connection. The connection tells it before it
 // disconnects (so that no statement is open when the handle closes) and before it is destroyed.
@@ -74,6 +75,9 @@ public:
     void Savepoint(const std::string &name);
     void ReleaseSavepoint(const std::string &name);
     void RollbackToSavepoint(const std::string &name);
+
+    // A metadata data set on this connection; the caller owns it.
+    std::unique_ptr<TDbMetaData> CreateMetaData();
 
     // The provider connection: none before the first connect, kept after a disconnect.
     TLiteConnection *Provider() const { return FProvider.get(); }

@@ -1,0 +1,140 @@
+#pragma once
+// The base of every data set (query, table, metadata): a cursor over the rows of a result, fetched from
+// the access layer's record set in blocks of FetchRows, with fields and row editing.
+#include "dac/DbConnection.h"
+#include "dac/DbField.h"
+#include "sqlite/LiteRecordSet.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+
+class TDbDataSet : public IDbConnectionClient {
+public:
+    struct TOptions {
+        bool LongStrings = true;
+        bool FlatBuffers = false;
+        bool EnableBCD = false;
+        bool EnableFMTBCD = false;
+        // Marks the table's INTEGER PRIMARY KEY field as auto-increment after each open.
+        bool ExtendedFieldsInfo = true;
+        bool DefaultValues = false;
+    };
+
+    explicit TDbDataSet(TDbConnection *connection = nullptr);
+    ~TDbDataSet() override;
+    TDbDataSet(const TDbDataSet &) = delete;
+    TDbDataSet &operator=(const TDbDataSet &) = delete;
+
+    TDbConnection *Connection() const { return FConnection; }
+    // Switching the connection closes the data set.
+    void SetConnection(TDbConnection *connection);
+
+    // Opening on a disconnected connection connects it.
+    void Open();
+    void Close();
+    bool Active() const { return FState != dsInactive; }
+    void SetActive(bool value) { value ? Open() : Close(); }
+    TDataSetState State() const { return FState; }
+
+    int FieldCount() const { return static_cast<int>(FFields.size()); }
+    TField &Fields(int i);
+    // Raises "Field 'X' not found".
+    TField &FieldByName(const std::string &name);
+    TField *FindField(const std::string &name);
+
+    bool Eof() const { return FEof; }
+    bool Bof() const { return FBof; }
+    void Next();
+    void Prior();
+    void First();
+    void Last();
+    void MoveBy(int distance);
+    // Records fetched so far (a partly fetched result counts only what it has read).
+    int RecordCount() const;
+    // 1-based number of the current record; 0 when there is none.
+    int RecNo() const;
+    void SetRecNo(int recNo);
+    bool IsEmpty() const { return RecordCount() == 0 && FState != dsInsert; }
+
+    int FetchRows() const { return FFetchRows; }
+    // Raises "FetchRows must be 1..10000".
+    void SetFetchRows(int value);
+    bool UniDirectional() const { return FUniDirectional; }
+    // Setting it clears FetchAll.
+    void SetUniDirectional(bool value);
+    bool FetchAll() const { return FFetchAll; }
+    // Forced off while UniDirectional is set.
+    void SetFetchAll(bool value);
+    TOptions Options;
+    bool ReadOnly = false;
+
+    // Row editing. Post writes the row to the database (INSERT, UPDATE) before the data set keeps it.
+    void Insert();
+    void Append();
+    void Edit();
+    void Post();
+    void Cancel();
+    void Delete();
+    bool CanModify() const;
+
+    // The field that takes the last inserted row id after an insert; none when the result has no key.
+    TField *IdentityField() const { return FIdentityField; }
+    // The table that edits write to ("main.t"), empty when there is none.
+    const std::string &UpdatingTable() const { return FUpdatingTable; }
+
+    // The access layer's record set behind the data set.
+    TLiteRecordSet &RecordSet() { return *FRecordSet; }
+    const TLiteRecordSet &RecordSet() const { return *FRecordSet; }
+
+    void ConnectionClosing(TDbConnection &connection) override;
+    void ConnectionDestroying(TDbConnection &connection) override;
+
+    // Used by TField: the current record's cell, and the edit buffer's.
+    TLiteCell CurrentCell(int field) const;
+    void SetEditCell(int field, TLiteCellValue value);
+
+protected:
+    // Runs the data set's own open: fills the record set (a statement, or a metadata answer).
+    virtual void OpenCursor(TLiteConnection &provider) = 0;
+    // Fields the data set keeps for itself at the end of the result (TDbTable's row id); not in Fields.
+    virtual int HiddenFieldCount() const { return 0; }
+    // What a write needs to know about the updating table; the default finds nothing to write to.
+    virtual std::string WriteTable() const;
+    virtual bool IsReadOnlyResult() const { return ReadOnly; }
+    TLiteConnection &OpenProvider();
+    void CheckActive() const;
+    void CheckBrowseMode();
+
+private:
+    friend class TField;
+    friend class TDbRowWriter;
+    void BindFields();
+    void ExtendedFieldsInfoPass();
+    bool EnsureRecord(int index);
+    void SetCursor(int index);
+    void FetchAllRows();
+    void CheckBidirectional() const;
+    void CheckEditing(const TField &field) const;
+
+    TDbConnection *FConnection = nullptr;
+    std::unique_ptr<TLiteRecordSet> FRecordSet;
+    std::vector<std::unique_ptr<TField>> FFields;
+    TDataSetState FState = dsInactive;
+    int FFetchRows = 25;
+    bool FUniDirectional = false;
+    bool FFetchAll = false;
+    int FCurrent = -1; // index of the current record among those fetched
+    int FUniBase = 0;  // records a forward-only reader has already passed
+    bool FEof = true;
+    bool FBof = true;
+    TField *FIdentityField = nullptr;
+    std::string FUpdatingTable;
+    // The record being edited or inserted, and the one it started from.
+    std::vector<TLiteCellValue> FEditRow;
+    std::vector<TLiteCellValue> FOldRow;
+    std::vector<bool> FModified;
+    int FInsertAt = -1;
+};

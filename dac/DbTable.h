@@ -1,0 +1,31 @@
+#pragma once
+// A data set over one table or view: "select * from" its quoted name. A table's rows can be edited; a
+// view's data set is read-only. Rows are written keyed by the primary key, or by the row id.
+#include "dac/DbDataSet.h"
+
+class TDbTable : public TDbDataSet {
+public:
+    explicit TDbTable(TDbConnection *connection = nullptr);
+
+    std::string TableName;
+    // The attached database the table lives in; empty for the main one.
+    std::string SchemaName;
+
+    // The statement the data set opens.
+    std::string SelectSQL() const;
+    // The columns that key a written row (primary key, else the row id); empty for a view.
+    const std::vector<std::string> &KeyColumns() const { return FKeyColumns; }
+    bool IsView() const { return FIsView; }
+
+protected:
+    void OpenCursor(TLiteConnection &provider) override;
+    int HiddenFieldCount() const override { return FRowIdAlias.empty() ? 0 : 1; }
+    std::string WriteTable() const override;
+    bool IsReadOnlyResult() const override { return ReadOnly || FIsView; }
+
+private:
+    void ReadTableInfo(TLiteConnection &provider);
+    std::vector<std::string> FKeyColumns;
+    std::string FRowIdAlias;
+    bool FIsView = false;
+};

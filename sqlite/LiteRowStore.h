@@ -1,0 +1,95 @@
+#pragma once
+// Fetched rows, kept compactly: blocks of rows, each row a run of 8-byte cells with one kind byte per
+// cell; text and bytes live in the block's heap as a 32-bit length followed by the bytes.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Storage classes as the engine numbers them.
+enum TLiteCellKind : uint8_t { ckInteger = 1, ckFloat = 2, ckText = 3, ckBlob = 4, ckNull = 5 };
+
+// A view of one stored value; Bytes stays valid until its block changes.
+struct TLiteCell {
+    TLiteCellKind Kind = ckNull;
+    int64_t Int = 0;
+    double Float = 0;
+    std::string_view Bytes;
+    bool IsNull() const { return Kind == ckNull; }
+};
+
+// One value owned outside a block: an edit buffer's cell.
+struct TLiteCellValue {
+    TLiteCellKind Kind = ckNull;
+    int64_t Int = 0;
+    double Float = 0;
+    std::string Bytes;
+    TLiteCell View() const { return TLiteCell{Kind, Int, Float, Bytes}; }
+    static TLiteCellValue From(const TLiteCell &c) { return TLiteCellValue{c.Kind, c.Int, c.Float, std::string(c.Bytes)}; }
+};
+
+class TLiteRowBlock {
+public:
+    TLiteRowBlock(int fieldCount, int capacity);
+
+    int Count() const { return FCount; }
+    int FieldCount() const { return FFields; }
+    // Forgets every row, keeping the memory for the next fill.
+    void Clear();
+    // Appends an empty row (every cell NULL) and returns its index.
+    int AddRow();
+    void InsertRow(int at);
+    void EraseRow(int at);
+    void DropLast();
+    void ShrinkToFit();
+
+    void SetNull(int row, int field) { Put(row, field, ckNull, 0); }
+    void SetInt(int row, int field, int64_t v) { Put(row, field, ckInteger, static_cast<uint64_t>(v)); }
+    void SetFloat(int row, int field, double v);
+    void SetBytes(int row, int field, TLiteCellKind kind, const void *data, size_t size);
+    void Set(int row, int field, const TLiteCell &cell);
+
+    TLiteCell Get(int row, int field) const;
+    TLiteCellKind Kind(int row, int field) const { return static_cast<TLiteCellKind>(FKinds[Slot(row, field)]); }
+    size_t MemoryUsed() const;
+
+private:
+    size_t Slot(int row, int field) const { return static_cast<size_t>(row) * FFields + field; }
+    void Put(int row, int field, TLiteCellKind kind, uint64_t bits);
+    int FFields;
+    int FCount = 0;
+    std::vector<uint64_t> FCells;
+    std::vector<uint8_t> FKinds;
+    std::string FHeap;
+};
+
+// The rows of one result: blocks in fetch order, addressed by record index.
+class TLiteRowStore {
+public:
+    void Reset(int fieldCount);
+    int FieldCount() const { return FFields; }
+    int RowCount() const { return FRows; }
+    int BlockCount() const { return static_cast<int>(FBlocks.size()); }
+    TLiteRowBlock &Block(int i) { return *FBlocks[static_cast<size_t>(i)]; }
+
+    // A new block at the end; taken back with DropLastBlock when its fill fails.
+    TLiteRowBlock &AddBlock(int capacity);
+    void DropLastBlock();
+    // Recounts rows after a block's fill or reuse.
+    void BlockChanged();
+
+    TLiteCell Get(int row, int field) const;
+    void Set(int row, int field, const TLiteCell &cell);
+    void InsertRow(int at);
+    void DeleteRow(int at);
+    size_t MemoryUsed() const;
+
+private:
+    // The block holding record index row, and the row inside it.
+    std::pair<int, int> Locate(int row) const;
+    int FFields = 0;
+    int FRows = 0;
+    std::vector<std::unique_ptr<TLiteRowBlock>> FBlocks;
+    std::vector<int> FStarts; // record index of each block's first row
+};
