@@ -1,0 +1,11 @@
+#pragma once
+// Whole-file reads and writes. A write goes to a temporary file beside the target and is renamed over
+// it only when every byte is on disk, so a failed write leaves the old file whole.
+#include <string>
+
+// False with the reason in error when the file cannot be read.
+bool ReadWholeFile(const std::string &path, std::string &bytes, std::string &error);
+
+// False with the reason in error; the target is then untouched and no temporary file is left.
+// The new file keeps the old file's permissions (0644 for a new file, less the umask).
+bool WriteFileAtomically(const std::string &path, const std::string &bytes, std::string &error);

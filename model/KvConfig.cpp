@@ -1,0 +1,330 @@
+#include "model/KvConfig.h"
+
+#include "model/AtomicFile.h"
+#include "model/KvHooks.h"
+#include "sqlite/LiteCall.h"
+#include "sqlite/TextUtil.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+namespace {
+
+const char *BoolText(bool value) { return value ? "True" : "False"; }
+
+// Only the first character counts: T or Y is true, F or N false; anything else keeps the default.
+bool ReadBool(xmlNode *element, const char *name, bool defaultValue)
+{
+    std::string text;
+    if (!GetAttribute(element, name, text) || text.empty())
+        return defaultValue;
+    switch (UpperAscii(text[0])) {
+    case 'T':
+    case 'Y':
+        return true;
+    case 'F':
+    case 'N':
+        return false;
+    default:
+        return defaultValue;
+    }
+}
+
+int32_t ReadInt(xmlNode *element, const char *name)
+{
+    std::string text;
+    if (!GetAttribute(element, name, text))
+        return 0;
+    text = TrimText(text);
+    int32_t value = 0;
+    const char *first = text.data();
+    if (!text.empty() && text[0] == '+')
+        ++first;
+    const auto [end, ec] = std::from_chars(first, text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && first != end ? value : 0;
+}
+
+xmlNode *ChildOrNew(xmlNode *root, const char *name)
+{
+    if (xmlNode *found = FindChildElement(root, name))
+        return found;
+    return xmlNewChild(root, nullptr, reinterpret_cast<const xmlChar *>(name), nullptr);
+}
+
+bool FileExists(const std::string &path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+} // namespace
+
+std::string TKvConfig::DefaultDllPath() { return ProgramFolder() + "libsqlite3.so"; }
+
+std::string TKvConfig::DefaultSearchDirs()
+{
+    return ProgramFolder() + "ScriptInfos;" + ProgramFolder() + "ScriptInfos/窗口实例;";
+}
+
+TKvConfig::TKvConfig(std::string fileName, IKvConfigPool *pool)
+    : FFileName(std::move(fileName)), FPool(pool)
+{
+    FDllPath = DefaultDllPath();
+    FSearchDirs = DefaultSearchDirs();
+
+    bool loaded = false;
+    if (FileExists(FFileName)) {
+        std::string bytes, error;
+        if (!ReadWholeFile(FFileName, bytes, error))
+            KeepUnreadableFile(error);
+        else if (TXmlDocPtr doc = ParseXmlBytes(bytes, error)) {
+            FXml = std::move(doc);
+            FEncoding = FXml->encoding ? reinterpret_cast<const char *>(FXml->encoding) : "";
+            ReadExisting();
+            loaded = true;
+        } else
+            KeepUnreadableFile(error);
+    }
+    if (!loaded)
+        CreateNew();
+
+    FSearchDirs = TrimText(FSearchDirs);
+    if (!FSearchDirs.empty() && FSearchDirs.back() == ';')
+        FSearchDirs.pop_back();
+
+    FDataTypes.SetNameEncoding(FEncoding.empty() ? "UTF-8" : FEncoding);
+    LoadDataTypes();
+}
+
+TKvConfig::~TKvConfig() { SaveConfig(); }
+
+xmlNode *TKvConfig::Root() const { return xmlDocGetRootElement(FXml.get()); }
+
+void TKvConfig::KeepUnreadableFile(const std::string &reason)
+{
+    const std::string bad = FFileName + ".bad";
+    std::string message = "配置文件“" + FFileName + "”无法读取（" + reason + "）";
+    if (std::rename(FFileName.c_str(), bad.c_str()) == 0)
+        message += "，已将其保存为“" + bad + "”。本次运行使用默认配置。";
+    else {
+        FMustNotReplace = true;
+        message += "，也无法将其另存为“" + bad + "”（" + std::strerror(errno) +
+                   "）。本次运行使用默认配置，退出时不会覆盖该文件。";
+    }
+    KvHooks().ShowError(message);
+}
+
+void TKvConfig::CreateNew()
+{
+    FXml.reset(xmlNewDoc(reinterpret_cast<const xmlChar *>("1.0")));
+    FEncoding = "gbk";
+    FXml->encoding = xmlStrdup(reinterpret_cast<const xmlChar *>(FEncoding.c_str()));
+    xmlNode *root = xmlNewDocNode(FXml.get(), nullptr, reinterpret_cast<const xmlChar *>("SysConfig"), nullptr);
+    xmlDocSetRootElement(FXml.get(), root);
+    WriteBool("SaveAllRegDbInfo", FSaveAllRegDbInfo);
+    WriteBool("ShowTableValuesLimit", FShowTableValuesLimit);
+    WriteBool("ShowMemoryDb", FShowMemoryDb);
+    WriteBool("ShowSysTable", FShowSysTable);
+    WriteBool("ShowSkinHint", FShowSkinHint);
+    SetAttribute(root, "DllPath", FDllPath);
+    FRegisterDbNode = ChildOrNew(root, "RegisterDb");
+    FDataTypesNode = ChildOrNew(root, "DataTypeNodes");
+    FSearchDirsNode = ChildOrNew(root, "SearchDirs");
+}
+
+void TKvConfig::ReadExisting()
+{
+    xmlNode *root = Root();
+    FRegisterDbNode = ChildOrNew(root, "RegisterDb");
+    FDataTypesNode = ChildOrNew(root, "DataTypeNodes");
+
+    FSaveAllRegDbInfo = ReadBool(root, "SaveAllRegDbInfo", FSaveAllRegDbInfo);
+    FShowTableValuesLimit = ReadBool(root, "ShowTableValuesLimit", FShowTableValuesLimit);
+    FShowMemoryDb = ReadBool(root, "ShowMemoryDb", FShowMemoryDb);
+    FShowSysTable = ReadBool(root, "ShowSysTable", FShowSysTable);
+    std::string dllPath;
+    if (GetAttribute(root, "DllPath", dllPath) && !dllPath.empty())
+        FDllPath = dllPath;
+
+    if (!FindAttribute(root, "ShowSkinHint"))
+        WriteBool("ShowSkinHint", FShowSkinHint);
+    FShowSkinHint = ReadBool(root, "ShowSkinHint", FShowSkinHint);
+
+    FSearchDirsNode = FindChildElement(root, "SearchDirs");
+    if (FSearchDirsNode)
+        FSearchDirs = NodeText(FSearchDirsNode);
+    else
+        FSearchDirsNode = ChildOrNew(root, "SearchDirs");
+}
+
+void TKvConfig::LoadDataTypes()
+{
+    bool any = false;
+    for (xmlNode *c = FDataTypesNode->children; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE)
+            continue;
+        any = true;
+        // The first of two names that differ only in letter case wins.
+        if (TKvDataTypeInfo *info = FDataTypes.AddUnchecked(ElementName(c))) {
+            info->MaxLen = ReadInt(c, "MaxLen");
+            info->MinLen = ReadInt(c, "MinLen");
+            info->DefaultLen = ReadInt(c, "DefaultLen");
+            info->HasJD = ReadBool(c, "HasJD", false);
+        }
+    }
+    if (!any)
+        FDataTypes.AddBuiltInTypes();
+}
+
+void TKvConfig::SaveDataTypes()
+{
+    ClearElement(FDataTypesNode);
+    for (int i = 0; i < FDataTypes.DataTypeCount(); ++i) {
+        const TKvDataTypeInfo *info = FDataTypes.DataTypeItems(i);
+        xmlNode *e = xmlNewChild(FDataTypesNode, nullptr, reinterpret_cast<const xmlChar *>(info->Name.c_str()),
+                                 nullptr);
+        SetAttribute(e, "MaxLen", std::to_string(info->MaxLen));
+        SetAttribute(e, "MinLen", std::to_string(info->MinLen));
+        SetAttribute(e, "DefaultLen", std::to_string(info->DefaultLen));
+        SetAttribute(e, "HasJD", BoolText(info->HasJD));
+    }
+}
+
+bool TKvConfig::SaveConfig()
+{
+    if (FMustNotReplace) {
+        KvHooks().ShowError("配置文件“" + FFileName + "”无法读取，为保护该文件，本次运行的配置没有保存。");
+        return false;
+    }
+    SaveDataTypes();
+    if (FSaveAllRegDbInfo) {
+        if (FPool)
+            for (const TKvRegisteredDb &db : FPool->RegisteredDbs()) {
+                xmlNode *e = xmlNewChild(FRegisterDbNode, nullptr, reinterpret_cast<const xmlChar *>("Database"),
+                                         nullptr);
+                SetAttribute(e, "DbFile", db.DbFile);
+                SetAttribute(e, "DbName", db.DbName);
+                SetAttribute(e, "HasPwd", BoolText(db.HasPwd));
+            }
+    } else if (FRegisterDbNode) {
+        xmlUnlinkNode(FRegisterDbNode);
+        xmlFreeNode(FRegisterDbNode);
+        FRegisterDbNode = nullptr;
+    }
+    SetAttribute(Root(), "DllPath", FDllPath);
+    SetNodeText(FSearchDirsNode, FSearchDirs);
+
+    std::string bytes, error;
+    if (!SerializeXml(FXml.get(), FEncoding, bytes, error) || !WriteFileAtomically(FFileName, bytes, error)) {
+        KvHooks().ShowError("配置文件“" + FFileName + "”保存失败（" + error + "），原有文件保持不变。");
+        return false;
+    }
+    return true;
+}
+
+void TKvConfig::WriteBool(const char *name, bool value) { SetAttribute(Root(), name, BoolText(value)); }
+
+std::vector<TKvRegisteredDb> TKvConfig::RegisteredDbs() const
+{
+    std::vector<TKvRegisteredDb> dbs;
+    for (xmlNode *c = FRegisterDbNode ? FRegisterDbNode->children : nullptr; c; c = c->next) {
+        if (c->type != XML_ELEMENT_NODE)
+            continue;
+        TKvRegisteredDb db;
+        GetAttribute(c, "DbFile", db.DbFile);
+        GetAttribute(c, "DbName", db.DbName);
+        db.HasPwd = ReadBool(c, "HasPwd", false);
+        dbs.push_back(std::move(db));
+    }
+    return dbs;
+}
+
+void TKvConfig::ClearRegisteredDbs()
+{
+    if (FRegisterDbNode) {
+        xmlUnlinkNode(FRegisterDbNode);
+        xmlFreeNode(FRegisterDbNode);
+    }
+    FRegisterDbNode = xmlNewChild(Root(), nullptr, reinterpret_cast<const xmlChar *>("RegisterDb"), nullptr);
+}
+
+void TKvConfig::SetShowTableValuesLimit(bool value)
+{
+    if (value == FShowTableValuesLimit)
+        return;
+    FShowTableValuesLimit = value;
+    WriteBool("ShowTableValuesLimit", value);
+}
+
+void TKvConfig::SetShowMemoryDb(bool value)
+{
+    if (value == FShowMemoryDb)
+        return;
+    FShowMemoryDb = value;
+    WriteBool("ShowMemoryDb", value);
+}
+
+void TKvConfig::SetSaveAllRegDbInfo(bool value)
+{
+    if (value == FSaveAllRegDbInfo)
+        return;
+    FSaveAllRegDbInfo = value;
+    WriteBool("SaveAllRegDbInfo", value);
+}
+
+void TKvConfig::SetShowSysTable(bool value)
+{
+    if (value == FShowSysTable)
+        return;
+    FShowSysTable = value;
+    WriteBool("ShowSysTable", value);
+}
+
+void TKvConfig::SetShowSkinHint(bool value)
+{
+    if (value == FShowSkinHint)
+        return;
+    FShowSkinHint = value;
+    WriteBool("ShowSkinHint", value);
+    KvHooks().SkinHintChanged(value);
+}
+
+void TKvConfig::SetDllPath(const std::string &value)
+{
+    if (value == FDllPath)
+        return;
+    FDllPath = value;
+    if (FPool)
+        FPool->SetClientLibrary(value);
+}
+
+void TKvConfig::UseDefaultDllPathIfEmpty()
+{
+    if (FDllPath.empty())
+        FDllPath = DefaultDllPath();
+}
+
+bool TKvConfig::ShowSettingsDialog() { return KvHooks().ShowSettingsDialog(*this); }
+
+TKvSettings TKvConfig::Settings() const
+{
+    return {FShowTableValuesLimit, FShowMemoryDb, FSaveAllRegDbInfo, FShowSysTable, FShowSkinHint, FDllPath,
+            FSearchDirs};
+}
+
+void TKvConfig::ApplySettings(const TKvSettings &values)
+{
+    SetShowTableValuesLimit(values.ShowTableValuesLimit);
+    SetShowMemoryDb(values.ShowMemoryDb);
+    if (!SameTextAscii(values.SearchDirs, FSearchDirs)) {
+        FSearchDirs = TrimText(values.SearchDirs);
+        KvHooks().SearchDirsChanged();
+    }
+    SetSaveAllRegDbInfo(values.SaveAllRegDbInfo);
+    SetShowSysTable(values.ShowSysTable);
+    SetShowSkinHint(values.ShowSkinHint);
+    SetDllPath(values.DllPath);
+}
