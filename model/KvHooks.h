@@ -28,6 +28,9 @@ public:
     virtual void SearchDirsChanged() = 0;
     // Main-window message 3034: skinned hints switched on (true) or off (false).
     virtual void SkinHintChanged(bool on) = 0;
+    // Asked before creating a database over an existing, non-empty file; true empties it. The safe
+    // answer, and the one without an interface, is no.
+    virtual bool ConfirmOverwriteFile(const std::string &fileName) { return false; }
 };
 
 // A do-nothing implementation: the model works without an interface (errors are then lost, which is

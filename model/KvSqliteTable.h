@@ -1,0 +1,85 @@
+#pragma once
+// A table or a view of a database. It owns its columns, indexes and triggers; the database owns it.
+#include "model/KvFieldInfo.h"
+#include "model/KvObject.h"
+#include "model/KvSqliteIndex.h"
+#include "model/KvSqliteTrigger.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class TKvSqliteDataBase;
+
+class TKvSqliteTable : public TKvObject {
+public:
+    explicit TKvSqliteTable(TKvSqliteDataBase *db) : FOwner(db) {}
+    ~TKvSqliteTable();
+
+    TKvSqliteDataBase *Owner() const { return FOwner; }
+    const std::string &DDLSql() const { return FDDLSql; }
+    void PutDDLSql(const std::string &value) { FDDLSql = value; }
+    bool IsSystemTable() const { return FIsSystemTable; }
+    void PutIsSystemTable(bool value) { FIsSystemTable = value; }
+    bool IsView() const { return FIsView; }
+    void PutIsView(bool value) { FIsView = value; }
+    int IndexCount() const { return FIndexCount; }
+    void PutIndexCount(int value) { FIndexCount = value; }
+    int TriggerCount() const { return FTriggerCount; }
+    void PutTriggerCount(int value) { FTriggerCount = value; }
+
+    const std::string &TableName() const { return FTableName; }
+    // Renames the table in the database when it has a name and the database is open, then stores the
+    // name. A name that differs only in letter case changes nothing.
+    void PutTableName(const std::string &value);
+
+    TKvOwnedList<TKvFieldInfo> Fields;
+    TKvOwnedList<TKvSqliteIndex> Indexes;
+    TKvOwnedList<TKvSqliteTrigger> Triggers;
+
+    int FieldCount() const { return Fields.Count(); }
+    TKvFieldInfo *FieldItems(int index) const { return Fields.Items(index); }
+    TKvSqliteIndex *IndexItems(int index) const { return Indexes.Items(index); }
+    TKvSqliteTrigger *TriggerItems(int index) const { return Triggers.Items(index); }
+    // The column of that name (case aside); "[Name]" finds Name.
+    TKvFieldInfo *FindField(const std::string &FieldName) const;
+    // Called when a column's name or type changes.
+    void FieldChanged() {}
+
+    void ClearFields() { Fields.Clear(); }
+    void ClearIndexes() { Indexes.Clear(); }
+    void ClearTriggers() { Triggers.Clear(); }
+
+    // Deletes every row. False when the database is closed.
+    bool EmptyTable();
+    // Drops the table or view; on success the database frees this object (do not touch it afterwards).
+    bool Delete();
+    // Compacts the table's database: the engine compacts whole databases only.
+    bool VacuumTable();
+    // Opens the table designer on this table. The result is this table, or nullptr when the designer
+    // replaced it (isRecreate is then true); use a TKvHandle to learn whether the object survived.
+    TKvSqliteTable *ModifyTable(bool &isRecreate);
+    // Working copies of the columns for the designer, each with a snapshot of the column as its Shadow.
+    std::vector<std::unique_ptr<TKvFieldInfo>> MakeWorkingCopies();
+
+    // Schema reading.
+    void RefreshTableInfo();
+    void RefreshViewInfo();
+    void RefreshIndexInfo();
+    void RefreshTriggers();
+
+    // Used by the index and trigger objects after their DROP.
+    void FreeIndex(TKvSqliteIndex *index) { Indexes.Extract(index); }
+    void FreeTrigger(TKvSqliteTrigger *trigger) { Triggers.Extract(trigger); }
+
+private:
+    bool DbOpen() const;
+
+    TKvSqliteDataBase *FOwner;
+    std::string FDDLSql;
+    bool FIsSystemTable = false;
+    std::string FTableName;
+    bool FIsView = false;
+    int FIndexCount = 0;
+    int FTriggerCount = 0;
+};

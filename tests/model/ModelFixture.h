@@ -1,0 +1,63 @@
+#pragma once
+// A pool on the project's engine in a temporary folder, with hooks that record what the model shows.
+#include "TestSupport.h"
+#include "model/KvHooks.h"
+#include "model/KvSqliteConPool.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class TRecordingHooks : public TKvNullHooks {
+public:
+    std::vector<std::string> Errors;
+    std::vector<std::string> Questions;
+    bool OverwriteAnswer = false;
+
+    void ShowError(const std::string &msg) override { Errors.push_back(msg); }
+    bool ConfirmOverwriteFile(const std::string &fileName) override
+    {
+        Questions.push_back(fileName);
+        return OverwriteAnswer;
+    }
+};
+
+class ModelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetKvHooks(&Hooks);
+        Pool.SetClientLibrary(testsupport::ProjectEngine());
+    }
+    void TearDown() override { SetKvHooks(nullptr); }
+
+    // A database file made by the sqlite3 shell.
+    std::string MakeDb(const std::string &name, const std::string &sql = "create table t(a);")
+    {
+        const std::string file = Dir.File(name);
+        int status = -1;
+        const std::string out = testsupport::Sqlite3Shell(file, sql, &status);
+        EXPECT_EQ(status, 0) << out;
+        return file;
+    }
+    std::string Shell(const std::string &file, const std::string &sql)
+    {
+        return testsupport::Sqlite3Shell(file, sql);
+    }
+
+    testsupport::TempDir Dir;
+    TRecordingHooks Hooks;
+    TKvSqliteConPool Pool;
+};
+
+inline std::string MessageOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const Exception &e) {
+        return e.Message();
+    }
+    return "<no exception>";
+}
