@@ -1,0 +1,42 @@
+#pragma once
+// Fakes for the configuration's tests: hooks that record what reached the interface, and a pool that
+// holds registered databases and remembers the engine path it was given.
+#include "model/KvConfig.h"
+#include "model/KvHooks.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class TRecordingHooks : public TKvNullHooks {
+public:
+    TRecordingHooks() { SetKvHooks(this); }
+    ~TRecordingHooks() override { SetKvHooks(nullptr); }
+
+    void ShowError(const std::string &msg) override { Errors.push_back(msg); }
+    void SearchDirsChanged() override { Messages.push_back("SearchDirsChanged"); }
+    void SkinHintChanged(bool on) override { Messages.push_back(on ? "SkinHintChanged(1)" : "SkinHintChanged(0)"); }
+    // Plays a user who confirms the dialog with Confirm, or cancels when there is none.
+    bool ShowSettingsDialog(TKvConfig &config) override
+    {
+        Shown = config.Settings();
+        if (!Confirm)
+            return false;
+        config.ApplySettings(*Confirm);
+        return true;
+    }
+
+    std::vector<std::string> Errors;
+    std::vector<std::string> Messages;
+    std::optional<TKvSettings> Confirm;
+    std::optional<TKvSettings> Shown;
+};
+
+class TFakePool : public IKvConfigPool {
+public:
+    std::vector<TKvRegisteredDb> RegisteredDbs() const override { return Dbs; }
+    void SetClientLibrary(const std::string &path) override { ClientLibrary = path; }
+
+    std::vector<TKvRegisteredDb> Dbs;
+    std::optional<std::string> ClientLibrary;
+};
