@@ -1,5 +1,6 @@
 #include "dac/DbConnection.h"
 
+#include "dac/DbMetaData.h"
 #include "sqlite/TextUtil.h"
 
 #include <algorithm>
@@ -171,3 +172,5 @@ void TDbConnection::UnregisterClient(IDbConnectionClient *client)
     std::lock_guard guard(FClientsLock);
     FClients.erase(std::remove(FClients.begin(), FClients.end(), client), FClients.end());
 }
+
+std::unique_ptr<TDbMetaData> TDbConnection::CreateMetaData() { return std::make_unique<TDbMetaData>(this); }

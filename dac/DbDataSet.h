@@ -101,16 +101,29 @@ protected:
     virtual void OpenCursor(TLiteConnection &provider) = 0;
     // Fields the data set keeps for itself at the end of the result (TDbTable's row id); not in Fields.
     virtual int HiddenFieldCount() const { return 0; }
-    // What a write needs to know about the updating table; the default finds nothing to write to.
-    virtual std::string WriteTable() const;
+    // Where edits go: the table, the table column of each result column ("" for none) and the columns
+    // that key a row. The base takes the result's first source table and its primary key.
+    struct TWriteInfo {
+        bool Ready = false;
+        std::string Schema;
+        std::string Table;
+        std::vector<std::string> Columns;
+        std::vector<int> Keys;
+        int RowIdColumn = -1; // the result column that takes the last inserted row id
+    };
+    virtual void PrepareWriting(TLiteConnection &provider, TWriteInfo &info);
     virtual bool IsReadOnlyResult() const { return ReadOnly; }
+    // Primary-key columns of schema.table in key order (none for a view or a table without one).
+    static std::vector<std::string> PrimaryKeyOf(TLiteConnection &provider, const std::string &schema,
+                                                 const std::string &table);
     TLiteConnection &OpenProvider();
     void CheckActive() const;
     void CheckBrowseMode();
 
 private:
     friend class TField;
-    friend class TDbRowWriter;
+    const TWriteInfo &WriteInfo();
+    void WriteRow(bool inserting);
     void BindFields();
     void ExtendedFieldsInfoPass();
     bool EnsureRecord(int index);
@@ -137,4 +150,8 @@ private:
     std::vector<TLiteCellValue> FOldRow;
     std::vector<bool> FModified;
     int FInsertAt = -1;
+    TWriteInfo FWrite;
+    // The current record's place in the row store, kept so that reading a field costs no search.
+    int FCurBlock = -1;
+    int FCurRow = -1;
 };

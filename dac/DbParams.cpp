@@ -40,6 +40,13 @@ void TDbParams::Rebuild(const std::vector<TLiteParamDesc> &scanned)
     FItems = std::move(items);
 }
 
+void TDbParams::RebuildFrom(const std::string &sql)
+{
+    std::vector<TLiteParamDesc> scanned;
+    TLiteCommand::ParseParams(sql, scanned);
+    Rebuild(scanned);
+}
+
 void TDbParams::CopyTo(std::vector<TLiteParamDesc> &list) const
 {
     list.clear();

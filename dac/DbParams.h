@@ -52,6 +52,8 @@ public:
 
     // Takes the names the statement scan found, keeping type and value of names that stay.
     void Rebuild(const std::vector<TLiteParamDesc> &scanned);
+    // Rescans the names of a statement text (parameter markers ":name"), keeping values of names that stay.
+    void RebuildFrom(const std::string &sql);
     // Copies names, types and values to a statement's list, in order.
     void CopyTo(std::vector<TLiteParamDesc> &list) const;
 

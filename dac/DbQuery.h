@@ -23,7 +23,6 @@ public:
 
 protected:
     void OpenCursor(TLiteConnection &provider) override;
-    std::string WriteTable() const override;
 
 private:
     void SqlChanged();

@@ -31,11 +31,8 @@ void TDbSQL::SqlChanged()
 {
     FCommand.SetParamCheck(false);
     FCommand.SetSQL(SQL.Text());
-    if (ParamCheck) {
-        std::vector<TLiteParamDesc> scanned;
-        TLiteCommand::ParseParams(FCommand.SQL(), scanned);
-        Params.Rebuild(scanned);
-    }
+    if (ParamCheck)
+        Params.RebuildFrom(FCommand.SQL());
 }
 
 TLiteConnection &TDbSQL::OpenProvider()

@@ -20,7 +20,7 @@ public:
 protected:
     void OpenCursor(TLiteConnection &provider) override;
     int HiddenFieldCount() const override { return FRowIdAlias.empty() ? 0 : 1; }
-    std::string WriteTable() const override;
+    void PrepareWriting(TLiteConnection &provider, TWriteInfo &info) override;
     bool IsReadOnlyResult() const override { return ReadOnly || FIsView; }
 
 private:

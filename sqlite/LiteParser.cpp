@@ -30,6 +30,13 @@ constexpr std::array<std::string_view, 147> kKeywords = {
     "UNBOUNDED",  "UNION",     "UNIQUE",    "UPDATE",     "USING",       "VACUUM",       "VALUES",
     "VIEW",       "VIRTUAL",   "WHEN",      "WHERE",      "WINDOW",      "WITH",         "WITHOUT"};
 
+constexpr std::array<std::string_view, 41> kShortKeywords = {
+    "ALL",    "AND",    "AS",      "BEGIN",   "BY",     "COMMIT",    "DELETE",      "EXECUTE", "FETCH",
+    "FOR",    "FROM",   "FULL",    "GROUP",   "HAVING", "INNER",     "INSERT",      "INTO",    "IS",
+    "JOIN",   "LEFT",   "LIMIT",   "LOCK",    "MINUS",  "NOT",       "OFFSET",      "ON",      "OR",
+    "ORDER",  "OUTER",  "RELEASE", "RETURNING", "RIGHT", "ROLLBACK", "SAVEPOINT",   "SELECT",  "SET",
+    "TO",     "TRANSACTION", "UNION", "UPDATE", "WHERE"};
+
 bool IsIdentStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
 bool IsIdentChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80; }
 
@@ -75,6 +82,12 @@ bool TLiteParser::IsKeyword(std::string_view word)
 {
     const std::string u = UpperCaseAscii(word);
     return std::binary_search(kKeywords.begin(), kKeywords.end(), std::string_view(u));
+}
+
+bool TLiteParser::IsShortListKeyword(std::string_view word)
+{
+    const std::string u = UpperCaseAscii(word);
+    return std::binary_search(kShortKeywords.begin(), kShortKeywords.end(), std::string_view(u));
 }
 
 std::string TLiteParser::UnquoteName(std::string_view name)
@@ -160,7 +173,7 @@ TLiteToken TLiteParser::Scan()
         finish(TLiteTokenKind::String, 1 + QuotedLength(t, start + 1, '\''));
         return tok;
     }
-    if (c == '"' || c == '`' || c == '[') {
+    if (c == '"' || c == '`' || (c == '[' && FOptions.BracketQuotes)) {
         const char close = c == '[' ? ']' : static_cast<char>(c);
         finish(TLiteTokenKind::Ident, QuotedLength(t, start, close));
         tok.Quoted = true;
@@ -200,7 +213,10 @@ TLiteToken TLiteParser::Scan()
         while (i < t.size() && IsIdentChar(static_cast<unsigned char>(t[i])))
             ++i;
         finish(TLiteTokenKind::Ident, i - start);
-        if (FOptions.RecognizeKeywords && IsKeyword(tok.Text)) {
+        const bool keyword = FOptions.Keywords == TLiteParserOptions::TKeywordList::Short
+                                 ? IsShortListKeyword(tok.Text)
+                                 : IsKeyword(tok.Text);
+        if (FOptions.RecognizeKeywords && keyword) {
             tok.Kind = TLiteTokenKind::Keyword;
             tok.Text = UpperCaseAscii(tok.Text);
         }

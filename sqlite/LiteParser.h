@@ -31,6 +31,11 @@ struct TLiteParserOptions {
     bool KeepStringQuotes = true;
     // True: keywords come as Keyword tokens in upper case; false: they are plain Ident tokens as written.
     bool RecognizeKeywords = true;
+    // Which words are keywords: the dialect's reserved words, or the short list of the schema-text
+    // parser (ALL, AND, AS, ... WHERE), under which PRIMARY, UNIQUE, DEFAULT and NULL are plain words.
+    enum class TKeywordList { Dialect, Short } Keywords = TKeywordList::Dialect;
+    // True: [x] is one quoted name. False: "[" and "]" come as symbols and the name between them alone.
+    bool BracketQuotes = true;
     char DecimalSeparator = '.';
 };
 
@@ -46,6 +51,7 @@ public:
     std::string_view Source() const { return FText; }
 
     static bool IsKeyword(std::string_view word);
+    static bool IsShortListKeyword(std::string_view word);
     // Removes the quotes of a quoted name and undoes doubled quotes: "a""b" -> a"b, [x] -> x.
     static std::string UnquoteName(std::string_view name);
 

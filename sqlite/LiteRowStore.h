@@ -84,10 +84,11 @@ public:
     void InsertRow(int at);
     void DeleteRow(int at);
     size_t MemoryUsed() const;
-
-private:
     // The block holding record index row, and the row inside it.
     std::pair<int, int> Locate(int row) const;
+    const TLiteRowBlock &Block(int i) const { return *FBlocks[static_cast<size_t>(i)]; }
+
+private:
     int FFields = 0;
     int FRows = 0;
     std::vector<std::unique_ptr<TLiteRowBlock>> FBlocks;

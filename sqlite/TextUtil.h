@@ -42,3 +42,30 @@ inline std::string TrimText(std::string_view s)
         --e;
     return std::string(s.substr(b, e - b));
 }
+
+// A name for a statement the system builds: [name], or "name" with each '"' doubled when the name
+// contains ']' (which brackets cannot carry). Nothing in the name can reshape the statement.
+inline std::string QuoteSqlName(std::string_view name)
+{
+    const bool brackets = name.find(']') == std::string_view::npos;
+    std::string r(1, brackets ? '[' : '"');
+    for (char c : name) {
+        if (!brackets && c == '"')
+            r += c;
+        r += c;
+    }
+    r += brackets ? ']' : '"';
+    return r;
+}
+
+// A text value for a statement: 'value' with each '\'' doubled.
+inline std::string QuoteSqlText(std::string_view value)
+{
+    std::string r(1, '\'');
+    for (char c : value) {
+        if (c == '\'')
+            r += c;
+        r += c;
+    }
+    return r + "'";
+}

@@ -1,0 +1,610 @@
+#include "dac/DbDataSet.h"
+
+#include "dac/DbMetaData.h"
+#include "sqlite/LiteConnection.h"
+#include "sqlite/TextUtil.h"
+
+#include <mutex>
+
+namespace {
+constexpr const char *kNotEditing = "Dataset not in edit or insert mode";
+constexpr const char *kReadOnly = "Cannot modify a read-only dataset";
+constexpr const char *kEmpty = "Cannot perform this operation on an empty dataset";
+constexpr const char *kClosed = "Cannot perform this operation on a closed dataset";
+constexpr const char *kUniDirectional = "Operation not allowed on a unidirectional dataset";
+constexpr const char *kChanged = "Record not found or changed by another user";
+
+TLiteParamDesc ParamOf(const std::string &name, const TLiteCell &c)
+{
+    switch (c.Kind) {
+    case ckInteger:
+        return {name, fdtLargeint, TVariant(c.Int)};
+    case ckFloat:
+        return {name, fdtFloat, TVariant(c.Float)};
+    case ckText:
+        return {name, fdtWideString, TVariant(std::string(c.Bytes))};
+    case ckBlob:
+        return {name, fdtBlob, TVariant(TBytes(c.Bytes.begin(), c.Bytes.end()))};
+    default:
+        return {name, fdtUnknown, TVariant::Null()};
+    }
+}
+} // namespace
+
+TDbDataSet::TDbDataSet(TDbConnection *connection) : FRecordSet(std::make_unique<TLiteRecordSet>())
+{
+    FRecordSet->Command().Component = this;
+    SetConnection(connection);
+}
+
+TDbDataSet::~TDbDataSet()
+{
+    FFields.clear();
+    FRecordSet.reset();
+    if (FConnection)
+        FConnection->UnregisterClient(this);
+}
+
+void TDbDataSet::SetConnection(TDbConnection *connection)
+{
+    if (connection == FConnection)
+        return;
+    Close();
+    FRecordSet->SetConnection(nullptr);
+    if (FConnection)
+        FConnection->UnregisterClient(this);
+    FConnection = connection;
+    if (FConnection)
+        FConnection->RegisterClient(this);
+}
+
+TLiteConnection &TDbDataSet::OpenProvider()
+{
+    if (!FConnection)
+        throw Exception(LiteMsg::NoConnection);
+    if (!FConnection->Connected())
+        FConnection->Connect();
+    FRecordSet->SetConnection(FConnection->Provider());
+    return *FConnection->Provider();
+}
+
+void TDbDataSet::SetFetchRows(int value)
+{
+    if (value < 1 || value > 10000)
+        throw EDatabaseError("FetchRows must be 1..10000");
+    FFetchRows = value;
+}
+
+void TDbDataSet::SetUniDirectional(bool value)
+{
+    FUniDirectional = value;
+    if (value)
+        FFetchAll = false;
+}
+
+void TDbDataSet::SetFetchAll(bool value) { FFetchAll = value && !FUniDirectional; }
+
+void TDbDataSet::Open()
+{
+    if (Active())
+        return;
+    TLiteConnection &provider = OpenProvider();
+    TLiteRecordSet &rs = *FRecordSet;
+    rs.SetProperty(prFetchRows, FFetchRows);
+    rs.SetProperty(prUniDirectional, FUniDirectional);
+    rs.SetProperty(prFetchAll, FFetchAll);
+    rs.SetProperty(prLongStrings, Options.LongStrings);
+    rs.SetProperty(prFlatBuffers, Options.FlatBuffers);
+    rs.SetProperty(prExtendedFieldsInfo, Options.ExtendedFieldsInfo);
+    rs.Command().EnableBCD = Options.EnableBCD;
+    rs.Command().EnableFMTBCD = Options.EnableFMTBCD;
+    FWrite = TWriteInfo{};
+    OpenCursor(provider);
+    if (!rs.Active())
+        return; // a statement without result columns has run; nothing to browse
+    try {
+        BindFields();
+        FState = dsBrowse;
+        ExtendedFieldsInfoPass();
+    } catch (...) {
+        Close();
+        throw;
+    }
+    SetCursor(rs.Rows().RowCount() > 0 ? 0 : -1);
+    FBof = true;
+    FEof = FCurrent < 0;
+}
+
+void TDbDataSet::BindFields()
+{
+    FFields.clear();
+    FIdentityField = nullptr;
+    const auto &descs = FRecordSet->Fields();
+    const auto &tables = FRecordSet->Tables();
+    FUpdatingTable = tables.empty() ? std::string() : tables.front();
+    const int visible = static_cast<int>(descs.size()) - HiddenFieldCount();
+    for (int i = 0; i < visible; ++i) {
+        const TLiteFieldDesc &d = descs[static_cast<size_t>(i)];
+        const TFieldType type = FieldTypeOf(d.DataType);
+        int size = 0;
+        if (type == ftString || type == ftWideString)
+            size = d.Length == 0 ? 1 : d.Length;
+        else if (type == ftVarBytes || type == ftBytes)
+            size = d.Length;
+        else if (type == ftBCD || type == ftFMTBcd)
+            size = d.Scale;
+        auto f = std::make_unique<TField>(this, i, d.Name, type, size, d.DataType);
+        f->Origin = d.ActualName;
+        f->OriginTable = d.TableName;
+        if (type == ftBCD || type == ftFMTBcd)
+            f->Precision = d.Length;
+        // Expressions and columns of other tables are not written back.
+        f->SetReadOnly(!d.Fixed && (d.ActualName.empty() || d.TableName != FUpdatingTable));
+        if (!FUpdatingTable.empty() && d.TableName == FUpdatingTable && SameTextAscii(d.Name, "rowid"))
+            FIdentityField = f.get();
+        FFields.push_back(std::move(f));
+    }
+}
+
+void TDbDataSet::ExtendedFieldsInfoPass()
+{
+    if ((!Options.ExtendedFieldsInfo && !Options.DefaultValues) || FUpdatingTable.empty())
+        return;
+    // The schema part stays with the table: an attached database's table is looked up in that database.
+    const size_t dot = FUpdatingTable.find('.');
+    const std::string schema = dot == std::string::npos ? std::string() : FUpdatingTable.substr(0, dot);
+    const std::string table = dot == std::string::npos ? FUpdatingTable : FUpdatingTable.substr(dot + 1);
+    TDbMetaData meta(FConnection);
+    meta.MetaDataKind = "Columns";
+    meta.Restrictions = {"table_name=" + table, "table_schema=" + schema};
+    meta.Open();
+    for (; !meta.Eof(); meta.Next()) {
+        TField *f = FindField(meta.FieldByName("COLUMN_NAME").AsString());
+        if (!f)
+            continue;
+        if (Options.ExtendedFieldsInfo && meta.FieldByName("NULLABLE").AsLargeInt() == 0) {
+            f->AutoGenerateValue = arAutoInc;
+            FIdentityField = f;
+        }
+        if (Options.DefaultValues && !meta.FieldByName("DEFAULT_VALUE").IsNull())
+            f->DefaultExpression = meta.FieldByName("DEFAULT_VALUE").AsString();
+    }
+}
+
+void TDbDataSet::Close()
+{
+    if (FState == dsInactive && !FRecordSet->Active())
+        return;
+    FState = dsInactive;
+    FEditRow.clear();
+    FOldRow.clear();
+    FModified.clear();
+    FFields.clear();
+    FIdentityField = nullptr;
+    FRecordSet->Close();
+    FCurrent = FCurBlock = FCurRow = -1;
+    FEof = FBof = true;
+    FWrite = TWriteInfo{};
+}
+
+void TDbDataSet::CheckActive() const
+{
+    if (FState == dsInactive)
+        throw EDatabaseError(kClosed);
+}
+
+void TDbDataSet::CheckBidirectional() const
+{
+    if (FUniDirectional)
+        throw EDatabaseError(kUniDirectional);
+}
+
+TField &TDbDataSet::Fields(int i)
+{
+    if (i < 0 || i >= FieldCount())
+        throw EDatabaseError("List index out of bounds (" + std::to_string(i) + ")");
+    return *FFields[static_cast<size_t>(i)];
+}
+
+TField *TDbDataSet::FindField(const std::string &name)
+{
+    for (auto &f : FFields)
+        if (SameTextAscii(f->FieldName(), name))
+            return f.get();
+    return nullptr;
+}
+
+TField &TDbDataSet::FieldByName(const std::string &name)
+{
+    if (TField *f = FindField(name))
+        return *f;
+    throw EDatabaseError("Field '" + name + "' not found");
+}
+
+void TDbDataSet::SetCursor(int index)
+{
+    FCurrent = index;
+    if (index < 0) {
+        FCurBlock = FCurRow = -1;
+        return;
+    }
+    const auto [b, r] = FRecordSet->Rows().Locate(index);
+    FCurBlock = b;
+    FCurRow = r;
+}
+
+TLiteCell TDbDataSet::CurrentCell(int field) const
+{
+    if (FState == dsEdit || FState == dsInsert)
+        return FEditRow[static_cast<size_t>(field)].View();
+    if (FCurBlock < 0)
+        return TLiteCell{};
+    return FRecordSet->Rows().Block(FCurBlock).Get(FCurRow, field);
+}
+
+bool TDbDataSet::EnsureRecord(int index)
+{
+    TLiteRowStore &rows = FRecordSet->Rows();
+    while (index >= rows.RowCount())
+        if (!FRecordSet->FetchMore())
+            return false;
+    return true;
+}
+
+void TDbDataSet::Next()
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (FEof)
+        return;
+    TLiteRowStore &rows = FRecordSet->Rows();
+    if (FUniDirectional) {
+        if (FCurrent + 1 < rows.RowCount()) {
+            FCurrent++;
+            FCurRow++;
+        } else if (FRecordSet->FetchMore() && rows.RowCount() > 0) {
+            SetCursor(0);
+        } else {
+            FEof = true;
+            return;
+        }
+        FBof = false;
+        return;
+    }
+    if (FCurBlock >= 0 && FCurRow + 1 < rows.Block(FCurBlock).Count()) {
+        FCurrent++;
+        FCurRow++;
+    } else if (EnsureRecord(FCurrent + 1)) {
+        SetCursor(FCurrent + 1);
+    } else {
+        FEof = true;
+        return;
+    }
+    FBof = false;
+}
+
+void TDbDataSet::Prior()
+{
+    CheckActive();
+    CheckBidirectional();
+    CheckBrowseMode();
+    if (FCurrent > 0) {
+        SetCursor(FCurrent - 1);
+        FEof = false;
+    } else {
+        FBof = true;
+    }
+}
+
+void TDbDataSet::First()
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (FUniDirectional && FRecordSet->RowsDiscarded() > 0)
+        CheckBidirectional();
+    SetCursor(FRecordSet->Rows().RowCount() > 0 ? 0 : -1);
+    FBof = true;
+    FEof = FCurrent < 0;
+}
+
+void TDbDataSet::FetchAllRows() { FRecordSet->MoveToEnd(); }
+
+void TDbDataSet::Last()
+{
+    CheckActive();
+    CheckBidirectional();
+    CheckBrowseMode();
+    FetchAllRows();
+    SetCursor(FRecordSet->Rows().RowCount() - 1);
+    FEof = true;
+    FBof = FCurrent < 0;
+}
+
+void TDbDataSet::MoveBy(int distance)
+{
+    for (; distance > 0 && !FEof; --distance)
+        Next();
+    for (; distance < 0 && !FBof; ++distance)
+        Prior();
+}
+
+int TDbDataSet::RecordCount() const
+{
+    if (FState == dsInactive)
+        return 0;
+    return static_cast<int>(FRecordSet->RowsDiscarded()) + FRecordSet->Rows().RowCount();
+}
+
+int TDbDataSet::RecNo() const
+{
+    if (FState == dsInactive || FCurrent < 0)
+        return 0;
+    return static_cast<int>(FRecordSet->RowsDiscarded()) + FCurrent + 1;
+}
+
+void TDbDataSet::SetRecNo(int recNo)
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (recNo < 1)
+        return;
+    if (!FUniDirectional && EnsureRecord(recNo - 1)) {
+        SetCursor(recNo - 1);
+        FEof = FBof = false;
+    }
+}
+
+bool TDbDataSet::CanModify() const { return FState != dsInactive && !IsReadOnlyResult(); }
+
+void TDbDataSet::CheckBrowseMode()
+{
+    if (FState == dsEdit || FState == dsInsert)
+        Post();
+}
+
+void TDbDataSet::Edit()
+{
+    CheckActive();
+    if (FState == dsEdit || FState == dsInsert)
+        return;
+    if (!CanModify())
+        throw EDatabaseError(kReadOnly);
+    if (FCurrent < 0) {
+        Insert();
+        return;
+    }
+    const int n = static_cast<int>(FRecordSet->Fields().size());
+    FOldRow.clear();
+    for (int i = 0; i < n; ++i)
+        FOldRow.push_back(TLiteCellValue::From(CurrentCell(i)));
+    FEditRow = FOldRow;
+    FModified.assign(static_cast<size_t>(n), false);
+    FState = dsEdit;
+}
+
+void TDbDataSet::Insert()
+{
+    CheckActive();
+    CheckBrowseMode();
+    if (!CanModify())
+        throw EDatabaseError(kReadOnly);
+    CheckBidirectional();
+    const size_t n = FRecordSet->Fields().size();
+    FOldRow.assign(n, TLiteCellValue{});
+    FEditRow.assign(n, TLiteCellValue{});
+    FModified.assign(n, false);
+    FInsertAt = FCurrent < 0 ? 0 : FCurrent;
+    FState = dsInsert;
+}
+
+void TDbDataSet::Append()
+{
+    CheckActive();
+    CheckBrowseMode();
+    CheckBidirectional();
+    FetchAllRows();
+    Insert();
+    FInsertAt = FRecordSet->Rows().RowCount();
+}
+
+void TDbDataSet::Cancel()
+{
+    if (FState != dsEdit && FState != dsInsert)
+        return;
+    FState = dsBrowse;
+    FEditRow.clear();
+    FOldRow.clear();
+    FModified.clear();
+}
+
+void TDbDataSet::CheckEditing(const TField &field) const
+{
+    if (FState != dsEdit && FState != dsInsert)
+        throw EDatabaseError(kNotEditing);
+    if (field.ReadOnly())
+        throw EDatabaseError("Field '" + field.FieldName() + "' cannot be modified");
+}
+
+void TDbDataSet::SetEditCell(int field, TLiteCellValue value)
+{
+    CheckEditing(*FFields[static_cast<size_t>(field)]);
+    FEditRow[static_cast<size_t>(field)] = std::move(value);
+    FModified[static_cast<size_t>(field)] = true;
+}
+
+std::vector<std::string> TDbDataSet::PrimaryKeyOf(TLiteConnection &provider, const std::string &schema,
+                                                  const std::string &table)
+{
+    TLiteRecordSet rs;
+    rs.SetConnection(&provider);
+    rs.FetchAll = true;
+    rs.Command().SetSQL("select name from pragma_table_info(:t, :s) where pk > 0 order by pk");
+    rs.Command().Params()[0] = {"t", fdtString, table};
+    rs.Command().Params()[1] = {"s", fdtString, schema.empty() ? std::string("main") : schema};
+    rs.Open();
+    std::vector<std::string> keys;
+    for (int r = 0; r < rs.Rows().RowCount(); ++r)
+        keys.emplace_back(rs.Rows().Get(r, 0).Bytes);
+    rs.Close();
+    return keys;
+}
+
+void TDbDataSet::PrepareWriting(TLiteConnection &provider, TWriteInfo &info)
+{
+    if (FUpdatingTable.empty())
+        return;
+    const size_t dot = FUpdatingTable.find('.');
+    info.Schema = dot == std::string::npos ? std::string() : FUpdatingTable.substr(0, dot);
+    info.Table = dot == std::string::npos ? FUpdatingTable : FUpdatingTable.substr(dot + 1);
+    const auto &descs = FRecordSet->Fields();
+    for (const TLiteFieldDesc &d : descs)
+        info.Columns.push_back(d.TableName == FUpdatingTable ? d.ActualName : std::string());
+    for (const std::string &key : PrimaryKeyOf(provider, info.Schema, info.Table)) {
+        int found = -1;
+        for (size_t i = 0; i < info.Columns.size() && found < 0; ++i)
+            if (SameTextAscii(info.Columns[i], key))
+                found = static_cast<int>(i);
+        if (found < 0) {
+            info.Keys.clear(); // the key is not in the result: rows cannot be found again
+            break;
+        }
+        info.Keys.push_back(found);
+    }
+}
+
+const TDbDataSet::TWriteInfo &TDbDataSet::WriteInfo()
+{
+    if (!FWrite.Ready) {
+        FWrite = TWriteInfo{};
+        PrepareWriting(OpenProvider(), FWrite);
+        FWrite.Ready = true;
+    }
+    if (FWrite.Table.empty() || FWrite.Keys.empty())
+        throw EDatabaseError(kReadOnly);
+    return FWrite;
+}
+
+void TDbDataSet::WriteRow(bool inserting)
+{
+    const TWriteInfo &w = WriteInfo();
+    const std::string target =
+        (w.Schema.empty() ? std::string() : QuoteSqlName(w.Schema) + ".") + QuoteSqlName(w.Table);
+    std::string sql;
+    std::vector<TLiteParamDesc> params;
+    auto addParam = [&](const TLiteCell &c) {
+        const std::string name = "p" + std::to_string(params.size());
+        params.push_back(ParamOf(name, c));
+        return ":" + name;
+    };
+    auto whereKey = [&] {
+        std::string where;
+        for (int k : w.Keys)
+            where += (where.empty() ? " WHERE " : " AND ") + QuoteSqlName(w.Columns[static_cast<size_t>(k)]) +
+                     " IS " + addParam(FOldRow[static_cast<size_t>(k)].View());
+        return where;
+    };
+    std::string columns, values;
+    for (size_t i = 0; i < FEditRow.size(); ++i) {
+        if (!FModified[i] || w.Columns[i].empty())
+            continue;
+        if (inserting) {
+            columns += (columns.empty() ? "" : ", ") + QuoteSqlName(w.Columns[i]);
+            values += (values.empty() ? "" : ", ") + addParam(FEditRow[i].View());
+        } else {
+            columns += (columns.empty() ? "" : ", ") + QuoteSqlName(w.Columns[i]) + " = " +
+                       addParam(FEditRow[i].View());
+        }
+    }
+    if (inserting) {
+        sql = columns.empty() ? "INSERT INTO " + target + " DEFAULT VALUES"
+                              : "INSERT INTO " + target + " (" + columns + ") VALUES (" + values + ")";
+    } else if (FState == dsEdit) {
+        if (columns.empty())
+            return; // nothing changed
+        sql = "UPDATE " + target + " SET " + columns + whereKey();
+    } else {
+        sql = "DELETE FROM " + target + whereKey();
+    }
+    TLiteConnection &provider = OpenProvider();
+    std::lock_guard guard(provider.Lock());
+    TLiteCommand cmd;
+    cmd.Component = this;
+    cmd.SetConnection(&provider);
+    cmd.SetParamCheck(false);
+    cmd.SetSQL(sql);
+    cmd.Params() = std::move(params);
+    cmd.Execute();
+    if (!inserting && cmd.RowsAffected() == 0)
+        throw EDatabaseError(kChanged);
+    if (inserting) {
+        // The identity field and the kept row id take the new row's id.
+        const TLiteCellValue id{ckInteger, provider.LastInsertId, 0, {}};
+        if (w.RowIdColumn >= 0)
+            FEditRow[static_cast<size_t>(w.RowIdColumn)] = id;
+        if (FIdentityField)
+            FEditRow[static_cast<size_t>(FIdentityField->Index())] = id;
+    }
+}
+
+void TDbDataSet::Post()
+{
+    if (FState != dsEdit && FState != dsInsert)
+        return;
+    const bool inserting = FState == dsInsert;
+    WriteRow(inserting);
+    TLiteRowStore &rows = FRecordSet->Rows();
+    int at = FCurrent;
+    if (inserting) {
+        at = FInsertAt;
+        rows.InsertRow(at);
+    }
+    // The block locations may have moved: address the row by its record index.
+    for (size_t i = 0; i < FEditRow.size(); ++i)
+        rows.Set(at, static_cast<int>(i), FEditRow[i].View());
+    FState = dsBrowse;
+    FEditRow.clear();
+    FOldRow.clear();
+    FModified.clear();
+    SetCursor(at);
+    FEof = FBof = false;
+}
+
+void TDbDataSet::Delete()
+{
+    CheckActive();
+    if (FState == dsInsert) {
+        Cancel();
+        return;
+    }
+    Cancel();
+    if (!CanModify())
+        throw EDatabaseError(kReadOnly);
+    if (FCurrent < 0)
+        throw EDatabaseError(kEmpty);
+    const int n = static_cast<int>(FRecordSet->Fields().size());
+    FOldRow.clear();
+    for (int i = 0; i < n; ++i)
+        FOldRow.push_back(TLiteCellValue::From(CurrentCell(i)));
+    FEditRow = FOldRow;
+    FModified.assign(static_cast<size_t>(n), false);
+    FState = dsBrowse; // neither edit nor insert: WriteRow deletes
+    WriteRow(false);
+    FOldRow.clear();
+    FEditRow.clear();
+    TLiteRowStore &rows = FRecordSet->Rows();
+    rows.DeleteRow(FCurrent);
+    if (FCurrent >= rows.RowCount())
+        EnsureRecord(FCurrent);
+    SetCursor(FCurrent < rows.RowCount() ? FCurrent : rows.RowCount() - 1);
+    FEof = FCurrent < 0;
+    FBof = FCurrent <= 0;
+}
+
+void TDbDataSet::ConnectionClosing(TDbConnection &) { Close(); }
+
+void TDbDataSet::ConnectionDestroying(TDbConnection &)
+{
+    Close();
+    FRecordSet->SetConnection(nullptr);
+    FConnection = nullptr;
+}

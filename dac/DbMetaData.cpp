@@ -1,0 +1,20 @@
+#include "dac/DbMetaData.h"
+
+#include "sqlite/LiteMetaData.h"
+
+TDbMetaData::TDbMetaData(TDbConnection *connection) : TDbDataSet(connection) { ReadOnly = true; }
+
+std::vector<std::string> TDbMetaData::GetMetaDataKinds() { return TLiteMetaData::MetaDataKinds(); }
+
+std::vector<std::string> TDbMetaData::GetRestrictions(const std::string &kind)
+{
+    return TLiteMetaData::RestrictionsOf(kind);
+}
+
+void TDbMetaData::OpenCursor(TLiteConnection &provider)
+{
+    std::vector<TLiteFieldDesc> fields;
+    TLiteRowStore rows;
+    TLiteMetaData(&provider).GetMetaData(MetaDataKind, Restrictions, fields, rows);
+    RecordSet().OpenWith(std::move(fields), std::move(rows));
+}

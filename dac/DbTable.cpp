@@ -1,0 +1,72 @@
+#include "dac/DbTable.h"
+
+#include "sqlite/LiteConnection.h"
+#include "sqlite/TextUtil.h"
+
+TDbTable::TDbTable(TDbConnection *connection) : TDbDataSet(connection) {}
+
+std::string TDbTable::SelectSQL() const
+{
+    const std::string name = (SchemaName.empty() ? std::string() : QuoteSqlName(SchemaName) + ".") +
+                             QuoteSqlName(TableName);
+    return "select *" + (FRowIdAlias.empty() ? std::string() : ", " + FRowIdAlias) + " from " + name;
+}
+
+void TDbTable::ReadTableInfo(TLiteConnection &provider)
+{
+    FIsView = false;
+    FRowIdAlias.clear();
+    const std::string schema = SchemaName.empty() ? std::string("main") : SchemaName;
+    TLiteRecordSet rs;
+    rs.SetConnection(&provider);
+    rs.FetchAll = true;
+    auto run = [&](const char *sql) {
+        rs.Close();
+        rs.Command().SetSQL(sql);
+        rs.Command().Params()[0] = {"t", fdtString, TableName};
+        rs.Command().Params()[1] = {"s", fdtString, schema};
+        rs.Open();
+    };
+    run("select type, wr from pragma_table_list(:t, :s)");
+    if (rs.Rows().RowCount() == 0)
+        return; // no such table: the select reports it
+    FIsView = rs.Rows().Get(0, 0).Bytes == "view";
+    const bool hasRowId = rs.Rows().Get(0, 0).Bytes == "table" && rs.Rows().Get(0, 1).Int == 0;
+    if (!hasRowId)
+        return;
+    // The row id under a name that no column takes.
+    run("select name from pragma_table_info(:t, :s)");
+    for (const char *alias : {"rowid", "_rowid_", "oid"}) {
+        bool taken = false;
+        for (int r = 0; r < rs.Rows().RowCount() && !taken; ++r)
+            taken = SameTextAscii(rs.Rows().Get(r, 0).Bytes, alias);
+        if (!taken) {
+            FRowIdAlias = alias;
+            break;
+        }
+    }
+    rs.Close();
+}
+
+void TDbTable::OpenCursor(TLiteConnection &provider)
+{
+    ReadTableInfo(provider);
+    TLiteCommand &cmd = RecordSet().Command();
+    RecordSet().Unprepare();
+    cmd.SetParamCheck(false);
+    cmd.SetSQL(SelectSQL());
+    cmd.Params().clear();
+    RecordSet().Open();
+}
+
+void TDbTable::PrepareWriting(TLiteConnection &provider, TWriteInfo &info)
+{
+    TDbDataSet::PrepareWriting(provider, info);
+    if (FRowIdAlias.empty())
+        return;
+    const int hidden = static_cast<int>(info.Columns.size()) - 1;
+    info.Columns[static_cast<size_t>(hidden)] = FRowIdAlias;
+    info.RowIdColumn = hidden;
+    if (info.Keys.empty())
+        info.Keys.push_back(hidden);
+}
