@@ -8,6 +8,8 @@
 
 namespace orv::script {
 
+Value wrapHost(Runtime& rt, const std::string& className, std::weak_ptr<void> obj);
+
 class HostCall {
  public:
   HostCall(Runtime& rt, const Routine& r, Value* self, Value* args, int argc, Value& result)
@@ -43,6 +45,18 @@ class HostCall {
     return std::static_pointer_cast<T>(lockHost(v));
   }
   static std::shared_ptr<void> lockHost(const Value& v);
+
+  // Constructors: gives the new script object its program object, owned by the script object.
+  void attach(std::shared_ptr<void> obj) {
+    ObjectData* o = objOf(*self_);
+    if (!o) return;
+    o->hostRaw = obj.get();
+    o->host = obj;
+    o->hostOwned = std::move(obj);
+    o->hasHost = true;
+  }
+  // A script handle on a program object that the program owns; it turns invalid when the object goes.
+  Value wrap(const std::string& className, std::weak_ptr<void> obj) const;
 
   const Routine& routine() const { return routine_; }
   Runtime& runtime() const { return rt_; }

@@ -5,16 +5,21 @@
 
 namespace orv::script {
 
+static std::string lowerStr(std::string s) {
+  for (auto& c : s) c = char(std::tolower((unsigned char)c));
+  return s;
+}
+
 namespace {
 // How much of the native stack a run may use for nested calls before it is stopped as runaway
 // recursion. Kept well below the usual 8 MB so that host code below the limit still has room.
 constexpr uintptr_t kNativeStackBudget = 3u << 20;
-
-std::string lowerStr(std::string s) {
-  for (auto& c : s) c = char(std::tolower((unsigned char)c));
-  return s;
-}
 }  // namespace
+
+Routine::Routine() = default;
+Routine::~Routine() = default;
+TypeTable::TypeTable() = default;
+TypeTable::~TypeTable() = default;
 
 Runtime::Runtime(const StopFlag* stop, size_t stackSlots, int maxDepth)
     : stop_(stop), stack_(stackSlots), maxDepth_(maxDepth) {
@@ -196,5 +201,37 @@ void CallHost::eval(Runtime& rt, Value& out) {
     if (construct && rt.onCreate) rt.onCreate(selfv);
   }
 }
+
+}  // namespace orv::script
+
+namespace orv::script {
+
+Value wrapHost(Runtime& rt, const std::string& className, std::weak_ptr<void> obj) {
+  auto sp = obj.lock();
+  if (!sp) {
+    Value nil;
+    nil.t = VT::Obj;
+    return nil;
+  }
+  ClassInfo* cls = nullptr;
+  if (rt.classesByName) {
+    auto it = rt.classesByName->find(lowerStr(className));
+    if (it != rt.classesByName->end()) cls = it->second;
+  }
+  if (!cls) fault("Exception", "Unknown class '" + className + "'");
+  auto o = std::make_shared<ObjectData>();
+  o->cls = cls;
+  o->fields.resize(cls->fieldTypes.size());
+  for (size_t k = 0; k < cls->fieldTypes.size(); ++k) initValue(cls->fieldTypes[k], o->fields[k]);
+  o->host = obj;
+  o->hostRaw = sp.get();
+  o->hasHost = true;
+  Value v;
+  v.t = VT::Obj;
+  v.h = std::move(o);
+  return v;
+}
+
+Value HostCall::wrap(const std::string& className, std::weak_ptr<void> obj) const { return wrapHost(rt_, className, std::move(obj)); }
 
 }  // namespace orv::script

@@ -21,6 +21,7 @@ using SP = std::unique_ptr<Stmt>;
 struct Expr {
   const Type* type = nullptr;
   Loc loc;
+  bool isConst = false;  // folds to a constant at compile time
   virtual ~Expr() = default;
   virtual void eval(Runtime& rt, Value& out) = 0;
   virtual int64_t evalInt(Runtime& rt) {

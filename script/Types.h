@@ -61,6 +61,8 @@ struct ParamInfo {
 enum class Intrinsic : uint8_t { None, Free, ClassName, ClassType, InheritsFrom };
 
 struct Routine {
+  Routine();
+  ~Routine();
   std::string name;
   RK kind = RK::Procedure;
   struct ClassInfo* owner = nullptr;
@@ -151,6 +153,8 @@ struct ClassInfo {
 
 // Owns everything the binder makes for one compiled program.
 struct TypeTable {
+  TypeTable();
+  ~TypeTable();
   std::vector<std::unique_ptr<Type>> types;
   std::vector<std::unique_ptr<ClassInfo>> classes;
   std::vector<std::unique_ptr<Routine>> routines;

@@ -1,0 +1,540 @@
+#include "script/Ops.h"
+
+#include <cstdlib>
+
+namespace orv::script {
+
+std::string charText(int64_t code, bool wide) {
+  std::string s;
+  uint32_t cp = uint32_t(code);
+  if (!wide || cp < 0x80) {
+    s += char(cp & 0xFF);
+  } else if (cp < 0x800) {
+    s += char(0xC0 | (cp >> 6));
+    s += char(0x80 | (cp & 0x3F));
+  } else {
+    s += char(0xE0 | ((cp >> 12) & 0x0F));
+    s += char(0x80 | ((cp >> 6) & 0x3F));
+    s += char(0x80 | (cp & 0x3F));
+  }
+  return s;
+}
+
+namespace {
+
+const char* vtName(VT t) {
+  switch (t) {
+    case VT::Empty: return "Empty";
+    case VT::Null: return "Null";
+    case VT::Int: return "Int64";
+    case VT::Real: return "Double";
+    case VT::Bool: return "Boolean";
+    case VT::Str: return "String";
+    case VT::Date: return "Date";
+    default: return "Object";
+  }
+}
+
+[[noreturn]] void cannotConvert(VT from, const char* to) {
+  fault("EVariantError", std::string("Could not convert variant of type (") + vtName(from) + ") into type (" + to + ")");
+}
+
+bool parseInt(const std::string& s, int64_t& out) {
+  std::string t = s;
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
+  size_t b = 0;
+  while (b < t.size() && (t[b] == ' ' || t[b] == '\t')) ++b;
+  t = t.substr(b);
+  if (t.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  long long v;
+  if (t[0] == '$') v = std::strtoll(t.c_str() + 1, &end, 16);
+  else if (t.size() > 1 && t[0] == '-' && t[1] == '$') v = -std::strtoll(t.c_str() + 2, &end, 16);
+  else v = std::strtoll(t.c_str(), &end, 10);
+  if (errno || !end || *end || end == t.c_str()) return false;
+  out = v;
+  return true;
+}
+
+bool parseReal(const std::string& s, double& out) {
+  if (s.empty()) return false;
+  char* end = nullptr;
+  out = std::strtod(s.c_str(), &end);
+  while (end && (*end == ' ' || *end == '\t')) ++end;
+  return end && !*end && end != s.c_str();
+}
+
+// Numeric reading of a variant for arithmetic: strings are parsed, Empty is 0.
+bool varNumber(const Value& v, double& d, bool& isInt, int64_t& i) {
+  switch (v.t) {
+    case VT::Empty: isInt = true; i = 0; d = 0; return true;
+    case VT::Int: case VT::Bool: isInt = true; i = v.i; d = double(v.i); return true;
+    case VT::Real: case VT::Date: isInt = false; d = v.r; return true;
+    case VT::Str:
+      if (parseInt(v.s, i)) { isInt = true; d = double(i); return true; }
+      if (parseReal(v.s, d)) { isInt = false; return true; }
+      fault("EVariantError", "Could not convert variant of type (String) into type (Double)");
+    default: cannotConvert(v.t, "Double");
+  }
+}
+
+}  // namespace
+
+void ToVariant::eval(Runtime& rt, Value& out) {
+  a->eval(rt, out);
+  if (from == Kind::Char) out.setStr(charText(out.i, wide));
+  else if (from == Kind::Enum || from == Kind::Int) out.t = VT::Int;
+  else if (from == Kind::Real && date) out.t = VT::Date;
+}
+
+void FromVariant::eval(Runtime& rt, Value& out) {
+  Value v;
+  a->eval(rt, v);
+  if (v.t == VT::Ref) v = *v.ref;
+  switch (to) {
+    case Kind::Int: case Kind::Enum: case Kind::Char: {
+      int64_t i = 0;
+      switch (v.t) {
+        case VT::Empty: i = 0; break;
+        case VT::Int: case VT::Bool: i = v.i; break;
+        case VT::Real: case VT::Date: i = int64_t(std::nearbyint(v.r)); break;
+        case VT::Str:
+          if (to == Kind::Char && v.s.size() == 1) { i = (unsigned char)v.s[0]; break; }
+          if (!parseInt(v.s, i)) {
+            double d;
+            if (!parseReal(v.s, d)) cannotConvert(VT::Str, "Int64");
+            i = int64_t(std::nearbyint(d));
+          }
+          break;
+        default: cannotConvert(v.t, "Int64");
+      }
+      out.setInt(i);
+      return;
+    }
+    case Kind::Bool:
+      switch (v.t) {
+        case VT::Empty: out.setBool(false); return;
+        case VT::Int: case VT::Bool: out.setBool(v.i != 0); return;
+        case VT::Real: case VT::Date: out.setBool(v.r != 0); return;
+        case VT::Str: {
+          std::string l = v.s;
+          for (auto& c : l) c = char(std::tolower((unsigned char)c));
+          if (l == "true") { out.setBool(true); return; }
+          if (l == "false") { out.setBool(false); return; }
+          int64_t i;
+          if (parseInt(v.s, i)) { out.setBool(i != 0); return; }
+          cannotConvert(VT::Str, "Boolean");
+        }
+        default: cannotConvert(v.t, "Boolean");
+      }
+    case Kind::Real: {
+      double d = 0;
+      bool isInt;
+      int64_t i;
+      if (v.t == VT::Null) cannotConvert(VT::Null, "Double");
+      varNumber(v, d, isInt, i);
+      out.setReal(isInt ? double(i) : d);
+      return;
+    }
+    case Kind::Str:
+      if (v.t == VT::Obj || v.t == VT::Arr || v.t == VT::Rec) cannotConvert(v.t, "String");
+      out.setStr(valueToText(v));
+      return;
+    default:
+      out = std::move(v);
+      return;
+  }
+}
+
+void VarBin::eval(Runtime& rt, Value& out) {
+  Value x, y;
+  a->eval(rt, x);
+  b->eval(rt, y);
+  Tok t = Tok(op);
+  bool cmp = t == Tok::Eq || t == Tok::Ne || t == Tok::Lt || t == Tok::Gt || t == Tok::Le || t == Tok::Ge;
+  if (x.t == VT::Null || y.t == VT::Null) {
+    if (cmp) {
+      bool both = x.t == VT::Null && y.t == VT::Null;
+      out.setBool(t == Tok::Eq ? both : t == Tok::Ne ? !both : false);
+    } else {
+      out = Value::null();
+    }
+    return;
+  }
+  if (x.t == VT::Str && y.t == VT::Str) {
+    if (t == Tok::Plus) { out.setStr(x.s + y.s); return; }
+    if (cmp) {
+      int c = x.s.compare(y.s);
+      bool r = t == Tok::Eq ? c == 0 : t == Tok::Ne ? c != 0 : t == Tok::Lt ? c < 0 : t == Tok::Gt ? c > 0 : t == Tok::Le ? c <= 0 : c >= 0;
+      out.setBool(r);
+      return;
+    }
+  }
+  if (cmp && (x.t == VT::Str || y.t == VT::Str) && (x.t == VT::Empty || y.t == VT::Empty)) {
+    int c = valueToText(x).compare(valueToText(y));
+    out.setBool(t == Tok::Eq ? c == 0 : t == Tok::Ne ? c != 0 : t == Tok::Lt ? c < 0 : t == Tok::Gt ? c > 0 : t == Tok::Le ? c <= 0 : c >= 0);
+    return;
+  }
+  if ((t == Tok::KwAnd || t == Tok::KwOr || t == Tok::KwXor) && x.t == VT::Bool && y.t == VT::Bool) {
+    bool r = t == Tok::KwAnd ? (x.i && y.i) : t == Tok::KwOr ? (x.i || y.i) : ((x.i != 0) != (y.i != 0));
+    out.setBool(r);
+    return;
+  }
+  double dx, dy;
+  bool ix, iy;
+  int64_t nx = 0, ny = 0;
+  varNumber(x, dx, ix, nx);
+  varNumber(y, dy, iy, ny);
+  bool ints = ix && iy;
+  if (cmp) {
+    bool r;
+    if (ints) r = t == Tok::Eq ? nx == ny : t == Tok::Ne ? nx != ny : t == Tok::Lt ? nx < ny : t == Tok::Gt ? nx > ny : t == Tok::Le ? nx <= ny : nx >= ny;
+    else r = t == Tok::Eq ? dx == dy : t == Tok::Ne ? dx != dy : t == Tok::Lt ? dx < dy : t == Tok::Gt ? dx > dy : t == Tok::Le ? dx <= dy : dx >= dy;
+    out.setBool(r);
+    return;
+  }
+  switch (t) {
+    case Tok::Plus: if (ints) out.setInt(OpAdd::apply(nx, ny)); else out.setReal(dx + dy); return;
+    case Tok::Minus: if (ints) out.setInt(OpSub::apply(nx, ny)); else out.setReal(dx - dy); return;
+    case Tok::Star: if (ints) out.setInt(OpMul::apply(nx, ny)); else out.setReal(dx * dy); return;
+    case Tok::Slash: out.setReal(OpRDiv::apply(dx, dy)); return;
+    case Tok::KwDiv: out.setInt(OpDiv::apply(ints ? nx : int64_t(dx), ints ? ny : int64_t(dy))); return;
+    case Tok::KwMod: out.setInt(OpMod::apply(ints ? nx : int64_t(dx), ints ? ny : int64_t(dy))); return;
+    case Tok::KwAnd: out.setInt(int64_t(dx) & int64_t(dy)); if (ints) out.setInt(nx & ny); return;
+    case Tok::KwOr: out.setInt(ints ? (nx | ny) : (int64_t(dx) | int64_t(dy))); return;
+    case Tok::KwXor: out.setInt(ints ? (nx ^ ny) : (int64_t(dx) ^ int64_t(dy))); return;
+    case Tok::KwShl: out.setInt(OpShl::apply(nx, ny)); return;
+    case Tok::KwShr: out.setInt(OpShr::apply(nx, ny)); return;
+    default: fault("EVariantError", "Invalid variant operation");
+  }
+}
+
+void VarNeg::eval(Runtime& rt, Value& out) {
+  Value x;
+  a->eval(rt, x);
+  if (x.t == VT::Null) { out = x; return; }
+  if (isNot) {
+    if (x.t == VT::Bool) out.setBool(!x.i);
+    else {
+      double d; bool ii; int64_t n;
+      varNumber(x, d, ii, n);
+      out.setInt(~(ii ? n : int64_t(d)));
+    }
+    return;
+  }
+  double d; bool ii; int64_t n = 0;
+  varNumber(x, d, ii, n);
+  if (ii) out.setInt(int64_t(0 - uint64_t(n)));
+  else out.setReal(-d);
+}
+
+static const void* identity(const Value& v) {
+  ObjectData* o = objOf(v);
+  if (!o) return v.t == VT::Cls ? static_cast<const void*>(v.cls) : nullptr;
+  return o->hasHost ? o->hostRaw : o;
+}
+
+int64_t ObjCmp::evalInt(Runtime& rt) {
+  Value x, y;
+  a->eval(rt, x);
+  b->eval(rt, y);
+  bool eq = identity(x) == identity(y);
+  if (x.t == VT::Ptr || y.t == VT::Ptr) eq = x.i == y.i && x.h == y.h;
+  return eq != ne ? 1 : 0;
+}
+
+int64_t IsE::evalInt(Runtime& rt) {
+  Value v;
+  a->eval(rt, v);
+  ObjectData* o = objOf(v);
+  if (!o || o->freed) return 0;
+  return o->cls->inherits(cls) ? 1 : 0;
+}
+
+void AsE::eval(Runtime& rt, Value& out) {
+  a->eval(rt, out);
+  ObjectData* o = objOf(out);
+  if (!o) return;
+  if (o->freed) fault("EAccessViolation", "Access violation: the object has been freed");
+  if (!o->cls->inherits(cls)) fault("EInvalidCast", "Invalid class typecast");
+}
+
+Value* FieldE::ref(Runtime& rt) {
+  obj->eval(rt, keep);
+  ObjectData* o = liveObject(keep);
+  return &o->fields[size_t(index)];
+}
+
+Value* RecFieldE::ref(Runtime& rt) {
+  Value* r;
+  if (rec->addressable()) {
+    r = rec->ref(rt);
+    if (r->t == VT::Ref) r = r->ref;
+  } else {
+    rec->eval(rt, keep);
+    r = &keep;
+  }
+  RecordData* d = recOf(*r);
+  if (!d) fault("EAccessViolation", "Access violation: record is not set");
+  return &d->fields[size_t(index)];
+}
+
+void ClassOfE::eval(Runtime& rt, Value& out) {
+  Value v;
+  obj->eval(rt, v);
+  if (v.t == VT::Cls) { out = v; return; }
+  ObjectData* o = liveObject(v);
+  out.t = VT::Cls;
+  out.cls = o->cls;
+}
+
+void ClassNameE::eval(Runtime& rt, Value& out) {
+  Value v;
+  obj->eval(rt, v);
+  if (v.t == VT::Cls) {
+    if (!v.cls) fault("EAccessViolation", "Access violation: the class reference is nil");
+    out.setStr(v.cls->name);
+    return;
+  }
+  out.setStr(liveObject(v)->cls->name);
+}
+
+void FreeE::eval(Runtime& rt, Value& out) {
+  Value v;
+  if (andNil) {
+    Value* p = obj->ref(rt);
+    v = *p;
+    p->h.reset();
+    p->t = VT::Obj;
+  } else {
+    obj->eval(rt, v);
+  }
+  ObjectData* o = objOf(v);
+  if (!o) return;
+  if (o->freed) fault("EInvalidPointer", "Invalid pointer operation: the object was already freed");
+  if (!(o->hasHost && o->host.expired())) {
+    Routine* d = size_t(destroySlot) < o->cls->vtable.size() ? o->cls->vtable[size_t(destroySlot)] : nullptr;
+    if (d) {
+      CallScript call;
+      call.fn = d;
+      auto self = std::make_unique<ConstE>();
+      self->v = v;
+      call.self = std::move(self);
+      Value ignored;
+      if (d->isHost()) {
+        CallHost hc;
+        hc.fn = d;
+        hc.self = std::move(call.self);
+        hc.eval(rt, ignored);
+      } else {
+        call.eval(rt, ignored);
+      }
+    }
+  }
+  o->freed = true;
+  o->fields.clear();
+  o->hostOwned.reset();
+  (void)out;
+}
+
+Value* IndexE::ref(Runtime& rt) {
+  Value* a;
+  if (arr->addressable()) {
+    a = arr->ref(rt);
+    if (a->t == VT::Ref) a = a->ref;
+  } else {
+    arr->eval(rt, keep);
+    a = &keep;
+  }
+  int64_t i = idx->evalInt(rt);
+  ArrayData* d = arrOf(*a);
+  if (!d) fault("ERangeError", "Range check error: index " + std::to_string(i) + " of an empty array");
+  int64_t k = i - d->low;
+  if (k < 0 || size_t(k) >= d->items.size()) fault("ERangeError", "Range check error: index " + std::to_string(i) + " out of bounds");
+  return &d->items[size_t(k)];
+}
+
+int64_t StrIndexE::evalInt(Runtime& rt) {
+  int64_t i = idx->evalInt(rt);
+  const std::string* s;
+  Value tmp;
+  if (str->addressable()) {
+    Value* p = str->ref(rt);
+    if (p->t == VT::Ref) p = p->ref;
+    s = &p->s;
+  } else {
+    str->eval(rt, tmp);
+    s = &tmp.s;
+  }
+  if (i < 1 || size_t(i) > s->size()) fault("ERangeError", "Range check error: string index " + std::to_string(i) + " out of bounds");
+  return (unsigned char)(*s)[size_t(i - 1)];
+}
+
+void StrIndexE::store(Runtime& rt, Value&& v) {
+  Value* p = str->ref(rt);
+  if (p->t == VT::Ref) p = p->ref;
+  int64_t i = idx->evalInt(rt);
+  if (i < 1 || size_t(i) > p->s.size()) fault("ERangeError", "Range check error: string index " + std::to_string(i) + " out of bounds");
+  p->s[size_t(i - 1)] = char(v.i);
+}
+
+int64_t LengthE::evalInt(Runtime& rt) {
+  const Value* p;
+  Value tmp;
+  if (a->addressable()) {
+    p = a->ref(rt);
+    if (p->t == VT::Ref) p = p->ref;
+  } else {
+    a->eval(rt, tmp);
+    p = &tmp;
+  }
+  if (p->t == VT::Arr) {
+    ArrayData* d = arrOf(*p);
+    return d ? int64_t(d->items.size()) : 0;
+  }
+  if (p->t == VT::Str) return int64_t(p->s.size());
+  if (p->t == VT::Empty || p->t == VT::Null) return 0;
+  return int64_t(valueToText(*p).size());
+}
+
+int64_t HighE::evalInt(Runtime& rt) {
+  Value v;
+  a->eval(rt, v);
+  if (v.t == VT::Ref) v = *v.ref;
+  if (str) return low ? 1 : int64_t(v.s.size());
+  ArrayData* d = arrOf(v);
+  if (low) return d ? d->low : 0;
+  return d ? d->low + int64_t(d->items.size()) - 1 : -1;
+}
+
+void SetLengthE::eval(Runtime& rt, Value&) {
+  Value* p = target->ref(rt);
+  if (p->t == VT::Ref) p = p->ref;
+  int64_t n = len->evalInt(rt);
+  if (n < 0) n = 0;
+  if (n > (int64_t(1) << 28)) fault("EOutOfMemory", "Out of memory");
+  if (!elem) {
+    p->t = VT::Str;
+    p->s.resize(size_t(n), ' ');
+    return;
+  }
+  // Always a fresh array: other references to the old one keep its old length, as with copy-on-resize.
+  auto fresh = std::make_shared<ArrayData>();
+  ArrayData* old = arrOf(*p);
+  fresh->items.resize(size_t(n));
+  size_t keepN = old ? std::min(old->items.size(), size_t(n)) : 0;
+  for (size_t k = 0; k < keepN; ++k) fresh->items[k] = old->items[k];
+  for (size_t k = keepN; k < size_t(n); ++k) initValue(elem, fresh->items[k]);
+  p->t = VT::Arr;
+  p->i = 0;
+  p->h = std::move(fresh);
+}
+
+void SetBinE::eval(Runtime& rt, Value& out) {
+  Value x, y;
+  a->eval(rt, x);
+  b->eval(rt, y);
+  SetData empty;
+  const SetData* sx = setOf(x) ? setOf(x) : &empty;
+  const SetData* sy = setOf(y) ? setOf(y) : &empty;
+  auto r = std::make_shared<SetData>();
+  for (size_t k = 0; k < 4; ++k) {
+    r->bits[k] = op == '+' ? (sx->bits[k] | sy->bits[k]) : op == '-' ? (sx->bits[k] & ~sy->bits[k]) : (sx->bits[k] & sy->bits[k]);
+  }
+  out.t = VT::Set;
+  out.h = std::move(r);
+}
+
+int64_t SetCmpE::evalInt(Runtime& rt) {
+  Value x, y;
+  a->eval(rt, x);
+  b->eval(rt, y);
+  SetData empty;
+  const SetData* sx = setOf(x) ? setOf(x) : &empty;
+  const SetData* sy = setOf(y) ? setOf(y) : &empty;
+  bool eq = sx->bits == sy->bits;
+  bool sub = true, sup = true;
+  for (size_t k = 0; k < 4; ++k) {
+    if (sx->bits[k] & ~sy->bits[k]) sub = false;
+    if (sy->bits[k] & ~sx->bits[k]) sup = false;
+  }
+  switch (Tok(op)) {
+    case Tok::Eq: return eq;
+    case Tok::Ne: return !eq;
+    case Tok::Le: return sub;
+    case Tok::Ge: return sup;
+    default: return 0;
+  }
+}
+
+Flow RaiseS::exec(Runtime& rt) {
+  if (!obj) {
+    if (rt.handling.empty()) fault("Exception", "Re-raising an exception is only allowed in an exception handler");
+    throw ScriptRaise{rt.handling.back()};
+  }
+  Value v;
+  obj->eval(rt, v);
+  if (!objOf(v)) fault("EAccessViolation", "Access violation: raise of a nil object");
+  throw ScriptRaise{v};
+}
+
+Flow TryFinallyS::exec(Runtime& rt) {
+  Flow f;
+  try {
+    f = body->exec(rt);
+  } catch (ScriptStop&) {
+    ++rt.unwindingStop_;
+    try {
+      fin->exec(rt);
+    } catch (...) {
+      --rt.unwindingStop_;
+      throw;
+    }
+    --rt.unwindingStop_;
+    throw;
+  } catch (...) {
+    fin->exec(rt);
+    throw;
+  }
+  Flow g = fin->exec(rt);
+  return g != Flow::Normal ? g : f;
+}
+
+Flow TryExceptS::exec(Runtime& rt) {
+  Value obj;
+  Loc loc{};
+  try {
+    return body->exec(rt);
+  } catch (ScriptRaise& r) {
+    obj = r.obj;
+    loc = r.loc;
+  } catch (ScriptFault& f) {
+    obj = rt.materialize(f);
+    loc = f.loc;
+  }
+  return handle(rt, std::move(obj), loc);
+}
+
+Flow TryExceptS::handle(Runtime& rt, Value obj, Loc loc) {
+  struct Handling {
+    Runtime& rt;
+    Handling(Runtime& r, const Value& v) : rt(r) { rt.handling.push_back(v); }
+    ~Handling() { rt.handling.pop_back(); }
+  };
+  ObjectData* o = objOf(obj);
+  for (auto& h : handlers) {
+    if (o && o->cls->inherits(h.cls)) {
+      if (h.var) *h.var->ref(rt) = obj;
+      Handling guard(rt, obj);
+      return h.body ? h.body->exec(rt) : Flow::Normal;
+    }
+  }
+  if (hasElse) {
+    Handling guard(rt, obj);
+    return els ? els->exec(rt) : Flow::Normal;
+  }
+  throw ScriptRaise{obj, loc, true};
+}
+
+}  // namespace orv::script

@@ -1,0 +1,81 @@
+#include <cmath>
+#include <random>
+
+#include "script/HostCall.h"
+#include "script/Rtl.h"
+
+namespace orv::script {
+
+void registerSystem(Registry& r) {
+  const std::string u = "System";
+  r.addRoutine(u, "function Copy(const S: string; Index, Count: Integer): string;", [](HostCall& c) {
+    const std::string& s = c.argStr(0);
+    int64_t i = c.argInt(1), n = c.argInt(2);
+    if (i < 1) i = 1;
+    if (n <= 0 || size_t(i) > s.size()) return c.returnStr("");
+    c.returnStr(s.substr(size_t(i - 1), size_t(n)));
+  });
+  r.addRoutine(u, "function Pos(const SubStr, S: string): Integer;", [](HostCall& c) {
+    const std::string &sub = c.argStr(0), &s = c.argStr(1);
+    if (sub.empty()) return c.returnInt(0);
+    size_t p = s.find(sub);
+    c.returnInt(p == std::string::npos ? 0 : int64_t(p + 1));
+  });
+  r.addRoutine(u, "procedure Delete(var S: string; Index, Count: Integer);", [](HostCall& c) {
+    std::string& s = c.arg(0).s;
+    int64_t i = c.argInt(1), n = c.argInt(2);
+    if (i < 1 || size_t(i) > s.size() || n <= 0) return;
+    s.erase(size_t(i - 1), size_t(n));
+  });
+  r.addRoutine(u, "procedure Insert(const Source: string; var S: string; Index: Integer);", [](HostCall& c) {
+    std::string& s = c.arg(1).s;
+    int64_t i = c.argInt(2);
+    if (i < 1) i = 1;
+    if (size_t(i) > s.size() + 1) i = int64_t(s.size() + 1);
+    s.insert(size_t(i - 1), c.argStr(0));
+  });
+  r.addRoutine(u, "function Trunc(X: Double): Int64;", [](HostCall& c) {
+    double x = c.argReal(0);
+    if (!std::isfinite(x) || std::fabs(x) > 9.2e18) c.raise("Invalid floating point operation", "EInvalidOp");
+    c.returnInt(int64_t(x));
+  });
+  r.addRoutine(u, "function Round(X: Double): Int64;", [](HostCall& c) {
+    double x = c.argReal(0);
+    if (!std::isfinite(x) || std::fabs(x) > 9.2e18) c.raise("Invalid floating point operation", "EInvalidOp");
+    c.returnInt(int64_t(std::nearbyint(x)));  // banker's rounding, as the default FPU mode does
+  });
+  r.addRoutine(u, "function Abs(X: Int64): Int64; overload;", [](HostCall& c) { int64_t x = c.argInt(0); c.returnInt(x < 0 ? -x : x); });
+  r.addRoutine(u, "function Abs(X: Double): Double; overload;", [](HostCall& c) { c.returnReal(std::fabs(c.argReal(0))); });
+  r.addRoutine(u, "function Odd(X: Int64): Boolean;", [](HostCall& c) { c.returnBool(c.argInt(0) & 1); });
+  r.addRoutine(u, "function Sqr(X: Int64): Int64; overload;", [](HostCall& c) { c.returnInt(c.argInt(0) * c.argInt(0)); });
+  r.addRoutine(u, "function Sqr(X: Double): Double; overload;", [](HostCall& c) { c.returnReal(c.argReal(0) * c.argReal(0)); });
+  r.addRoutine(u, "function Sqrt(X: Double): Double;", [](HostCall& c) { c.returnReal(std::sqrt(c.argReal(0))); });
+  r.addRoutine(u, "function Int(X: Double): Double;", [](HostCall& c) { c.returnReal(std::trunc(c.argReal(0))); });
+  r.addRoutine(u, "function Frac(X: Double): Double;", [](HostCall& c) { double x = c.argReal(0); c.returnReal(x - std::trunc(x)); });
+  r.addRoutine(u, "function Random(Range: Integer): Integer; overload;", [](HostCall& c) {
+    static std::mt19937_64 gen{std::random_device{}()};
+    int64_t n = c.argInt(0);
+    c.returnInt(n <= 0 ? 0 : int64_t(gen() % uint64_t(n)));
+  });
+  r.addRoutine(u, "procedure Randomize;", [](HostCall&) {});
+  r.addRoutine(u, "function UpCase(C: Char): Char;", [](HostCall& c) { c.returnInt(std::toupper(int(c.argInt(0)))); c.result().t = VT::Int; });
+  r.addRoutine(u, "function StringOfChar(C: Char; Count: Integer): string;", [](HostCall& c) {
+    int64_t n = c.argInt(1);
+    c.returnStr(n > 0 ? std::string(size_t(n), char(c.argInt(0))) : std::string());
+  });
+  const std::string m = "Math";
+  r.addRoutine(m, "function Max(A, B: Int64): Int64; overload;", [](HostCall& c) { c.returnInt(std::max(c.argInt(0), c.argInt(1))); });
+  r.addRoutine(m, "function Max(A, B: Double): Double; overload;", [](HostCall& c) { c.returnReal(std::max(c.argReal(0), c.argReal(1))); });
+  r.addRoutine(m, "function Min(A, B: Int64): Int64; overload;", [](HostCall& c) { c.returnInt(std::min(c.argInt(0), c.argInt(1))); });
+  r.addRoutine(m, "function Min(A, B: Double): Double; overload;", [](HostCall& c) { c.returnReal(std::min(c.argReal(0), c.argReal(1))); });
+  r.addRoutine(m, "function Power(Base, Exponent: Double): Double;", [](HostCall& c) { c.returnReal(std::pow(c.argReal(0), c.argReal(1))); });
+  // Pointer-sized names the program's aliases refer to with a unit prefix.
+  r.addAlias("Types", "DWORD:Cardinal");
+  r.addAlias("Types", "PByte:Pointer");
+  r.addAlias("Types", "PDWORD:Pointer");
+  r.addAlias("Windows", "DWORD:Cardinal");
+  r.addAlias("Windows", "HWND:NativeInt");
+  r.addAlias("Windows", "BOOL:LongBool");
+}
+
+}  // namespace orv::script
