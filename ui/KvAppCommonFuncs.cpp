@@ -1,0 +1,58 @@
+#include "ui/KvAppCommonFuncs.h"
+
+#include "ui/FormPwd.h"
+#include "ui/FrmAbout.h"
+#include "ui/KvUiDataModule.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QMetaObject>
+#include <QThread>
+
+namespace {
+
+void ShowBox(const QString &msg, TKvSkinMessage::TMsgDlgType type)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    if (QThread::currentThread() != app->thread()) {
+        // Queued, never blocking: the GUI thread may itself be waiting for this worker.
+        QMetaObject::invokeMethod(app, [msg, type] { UiDataModule().SkinMessageDlg.MessageDlg(msg, type); },
+                                  Qt::QueuedConnection);
+        return;
+    }
+    UiDataModule().SkinMessageDlg.MessageDlg(msg, type);
+}
+
+} // namespace
+
+void ShowError(const QString &msg) { ShowBox(msg, TKvSkinMessage::mtError); }
+
+void ShowInfo(const QString &msg) { ShowBox(msg, TKvSkinMessage::mtInformation); }
+
+bool InputPassword(QString &pwd)
+{
+    pwd.clear();
+    TFormPwd form;
+    if (form.exec() != QDialog::Accepted)
+        return false;
+    pwd = form.EdtPwdOld->text();
+    return true;
+}
+
+bool InputText(const QString &caption, const QString &prompt, QString &value)
+{
+    TFormPwd form;
+    form.SetTextMode(caption, prompt, value);
+    if (form.exec() != QDialog::Accepted)
+        return false;
+    value = form.bsSkinEdit1->text();
+    return true;
+}
+
+void ShowAbout()
+{
+    TFrmAbout about;
+    about.exec();
+}

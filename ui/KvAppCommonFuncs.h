@@ -1,0 +1,19 @@
+#pragma once
+// The interface helpers the whole program shares: the error and information boxes, the password and
+// text prompts, and the about box.
+#include <QString>
+#include <string>
+
+// The error box. From a worker thread the box is handed to the GUI thread and the caller returns at once.
+void ShowError(const QString &msg);
+// The information box; the same thread rule as ShowError.
+void ShowInfo(const QString &msg);
+inline void ShowError(const std::string &msg) { ShowError(QString::fromStdString(msg)); }
+inline void ShowInfo(const std::string &msg) { ShowInfo(QString::fromStdString(msg)); }
+
+// Asks for a database password; true when confirmed. pwd is empty unless confirmed.
+bool InputPassword(QString &pwd);
+// Asks for one line of text; true when confirmed, and then value holds the text as typed.
+bool InputText(const QString &caption, const QString &prompt, QString &value);
+// The modal about box.
+void ShowAbout();

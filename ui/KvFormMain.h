@@ -1,0 +1,117 @@
+#pragma once
+// The main window: menus, two toolbars, the object tree, the tab area with the welcome page, the status
+// bar with its clock. The one instance is reachable through KvFormMain().
+#include "model/KvSqliteConPool.h"
+#include "ui/KvTreeNode.h"
+
+#include <QDateTime>
+#include <QMainWindow>
+#include <QPointer>
+#include <map>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QSplitter;
+class QStackedWidget;
+class QTabWidget;
+class QTextBrowser;
+class QTimer;
+class QToolBar;
+class QToolButton;
+class QTreeWidget;
+class QsciScintilla;
+class TKvConfig;
+class TKvSkinHint;
+
+class TKvFormMain : public QMainWindow {
+    Q_OBJECT
+public:
+    TKvFormMain(TKvSqliteConPool &pool, TKvConfig &config, QWidget *parent = nullptr);
+    ~TKvFormMain() override;
+
+    // The clock text for a moment: "当前时间：YYYY年MM月DD日 HH:MM:SS".
+    static QString ClockText(const QDateTime &moment);
+
+    // Object tree.
+    void AddDatabaseNode(TKvSqliteDataBase *db);
+    void FillDatabaseNode(TKvTreeNode *node);
+    void RegisterDatabase(const std::string &file, const std::string &name, const std::string &password);
+    void AddTableChildNodes(TKvTreeNode *node);
+    void FillIndexNodes(TKvTreeNode *folder);
+    void FillTriggerNodes(TKvTreeNode *folder);
+    void FillViewNodes(TKvTreeNode *folder, TKvSqliteDataBase *db);
+    void bsSkinTreeView1Change(TKvTreeNode *node);
+    TKvTreeNode *RootNode() const;
+
+    // The two configuration messages, delivered synchronously.
+    void WMSearchDirsChanged();
+    void WMSkinHintChanged(int on);
+
+    // Window-wide commands.
+    void N31Click();
+    void N23Click();
+    void N21Click();
+    void N4Click();
+    void N11Click();
+    void bsSkinLinkLabel1Click(int tag);
+    void Timer1Timer();
+
+    TKvSqliteDataBase *CurrentDb() const { return FCurrentDb.Get(); }
+    TKvTreeNode *CurrentDbNode() const { return FCurrentDbNode.Get(); }
+    TKvTreeNode *ViewFolderNode() const { return FViewFolderNode.Get(); }
+    TKvNodeHandle TriggerTableNode;
+    bool CancelRequested = false;
+    TKvSkinHint *SkinHint = nullptr;
+    bool WebPageShown = false;
+
+    TKvSqliteConPool &Pool() const { return FPool; }
+    TKvConfig &Config() const { return FConfig; }
+
+    // Named controls other windows reach.
+    QTreeWidget *bsSkinTreeView1;
+    QTabWidget *bsSkinPageControl1;
+    QComboBox *bsSkinComboBoxEx1;
+    QToolBar *bsSkinToolBar1, *bsSkinToolBar2;
+    QStackedWidget *bsSkinNotebook1;
+    QTextBrowser *WebBrowser;
+    QTreeWidget *bsSkinTreeView2;
+    QsciScintilla *EdtCode;
+    QLabel *StatusPanels[4];
+    QTimer *Timer1;
+    // Menu items and toolbar buttons by their component names.
+    QAction *Item(const QString &name) const;
+
+signals:
+    // Script editors take the configuration's new search folders from here.
+    void SearchDirsChanged(const QString &dirs);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void CreateMenus();
+    void CreateToolBars();
+    void CreateCentre();
+    QWidget *CreateWelcomePage();
+    void CreateStatusBar();
+    void FormCreate();
+    void FormShow();
+    QAction *NewItem(QMenu *menu, const QString &name, const QString &caption);
+    QAction *NewButton(QToolBar *bar, const QString &name, const QString &picture, const QString &hint);
+    TKvTreeNode *NewNode(TKvTreeNode *parent, const QString &caption, int image);
+    void AddTableNode(TKvTreeNode *folder, TKvSqliteTable *table, int image);
+    void SetCurrentDbFrom(TKvTreeNode *node);
+
+    TKvSqliteConPool &FPool;
+    TKvConfig &FConfig;
+    TKvHandle<TKvSqliteDataBase> FCurrentDb;
+    TKvNodeHandle FCurrentDbNode;
+    TKvNodeHandle FViewFolderNode;
+    std::map<QString, QAction *> FItems;
+    bool FShown = false;
+};
+
+// The main window, or nullptr before it exists and after it is gone.
+TKvFormMain *KvFormMain();

@@ -1,0 +1,27 @@
+#include "ui/KvSkinMessage.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+QString TKvSkinMessage::Caption(TMsgDlgType type) { return type == mtError ? "错误" : "消息"; }
+
+void TKvSkinMessage::MessageDlg(const QString &msg, TMsgDlgType type) const
+{
+    QMessageBox box(type == mtError ? QMessageBox::Critical : QMessageBox::Information, Caption(type), msg,
+                    QMessageBox::NoButton);
+    box.setObjectName("SkinMessageDlg");
+    QPushButton *ok = box.addButton("确定", QMessageBox::AcceptRole);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    // An empty text still gets a box of a sensible size.
+    box.setMinimumWidth(220);
+    box.adjustSize();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        box.move(screen->availableGeometry().center() - box.rect().center());
+    QApplication::beep();
+    box.exec();
+}
