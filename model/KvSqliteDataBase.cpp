@@ -41,6 +41,7 @@ bool TKvSqliteDataBase::Open(const std::string &APwd)
         return true;
     } catch (const Exception &) {
     }
+    FPassword.clear(); // a key that did not open the file is no key in use
     if (!(FHasPwd && !APwd.empty())) {
         if (!APwd.empty())
             FHasPwd = true;
