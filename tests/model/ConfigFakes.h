@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
-class TRecordingHooks : public TKvNullHooks {
+// A namespace of their own: the test files share one program.
+namespace configtest {
+
+class TConfigHooks : public TKvNullHooks {
 public:
-    TRecordingHooks() { SetKvHooks(this); }
-    ~TRecordingHooks() override { SetKvHooks(nullptr); }
+    TConfigHooks() { SetKvHooks(this); }
+    ~TConfigHooks() override { SetKvHooks(nullptr); }
 
     void ShowError(const std::string &msg) override { Errors.push_back(msg); }
     void SearchDirsChanged() override { Messages.push_back("SearchDirsChanged"); }
@@ -40,3 +43,5 @@ public:
     std::vector<TKvRegisteredDb> Dbs;
     std::optional<std::string> ClientLibrary;
 };
+
+} // namespace configtest

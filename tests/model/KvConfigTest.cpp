@@ -17,6 +17,8 @@
 using testsupport::RunCommand;
 using testsupport::ShellQuote;
 using testsupport::TempDir;
+using configtest::TConfigHooks;
+using configtest::TFakePool;
 
 namespace {
 
@@ -97,7 +99,7 @@ class KvConfigTest : public ::testing::Test {
 protected:
     TempDir Dir;
     std::string File = Dir.File("Config.cfg");
-    TRecordingHooks Hooks;
+    TConfigHooks Hooks;
     TFakePool Pool;
 };
 

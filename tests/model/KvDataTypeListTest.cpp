@@ -12,6 +12,8 @@
 using testsupport::RunCommand;
 using testsupport::ShellQuote;
 using testsupport::TempDir;
+using configtest::TConfigHooks;
+using configtest::TFakePool;
 
 namespace {
 
@@ -120,7 +122,7 @@ protected:
     }
     TempDir Dir;
     std::string File = Dir.File("Config.cfg");
-    TRecordingHooks Hooks;
+    TConfigHooks Hooks;
 };
 
 TEST_F(DataTypeNodesTest, EmptyElementGivesTheBuiltInTypes)

@@ -1,0 +1,84 @@
+#include "ConfigFakes.h"
+#include "TestSupport.h"
+
+#include "model/AtomicFile.h"
+#include "model/DModule.h"
+#include "sqlite/LiteCall.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
+using testsupport::TempDir;
+using configtest::TConfigHooks;
+using configtest::TFakePool;
+
+namespace {
+
+std::string Xpath(const std::string &path, const std::string &expr)
+{
+    return RunCommand("xmllint --xpath " + ShellQuote(expr) + " " + ShellQuote(path) + " 2>/dev/null");
+}
+
+class DModuleTest : public ::testing::Test {
+protected:
+    TempDir Dir;
+    std::string File = Dir.File("Config.cfg");
+    TConfigHooks Hooks;
+};
+
+TEST_F(DModuleTest, FirstStartUsesTheProgramFolderEngineAndOpensMemory)
+{
+    TDModule dm(File);
+    EXPECT_EQ(DModule, &dm);
+    EXPECT_EQ(dm.Pool().ClientLibrary(), ProgramFolder() + "libsqlite3.so");
+    ASSERT_NE(dm.Pool().MemoryDb(), nullptr);
+    EXPECT_EQ(dm.Pool().MemoryDb()->DbName(), "Memory");
+    EXPECT_TRUE(Hooks.Errors.empty());
+}
+
+TEST_F(DModuleTest, AnEmptyDllPathBecomesTheDefaultForTheRunAndTheFile)
+{
+    std::ofstream(File, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"gbk\"?>\r\n<SysConfig DllPath=\"\"/>\r\n";
+    {
+        TDModule dm(File);
+        EXPECT_EQ(dm.Pool().ClientLibrary(), ProgramFolder() + "libsqlite3.so");
+    }
+    EXPECT_EQ(Xpath(File, "string(/SysConfig/@DllPath)"), ProgramFolder() + "libsqlite3.so\n");
+}
+
+TEST_F(DModuleTest, AnEngineThatCannotBeLoadedFallsBackToTheDefaultAndSaysSo)
+{
+    std::ofstream(File, std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"gbk\"?>\r\n<SysConfig DllPath=\"" << Dir.File("missing.so") << "\"/>\r\n";
+    TDModule dm(File);
+    ASSERT_NE(dm.Pool().MemoryDb(), nullptr);
+    EXPECT_EQ(dm.Pool().ClientLibrary(), ProgramFolder() + "libsqlite3.so");
+    ASSERT_EQ(Hooks.Errors.size(), 1u);
+    EXPECT_NE(Hooks.Errors[0].find(Dir.File("missing.so")), std::string::npos) << Hooks.Errors[0];
+    EXPECT_EQ(dm.Config().DllPath(), Dir.File("missing.so")) << "the user's setting stays to be corrected";
+}
+
+// Shut-down saves the databases of the pool, with the password flag and never the password.
+TEST_F(DModuleTest, ShutDownSavesTheRegisteredDatabasesWithoutTheirPasswords)
+{
+    const std::string secret = "s3cr3t-密码";
+    {
+        TDModule dm(File);
+        dm.Config().ClearRegisteredDbs();
+        ASSERT_NE(dm.Pool().CreateDb(Dir.File("客户.db"), "客户库", secret), nullptr);
+        ASSERT_NE(dm.Pool().CreateDb(Dir.File("plain.db"), "plain", ""), nullptr);
+    }
+    std::string bytes, error;
+    ASSERT_TRUE(ReadWholeFile(File, bytes, error));
+    EXPECT_EQ(bytes.find("s3cr3t"), std::string::npos);
+    EXPECT_EQ(Xpath(File, "string(//Database[1]/@DbName)"), "客户库\n");
+    EXPECT_EQ(Xpath(File, "string(//Database[1]/@DbFile)"), Dir.File("客户.db") + "\n");
+    EXPECT_EQ(Xpath(File, "string(//Database[1]/@HasPwd)"), "True\n");
+    EXPECT_EQ(Xpath(File, "string(//Database[2]/@HasPwd)"), "False\n");
+    EXPECT_EQ(Xpath(File, "count(//Database/@*)"), "6\n");
+}
+
+} // namespace
