@@ -1,3 +1,4 @@
+#include "DacTestHelpers.h"
 #include "TestSupport.h"
 #include "dac/DbConnection.h"
 #include "dac/DbSQL.h"
@@ -9,24 +10,6 @@ using testsupport::Sqlite3Shell;
 using testsupport::TempDir;
 
 namespace {
-
-void SetUpConnection(TDbConnection &c, const std::string &database, const std::string &password = {})
-{
-    c.ProviderName = "SQLite";
-    c.SetDatabase(database);
-    c.SetPassword(password);
-    c.SpecificOptions = {"ClientLibrary=" + ProjectEngine(), "USEUnicode=True"};
-}
-
-std::string MessageOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Exception &e) {
-        return e.Message();
-    }
-    return "<no exception>";
-}
 
 TEST(DbConnection, OptionLinesReachTheProvider)
 {
