@@ -1287,7 +1287,7 @@ struct Binder::Impl {
         case Kind::Class: return from->cls->inherits(to->cls) ? 1 : -1;
         case Kind::ClassRef: return from->cls->inherits(to->cls) ? 1 : -1;
         case Kind::Set: return !from->elem || !to->elem || from->elem->ordBase == to->elem->ordBase || (from->elem->kind == to->elem->kind && from->elem->kind != Kind::Enum) ? 0 : -1;
-        case Kind::DynArray: return sameElem(from->elem, to->elem) ? 0 : -1;
+        case Kind::DynArray: case Kind::OpenArray: case Kind::ConstArray: return sameElem(from->elem, to->elem) ? 0 : -1;
         default: return -1;
       }
     }
@@ -2580,6 +2580,11 @@ struct Binder::Impl {
     Routine* r = nullptr;
     std::string l = lower(a.name);
     Sym* sym = s.find(l);
+    if (!sym && s.parent) {
+      // the implementation of a routine the unit's interface declared
+      Sym* up = s.parent->find(l);
+      if (up && up->k == Sym::Routines) sym = up;
+    }
     Routine* probe = declareRoutine(a, nullptr);
     if (sym && sym->k == Sym::Routines) {
       for (Routine* old : sym->routines)
