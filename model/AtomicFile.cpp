@@ -1,5 +1,6 @@
 #include "model/AtomicFile.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -41,10 +42,22 @@ bool ReadWholeFile(const std::string &path, std::string &bytes, std::string &err
 
 bool WriteFileAtomically(const std::string &path, const std::string &bytes, std::string &error)
 {
-    std::string temp = path + ".tmp-XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    // An old file's permissions are kept; a new file gets 0644 less the umask, applied by open itself.
+    struct stat old {};
+    const bool replacing = ::stat(path.c_str(), &old) == 0;
+    std::string temp;
+    int fd = -1;
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) {
+            error = ErrnoText(errno);
+            return false;
+        }
+    }
     if (fd < 0) {
-        error = ErrnoText(errno);
+        error = ErrnoText(EEXIST);
         return false;
     }
     auto fail = [&](int err) {
@@ -53,17 +66,7 @@ bool WriteFileAtomically(const std::string &path, const std::string &bytes, std:
         ::unlink(temp.c_str());
         return false;
     };
-
-    struct stat old {};
-    mode_t mode;
-    if (::stat(path.c_str(), &old) == 0)
-        mode = old.st_mode & 07777;
-    else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0644 & ~mask;
-    }
-    if (::fchmod(fd, mode) != 0)
+    if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0)
         return fail(errno);
 
     size_t done = 0;

@@ -7,5 +7,6 @@
 bool ReadWholeFile(const std::string &path, std::string &bytes, std::string &error);
 
 // False with the reason in error; the target is then untouched and no temporary file is left.
-// The new file keeps the old file's permissions (0644 for a new file, less the umask).
+// The new file keeps the old file's permissions (0644 less the umask for a new file). Safe to call
+// from several threads.
 bool WriteFileAtomically(const std::string &path, const std::string &bytes, std::string &error);

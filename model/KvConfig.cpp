@@ -251,45 +251,27 @@ void TKvConfig::ClearRegisteredDbs()
     FRegisterDbNode = xmlNewChild(Root(), nullptr, reinterpret_cast<const xmlChar *>("RegisterDb"), nullptr);
 }
 
-void TKvConfig::SetShowTableValuesLimit(bool value)
+bool TKvConfig::ChangeBool(bool &member, const char *name, bool value)
 {
-    if (value == FShowTableValuesLimit)
-        return;
-    FShowTableValuesLimit = value;
-    WriteBool("ShowTableValuesLimit", value);
+    if (value == member)
+        return false;
+    member = value;
+    WriteBool(name, value);
+    return true;
 }
 
-void TKvConfig::SetShowMemoryDb(bool value)
-{
-    if (value == FShowMemoryDb)
-        return;
-    FShowMemoryDb = value;
-    WriteBool("ShowMemoryDb", value);
-}
+void TKvConfig::SetShowTableValuesLimit(bool value) { ChangeBool(FShowTableValuesLimit, "ShowTableValuesLimit", value); }
 
-void TKvConfig::SetSaveAllRegDbInfo(bool value)
-{
-    if (value == FSaveAllRegDbInfo)
-        return;
-    FSaveAllRegDbInfo = value;
-    WriteBool("SaveAllRegDbInfo", value);
-}
+void TKvConfig::SetShowMemoryDb(bool value) { ChangeBool(FShowMemoryDb, "ShowMemoryDb", value); }
 
-void TKvConfig::SetShowSysTable(bool value)
-{
-    if (value == FShowSysTable)
-        return;
-    FShowSysTable = value;
-    WriteBool("ShowSysTable", value);
-}
+void TKvConfig::SetSaveAllRegDbInfo(bool value) { ChangeBool(FSaveAllRegDbInfo, "SaveAllRegDbInfo", value); }
+
+void TKvConfig::SetShowSysTable(bool value) { ChangeBool(FShowSysTable, "ShowSysTable", value); }
 
 void TKvConfig::SetShowSkinHint(bool value)
 {
-    if (value == FShowSkinHint)
-        return;
-    FShowSkinHint = value;
-    WriteBool("ShowSkinHint", value);
-    KvHooks().SkinHintChanged(value);
+    if (ChangeBool(FShowSkinHint, "ShowSkinHint", value))
+        KvHooks().SkinHintChanged(value);
 }
 
 void TKvConfig::SetDllPath(const std::string &value)

@@ -96,6 +96,8 @@ private:
     // Writes the file atomically; false (already reported) when it could not be written.
     bool SaveConfig();
     void WriteBool(const char *name, bool value);
+    // Sets a Boolean setting and its attribute; false when the value was already set.
+    bool ChangeBool(bool &member, const char *name, bool value);
     xmlNode *Root() const;
 
     std::string FFileName;

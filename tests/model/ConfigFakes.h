@@ -1,8 +1,9 @@
 #pragma once
-// Fakes for the configuration's tests: hooks that record what reached the interface, and a pool that
-// holds registered databases and remembers the engine path it was given.
+// Helpers for the configuration's tests: hooks that record what reached the interface, a pool that
+// holds registered databases and remembers the engine path it was given, and xmllint as the reader.
 #include "model/KvConfig.h"
 #include "model/KvHooks.h"
+#include "TestSupport.h"
 
 #include <optional>
 #include <string>
@@ -43,5 +44,23 @@ public:
     std::vector<TKvRegisteredDb> Dbs;
     std::optional<std::string> ClientLibrary;
 };
+
+// Whether xmllint reads the file without a complaint.
+inline bool XmllintAccepts(const std::string &path)
+{
+    int status = -1;
+    testsupport::RunCommand("xmllint --noout " + testsupport::ShellQuote(path) + " 2>&1", &status);
+    return status == 0;
+}
+
+// An XPath answer of xmllint, in UTF-8, without its line end.
+inline std::string Xpath(const std::string &path, const std::string &expr)
+{
+    std::string out = testsupport::RunCommand("xmllint --xpath " + testsupport::ShellQuote(expr) + " " +
+                                              testsupport::ShellQuote(path) + " 2>/dev/null");
+    if (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
 
 } // namespace configtest

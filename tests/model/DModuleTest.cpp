@@ -9,18 +9,11 @@
 
 #include <fstream>
 
-using testsupport::RunCommand;
-using testsupport::ShellQuote;
 using testsupport::TempDir;
 using configtest::TConfigHooks;
-using configtest::TFakePool;
+using configtest::Xpath;
 
 namespace {
-
-std::string Xpath(const std::string &path, const std::string &expr)
-{
-    return RunCommand("xmllint --xpath " + ShellQuote(expr) + " " + ShellQuote(path) + " 2>/dev/null");
-}
 
 class DModuleTest : public ::testing::Test {
 protected:
@@ -46,7 +39,7 @@ TEST_F(DModuleTest, AnEmptyDllPathBecomesTheDefaultForTheRunAndTheFile)
         TDModule dm(File);
         EXPECT_EQ(dm.Pool().ClientLibrary(), ProgramFolder() + "libsqlite3.so");
     }
-    EXPECT_EQ(Xpath(File, "string(/SysConfig/@DllPath)"), ProgramFolder() + "libsqlite3.so\n");
+    EXPECT_EQ(Xpath(File, "string(/SysConfig/@DllPath)"), ProgramFolder() + "libsqlite3.so");
 }
 
 TEST_F(DModuleTest, AnEngineThatCannotBeLoadedFallsBackToTheDefaultAndSaysSo)
@@ -74,11 +67,11 @@ TEST_F(DModuleTest, ShutDownSavesTheRegisteredDatabasesWithoutTheirPasswords)
     std::string bytes, error;
     ASSERT_TRUE(ReadWholeFile(File, bytes, error));
     EXPECT_EQ(bytes.find("s3cr3t"), std::string::npos);
-    EXPECT_EQ(Xpath(File, "string(//Database[1]/@DbName)"), "客户库\n");
-    EXPECT_EQ(Xpath(File, "string(//Database[1]/@DbFile)"), Dir.File("客户.db") + "\n");
-    EXPECT_EQ(Xpath(File, "string(//Database[1]/@HasPwd)"), "True\n");
-    EXPECT_EQ(Xpath(File, "string(//Database[2]/@HasPwd)"), "False\n");
-    EXPECT_EQ(Xpath(File, "count(//Database/@*)"), "6\n");
+    EXPECT_EQ(Xpath(File, "string(//Database[1]/@DbName)"), "客户库");
+    EXPECT_EQ(Xpath(File, "string(//Database[1]/@DbFile)"), Dir.File("客户.db"));
+    EXPECT_EQ(Xpath(File, "string(//Database[1]/@HasPwd)"), "True");
+    EXPECT_EQ(Xpath(File, "string(//Database[2]/@HasPwd)"), "False");
+    EXPECT_EQ(Xpath(File, "count(//Database/@*)"), "6");
 }
 
 } // namespace

@@ -19,6 +19,8 @@ using testsupport::ShellQuote;
 using testsupport::TempDir;
 using configtest::TConfigHooks;
 using configtest::TFakePool;
+using configtest::XmllintAccepts;
+using configtest::Xpath;
 
 namespace {
 
@@ -46,22 +48,6 @@ std::string ReadBytes(const std::string &path)
 void WriteBytes(const std::string &path, const std::string &bytes)
 {
     std::ofstream(path, std::ios::binary) << bytes;
-}
-
-bool XmllintAccepts(const std::string &path)
-{
-    int status = -1;
-    RunCommand("xmllint --noout " + ShellQuote(path) + " 2>&1", &status);
-    return status == 0;
-}
-
-// An XPath answer of xmllint, in UTF-8, without its line end.
-std::string Xpath(const std::string &path, const std::string &expr)
-{
-    std::string out = RunCommand("xmllint --xpath " + ShellQuote(expr) + " " + ShellQuote(path) + " 2>/dev/null");
-    if (!out.empty() && out.back() == '\n')
-        out.pop_back();
-    return out;
 }
 
 std::string BuiltInTypeLines()
@@ -360,6 +346,15 @@ TEST_F(KvConfigTest, SettersWriteTheDocumentAndCancelChangesNothing)
 
     TKvConfig next(File, &Pool);
     EXPECT_EQ(next.DllPath(), ProgramFolder() + "libsqlite3.so") << "an empty engine path reads as the default";
+}
+
+TEST_F(KvConfigTest, ASavedFileKeepsItsPermissions)
+{
+    RunOnce(File, Pool);
+    std::filesystem::permissions(File, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    RunOnce(File, Pool);
+    EXPECT_EQ(std::filesystem::status(File).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 // A save that cannot be written is reported and leaves the old file whole, with no temporary file.

@@ -13,7 +13,6 @@ using testsupport::RunCommand;
 using testsupport::ShellQuote;
 using testsupport::TempDir;
 using configtest::TConfigHooks;
-using configtest::TFakePool;
 
 namespace {
 
@@ -132,7 +131,7 @@ TEST_F(DataTypeNodesTest, EmptyElementGivesTheBuiltInTypes)
         TKvConfig config(File, nullptr);
         EXPECT_EQ(config.DataTypes().DataTypeCount(), 15);
     }
-    EXPECT_EQ(RunCommand("xmllint --xpath 'count(/SysConfig/DataTypeNodes/*)' " + ShellQuote(File)), "15\n");
+    EXPECT_EQ(configtest::Xpath(File, "count(/SysConfig/DataTypeNodes/*)"), "15");
 }
 
 TEST_F(DataTypeNodesTest, TheFilesListIsTheWholeListAndTheFirstOfADuplicateWins)
