@@ -1,14 +1,11 @@
 #include "model/KvFieldInfo.h"
 
 #include "model/KvSqliteTable.h"
-#include "model/KvTextBetween.h"
+#include "model/KvQuote.h"
 #include "sqlite/TextUtil.h"
 
 namespace {
-std::string BareName(const std::string &name)
-{
-    return TrimText(name.find('[') != std::string::npos ? stringbetween(name, "[", "]") : name);
-}
+std::string BareName(const std::string &name) { return TrimText(KvUnbracket(TrimText(name))); }
 } // namespace
 
 void TKvFieldInfo::PutFieldName(const std::string &value)

@@ -24,3 +24,10 @@ std::string KvQuoteName(std::string_view name)
 }
 
 std::string KvQuoteText(std::string_view value) { return Enclose(value, '\'', '\'', '\''); }
+
+std::string KvUnbracket(std::string_view name)
+{
+    if (name.size() >= 2 && name.front() == '[' && name.back() == ']')
+        return std::string(name.substr(1, name.size() - 2));
+    return std::string(name);
+}

@@ -8,3 +8,6 @@
 std::string KvQuoteName(std::string_view name);
 // 'value' with each '\'' doubled.
 std::string KvQuoteText(std::string_view value);
+// A name written as [name] without its brackets; any other name as it is (a name may itself contain
+// '[' or ']', so only a fully enclosed one is unwrapped).
+std::string KvUnbracket(std::string_view name);

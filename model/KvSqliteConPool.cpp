@@ -30,10 +30,17 @@ std::string CanonicalPath(const std::string &FileName)
 }
 } // namespace
 
-TKvSqliteConPool::TKvSqliteConPool() = default;
+TKvSqliteConPool::TKvSqliteConPool() : FMetaQuery(std::make_unique<TDbQuery>()), FDetailQuery(std::make_unique<TDbQuery>())
+{
+    // Schema reads need no key detection of their own.
+    FMetaQuery->Options.ExtendedFieldsInfo = false;
+    FDetailQuery->Options.ExtendedFieldsInfo = false;
+}
 
 TKvSqliteConPool::~TKvSqliteConPool()
 {
+    FMetaQuery.reset();
+    FDetailQuery.reset();
     FCurrentIndex = -1;
     // The connections go first: they tell the data sets on them before they close.
     Connections.Clear();
@@ -109,6 +116,8 @@ TKvSqliteDataBase *TKvSqliteConPool::RegisterDb(const std::string &FileName, con
     } catch (const Exception &e) {
         throw Exception(KvPoolMsg::RegisterFailed + e.Message());
     }
+    FMetaQuery->Close();
+    FMetaQuery->SQL.Clear();
     auto db = std::make_unique<TKvSqliteDataBase>(this, connection.get());
     db->PutDbName(name);
     db->PutDbFilePath(FileName);
@@ -213,4 +222,12 @@ void TKvSqliteConPool::FreeConnection(TDbConnection *connection)
         FCurrentIndex = INT_MIN;
     std::unique_ptr<TDbConnection> owned = Connections.Extract(connection);
     owned->Disconnect();
+}
+
+TDbQuery &TKvSqliteConPool::PrepareQuery(TDbQuery &query, TDbConnection &connection)
+{
+    query.Close();
+    query.SQL.Clear();
+    query.SetConnection(&connection);
+    return query;
 }

@@ -2,6 +2,7 @@
 // The one owner of every database connection and every registered database object, with the shared
 // in-memory database "Memory" and the shared query components of the schema reads.
 #include "dac/DbConnection.h"
+#include "dac/DbQuery.h"
 #include "model/KvObject.h"
 #include "model/KvSqliteDataBase.h"
 
@@ -57,6 +58,14 @@ public:
         return Connections.IndexOfObject(connection) >= 0;
     }
 
+    // Shared queries: MetaQuery for the table and view lists, the view probe and the PRAGMA reads (the
+    // exports switch its connection too), DetailQuery for counts and the index and trigger lists.
+    // Main thread only.
+    TDbQuery &MetaQuery() { return *FMetaQuery; }
+    TDbQuery &DetailQuery() { return *FDetailQuery; }
+    // A shared query closed, emptied and switched to connection.
+    static TDbQuery &PrepareQuery(TDbQuery &query, TDbConnection &connection);
+
     TKvOwnedList<TDbConnection> Connections;
     TKvOwnedList<TKvSqliteDataBase> Databases;
 
@@ -64,6 +73,8 @@ private:
     void RefuseRegisteredName(const std::string &DbName) const;
     void RefuseRegisteredFile(const std::string &FileName) const;
 
+    std::unique_ptr<TDbQuery> FMetaQuery;
+    std::unique_ptr<TDbQuery> FDetailQuery;
     int FCurrentIndex = -1;
     std::string FClientLibrary;
     std::unique_ptr<TDbConnection> FMemoryConnection;

@@ -4,7 +4,6 @@
 #include "model/KvHooks.h"
 #include "model/KvQuote.h"
 #include "model/KvSqliteDataBase.h"
-#include "model/KvTextBetween.h"
 #include "sqlite/TextUtil.h"
 
 TKvSqliteTable::~TKvSqliteTable()
@@ -30,7 +29,9 @@ void TKvSqliteTable::PutTableName(const std::string &value)
 
 TKvFieldInfo *TKvSqliteTable::FindField(const std::string &FieldName) const
 {
-    return Fields.Find(FieldName.find('[') != std::string::npos ? stringbetween(FieldName, "[", "]") : FieldName);
+    if (TKvFieldInfo *exact = Fields.Find(FieldName))
+        return exact;
+    return Fields.Find(KvUnbracket(FieldName));
 }
 
 bool TKvSqliteTable::EmptyTable()

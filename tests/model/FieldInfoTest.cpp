@@ -1,5 +1,6 @@
 #include "model/KvCreateTableParser.h"
 #include "model/KvFieldInfo.h"
+#include "model/KvSqliteTable.h"
 
 #include <gtest/gtest.h>
 
@@ -64,4 +65,36 @@ TEST(KvFieldInfo, NameWritesIgnoreBlankAndCaseOnlyChanges)
     EXPECT_EQ(f.FieldName(), "Name");
     f.PutFieldName(" Title ");
     EXPECT_EQ(f.FieldName(), " Title ");
+}
+
+TEST(KvFieldInfo, NamesWithBracketsInsideThemAreCompared)
+{
+    struct Case {
+        const char *a, *b;
+        bool modified;
+    } cases[] = {{"[a[b]", "a[b", false}, {"a[b", "c[d", true}, {"x]y", "x]z", true}, {" [Id] ", "ID", false}};
+    for (const Case &c : cases) {
+        TKvFieldInfo f;
+        f.PutFieldName(c.a);
+        auto shadow = std::make_unique<TKvFieldInfo>();
+        shadow->PutFieldName(c.b);
+        f.PutShadow(std::move(shadow));
+        EXPECT_EQ(f.IsModified(), c.modified) << c.a << " / " << c.b;
+    }
+}
+
+TEST(KvSqliteTable, FindFieldIgnoresBracketsAndCase)
+{
+    TKvSqliteTable table(nullptr);
+    for (const char *name : {"Name", "a[b]", "x]y"}) {
+        auto f = std::make_unique<TKvFieldInfo>(&table);
+        f->PutFieldName(name);
+        table.Fields.Add(name, std::move(f));
+    }
+    struct Case {
+        const char *query;
+        int found;
+    } cases[] = {{"[Name]", 0}, {"NAME", 0}, {"a[b]", 1}, {"[a[b]]", 1}, {"x]y", 2}, {"[x]", -1}, {"", -1}};
+    for (const Case &c : cases)
+        EXPECT_EQ(table.FindField(c.query), table.FieldItems(c.found)) << c.query;
 }
