@@ -138,3 +138,63 @@ TEST_F(ModelTest, RenamingATable)
     EXPECT_EQ(fresh->TableName(), "New");
     EXPECT_EQ(Shell(file, "select count(*) from sqlite_master;"), "1\n");
 }
+
+namespace {
+// A designer that answers as told: it may add a table, or replace the one it modifies.
+class TDesignerHooks : public TRecordingHooks {
+public:
+    bool Confirm = true;
+    bool Replace = false;
+    int ShadowsSeen = 0;
+    bool DesignNewTable(TKvSqliteDataBase &db) override
+    {
+        if (Confirm)
+            AddTable(db, "made");
+        return Confirm;
+    }
+    bool DesignExistingTable(TKvSqliteTable &table) override
+    {
+        for (int i = 0; i < table.FieldCount(); ++i)
+            ShadowsSeen += table.FieldItems(i)->Shadow() != nullptr;
+        if (Replace) {
+            TKvSqliteDataBase &db = *table.Owner();
+            db.FreeTable(&table);
+            AddTable(db, "rebuilt");
+        }
+        return Confirm;
+    }
+};
+} // namespace
+
+TEST_F(ModelTest, TableDesignerThroughTheHooks)
+{
+    TDesignerHooks designer;
+    SetKvHooks(&designer);
+    TKvSqliteDataBase *db = Pool.RegisterDb(MakeDb("a.db", "create table t(a int not null, b text);"), "a", "");
+    db->RefreshTables();
+    EXPECT_EQ(db->CreateTable()->TableName(), "made");
+    designer.Confirm = false;
+    EXPECT_EQ(db->CreateTable(), nullptr);
+
+    TKvSqliteTable *t = db->Tables.Find("t");
+    t->RefreshTableInfo();
+    bool recreated = true;
+    EXPECT_EQ(t->ModifyTable(recreated), t);
+    EXPECT_FALSE(recreated);
+    EXPECT_EQ(designer.ShadowsSeen, 2);
+
+    const auto copies = t->MakeWorkingCopies();
+    ASSERT_EQ(copies.size(), 2u);
+    EXPECT_EQ(copies[0]->Owner(), nullptr);
+    EXPECT_EQ(copies[0]->DataTypeStr(), "int NOT NULL");
+    EXPECT_FALSE(copies[0]->IsModified());
+    copies[0]->PutNotNull(false);
+    EXPECT_TRUE(copies[0]->IsModified());
+
+    designer.Replace = true;
+    designer.Confirm = true;
+    EXPECT_EQ(t->ModifyTable(recreated), nullptr); // the old object is gone: never touched again
+    EXPECT_TRUE(recreated);
+    EXPECT_NE(db->Tables.Find("rebuilt"), nullptr);
+    SetKvHooks(&Hooks);
+}
