@@ -3,26 +3,7 @@
 #include "sqlite/LiteParser.h"
 #include "sqlite/TextUtil.h"
 
-#include <array>
-
 namespace {
-// Words the tokenizer of the original delivered in upper case; a plain column name spelled like one of
-// them is stored that way.
-constexpr std::array<std::string_view, 41> UpperWords = {
-    "ALL",    "AND",    "AS",      "BEGIN",     "BY",       "COMMIT",    "DELETE",    "EXECUTE", "FETCH",
-    "FOR",    "FROM",   "FULL",    "GROUP",     "HAVING",   "INNER",     "INSERT",    "INTO",    "IS",
-    "JOIN",   "LEFT",   "LIMIT",   "LOCK",      "MINUS",    "NOT",       "OFFSET",    "ON",      "OR",
-    "ORDER",  "OUTER",  "RELEASE", "RETURNING", "RIGHT",    "ROLLBACK",  "SAVEPOINT", "SELECT",  "SET",
-    "TO",     "TRANSACTION", "UNION", "UPDATE", "WHERE"};
-
-bool IsUpperWord(std::string_view w)
-{
-    for (std::string_view u : UpperWords)
-        if (SameTextAscii(u, w))
-            return true;
-    return false;
-}
-
 bool IsQuotedName(const TLiteToken &tok) { return tok.Kind == TLiteTokenKind::Ident && tok.Quoted; }
 // A bare word: only these can be the words NOT, PRIMARY, UNIQUE, ...; a quoted name or a string never is.
 bool IsWord(const TLiteToken &tok) { return tok.Kind == TLiteTokenKind::Ident && !tok.Quoted; }
@@ -31,7 +12,9 @@ std::string NameOf(const TLiteToken &tok)
 {
     if (IsQuotedName(tok))
         return TLiteParser::UnquoteName(tok.Text);
-    return IsUpperWord(tok.Text) ? UpperCaseAscii(tok.Text) : tok.Text;
+    // A plain name spelled like one of the tokenizer's short keyword list is stored in upper case, as
+    // the system always showed it.
+    return TLiteParser::IsShortListKeyword(tok.Text) ? UpperCaseAscii(tok.Text) : tok.Text;
 }
 
 bool StartsTableConstraint(std::string_view t)
