@@ -543,6 +543,19 @@ void TDbDataSet::WriteRow(bool inserting)
             FEditRow[static_cast<size_t>(w.RowIdColumn)] = id;
         if (FIdentityField)
             FEditRow[static_cast<size_t>(FIdentityField->Index())] = id;
+        // Read the new row back: defaults, the key and the column affinities show as the file holds them.
+        const std::string refresh = RowByIdSQL();
+        if (!refresh.empty()) {
+            TLiteRecordSet rs;
+            rs.SetConnection(&provider);
+            rs.FetchAll = true;
+            rs.Command().SetSQL(refresh);
+            *rs.Command().FindParam("id") = {"id", fdtLargeint, TVariant(provider.LastInsertId)};
+            rs.Open();
+            if (rs.Rows().RowCount() == 1 && rs.Rows().FieldCount() == static_cast<int>(FEditRow.size()))
+                for (size_t i = 0; i < FEditRow.size(); ++i)
+                    FEditRow[i] = TLiteCellValue::From(rs.Rows().Get(0, static_cast<int>(i)));
+        }
     }
 }
 

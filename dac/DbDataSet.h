@@ -113,6 +113,9 @@ protected:
     };
     virtual void PrepareWriting(TLiteConnection &provider, TWriteInfo &info);
     virtual bool IsReadOnlyResult() const { return ReadOnly; }
+    // A statement with the parameter :id that reads one row, by row id, in the layout of the result;
+    // empty when the data set cannot read a row back.
+    virtual std::string RowByIdSQL() const { return {}; }
     // Primary-key columns of schema.table in key order (none for a view or a table without one).
     static std::vector<std::string> PrimaryKeyOf(TLiteConnection &provider, const std::string &schema,
                                                  const std::string &table);

@@ -12,6 +12,11 @@ std::string TDbTable::SelectSQL() const
     return "select *" + (FRowIdAlias.empty() ? std::string() : ", " + FRowIdAlias) + " from " + name;
 }
 
+std::string TDbTable::RowByIdSQL() const
+{
+    return FRowIdAlias.empty() ? std::string() : SelectSQL() + " where " + FRowIdAlias + " = :id";
+}
+
 void TDbTable::ReadTableInfo(TLiteConnection &provider)
 {
     FIsView = false;
@@ -23,11 +28,11 @@ void TDbTable::ReadTableInfo(TLiteConnection &provider)
     auto run = [&](const char *sql) {
         rs.Close();
         rs.Command().SetSQL(sql);
-        rs.Command().Params()[0] = {"t", fdtString, TableName};
-        rs.Command().Params()[1] = {"s", fdtString, schema};
+        *rs.Command().FindParam("t") = {"t", fdtString, TableName};
+        *rs.Command().FindParam("s") = {"s", fdtString, schema};
         rs.Open();
     };
-    run("select type, wr from pragma_table_list(:t, :s)");
+    run("select type, wr from pragma_table_list where schema = :s and name = :t");
     if (rs.Rows().RowCount() == 0)
         return; // no such table: the select reports it
     FIsView = rs.Rows().Get(0, 0).Bytes == "view";

@@ -22,6 +22,7 @@ protected:
     int HiddenFieldCount() const override { return FRowIdAlias.empty() ? 0 : 1; }
     void PrepareWriting(TLiteConnection &provider, TWriteInfo &info) override;
     bool IsReadOnlyResult() const override { return ReadOnly || FIsView; }
+    std::string RowByIdSQL() const override;
 
 private:
     void ReadTableInfo(TLiteConnection &provider);

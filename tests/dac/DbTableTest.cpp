@@ -1,0 +1,199 @@
+#include "DacTestHelpers.h"
+#include "dac/DbTable.h"
+#include "sqlite/LiteConnection.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::Sqlite3Shell;
+using testsupport::TempDir;
+
+namespace {
+
+class DbTableTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetUpConnection(Conn, File);
+        Conn.Connect();
+    }
+    void Exec(const std::string &sql) { ASSERT_TRUE(Conn.ExecSqlCommand(sql)) << sql; }
+    std::string Shell(const std::string &sql) { return Sqlite3Shell(File, sql); }
+    TempDir Dir;
+    std::string File = Dir.File("t.db");
+    TDbConnection Conn;
+};
+
+TEST_F(DbTableTest, InsertEditDeleteRoundTrips)
+{
+    Exec("create table t(id integer primary key, name text, data blob, n bigint, r real, d date)");
+    TDbTable t(&Conn);
+    t.TableName = "t";
+    t.Open();
+    EXPECT_EQ(t.SelectSQL(), "select *, rowid from [t]");
+    EXPECT_EQ(t.FieldCount(), 6); // the row id is kept out of the fields
+    EXPECT_TRUE(t.FieldByName("id").AutoIncrement());
+
+    t.Append();
+    EXPECT_EQ(t.State(), dsInsert);
+    t.FieldByName("name").SetAsString("中文名");
+    t.FieldByName("data").SetAsBytes(TBytes{0, 1, 0x27, 0xFF});
+    t.FieldByName("n").SetAsLargeInt((int64_t(1) << 62) + 1);
+    t.FieldByName("r").Clear();
+    t.FieldByName("d").SetAsDateTime(TDateTime{39452.75});
+    t.Post();
+    EXPECT_EQ(t.State(), dsBrowse);
+    EXPECT_EQ(t.FieldByName("id").AsLargeInt(), 1);
+    t.Append();
+    t.FieldByName("name").SetAsString("second");
+    t.Post();
+    EXPECT_EQ(t.FieldByName("id").AsLargeInt(), 2);
+    EXPECT_EQ(t.RecordCount(), 2);
+    EXPECT_EQ(Shell("select id, name, hex(data), n, typeof(r), d from t order by id;"),
+              "1|中文名|000127FF|4611686018427387905|null|2008-01-05\n2|second|||null|\n");
+
+    t.First();
+    t.Edit();
+    t.FieldByName("name").SetAsString("改了 'x'");
+    t.FieldByName("r").SetAsFloat(0.1);
+    t.Post();
+    EXPECT_EQ(Shell("select name, r from t where id = 1;"), "改了 'x'|0.1\n");
+    t.Edit();
+    t.FieldByName("name").SetAsString("discarded");
+    t.Cancel();
+    EXPECT_EQ(t.FieldByName("name").AsString(), "改了 'x'");
+
+    t.Delete();
+    EXPECT_EQ(t.RecordCount(), 1);
+    EXPECT_EQ(t.FieldByName("id").AsLargeInt(), 2);
+    EXPECT_EQ(Shell("select group_concat(id) from t;"), "2\n");
+    // A row changed behind the data set's back is not overwritten blindly.
+    Exec("delete from t");
+    t.Edit();
+    t.FieldByName("name").SetAsString("gone");
+    EXPECT_EQ(MessageOf([&] { t.Post(); }), "Record not found or changed by another user");
+}
+
+TEST_F(DbTableTest, TableWithoutIntegerKeyIsKeyedByTheRowId)
+{
+    Exec("create table u(a text, b int)");
+    Exec("insert into u values('same', 1), ('same', 1)");
+    TDbTable t(&Conn);
+    t.TableName = "u";
+    t.Open();
+    EXPECT_EQ(t.IdentityField(), nullptr);
+    t.Next();
+    t.Edit();
+    t.FieldByName("b").SetAsInteger(2);
+    t.Post();
+    EXPECT_EQ(Shell("select rowid, a, b from u order by rowid;"), "1|same|1\n2|same|2\n");
+    t.Insert();
+    t.FieldByName("a").SetAsString("new");
+    t.Post();
+    EXPECT_EQ(t.RecNo(), 2);
+    t.Edit();
+    t.FieldByName("b").SetAsInteger(9); // keyed by the row id the insert gave
+    t.Post();
+    EXPECT_EQ(Shell("select rowid, a, b from u order by rowid;"), "1|same|1\n2|same|2\n3|new|9\n");
+    t.First();
+    t.Delete();
+    EXPECT_EQ(Shell("select rowid from u order by rowid;"), "2\n3\n");
+}
+
+TEST_F(DbTableTest, CompositeKeyAndDefaults)
+{
+    Exec("create table k(a text, b int, v text default 'dv', primary key (a, b)) without rowid");
+    Exec("insert into k values('x', 1, 'one')");
+    TDbTable t(&Conn);
+    t.TableName = "k";
+    t.Open();
+    EXPECT_EQ(t.SelectSQL(), "select * from [k]");
+    t.Edit();
+    t.FieldByName("b").SetAsInteger(5); // the key itself changes: the row is found by its old key
+    t.Post();
+    t.Append();
+    t.FieldByName("a").SetAsString("y");
+    t.FieldByName("b").SetAsInteger(1);
+    t.Post();
+    EXPECT_EQ(Shell("select a, b, v from k order by a;"), "x|5|one\ny|1|dv\n");
+}
+
+TEST_F(DbTableTest, HostileNamesNeverReshapeAStatement)
+{
+    const std::string table = "we]i'r\"d t";
+    const std::string column = "c]o'l\"x y";
+    Exec("create table \"we]i'r\"\"d t\" (\"c]o'l\"\"x y\" text, [k'] integer primary key)");
+    Exec("create table \"x]; drop table keep; --\" (a)");
+    Exec("create table keep(a)");
+    TDbTable t(&Conn);
+    t.TableName = table;
+    t.Open();
+    EXPECT_EQ(t.SelectSQL(), "select *, rowid from \"we]i'r\"\"d t\"");
+    t.Append();
+    t.FieldByName(column).SetAsString("v1");
+    t.Post();
+    t.Edit();
+    t.FieldByName(column).SetAsString("v'2");
+    t.Post();
+    t.Append();
+    t.FieldByName(column).SetAsString("v3");
+    t.Post();
+    t.First();
+    t.Delete();
+    EXPECT_EQ(Shell("select * from \"we]i'r\"\"d t\";"), "v3|2\n");
+    TDbTable other(&Conn);
+    other.TableName = "x]; drop table keep; --";
+    other.Open();
+    other.Append();
+    other.Fields(0).SetAsString("in");
+    other.Post();
+    EXPECT_EQ(Shell("select count(*) from keep; select a from \"x]; drop table keep; --\";"), "0\nin\n");
+}
+
+TEST_F(DbTableTest, ViewIsReadOnlyAndAttachedTablesOpen)
+{
+    Exec("create table t(a)");
+    Exec("insert into t values(1)");
+    Exec("create view v as select a from t");
+    TDbTable view(&Conn);
+    view.TableName = "v";
+    view.Open();
+    EXPECT_TRUE(view.IsView());
+    EXPECT_EQ(view.Fields(0).AsString(), "1");
+    EXPECT_EQ(MessageOf([&] { view.Edit(); }), "Cannot modify a read-only dataset");
+    EXPECT_EQ(MessageOf([&] { view.Insert(); }), "Cannot modify a read-only dataset");
+    EXPECT_EQ(MessageOf([&] { view.Delete(); }), "Cannot modify a read-only dataset");
+    TDbTable missing(&Conn);
+    missing.TableName = "nothing";
+    EXPECT_EQ(MessageOf([&] { missing.Open(); }), "no such table: nothing");
+
+    Exec("attach '" + Dir.File("two.db") + "' as db2");
+    Exec("create table db2.t(id integer primary key, b)");
+    TDbTable attached(&Conn);
+    attached.SchemaName = "db2";
+    attached.TableName = "t";
+    attached.Open();
+    EXPECT_TRUE(attached.FieldByName("id").AutoIncrement());
+    attached.Append();
+    attached.FieldByName("b").SetAsString("there");
+    attached.Post();
+    EXPECT_EQ(Sqlite3Shell(Dir.File("two.db"), "select * from t;"), "1|there\n");
+}
+
+TEST_F(DbTableTest, EditingNeedsEditState)
+{
+    Exec("create table t(a)");
+    Exec("insert into t values(1)");
+    TDbTable t(&Conn);
+    t.TableName = "t";
+    t.Open();
+    EXPECT_EQ(MessageOf([&] { t.Fields(0).SetAsString("x"); }), "Dataset not in edit or insert mode");
+    t.Edit();
+    t.Fields(0).SetAsString("x");
+    t.Next(); // moving on posts
+    EXPECT_EQ(t.State(), dsBrowse);
+    EXPECT_EQ(Shell("select a from t;"), "x\n");
+    t.Close();
+    EXPECT_EQ(MessageOf([&] { t.Next(); }), "Cannot perform this operation on a closed dataset");
+}
+
+} // namespace
