@@ -58,7 +58,14 @@ bool Parser::accept(Tok t) {
 void Parser::error(const Loc& l, const std::string& msg) {
   if (l.file == lastError_.file && l.line == lastError_.line && l.col == lastError_.col) return;
   lastError_ = l;
+  // A syntax error just after a lexical one (an unterminated string, say) follows from it.
+  if (diag_.count() > seenErrors_) {
+    const Loc& lex = diag_.errors.back().loc;
+    seenErrors_ = diag_.count();
+    if (lex.file == l.file && l.line - lex.line <= 1) return;
+  }
   diag_.error(l, msg);
+  seenErrors_ = diag_.count();
 }
 
 void Parser::fail(const std::string& msg) {

@@ -79,6 +79,7 @@ class Parser {
   std::deque<Token> la_;
   int depth_ = 0;
   Loc lastError_{-1, -1, -1};
+  size_t seenErrors_ = 0;
 };
 
 }  // namespace orv::script

@@ -1,0 +1,5 @@
+unit CycA;
+interface
+uses CycB;
+implementation
+end.

@@ -1,0 +1,5 @@
+unit CycB;
+interface
+uses CycA;
+implementation
+end.
