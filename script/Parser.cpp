@@ -42,6 +42,7 @@ const Token& Parser::tok(size_t k) {
 
 Token Parser::take() {
   tok();
+  ++consumed_;
   Token t = std::move(la_.front());
   la_.pop_front();
   return t;
@@ -600,6 +601,15 @@ void Parser::parseStmtList(std::vector<StmtP>& out, std::initializer_list<Tok> s
     return is(Tok::Eof);
   };
   while (!atStop()) {
+    size_t before = consumed_;
+    struct Progress {  // a statement that consumed nothing would loop forever: skip its token
+      Parser& p;
+      size_t before;
+      ~Progress() {
+        if (p.consumed_ == before && !p.is(Tok::Eof)) p.take();
+      }
+    };
+    Progress progress{*this, before};
     try {
       out.push_back(parseStatement());
     } catch (ParseError&) {

@@ -80,6 +80,7 @@ class Parser {
   int depth_ = 0;
   Loc lastError_{-1, -1, -1};
   size_t seenErrors_ = 0;
+  size_t consumed_ = 0;
 };
 
 }  // namespace orv::script
