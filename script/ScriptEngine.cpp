@@ -261,6 +261,7 @@ RunResult ScriptEngine::run() {
   }
   // finalizations of the units whose initialization ran, in reverse order
   (void)inited;
+  if (res.status == RunResult::Stopped) ++rt.unwindingStop_;  // finalizations still run after a stop
   for (size_t k = p.fins.size(); k-- > 0;) {
     try {
       p.fins[k]->exec(rt);
