@@ -280,6 +280,16 @@ begin
   v := 2.5;
   print(v * 2);
 end.)", "True\nTrue\n6\nabc!\nTrue\nTrue\n5"},
+    {"Dates", R"(
+var d: TDateTime; v: Variant;
+begin
+  d := EncodeDate(2024, 2, 29) + 0.5;
+  print(FormatDateTime('yyyy-mm-dd hh:nn', d));
+  print(DateTimeToStr(EncodeDate(2000, 1, 1)));
+  v := d;
+  print(VarToStr(v));
+  print(Now > EncodeDate(2020, 1, 1));
+end.)", "2024-02-29 12:00\n2000-01-01\n2024-02-29 12:00:00\nTrue"},
     {"StringList", R"(
 var sl: TStringList; i: Integer;
 begin
