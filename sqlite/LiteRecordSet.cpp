@@ -619,7 +619,15 @@ bool TLiteRecordSet::FetchBlock()
     TLiteRowBlock *block;
     const bool fresh = !(UniDirectional && FRows.BlockCount() > 0);
     if (fresh) {
+        // Size the heap after the block before: most results have rows of much the same size.
+        size_t heapHint = 0;
+        if (FRows.BlockCount() > 0) {
+            const TLiteRowBlock &last = FRows.Block(FRows.BlockCount() - 1);
+            if (last.Count() > 0)
+                heapHint = last.HeapUsed() / static_cast<size_t>(last.Count()) * static_cast<size_t>(rows);
+        }
         block = &FRows.AddBlock(rows);
+        block->ReserveHeap(heapHint + heapHint / 8);
     } else {
         block = &FRows.Block(0);
         FRowsDiscarded += block->Count();
@@ -647,12 +655,12 @@ bool TLiteRecordSet::FetchBlock()
         if (fresh)
             FRows.DropLastBlock();
         else
-            FRows.BlockChanged();
+            FRows.BlockChanged(FRows.BlockCount() - 1);
         throw;
     }
     if (fresh && block->Count() < rows)
         block->ShrinkToFit();
-    FRows.BlockChanged();
+    FRows.BlockChanged(FRows.BlockCount() - 1);
     if (FCommand.CursorState() < csFetching)
         FCommand.SetCursorState(csFetching);
     if (rc == SQLITE_DONE_CODE)

@@ -151,13 +151,17 @@ void TLiteRowStore::DropLastBlock()
         return;
     FBlocks.pop_back();
     FStarts.pop_back();
-    BlockChanged();
+    BlockChanged(static_cast<int>(FBlocks.size()) - 1);
 }
 
-void TLiteRowStore::BlockChanged()
+void TLiteRowStore::BlockChanged(int from)
 {
-    int n = 0;
-    for (size_t i = 0; i < FBlocks.size(); ++i) {
+    if (from >= static_cast<int>(FBlocks.size()))
+        from = static_cast<int>(FBlocks.size()) - 1;
+    if (from < 0)
+        from = 0;
+    int n = from < static_cast<int>(FStarts.size()) ? FStarts[static_cast<size_t>(from)] : 0;
+    for (size_t i = static_cast<size_t>(from); i < FBlocks.size(); ++i) {
         FStarts[i] = n;
         n += FBlocks[i]->Count();
     }
@@ -202,15 +206,17 @@ void TLiteRowStore::InsertRow(int at)
     } else {
         const auto [b, r] = Locate(at);
         FBlocks[static_cast<size_t>(b)]->InsertRow(r);
+        BlockChanged(b);
+        return;
     }
-    BlockChanged();
+    BlockChanged(static_cast<int>(FBlocks.size()) - 1);
 }
 
 void TLiteRowStore::DeleteRow(int at)
 {
     const auto [b, r] = Locate(at);
     FBlocks[static_cast<size_t>(b)]->EraseRow(r);
-    BlockChanged();
+    BlockChanged(b);
 }
 
 size_t TLiteRowStore::MemoryUsed() const

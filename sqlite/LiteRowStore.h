@@ -43,6 +43,8 @@ public:
     void EraseRow(int at);
     void DropLast();
     void ShrinkToFit();
+    void ReserveHeap(size_t bytes) { FHeap.reserve(bytes); }
+    size_t HeapUsed() const { return FHeap.size(); }
 
     void SetNull(int row, int field) { Put(row, field, ckNull, 0); }
     void SetInt(int row, int field, int64_t v) { Put(row, field, ckInteger, static_cast<uint64_t>(v)); }
@@ -76,8 +78,8 @@ public:
     // A new block at the end; taken back with DropLastBlock when its fill fails.
     TLiteRowBlock &AddBlock(int capacity);
     void DropLastBlock();
-    // Recounts rows after a block's fill or reuse.
-    void BlockChanged();
+    // Recounts rows after a change of the blocks from index from on.
+    void BlockChanged(int from = 0);
 
     TLiteCell Get(int row, int field) const;
     void Set(int row, int field, const TLiteCell &cell);

@@ -1,0 +1,212 @@
+// Fetch benchmark of the data-access layer against a plain engine loop.
+//   bench_dac_fetch [folder] [rows=1000000] [bigRows=10000000]
+// 1. Full fetch: TDbQuery over "select * from t" reading every value, against prepare/step/column
+//    copying the same values, in the same process on the same engine; peak memory per fetched row.
+// 2. First block: open and first block on bigRows rows against 1,000 rows.
+// 3. UniDirectional: all bigRows rows read forward-only, memory sampled as it goes.
+#include "dac/DbConnection.h"
+#include "dac/DbQuery.h"
+#include "sqlite/LiteCall.h"
+#include "sqlite/LiteConnection.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+
+// A line of /proc/self/status in kB.
+long StatusKb(const char *key)
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0)
+            return std::atol(line.c_str() + std::string(key).size());
+    return 0;
+}
+
+// Resets the peak resident size so that the next phase is measured alone.
+void ResetPeak()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+void Fill(TDbConnection &c, const std::string &table, long rows)
+{
+    c.ExecSqlCommand("drop table if exists " + table);
+    c.ExecSqlCommand("create table " + table + "(id INTEGER PRIMARY KEY, s TEXT, r REAL, b BLOB)");
+    c.ExecSqlCommand("with recursive n(x) as (select 1 union all select x + 1 from n where x < " +
+                     std::to_string(rows) + ") insert into " + table +
+                     " select x, printf('text value %09d', x), x * 0.5, randomblob(8) from n");
+}
+
+struct Totals {
+    int64_t Ints = 0;
+    double Reals = 0;
+    size_t Bytes = 0;
+    long Rows = 0;
+};
+
+// fresh: every value is copied into a new object, as a field reader hands out; otherwise into buffers
+// reused from row to row. typed: the storage class of each value is asked first, as a reader of
+// dynamically typed columns must (a NULL, or text in an INTEGER column).
+Totals RawLoop(TLiteConnection &p, const std::string &sql, bool fresh = false, bool typed = false)
+{
+    Totals t;
+    sqlite3_stmt *stmt = nullptr;
+    Lite.prepare_v2(p.SQLiteHandle(), sql.c_str(), -1, &stmt, nullptr);
+    std::string text;
+    std::vector<uint8_t> blob;
+    while (Lite.step(stmt) == SQLITE_ROW_CODE) {
+        if (typed)
+            for (int i = 0; i < 4; ++i)
+                t.Bytes += static_cast<size_t>(Lite.column_type(stmt, i) == 5);
+        t.Ints += Lite.column_int64(stmt, 0);
+        const unsigned char *s = Lite.column_text(stmt, 1);
+        const size_t sn = static_cast<size_t>(Lite.column_bytes(stmt, 1));
+        t.Reals += Lite.column_double(stmt, 2);
+        const auto *b = static_cast<const uint8_t *>(Lite.column_blob(stmt, 3));
+        const int bn = Lite.column_bytes(stmt, 3);
+        if (fresh) {
+            const std::string ftext(reinterpret_cast<const char *>(s), sn);
+            const std::vector<uint8_t> fblob(b, b + bn);
+            t.Bytes += ftext.size() + fblob.size();
+        } else {
+            text.assign(reinterpret_cast<const char *>(s), sn);
+            blob.assign(b, b + bn);
+            t.Bytes += text.size() + blob.size();
+        }
+        ++t.Rows;
+    }
+    Lite.finalize(stmt);
+    return t;
+}
+
+Totals QueryLoop(TDbQuery &q)
+{
+    Totals t;
+    TField &id = q.Fields(0), &s = q.Fields(1), &r = q.Fields(2), &b = q.Fields(3);
+    for (; !q.Eof(); q.Next()) {
+        t.Ints += id.AsLargeInt();
+        const std::string text = s.AsString();
+        t.Reals += r.AsFloat();
+        const TBytes blob = b.AsBytes();
+        t.Bytes += text.size() + blob.size();
+        ++t.Rows;
+    }
+    return t;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::string folder = argc > 1 ? argv[1] : std::filesystem::temp_directory_path().string();
+    const long rows = argc > 2 ? std::atol(argv[2]) : 1000000;
+    const long bigRows = argc > 3 ? std::atol(argv[3]) : 10000000;
+    const std::string file = folder + "/orv_fetch_bench.db";
+    std::filesystem::remove(file);
+
+    TDbConnection c;
+    c.ProviderName = "SQLite";
+    c.SetDatabase(file);
+    c.SpecificOptions = {"ClientLibrary=" + ProgramFolder() + "libsqlite3.so", "USEUnicode=True"};
+    c.Connect();
+    c.ExecSqlCommand("PRAGMA synchronous=OFF");
+    auto started = Clock::now();
+    Fill(c, "t", rows);
+    Fill(c, "small", 1000);
+    std::printf("built %ld rows in %.1f s\n", rows, Seconds(started));
+
+    // 1. Full fetch. Each side runs three times; the best run counts. The page cache is warm for both.
+    RawLoop(*c.Provider(), "select * from t");
+    double raw = 1e9, rawFresh = 1e9, rawTyped = 1e9, dac = 1e9, readOnly = 1e9;
+    long peakKb = 0;
+    size_t storeBytes = 0;
+    for (int run = 0; run < 3; ++run) {
+        started = Clock::now();
+        const Totals a = RawLoop(*c.Provider(), "select * from t");
+        raw = std::min(raw, Seconds(started));
+        started = Clock::now();
+        RawLoop(*c.Provider(), "select * from t", true);
+        rawFresh = std::min(rawFresh, Seconds(started));
+        started = Clock::now();
+        RawLoop(*c.Provider(), "select * from t", true, true);
+        rawTyped = std::min(rawTyped, Seconds(started));
+        const long baseKb = StatusKb("VmRSS:");
+        ResetPeak();
+        started = Clock::now();
+        TDbQuery q(&c);
+        q.SQL.SetText("select * from t");
+        q.Open();
+        const Totals b = QueryLoop(q);
+        dac = std::min(dac, Seconds(started));
+        peakKb = std::max(peakKb, StatusKb("VmHWM:") - baseKb);
+        storeBytes = q.RecordSet().Rows().MemoryUsed();
+        q.First();
+        started = Clock::now();
+        const Totals again = QueryLoop(q);
+        readOnly = std::min(readOnly, Seconds(started));
+        if (again.Rows != b.Rows)
+            return 1;
+        if (a.Rows != b.Rows || a.Ints != b.Ints || a.Bytes != b.Bytes || a.Reals != b.Reals) {
+            std::printf("MISMATCH raw %ld rows, query %ld rows\n", a.Rows, b.Rows);
+            return 1;
+        }
+    }
+    std::printf("full fetch of %ld rows: TDbQuery %.3f s; raw loop into reused buffers %.3f s (ratio %.2f), "
+                "into fresh values %.3f s (ratio %.2f)\n",
+                rows, dac, raw, dac / raw, rawFresh, dac / rawFresh);
+    std::printf("  raw loop into fresh values asking each value's storage class %.3f s (ratio %.2f)\n", rawTyped,
+                dac / rawTyped);
+    std::printf("of which reading the fetched values through the fields: %.3f s\n", readOnly);
+    std::printf("memory: peak resident growth %.1f bytes/row, row store %.1f bytes/row\n",
+                peakKb * 1024.0 / rows, static_cast<double>(storeBytes) / rows);
+
+    // 2. First block on bigRows rows against 1,000 rows.
+    if (bigRows > 0) {
+        started = Clock::now();
+        Fill(c, "big", bigRows);
+        std::printf("built %ld rows in %.1f s\n", bigRows, Seconds(started));
+        for (const char *table : {"small", "big"}) {
+            double best = 1e9;
+            for (int run = 0; run < 20; ++run) {
+                started = Clock::now();
+                TDbQuery q(&c);
+                q.SQL.SetText(std::string("select * from ") + table);
+                q.Open();
+                best = std::min(best, Seconds(started));
+                if (q.RecordCount() != 25)
+                    return 1;
+            }
+            std::printf("open and first block, %s: %.1f us\n", table, best * 1e6);
+        }
+        // 3. UniDirectional over every row.
+        const long baseKb = StatusKb("VmRSS:");
+        TDbQuery q(&c);
+        q.SetUniDirectional(true);
+        q.SQL.SetText("select * from big");
+        started = Clock::now();
+        q.Open();
+        long n = 0;
+        int64_t sum = 0;
+        for (; !q.Eof(); q.Next()) {
+            sum += q.Fields(0).AsLargeInt() + static_cast<int64_t>(q.Fields(1).AsString().size());
+            if (++n % (bigRows / 5) == 0)
+                std::printf("  unidirectional at %ld rows: resident +%ld kB\n", n, StatusKb("VmRSS:") - baseKb);
+        }
+        std::printf("unidirectional: %ld rows in %.1f s, blocks held %d (sum %lld)\n", n, Seconds(started),
+                    q.RecordSet().Rows().BlockCount(), static_cast<long long>(sum));
+    }
+    c.Disconnect();
+    std::filesystem::remove(file);
+    return 0;
+}
