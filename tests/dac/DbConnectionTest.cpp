@@ -157,6 +157,30 @@ TEST(DbConnection, Transactions)
               "Operation is not supported by the database");
 }
 
+TEST(DbConnection, IsolationLevelChoosesDeferredOrImmediate)
+{
+    // IMMEDIATE takes the write lock at BEGIN, DEFERRED at the first write: a second connection shows which.
+    struct Case {
+        TBaseIsolationLevel Level;
+        bool Immediate;
+    };
+    TempDir dir;
+    TDbConnection a, b;
+    SetUpConnection(a, dir.File("i.db"));
+    SetUpConnection(b, dir.File("i.db"));
+    a.Connect();
+    b.Connect();
+    a.ExecSqlCommand("create table t(x)");
+    for (const Case c : {Case{ilReadCommitted, false}, Case{ilReadUnCommitted, false}, Case{ilRepeatableRead, false},
+                         Case{ilIsolated, true}, Case{ilSnapshot, true}}) {
+        SCOPED_TRACE(c.Level);
+        a.StartTransaction(c.Level);
+        EXPECT_EQ(MessageOf([&] { b.ExecSqlCommand("insert into t values(1)"); }),
+                  c.Immediate ? "database is locked" : "<no exception>");
+        a.Rollback();
+    }
+}
+
 TEST(DbConnection, FailingCommitLeavesTheTransactionActive)
 {
     TDbConnection c;
