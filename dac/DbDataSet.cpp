@@ -613,7 +613,12 @@ void TDbDataSet::Delete()
     FBof = FCurrent <= 0;
 }
 
-void TDbDataSet::ConnectionClosing(TDbConnection &) { Close(); }
+void TDbDataSet::ConnectionClosing(TDbConnection &)
+{
+    // A prepared statement would keep the engine from closing the handle.
+    Close();
+    FRecordSet->Unprepare();
+}
 
 void TDbDataSet::ConnectionDestroying(TDbConnection &)
 {

@@ -312,6 +312,25 @@ TEST_F(DbQueryTest, ParametersPrepareAndExecute)
     Q.Open();
     EXPECT_TRUE(Q.Eof());
     EXPECT_EQ(MessageOf([&] { Q.ParamByName("zz"); }), "Parameter 'zz' not found");
+    // A prepared query does not keep its connection from closing.
+    Q.Close();
+    Conn.Disconnect();
+    EXPECT_FALSE(Q.Prepared());
+}
+
+TEST_F(DbQueryTest, ReopenRunsAgainWithTheSameFields)
+{
+    FillRows(30);
+    Q.SQL.SetText("select x, x * 2 as y from n where x > :lo");
+    Q.ParamByName("lo").SetAsInteger(0);
+    Q.Open();
+    EXPECT_EQ(Q.RecordCount(), 25);
+    Q.RecordSet().Command().Params()[0].Value = 20;
+    Q.RecordSet().Reopen();
+    EXPECT_EQ(Q.RecordSet().Rows().RowCount(), 10);
+    EXPECT_EQ(Q.RecordSet().Fields().size(), 2u);
+    EXPECT_EQ(Q.RecordSet().Rows().Get(0, 1).Int, 42);
+    EXPECT_FALSE(Q.RecordSet().Command().IsPrepared());
 }
 
 TEST_F(DbQueryTest, OpeningConnectsAndDisconnectingCloses)
