@@ -1,29 +1,11 @@
 #include "model/KvQuote.h"
 
-namespace {
-std::string Enclose(std::string_view s, char open, char close, char doubled)
-{
-    std::string r;
-    r.reserve(s.size() + 2);
-    r += open;
-    for (char c : s) {
-        if (c == doubled)
-            r += c;
-        r += c;
-    }
-    r += close;
-    return r;
-}
-} // namespace
+#include "sqlite/TextUtil.h"
 
-std::string KvQuoteName(std::string_view name)
-{
-    if (name.find(']') == std::string_view::npos)
-        return Enclose(name, '[', ']', '\0');
-    return Enclose(name, '"', '"', '"');
-}
+// The access layer quotes the statements it writes with the same rule; one implementation serves both.
+std::string KvQuoteName(std::string_view name) { return QuoteSqlName(name); }
 
-std::string KvQuoteText(std::string_view value) { return Enclose(value, '\'', '\'', '\''); }
+std::string KvQuoteText(std::string_view value) { return QuoteSqlText(value); }
 
 std::string KvUnbracket(std::string_view name)
 {
