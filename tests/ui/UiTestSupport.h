@@ -1,0 +1,75 @@
+#pragma once
+// Helpers for the interface tests: answering modal windows from a script of steps.
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace uitest {
+
+// Each step waits for a modal window of its class, then acts on it. Steps run in order from a timer,
+// so they also reach windows opened inside another window's modal loop.
+class TModalScript {
+public:
+    TModalScript() : FTimer(new QTimer)
+    {
+        FTimer->setInterval(5);
+        QObject::connect(FTimer, &QTimer::timeout, [this] { Tick(); });
+        FTimer->start();
+    }
+    ~TModalScript() { delete FTimer; }
+    TModalScript(const TModalScript &) = delete;
+    TModalScript &operator=(const TModalScript &) = delete;
+
+    template <class W, class F>
+    TModalScript &On(F act)
+    {
+        FSteps.push_back({[](QWidget *w) { return qobject_cast<W *>(w) != nullptr; },
+                          [act](QWidget *w) mutable { act(qobject_cast<W *>(w)); }});
+        return *this;
+    }
+    // Records the text and caption of a message box and presses its one button.
+    TModalScript &AcceptBox()
+    {
+        return On<QMessageBox>([this](QMessageBox *box) {
+            Boxes.push_back({box->windowTitle(), box->text(), box->buttons().size()});
+            box->buttons().front()->click();
+        });
+    }
+    size_t Pending() const { return FSteps.size(); }
+
+    struct TBox {
+        QString Caption, Text;
+        qsizetype Buttons;
+    };
+    std::vector<TBox> Boxes;
+
+private:
+    void Tick()
+    {
+        QWidget *w = QApplication::activeModalWidget();
+        if (FSteps.empty() || !w || !w->isVisible())
+            return;
+        auto step = FSteps.front();
+        if (!step.Matches(w))
+            return;
+        // Taken off first, and run outside this timer's handler: acting may open a nested modal loop
+        // in which this timer must fire again (Qt does not re-enter a timer's own handler).
+        FSteps.pop_front();
+        QTimer::singleShot(0, w, [step, w] { step.Act(w); });
+    }
+
+    QTimer *FTimer;
+    struct TStep {
+        std::function<bool(QWidget *)> Matches;
+        std::function<void(QWidget *)> Act;
+    };
+    std::deque<TStep> FSteps;
+};
+
+} // namespace uitest
