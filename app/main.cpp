@@ -1,12 +1,28 @@
-#include <QApplication>
-#include <QMainWindow>
+// The program Orvandel: the data module first, then the main window, then the message loop.
+// The program reads no command line.
+#include "model/DModule.h"
+#include "model/KvHooks.h"
+#include "ui/KvApplication.h"
+#include "ui/KvFormMain.h"
+#include "ui/KvUiDataModule.h"
+#include "ui/KvUiHooks.h"
+
+#include <memory>
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Orvandel"));
-    window.resize(1024, 700);
-    window.show();
-    return app.exec();
+    TKvApplication app(argc, argv);
+    TKvApplication::setApplicationName("Orvandel");
+    TKvUiHooks hooks;
+    SetKvHooks(&hooks);
+    UiDataModule();
+    int rc = 1;
+    {
+        TDModule module;
+        TKvFormMain form(module.Pool(), module.Config());
+        form.show();
+        rc = app.exec();
+    }
+    SetKvHooks(nullptr);
+    return rc;
 }

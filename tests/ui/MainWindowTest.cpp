@@ -1,0 +1,346 @@
+#include "MainWindowFixture.h"
+#include "UiTestSupport.h"
+#include "ui/KvIcons.h"
+#include "ui/KvUiDataModule.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+using namespace uitest;
+using Names = std::vector<std::string>;
+
+namespace {
+
+bool HasImage(const QTreeWidgetItem *node, int image)
+{
+    return node->icon(0).cacheKey() == TreeImage(image).cacheKey();
+}
+
+TEST(MainWindowStart, NodesOfTheMemoryAndTheRegisteredDatabases)
+{
+    testsupport::TempDir dbs;
+    const std::string a = TMainWindowFixture::MakeDb(dbs, "a.db", "CREATE TABLE t(x);");
+    const std::string b = TMainWindowFixture::MakeDb(dbs, "b.db", "CREATE TABLE t(x);");
+    struct {
+        const char *flags;
+        Names nodes;
+    } const cases[] = {
+        {"ShowMemoryDb=\"True\" SaveAllRegDbInfo=\"True\"", {"Memory", "bee", "ant"}},
+        {"ShowMemoryDb=\"False\" SaveAllRegDbInfo=\"True\"", {"bee", "ant"}},
+        {"ShowMemoryDb=\"False\" SaveAllRegDbInfo=\"False\"", {}},
+    };
+    for (const auto &c : cases) {
+        TMainWindowFixture f({{"bee", b}, {"ant", a}}, c.flags);
+        TKvTreeNode *root = f.Form->RootNode();
+        EXPECT_EQ(root->text(0), "数据库对象列表");
+        EXPECT_EQ(Captions(root), c.nodes) << c.flags;
+        // The configuration's list is emptied either way, so the save writes the pool.
+        EXPECT_TRUE(f.Module->Config().RegisteredDbs().empty());
+        EXPECT_EQ(f.Form->bsSkinComboBoxEx1->count(), static_cast<int>(c.nodes.size()));
+        EXPECT_EQ(f.Form->bsSkinComboBoxEx1->currentIndex(), static_cast<int>(c.nodes.size()) - 1);
+        for (int i = 0; i < root->childCount(); ++i) {
+            auto *node = static_cast<TKvTreeNode *>(root->child(i));
+            if (node->text(0) == "Memory") {
+                EXPECT_EQ(i, 0);
+                EXPECT_TRUE(HasImage(node, ImgDbOpen));
+                EXPECT_EQ(Captions(node), (Names{"系统表", "用户表", "视图"}));
+            } else {
+                EXPECT_TRUE(HasImage(node, ImgDbClosed));
+                EXPECT_TRUE(node->HasChildrenMark());
+                EXPECT_EQ(node->childCount(), 0);
+            }
+        }
+    }
+}
+
+struct TOpened {
+    TMainWindowFixture Fixture;
+    TKvTreeNode *DbNode;
+    TKvSqliteDataBase *Db;
+    TOpened(const std::string &file, const char *flags) : Fixture({{"people", file}}, flags)
+    {
+        DbNode = static_cast<TKvTreeNode *>(Fixture.Form->RootNode()->child(0));
+        Db = DbNode->Data<TKvSqliteDataBase>();
+        Db->Open();
+        Fixture.Form->FillDatabaseNode(DbNode);
+    }
+    TKvTreeNode *Node(std::initializer_list<QString> path)
+    {
+        QTreeWidgetItem *n = DbNode;
+        for (const QString &c : path)
+            n = Child(n, c);
+        return static_cast<TKvTreeNode *>(n);
+    }
+    void Select(TKvTreeNode *node) { Fixture.Form->bsSkinTreeView1->setCurrentItem(node); }
+};
+
+TEST(ObjectTree, FoldersOfAnOpenDatabaseFollowShowSysTable)
+{
+    testsupport::TempDir dbs;
+    const std::string file = TMainWindowFixture::MakeDb(dbs, "p.db", SampleSchema);
+    struct {
+        const char *flags;
+        Names folders;
+    } const cases[] = {
+        {"ShowSysTable=\"True\"", {"系统表", "用户表", "视图"}},
+        {"ShowSysTable=\"False\"", {"用户表", "视图"}},
+    };
+    for (const auto &c : cases) {
+        TOpened o(file, c.flags);
+        EXPECT_TRUE(HasImage(o.DbNode, ImgDbOpen));
+        EXPECT_EQ(Captions(o.DbNode), c.folders) << c.flags;
+        EXPECT_EQ(Captions(o.Node({"用户表"})), (Names{"Person", "Log"}));
+        EXPECT_EQ(Captions(o.Node({"视图"})), (Names{"Adults"}));
+        if (TKvTreeNode *sys = o.Node({"系统表"}))
+            EXPECT_EQ(Captions(sys), (Names{"sqlite_master", "sqlite_temp_master"}));
+        EXPECT_EQ(o.Fixture.Form->ViewFolderNode(), o.Node({"视图"}));
+    }
+}
+
+TEST(ObjectTree, ChildrenOfTablesViewsAndSystemTables)
+{
+    testsupport::TempDir dbs;
+    const std::string file = TMainWindowFixture::MakeDb(dbs, "p.db", SampleSchema);
+    TOpened o(file, "ShowSysTable=\"True\"");
+    struct {
+        std::initializer_list<QString> path;
+        Names children;
+        Names fields;
+        std::vector<int> images;
+    } const cases[] = {
+        {{"用户表", "Person"}, {"字段", "索引", "触发器"}, {"Id integer", "Name text", "Age int"},
+         {ImgKeyColumn, ImgColumn, ImgColumn}},
+        {{"用户表", "Log"}, {"字段", "索引", "触发器"}, {"Msg text", "Code int"}, {ImgColumn, ImgKeyColumn}},
+        {{"视图", "Adults"}, {"字段"}, {"Name ", "Age "}, {ImgColumn, ImgColumn}},
+        {{"系统表", "sqlite_master"}, {"字段"}, {}, {}},
+    };
+    for (const auto &c : cases) {
+        TKvTreeNode *node = o.Node(c.path);
+        ASSERT_NE(node, nullptr);
+        EXPECT_TRUE(HasImage(node, node->Data<TKvSqliteTable>()->IsView() ? ImgView : ImgTable));
+        EXPECT_TRUE(node->HasChildrenMark());
+        o.Select(node);
+        EXPECT_EQ(Captions(node), c.children) << c.path.begin()[1].toStdString();
+        TKvTreeNode *fields = static_cast<TKvTreeNode *>(Child(node, "字段"));
+        if (!c.fields.empty()) {
+            EXPECT_EQ(Captions(fields), c.fields);
+            for (size_t i = 0; i < c.images.size(); ++i)
+                EXPECT_TRUE(HasImage(fields->child(static_cast<int>(i)), c.images[i])) << i;
+        }
+    }
+    // The expand marks of the index and trigger folders come from the counts.
+    EXPECT_TRUE(o.Node({"用户表", "Person", "索引"})->HasChildrenMark());
+    EXPECT_TRUE(o.Node({"用户表", "Person", "触发器"})->HasChildrenMark());
+    EXPECT_FALSE(o.Node({"用户表", "Log", "触发器"})->HasChildrenMark());
+}
+
+TEST(ObjectTree, ColumnsAreReadOnceEmptyFoldersOnEveryVisit)
+{
+    testsupport::TempDir dbs;
+    const std::string file = TMainWindowFixture::MakeDb(dbs, "p.db", SampleSchema);
+    TOpened o(file, "");
+    TKvTreeNode *log = o.Node({"用户表", "Log"});
+    o.Select(log);
+    TKvTreeNode *triggers = o.Node({"用户表", "Log", "触发器"});
+    o.Select(triggers);
+    EXPECT_EQ(triggers->childCount(), 0);
+    TKvTreeNode *indexes = o.Node({"用户表", "Person", "索引"});
+    ASSERT_EQ(indexes, nullptr); // Person's children do not exist until it is visited
+
+    // Changed behind the program's back.
+    testsupport::Sqlite3Shell(file, "ALTER TABLE Log ADD COLUMN Extra TEXT;"
+                                    "CREATE TRIGGER LogLater AFTER DELETE ON Log BEGIN SELECT 1; END;");
+    o.Select(o.DbNode);
+    o.Select(log);
+    EXPECT_EQ(Captions(Child(log, "字段")), (Names{"Msg text", "Code int"}));
+    o.Select(triggers);
+    EXPECT_EQ(Captions(triggers), (Names{"LogLater"}));
+    EXPECT_TRUE(HasImage(triggers->child(0), ImgTrigger));
+    EXPECT_NE(static_cast<TKvTreeNode *>(triggers->child(0))->Data<TKvSqliteTrigger>(), nullptr);
+}
+
+TEST(ObjectTree, CurrentDatabaseFollowsSelectionAndExpansion)
+{
+    testsupport::TempDir dbs;
+    const std::string a = TMainWindowFixture::MakeDb(dbs, "a.db", SampleSchema);
+    const std::string b = TMainWindowFixture::MakeDb(dbs, "b.db", SampleSchema);
+    TMainWindowFixture f({{"ant", a}, {"bee", b}}, "");
+    TKvFormMain &form = *f.Form;
+    EXPECT_EQ(form.CurrentDb(), nullptr);
+    auto *ant = static_cast<TKvTreeNode *>(form.RootNode()->child(0));
+    auto *bee = static_cast<TKvTreeNode *>(form.RootNode()->child(1));
+    ant->Data<TKvSqliteDataBase>()->Open();
+    form.FillDatabaseNode(ant);
+    auto *person = Child(Child(ant, "用户表"), "Person");
+    form.bsSkinTreeView1->setCurrentItem(person);
+    EXPECT_EQ(form.CurrentDb(), ant->Data<TKvSqliteDataBase>());
+    EXPECT_EQ(form.CurrentDbNode(), ant);
+    form.bsSkinTreeView1->setCurrentItem(form.RootNode());
+    EXPECT_EQ(form.CurrentDb(), ant->Data<TKvSqliteDataBase>());
+    // Expanding another database's node makes it current while the selection stays.
+    bee->setExpanded(true);
+    EXPECT_EQ(form.CurrentDb(), bee->Data<TKvSqliteDataBase>());
+    EXPECT_EQ(form.bsSkinTreeView1->currentItem(), form.RootNode());
+    // A closed database loads nothing by being expanded.
+    EXPECT_EQ(bee->childCount(), 0);
+}
+
+TEST(ObjectTree, NodesNeverReachFreedObjects)
+{
+    testsupport::TempDir dbs;
+    const std::string file = TMainWindowFixture::MakeDb(dbs, "p.db", SampleSchema);
+    TOpened o(file, "");
+    TKvTreeNode *person = o.Node({"用户表", "Person"});
+    o.Select(person);
+    ASSERT_TRUE(o.Fixture.Module->Pool().UnRegisterDb(o.Db));
+    EXPECT_EQ(o.DbNode->Data<TKvSqliteDataBase>(), nullptr);
+    EXPECT_EQ(person->Data<TKvSqliteTable>(), nullptr);
+    EXPECT_EQ(o.Fixture.Form->CurrentDb(), nullptr);
+    // Visiting what is left is harmless.
+    o.Select(o.Node({"用户表", "Person", "索引"}));
+    o.Select(o.Node({"用户表", "Log"}));
+    EXPECT_EQ(o.Node({"用户表", "Log"})->childCount(), 0);
+}
+
+TEST(ObjectTree, RegisteringShowsTheFilledNodeOrTheError)
+{
+    testsupport::TempDir dbs;
+    const std::string file = TMainWindowFixture::MakeDb(dbs, "p.db", SampleSchema);
+    TMainWindowFixture f({}, "ShowMemoryDb=\"False\"");
+    TModalScript script;
+    script.AcceptBox();
+    f.Form->RegisterDatabase(dbs.File("missing.db"), "gone", "");
+    ASSERT_EQ(script.Boxes.size(), 1u);
+    EXPECT_EQ(script.Boxes[0].Caption, "错误");
+    EXPECT_EQ(f.Form->RootNode()->childCount(), 0);
+
+    f.Form->RegisterDatabase(file, "people", "");
+    ASSERT_EQ(Captions(f.Form->RootNode()), (Names{"people"}));
+    auto *node = static_cast<TKvTreeNode *>(f.Form->RootNode()->child(0));
+    EXPECT_EQ(f.Form->bsSkinTreeView1->currentItem(), node);
+    EXPECT_EQ(f.Form->CurrentDb(), node->Data<TKvSqliteDataBase>());
+    EXPECT_EQ(Captions(Child(node, "用户表")), (Names{"Person", "Log"}));
+}
+
+TEST(MainWindow, ClockTextBeforeTheFirstTick)
+{
+    EXPECT_EQ(TKvFormMain::ClockText(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9))),
+              "当前时间：2024年03月05日 07:08:09");
+    TMainWindowFixture f({}, "");
+    EXPECT_TRUE(QRegularExpression("^当前时间：\\d{4}年\\d\\d月\\d\\d日 \\d\\d:\\d\\d:\\d\\d$")
+                    .match(f.Form->StatusPanels[3]->text())
+                    .hasMatch())
+        << f.Form->StatusPanels[3]->text().toStdString();
+    EXPECT_EQ(f.Form->StatusPanels[0]->text(), "Sqlite数据库管理工具");
+}
+
+TEST(MainWindow, FourSkinChangesReturnToTheStartSkin)
+{
+    TMainWindowFixture f({}, "");
+    f.Form->show();
+    TKvSkinData &skins = UiDataModule().bsSkinData1;
+    EXPECT_EQ(skins.CurrentSkin().CompressedFileName, "Charm.skn");
+    QStringList seen;
+    for (int i = 0; i < 4; ++i) {
+        seen << qApp->styleSheet();
+        f.Form->N31Click();
+    }
+    EXPECT_EQ(skins.SkinIndex(), 1);
+    EXPECT_TRUE(qApp->styleSheet() == seen.front());
+    seen.removeDuplicates();
+    EXPECT_EQ(seen.size(), 4);
+}
+
+TEST(MainWindow, SkinnedHintsSwitchedOnAndOff)
+{
+    TKvSkinData &skins = UiDataModule().bsSkinData1;
+    const QString skinnedTip = skins.Color("tip");
+    struct {
+        const char *flags;
+        std::vector<int> messages;
+        bool exists, active, bound;
+    } const cases[] = {
+        {"ShowSkinHint=\"False\"", {}, false, false, false},
+        {"ShowSkinHint=\"False\"", {0}, false, false, false},
+        {"ShowSkinHint=\"False\"", {1}, true, true, true},
+        {"ShowSkinHint=\"True\"", {}, true, true, true},
+        {"ShowSkinHint=\"True\"", {0}, true, true, false},
+        {"ShowSkinHint=\"True\"", {0, 1}, true, true, true},
+    };
+    for (const auto &c : cases) {
+        TMainWindowFixture f({}, c.flags);
+        f.Form->show();
+        for (int m : c.messages)
+            f.Form->WMSkinHintChanged(m);
+        TKvSkinHint *hint = f.Form->SkinHint;
+        ASSERT_EQ(hint != nullptr, c.exists) << c.flags;
+        if (hint) {
+            EXPECT_EQ(hint->Active(), c.active);
+            EXPECT_EQ(hint->SkinData() != nullptr, c.bound);
+        }
+        EXPECT_EQ(qApp->styleSheet().contains("QToolTip {\n    background: " + skinnedTip), c.bound) << c.flags;
+    }
+}
+
+TEST(MainWindow, MenusToolbarsAndPages)
+{
+    TMainWindowFixture f({}, "");
+    TKvFormMain &form = *f.Form;
+    EXPECT_EQ(form.windowTitle(), "Orvandel");
+    struct {
+        const char *name, *caption;
+        bool enabled, visible;
+    } const items[] = {
+        {"N24", "注册数据库", true, true},      {"NUnRegDb", "注销", true, true},
+        {"NCreateDb", "新建数据库", true, true}, {"N11", "退出", true, true},
+        {"NChangeQueryDb", "更改查询数据库", false, true},
+        {"NUnDo", "撤销", false, true},         {"NPaste", "粘贴", false, true},
+        {"N14", "语法分析", false, true},       {"N16", "取消查询", false, true},
+        {"N18", "网格显示", true, false},       {"N37", "脚本支持", true, true},
+        {"N25", "导出", true, true},            {"N32", "导出到其他数据库", true, false},
+        {"N33", "数据导入", true, false},       {"N35", "生成数据库文档", true, true},
+        {"N31", "设置皮肤样式", true, true},    {"N23", "帮助", true, true},
+        {"TbtnCloseDb", "关闭数据库", true, true},
+        {"TbtnCreateSqlEdt", "新建Sql编辑", true, true},
+        {"bsSkinSpeedButton7", "数据库属性", true, true},
+        {"TbtnAnaslySql", "分析Sql语句", true, true},
+    };
+    for (const auto &c : items) {
+        QAction *a = form.Item(c.name);
+        ASSERT_NE(a, nullptr) << c.name;
+        EXPECT_EQ(a->text(), QString(c.caption)) << c.name;
+        // A hidden action always reads as disabled.
+        if (c.visible)
+            EXPECT_EQ(a->isEnabled(), c.enabled) << c.name;
+        EXPECT_EQ(a->isVisible(), c.visible) << c.name;
+    }
+    EXPECT_TRUE(form.bsSkinToolBar2->isHidden());
+    EXPECT_EQ(form.bsSkinPageControl1->tabText(0), "摘要说明");
+}
+
+TEST(MainWindow, BlogPageLoadsOnce)
+{
+    TMainWindowFixture f({}, "");
+    TKvFormMain &form = *f.Form;
+    EXPECT_FALSE(form.WebPageShown);
+    form.bsSkinLinkLabel1Click(1);
+    EXPECT_EQ(form.bsSkinNotebook1->currentIndex(), 1);
+    EXPECT_TRUE(form.WebBrowser->toPlainText().isEmpty());
+    form.bsSkinLinkLabel1Click(2);
+    EXPECT_TRUE(form.WebPageShown);
+    EXPECT_TRUE(form.WebBrowser->toPlainText().contains("Orvandel"));
+    form.WebBrowser->setPlainText("seen");
+    form.bsSkinLinkLabel1Click(0);
+    form.bsSkinLinkLabel1Click(2);
+    EXPECT_EQ(form.WebBrowser->toPlainText(), "seen");
+}
+
+} // namespace
