@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
@@ -218,6 +219,10 @@ void TKvFormMain::CreateCentre()
     bsSkinTreeView1->setHeaderHidden(true);
     bsSkinTreeView1->setIndentation(19);
     bsSkinTreeView1->setIconSize(QSize(16, 16));
+    // Long captions scroll sideways in the narrow panel instead of being cut to "...".
+    bsSkinTreeView1->setTextElideMode(Qt::ElideNone);
+    bsSkinTreeView1->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    bsSkinTreeView1->header()->setStretchLastSection(false);
     // Captions are never edited in place.
     bsSkinTreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     panelLayout->addWidget(bsSkinTreeView1);

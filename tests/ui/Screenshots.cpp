@@ -1,2 +1,65 @@
-#include <cstdio>
-int main(){return 0;}
+// Writes PNGs for a person to look at: the main window in each skin with a database expanded, the
+// about box, and the text prompt. Usage: ui_screenshots <folder>
+#include "MainWindowFixture.h"
+#include "ui/FormPwd.h"
+#include "ui/FrmAbout.h"
+#include "ui/KvApplication.h"
+#include "ui/KvUiDataModule.h"
+
+#include <QDir>
+#include <QScreen>
+#include <QTest>
+#include <QTreeWidget>
+
+int main(int argc, char **argv)
+{
+    TKvApplication app(argc, argv);
+    const QString out = argc > 1 ? QString(argv[1]) : QString("screenshots");
+    QDir().mkpath(out);
+    const auto grab = [&](QWidget &w, const QString &name) {
+        QTest::qWait(150);
+        w.grab().save(out + "/" + name + ".png");
+    };
+
+    testsupport::TempDir dbs;
+    const std::string file = uitest::TMainWindowFixture::MakeDb(dbs, "shop.db",
+        "CREATE TABLE 客户(编号 INTEGER PRIMARY KEY, 姓名 TEXT NOT NULL, 电话 VARCHAR(20));"
+        "CREATE TABLE Orders(Id INTEGER PRIMARY KEY, CustomerId INT, Total REAL);"
+        "CREATE INDEX OrdersCustomer ON Orders(CustomerId);"
+        "CREATE TRIGGER OrdersCheck BEFORE INSERT ON Orders BEGIN SELECT 1; END;"
+        "CREATE VIEW 大客户 AS SELECT * FROM Orders WHERE Total > 1000;");
+    uitest::TMainWindowFixture f({{"商店", file}}, "ShowMemoryDb=\"True\"");
+    TKvFormMain &form = *f.Form;
+    auto *db = static_cast<TKvTreeNode *>(form.RootNode()->child(1));
+    db->Data<TKvSqliteDataBase>()->Open();
+    form.FillDatabaseNode(db);
+    form.RootNode()->setExpanded(true);
+    db->setExpanded(true);
+    auto *user = uitest::Child(db, "用户表");
+    user->setExpanded(true);
+    auto *orders = uitest::Child(user, "Orders");
+    form.bsSkinTreeView1->setCurrentItem(orders);
+    orders->setExpanded(true);
+    uitest::Child(orders, "字段")->setExpanded(true);
+    uitest::Child(orders, "索引")->setExpanded(true);
+    uitest::Child(db, "视图")->setExpanded(true);
+    form.showNormal();
+    form.resize(1100, 760);
+    TKvSkinData &skins = UiDataModule().bsSkinData1;
+    for (int i = 0; i < skins.SkinCount(); ++i) {
+        skins.SetSkinIndex(i);
+        grab(form, "main-" + QString(skins.CurrentSkin().CompressedFileName).chopped(4));
+    }
+    skins.SetSkinIndex(1);
+    form.bsSkinLinkLabel1Click(2);
+    grab(form, "main-Charm-blog");
+
+    TFrmAbout about;
+    about.show();
+    grab(about, "about");
+    TFormPwd prompt;
+    prompt.SetTextMode("请输入表名", "请输入表名：", "Orders");
+    prompt.show();
+    grab(prompt, "prompt");
+    return 0;
+}
