@@ -154,7 +154,8 @@ void TKvFormMain::CreateToolBars()
     NewButton(bsSkinToolBar1, "TbtnRegDb", "regdb", "注册数据库");
     NewButton(bsSkinToolBar1, "TbtnUnRegDb", "unregdb", "注销数据库");
     NewButton(bsSkinToolBar1, "TbtnCreateDb", "createdb", "创建数据库");
-    NewButton(bsSkinToolBar1, "TbtnCloseDb", "closedb", "关闭数据库");
+    connect(NewButton(bsSkinToolBar1, "TbtnCloseDb", "closedb", "关闭数据库"), &QAction::triggered, this,
+            Guarded([this] { MenuCloseDbClick(); }));
     bsSkinToolBar1->addSeparator();
     NewButton(bsSkinToolBar1, "TbtnCreateSqlEdt", "newsql", "新建Sql编辑");
 
@@ -229,6 +230,7 @@ void TKvFormMain::CreateCentre()
     NewNode(nullptr, "数据库对象列表", ImgRoot);
     connect(bsSkinTreeView1, &QTreeWidget::currentItemChanged, this,
             Guarded([this] { bsSkinTreeView1Change(static_cast<TKvTreeNode *>(bsSkinTreeView1->currentItem())); }));
+    connect(bsSkinTreeView1, &QTreeWidget::itemDoubleClicked, this, Guarded([this] { bsSkinTreeView1DblClick(); }));
     connect(bsSkinTreeView1, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *item) {
         RunCommand([&] { bsSkinTreeView1Change(static_cast<TKvTreeNode *>(item)); });
     });

@@ -43,6 +43,11 @@ public:
     void FillTriggerNodes(TKvTreeNode *folder);
     void FillViewNodes(TKvTreeNode *folder, TKvSqliteDataBase *db);
     void bsSkinTreeView1Change(TKvTreeNode *node);
+    void bsSkinTreeView1DblClick();
+
+    // Database commands.
+    void MenuOpenDbClick();
+    void MenuCloseDbClick();
     TKvTreeNode *RootNode() const;
 
     // The two configuration messages, delivered synchronously.

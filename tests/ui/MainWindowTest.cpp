@@ -344,3 +344,44 @@ TEST(MainWindow, BlogPageLoadsOnce)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DatabaseCommands, DoubleClickOpensAndCloseFoldsTheNode)
+{
+    testsupport::TempDir dbs;
+    const std::string file = TMainWindowFixture::MakeDb(dbs, "p.db", SampleSchema);
+    TMainWindowFixture f({{"people", file}}, "ShowSysTable=\"False\"");
+    auto *node = static_cast<TKvTreeNode *>(f.Form->RootNode()->child(0));
+    TKvSqliteDataBase *db = node->Data<TKvSqliteDataBase>();
+    f.Form->bsSkinTreeView1->setCurrentItem(node);
+
+    f.Form->bsSkinTreeView1DblClick();
+    EXPECT_TRUE(db->Active());
+    EXPECT_TRUE(HasImage(node, ImgDbOpen));
+    EXPECT_TRUE(node->isExpanded());
+    EXPECT_EQ(Captions(node), (Names{"用户表", "视图"}));
+    EXPECT_EQ(Captions(Child(node, "用户表")), (Names{"Person", "Log"}));
+
+    // A second double-click on an open database does nothing.
+    f.Form->bsSkinTreeView1DblClick();
+    EXPECT_EQ(Captions(node), (Names{"用户表", "视图"}));
+
+    // Close from a column deep below: the selection returns to the database node, the children go.
+    TKvTreeNode *person = Child(Child(node, "用户表"), "Person");
+    f.Form->bsSkinTreeView1->setCurrentItem(person);
+    ASSERT_EQ(f.Form->CurrentDb(), db);
+    f.Form->MenuCloseDbClick();
+    EXPECT_FALSE(db->Active());
+    EXPECT_EQ(node->childCount(), 0);
+    EXPECT_TRUE(node->HasChildrenMark());
+    EXPECT_TRUE(HasImage(node, ImgDbClosed));
+    EXPECT_EQ(db->TableCount(), 0);
+    EXPECT_EQ(f.Form->bsSkinTreeView1->currentItem(), node);
+
+    // And it opens again.
+    f.Form->bsSkinTreeView1DblClick();
+    EXPECT_EQ(Captions(Child(node, "用户表")), (Names{"Person", "Log"}));
+}
+
+} // namespace
