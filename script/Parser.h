@@ -36,7 +36,7 @@ class Parser {
   Token expect(Tok t);
   std::string expectIdent();
   [[noreturn]] void fail(const std::string& msg);
-  void failExpected(const char* what);
+  [[noreturn]] void failExpected(const char* what);
   void error(const Loc& l, const std::string& msg);
   void sync();
 

@@ -36,7 +36,8 @@ std::pair<std::string, TypeP> parseDeclAlias(const std::string& text) {
 }
 
 size_t Registry::addRoutine(const std::string& unit, const std::string& decl, HostRoutine fn) {
-  RegItem it{RegItem::Routine};
+  RegItem it;
+  it.k = RegItem::Routine;
   it.unit = unit;
   it.text = decl;
   it.routine = parseDeclHeader(decl);
@@ -47,7 +48,8 @@ size_t Registry::addRoutine(const std::string& unit, const std::string& decl, Ho
 }
 
 size_t Registry::addClass(const std::string& unit, const std::string& name, const std::string& parent) {
-  RegItem it{RegItem::Class};
+  RegItem it;
+  it.k = RegItem::Class;
   it.unit = unit;
   it.name = name;
   it.parent = parent.empty() ? "TObject" : parent;
@@ -74,7 +76,8 @@ void Registry::addProperty(size_t cls, const std::string& decl) {
 }
 
 size_t Registry::addAlias(const std::string& unit, const std::string& decl) {
-  RegItem it{RegItem::Alias};
+  RegItem it;
+  it.k = RegItem::Alias;
   it.unit = unit;
   it.text = decl;
   auto [name, type] = parseDeclAlias(decl);
@@ -91,7 +94,8 @@ size_t Registry::addType(const std::string& unit, const std::string& decl) {
 }
 
 size_t Registry::addEnum(const std::string& unit, const std::string& name, std::vector<std::string> values) {
-  RegItem it{RegItem::Enum};
+  RegItem it;
+  it.k = RegItem::Enum;
   it.unit = unit;
   it.name = name;
   it.enumNames = std::move(values);
@@ -100,7 +104,8 @@ size_t Registry::addEnum(const std::string& unit, const std::string& name, std::
 }
 
 size_t Registry::addConst(const std::string& unit, const std::string& name, const std::string& typeName, Value v) {
-  RegItem it{RegItem::Const};
+  RegItem it;
+  it.k = RegItem::Const;
   it.unit = unit;
   it.name = name;
   it.typeName = typeName;
@@ -111,7 +116,8 @@ size_t Registry::addConst(const std::string& unit, const std::string& name, cons
 
 size_t Registry::addVar(const std::string& unit, const std::string& name, const std::string& typeName,
                         std::function<Value()> get, std::function<void(const Value&)> set) {
-  RegItem it{RegItem::Var};
+  RegItem it;
+  it.k = RegItem::Var;
   it.unit = unit;
   it.name = name;
   it.typeName = typeName;

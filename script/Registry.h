@@ -20,7 +20,7 @@ struct RegMember {
 };
 
 struct RegItem {
-  enum K { Routine, Class, Alias, Enum, TypeDecl, Const, Var } k;
+  enum K { Routine, Class, Alias, Enum, TypeDecl, Const, Var } k = Routine;
   std::string unit;  // "" for the program's global level
   std::string name;
   std::string text;
