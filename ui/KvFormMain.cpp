@@ -226,6 +226,8 @@ void TKvFormMain::CreateCentre()
     bsSkinTreeView1->header()->setStretchLastSection(false);
     // Captions are never edited in place.
     bsSkinTreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A double-click opens a closed database and expands it; Qt's own toggle would fold it again.
+    bsSkinTreeView1->setExpandsOnDoubleClick(false);
     panelLayout->addWidget(bsSkinTreeView1);
     NewNode(nullptr, "数据库对象列表", ImgRoot);
     connect(bsSkinTreeView1, &QTreeWidget::currentItemChanged, this,
