@@ -2752,6 +2752,34 @@ struct Binder::Impl {
     }
   }
 
+  // Binds a parsed unit into u: both sections with their uses lists, then its initialization and
+  // finalization blocks.
+  void bindUnitBody(UnitInfo* u, AstModule& ast) {
+    std::vector<SP> inits;
+    u->iface.parent = nullptr;
+    scope = &u->iface;
+    useUnits(ast.uses, u->iface);
+    scope = &u->iface;
+    bindDecls(ast.iface, u->iface, &inits, true);
+    u->impl.parent = &u->iface;
+    scope = &u->impl;
+    useUnits(ast.implUses, u->impl);
+    scope = &u->impl;
+    bindDecls(ast.impl, u->impl, &inits, false);
+    // interface routines and methods must have bodies
+    for (auto& [n, sym] : u->iface.syms)
+      if (sym.k == Sym::Routines)
+        for (Routine* r : sym.routines)
+          if (!r->defined && !r->isHost()) error(r->loc, "Unsatisfied forward or external declaration: '" + r->name + "'");
+    auto initBlock = std::make_unique<Block>();
+    for (auto& i : inits) initBlock->list.push_back(std::move(i));
+    if (ast.init)
+      for (auto& st : ast.init->body)
+        if (SP x = bindStmt(st.get())) initBlock->list.push_back(std::move(x));
+    prog.inits.push_back(std::move(initBlock));
+    if (ast.fin) prog.fins.push_back(block(ast.fin->body));
+  }
+
   void compileUnit(UnitInfo* ui, const UnitSource& src) {
     ui->busy = true;
     if (env.moduleStarted) env.moduleStarted(ui->name);
@@ -2762,29 +2790,7 @@ struct Binder::Impl {
     FnCtx* savedFn = fn;
     Scope* savedScope = scope;
     fn = nullptr;
-    std::vector<SP> inits;
-    ui->iface.parent = nullptr;
-    scope = &ui->iface;
-    useUnits(ast->uses, ui->iface);
-    scope = &ui->iface;
-    bindDecls(ast->iface, ui->iface, &inits, true);
-    ui->impl.parent = &ui->iface;
-    scope = &ui->impl;
-    useUnits(ast->implUses, ui->impl);
-    scope = &ui->impl;
-    bindDecls(ast->impl, ui->impl, &inits, false);
-    // interface routines and methods must have bodies
-    for (auto& [n, sym] : ui->iface.syms)
-      if (sym.k == Sym::Routines)
-        for (Routine* r : sym.routines)
-          if (!r->defined && !r->isHost()) error(r->loc, "Unsatisfied forward or external declaration: '" + r->name + "'");
-    auto initBlock = std::make_unique<Block>();
-    for (auto& i : inits) initBlock->list.push_back(std::move(i));
-    if (ast->init)
-      for (auto& st : ast->init->body)
-        if (SP x = bindStmt(st.get())) initBlock->list.push_back(std::move(x));
-    prog.inits.push_back(std::move(initBlock));
-    if (ast->fin) prog.fins.push_back(block(ast->fin->body));
+    bindUnitBody(ui, *ast);
     tt.asts.push_back(std::move(ast));
     fn = savedFn;
     scope = savedScope;
@@ -2830,27 +2836,7 @@ struct Binder::Impl {
       // compile the unit text already parsed
       u->busy = true;
       fn = nullptr;
-      std::vector<SP> inits;
-      scope = &u->iface;
-      useUnits(ast->uses, u->iface);
-      scope = &u->iface;
-      bindDecls(ast->iface, u->iface, &inits, true);
-      u->impl.parent = &u->iface;
-      scope = &u->impl;
-      useUnits(ast->implUses, u->impl);
-      scope = &u->impl;
-      bindDecls(ast->impl, u->impl, &inits, false);
-      for (auto& [n, sym] : u->iface.syms)
-        if (sym.k == Sym::Routines)
-          for (Routine* r : sym.routines)
-            if (!r->defined && !r->isHost()) error(r->loc, "Unsatisfied forward or external declaration: '" + r->name + "'");
-      auto initBlock = std::make_unique<Block>();
-      for (auto& i : inits) initBlock->list.push_back(std::move(i));
-      if (ast->init)
-        for (auto& st : ast->init->body)
-          if (SP x = bindStmt(st.get())) initBlock->list.push_back(std::move(x));
-      prog.inits.push_back(std::move(initBlock));
-      if (ast->fin) prog.fins.push_back(block(ast->fin->body));
+      bindUnitBody(u, *ast);
       u->busy = false;
     } else {
       Scope main;
