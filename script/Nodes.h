@@ -36,6 +36,12 @@ struct Expr {
   }
   // Address of the variable this expression names, or null when it names none.
   virtual Value* ref(Runtime&) { return nullptr; }
+  // ref(), also handing out the heap block that holds the variable (an array, a record, an object), so
+  // that a var parameter keeps it alive however the callee changes the container.
+  virtual Value* refKeep(Runtime& rt, std::shared_ptr<void>& owner) {
+    (void)owner;
+    return ref(rt);
+  }
   virtual bool addressable() const { return false; }
   virtual bool writable() const { return addressable(); }
   virtual void store(Runtime& rt, Value&& v) { *ref(rt) = std::move(v); }

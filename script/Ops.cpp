@@ -266,18 +266,35 @@ Value* FieldE::ref(Runtime& rt) {
   return &o->fields[size_t(index)];
 }
 
-Value* RecFieldE::ref(Runtime& rt) {
-  Value* r;
-  if (rec->addressable()) {
-    r = rec->ref(rt);
-    if (r->t == VT::Ref) r = r->ref;
-  } else {
-    rec->eval(rt, keep);
-    r = &keep;
+Value* FieldE::refKeep(Runtime& rt, std::shared_ptr<void>& owner) {
+  Value* p = ref(rt);
+  owner = keep.h;
+  return p;
+}
+
+// The record value a field expression reads from.
+static Value* recordOf(Runtime& rt, Expr& rec, Value& keep) {
+  if (!rec.addressable()) {
+    rec.eval(rt, keep);
+    return &keep;
   }
-  RecordData* d = recOf(*r);
+  Value* r = rec.ref(rt);
+  return r->t == VT::Ref ? r->ref : r;
+}
+
+static Value* recordField(Value& r, int index) {
+  RecordData* d = recOf(r);
   if (!d) fault("EAccessViolation", "Access violation: record is not set");
   return &d->fields[size_t(index)];
+}
+
+Value* RecFieldE::ref(Runtime& rt) { return recordField(*recordOf(rt, *rec, keep), index); }
+
+Value* RecFieldE::refKeep(Runtime& rt, std::shared_ptr<void>& owner) {
+  Value* r = recordOf(rt, *rec, keep);
+  Value* p = recordField(*r, index);
+  owner = r->h;
+  return p;
 }
 
 void ClassOfE::eval(Runtime& rt, Value& out) {
@@ -333,26 +350,34 @@ void FreeE::eval(Runtime& rt, Value& out) {
     }
   }
   o->freed = true;
-  o->fields.clear();
+  // Empty the fields but keep their slots: a var parameter may still name one.
+  for (Value& f : o->fields) f.clear();
   o->hostOwned.reset();
   (void)out;
 }
 
-Value* IndexE::ref(Runtime& rt) {
+static Value* arrayElement(Runtime& rt, Expr& arr, Expr& idx, Value& keep, std::shared_ptr<void>* owner) {
   Value* a;
-  if (arr->addressable()) {
-    a = arr->ref(rt);
+  if (arr.addressable()) {
+    a = arr.ref(rt);
     if (a->t == VT::Ref) a = a->ref;
   } else {
-    arr->eval(rt, keep);
+    arr.eval(rt, keep);
     a = &keep;
   }
-  int64_t i = idx->evalInt(rt);
+  int64_t i = idx.evalInt(rt);
   ArrayData* d = arrOf(*a);
   if (!d) fault("ERangeError", "Range check error: index " + std::to_string(i) + " of an empty array");
   int64_t k = i - d->low;
   if (k < 0 || size_t(k) >= d->items.size()) fault("ERangeError", "Range check error: index " + std::to_string(i) + " out of bounds");
+  if (owner) *owner = a->h;
   return &d->items[size_t(k)];
+}
+
+Value* IndexE::ref(Runtime& rt) { return arrayElement(rt, *arr, *idx, keep, nullptr); }
+
+Value* IndexE::refKeep(Runtime& rt, std::shared_ptr<void>& owner) {
+  return arrayElement(rt, *arr, *idx, keep, &owner);
 }
 
 int64_t StrIndexE::evalInt(Runtime& rt) {

@@ -195,6 +195,7 @@ struct FieldE : Expr {
   int index;
   Value keep;
   Value* ref(Runtime& rt) override;
+  Value* refKeep(Runtime& rt, std::shared_ptr<void>& owner) override;
   bool addressable() const override { return true; }
   void eval(Runtime& rt, Value& out) override { out = *ref(rt); }
   int64_t evalInt(Runtime& rt) override { return ref(rt)->i; }
@@ -205,6 +206,7 @@ struct RecFieldE : Expr {
   int index;
   Value keep;
   Value* ref(Runtime& rt) override;
+  Value* refKeep(Runtime& rt, std::shared_ptr<void>& owner) override;
   bool addressable() const override { return true; }
   void eval(Runtime& rt, Value& out) override { out = *ref(rt); }
   int64_t evalInt(Runtime& rt) override { return ref(rt)->i; }
@@ -249,6 +251,7 @@ struct IndexE : Expr {
   EP arr, idx;
   Value keep;
   Value* ref(Runtime& rt) override;
+  Value* refKeep(Runtime& rt, std::shared_ptr<void>& owner) override;
   bool addressable() const override { return true; }
   void eval(Runtime& rt, Value& out) override { out = *ref(rt); }
   int64_t evalInt(Runtime& rt) override { return ref(rt)->i; }
@@ -408,7 +411,7 @@ struct WithS : Stmt {
     for (size_t k = 0; k < binds.size(); ++k) {
       Value* slot = binds[k].second->ref(rt);
       if (byRef[k]) {
-        Value* p = binds[k].first->ref(rt);
+        Value* p = binds[k].first->refKeep(rt, slot->h);
         slot->t = VT::Ref;
         slot->ref = p;
       } else {

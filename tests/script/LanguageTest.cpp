@@ -315,6 +315,49 @@ begin
     sl.Free;
   end;
 end.)", "3\napple\n1\ncherry,中文\na\nb\nc\nd;e\n2\n0"},
+    // A var parameter keeps the storage it names alive, whatever the callee does to the container.
+    {"VarIntoResizedArray", R"(
+var a: array of Integer;
+procedure P(var x: Integer);
+begin
+  SetLength(a, 0);
+  x := 42;
+  print(x);
+end;
+begin
+  SetLength(a, 3);
+  P(a[1]);
+  print(Length(a));
+end.)", "42\n0"},
+    {"VarIntoRecordOfResizedArray", R"(
+type TPair = record A, B: Integer; end;
+var a: array of TPair;
+procedure P(var x: Integer);
+begin
+  SetLength(a, 0);
+  x := 7;
+  print(x);
+end;
+begin
+  SetLength(a, 2);
+  P(a[1].B);
+  print(Length(a));
+end.)", "7\n0"},
+    {"VarIntoFieldOfFreedObject", R"(
+type TBox = class V: Integer; end;
+var b: TBox;
+procedure P(var x: Integer);
+begin
+  b.Free;
+  b := nil;
+  x := 5;
+  print(x);
+end;
+begin
+  b := TBox.Create;
+  P(b.V);
+  print(Assigned(b));
+end.)", "5\nFalse"},
 };
 
 class LanguageTest : public ::testing::TestWithParam<Case> {};
