@@ -7,7 +7,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 ENGINE_PACKAGE=better-sqlite3-multiple-ciphers@12.11.1
 ENGINE_CACHE=$here/cache/engine
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config
+  ca-certificates build-essential cmake ninja-build pkg-config
   qt6-base-dev libgl-dev libqscintilla2-qt6-dev
   libxml2-dev zlib1g-dev libgsf-1-dev
   libgtest-dev libgmock-dev
