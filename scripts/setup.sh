@@ -38,7 +38,7 @@ if [ ! -f "$ENGINE_CACHE/package/deps/sqlite3/sqlite3.c" ]; then
   tmp=$(mktemp -d)
   trap 'rm -rf "$tmp"' EXIT
   echo "Fetching the engine sources ($ENGINE_PACKAGE)"
-  if ! (cd "$tmp" && npm pack --silent "$ENGINE_PACKAGE" >/dev/null 2>"$tmp/npm.err"); then
+  if ! (cd "$tmp" && npm pack --loglevel=error "$ENGINE_PACKAGE" >/dev/null 2>"$tmp/npm.err"); then
     echo "setup: could not fetch $ENGINE_PACKAGE with npm pack; the engine library cannot be built." >&2
     sed 's/^/  npm: /' "$tmp/npm.err" >&2 || true
     exit 1
