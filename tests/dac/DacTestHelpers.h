@@ -14,13 +14,4 @@ inline void SetUpConnection(TDbConnection &c, const std::string &database, const
     c.SpecificOptions = {"ClientLibrary=" + testsupport::ProjectEngine(), "USEUnicode=True"};
 }
 
-// The message of the exception f raises, or "<no exception>".
-inline std::string MessageOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Exception &e) {
-        return e.Message();
-    }
-    return "<no exception>";
-}
+using testsupport::MessageOf;

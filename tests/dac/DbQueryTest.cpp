@@ -426,8 +426,9 @@ TEST_F(DbQueryTest, DateTimeTexts)
         SCOPED_TRACE(c.Text);
         TDateTime dt;
         ASSERT_EQ(TryParseDateTimeText(c.Text, dt), c.Readable);
-        if (c.Readable)
+        if (c.Readable) {
             EXPECT_NEAR(dt.Value, c.Value.Value, 1e-9);
+        }
     }
     Exec("create table t(d DATE, t TIME, dt DATETIME)");
     Exec("insert into t values('2008-01-05 18:00:00', '2008-01-05 18:00:00', '2008-01-05 18:00:00')");

@@ -50,8 +50,9 @@ TEST_F(ModelTest, OpenWithAndWithoutKeys)
         EXPECT_EQ(Hooks.Errors.size(), c.errors);
         EXPECT_EQ(Pool.Connections.Count(), c.opens ? 1 : 0);
         EXPECT_EQ(Pool.CurrentIndex(), current); // opening does not change the current connection
-        if (c.opens)
+        if (c.opens) {
             EXPECT_TRUE(db->ExecSql("select * from t"));
+        }
         EXPECT_TRUE(Pool.UnRegisterDb(db));
     }
 }

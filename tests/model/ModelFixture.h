@@ -52,12 +52,4 @@ protected:
     TKvSqliteConPool Pool;
 };
 
-inline std::string MessageOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Exception &e) {
-        return e.Message();
-    }
-    return "<no exception>";
-}
+using testsupport::MessageOf;

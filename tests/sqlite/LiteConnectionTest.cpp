@@ -20,15 +20,7 @@ protected:
     TempDir Dir;
 };
 
-std::string MessageOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Exception &e) {
-        return e.Message();
-    }
-    return "<no exception>";
-}
+using testsupport::MessageOf;
 
 TEST_F(LiteConnectionTest, LibrarySwitchWaitsForEveryConnectionToClose)
 {

@@ -1,7 +1,10 @@
 #pragma once
 // Shared helpers for the tests: temporary folders, the engine files, and the sqlite3 shell as an
 // independent reader.
+#include "sqlite/LiteError.h"
+
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -75,6 +78,17 @@ inline std::string ShellQuote(const std::string &s)
 inline std::string Sqlite3Shell(const std::string &dbFile, const std::string &sql, int *status = nullptr)
 {
     return RunCommand("sqlite3 -batch " + ShellQuote(dbFile) + " " + ShellQuote(sql) + " 2>&1", status);
+}
+
+// The message of the plain exception f raises, or "<no exception>".
+inline std::string MessageOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const Exception &e) {
+        return e.Message();
+    }
+    return "<no exception>";
 }
 
 } // namespace testsupport
