@@ -99,8 +99,9 @@ TEST(ObjectTree, FoldersOfAnOpenDatabaseFollowShowSysTable)
         EXPECT_EQ(Captions(o.DbNode), c.folders) << c.flags;
         EXPECT_EQ(Captions(o.Node({"用户表"})), (Names{"Person", "Log"}));
         EXPECT_EQ(Captions(o.Node({"视图"})), (Names{"Adults"}));
-        if (TKvTreeNode *sys = o.Node({"系统表"}))
+        if (TKvTreeNode *sys = o.Node({"系统表"})) {
             EXPECT_EQ(Captions(sys), (Names{"sqlite_master", "sqlite_temp_master"}));
+        }
         EXPECT_EQ(o.Fixture.Form->ViewFolderNode(), o.Node({"视图"}));
     }
 }
@@ -318,8 +319,9 @@ TEST(MainWindow, MenusToolbarsAndPages)
         ASSERT_NE(a, nullptr) << c.name;
         EXPECT_EQ(a->text(), QString(c.caption)) << c.name;
         // A hidden action always reads as disabled.
-        if (c.visible)
+        if (c.visible) {
             EXPECT_EQ(a->isEnabled(), c.enabled) << c.name;
+        }
         EXPECT_EQ(a->isVisible(), c.visible) << c.name;
     }
     EXPECT_TRUE(form.bsSkinToolBar2->isHidden());
