@@ -7,6 +7,11 @@ namespace {
 bool IsQuotedName(const TLiteToken &tok) { return tok.Kind == TLiteTokenKind::Ident && tok.Quoted; }
 // A bare word: only these can be the words NOT, PRIMARY, UNIQUE, ...; a quoted name or a string never is.
 bool IsWord(const TLiteToken &tok) { return tok.Kind == TLiteTokenKind::Ident && !tok.Quoted; }
+// List punctuation; a quoted name or a string spelled "(", ")" or "," is none.
+bool IsSymbol(const TLiteToken &tok, std::string_view symbol)
+{
+    return tok.Kind == TLiteTokenKind::Symbol && tok.Text == symbol;
+}
 
 std::string NameOf(const TLiteToken &tok)
 {
@@ -34,7 +39,7 @@ public:
             if (t.empty())
                 continue;
             if (!inList) {
-                if (t == "(") {
+                if (IsSymbol(tok, "(")) {
                     inList = true;
                     FColumn = std::make_unique<TKvFieldInfo>(FOwner);
                 }
@@ -72,7 +77,7 @@ private:
     {
         if (FDepth > 0) {
             // A parenthesised part (type size, CHECK, DEFAULT, REFERENCES columns) joins the type.
-            FDepth += t == "(" ? 1 : t == ")" ? -1 : 0;
+            FDepth += IsSymbol(tok, "(") ? 1 : IsSymbol(tok, ")") ? -1 : 0;
             Append(t);
             return true;
         }
@@ -82,16 +87,16 @@ private:
             if (expected)
                 return true;
         }
-        if (t == "(") {
+        if (IsSymbol(tok, "(")) {
             FDepth = 1;
             Append(t);
             return true;
         }
-        if (t == ")") {
+        if (IsSymbol(tok, ")")) {
             Finish();
             return false;
         }
-        if (t == ",") {
+        if (IsSymbol(tok, ",")) {
             Finish();
             FColumn = std::make_unique<TKvFieldInfo>(FOwner);
             return true;
@@ -134,21 +139,21 @@ private:
                 FMode = Mode::Key;
             else if (t == "unique")
                 FMode = Mode::Unique;
-            else if (t == ",")
+            else if (IsSymbol(tok, ","))
                 FMode = Mode::None;
-            else if (t == ")")
+            else if (IsSymbol(tok, ")"))
                 return false;
-            else if (t == "(") {
+            else if (IsSymbol(tok, "(")) {
                 FDepth = 1;
                 FExpectName = true;
             }
             return true;
         }
-        if (t == "(") {
+        if (IsSymbol(tok, "(")) {
             ++FDepth;
-        } else if (t == ")") {
+        } else if (IsSymbol(tok, ")")) {
             --FDepth;
-        } else if (t == "," && FDepth == 1) {
+        } else if (IsSymbol(tok, ",") && FDepth == 1) {
             FExpectName = true;
             return true;
         } else if (FExpectName && FDepth == 1 && FMode != Mode::None && tok.Kind == TLiteTokenKind::Ident) {

@@ -62,6 +62,13 @@ TEST(KvCreateTableParser, ColumnsOfDdl)
         {"CREATE TABLE t(a INT UNIQUE, b INT, UNIQUE (b) ON CONFLICT REPLACE)",
          {{"a", "int", "int UNIQUE", "U"}, {"b", "int", "", "U"}}},
         {"CREATE TABLE \"t(1)\" (a INT)", {{"a", "int", "", ""}}},
+        // a quoted name or a string that is a parenthesis or a comma is no list punctuation
+        {"CREATE TABLE t(\",\" INT, \")\" TEXT, [(] REAL, PRIMARY KEY (\")\", \",\"))",
+         {{",", "int", "", "P"}, {")", "text", "", "P"}, {"(", "real", "", ""}}},
+        {"CREATE TABLE t(a TEXT DEFAULT '(', b INT NOT NULL)", {{"a", "text", "", ""}, {"b", "int", "int NOT NULL", "N"}}},
+        {"CREATE TABLE t(a TEXT DEFAULT ')', b INT)", {{"a", "text", "", ""}, {"b", "int", "", ""}}},
+        {"CREATE TABLE t(a TEXT DEFAULT ',', b INT)", {{"a", "text", "", ""}, {"b", "int", "", ""}}},
+        {"CREATE TABLE t(b TEXT, c INT, CHECK (b <> '('), UNIQUE (c))", {{"b", "text", "", ""}, {"c", "int", "", "U"}}},
         {"", {}},
     };
     for (const Case &c : cases) {
