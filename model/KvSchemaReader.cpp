@@ -45,6 +45,7 @@ void TKvSqliteDataBase::RefreshTables()
     }
 
     // One pass for the index and trigger counts of every table, instead of two statements per table.
+    // A trigger's tbl_name is spelled as its CREATE text wrote it, so table names are keyed folded.
     std::map<std::pair<std::string, std::string>, int> counts;
     {
         TDbQuery &q = OpenShared(FPool->DetailQuery(), *this,
@@ -52,7 +53,7 @@ void TKvSqliteDataBase::RefreshTables()
                                      " where type in ('index','trigger') group by tbl_name, type");
         CloseOnExit closer{q};
         for (; !q.Eof(); q.Next())
-            counts[{q.Fields(0).AsString(), q.Fields(1).AsString()}] = q.Fields(2).AsInteger();
+            counts[{LowerCaseAscii(q.Fields(0).AsString()), q.Fields(1).AsString()}] = q.Fields(2).AsInteger();
     }
 
     TDbQuery &q = OpenShared(FPool->MetaQuery(), *this, "select name, sql from " + MasterTable() + " where type='table'");
@@ -63,8 +64,8 @@ void TKvSqliteDataBase::RefreshTables()
         table->PutTableName(name);
         table->PutIsSystemTable(SameTextAscii(std::string_view(name).substr(0, 7), "sqlite_"));
         if (!table->IsSystemTable()) {
-            table->PutIndexCount(counts[{name, "index"}]);
-            table->PutTriggerCount(counts[{name, "trigger"}]);
+            table->PutIndexCount(counts[{LowerCaseAscii(name), "index"}]);
+            table->PutTriggerCount(counts[{LowerCaseAscii(name), "trigger"}]);
         }
         table->PutDDLSql(q.FieldByName("sql").AsString());
         Tables.Add(name, std::move(table));
@@ -111,7 +112,7 @@ void TKvSqliteTable::RefreshTriggers()
     ClearTriggers();
     TDbQuery &q = OpenShared(FOwner->Pool()->DetailQuery(), *FOwner,
                              "select name, sql from " + FOwner->MasterTable() +
-                                 " where type='trigger' and tbl_name=" + KvQuoteText(FTableName));
+                                 " where type='trigger' and tbl_name=" + KvQuoteText(FTableName) + " collate nocase");
     CloseOnExit closer{q};
     for (; !q.Eof(); q.Next()) {
         auto trigger = std::make_unique<TKvSqliteTrigger>(this);

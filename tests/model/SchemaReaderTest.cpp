@@ -105,3 +105,27 @@ TEST_F(ModelTest, DroppedIndexStaysCountedUntilReadAgain)
     EXPECT_EQ(t->IndexCount(), 1);
     EXPECT_EQ(t->IndexItems(0)->IndexName(), "sqlite_autoindex_t_1");
 }
+
+TEST_F(ModelTest, TriggersNamingTheirTableInAnotherCaseAreListed)
+{
+    // The engine stores a trigger's table name as the CREATE TRIGGER text spells it.
+    TKvSqliteDataBase *db = Pool.RegisterDb(
+        MakeDb("c.db", "create table Tab(a); create index i on TAB(a);"
+                       "create trigger g after insert on TAB begin select 1; end;"
+                       "create table 表Ab(a); create trigger g2 after insert on 表aB begin select 1; end;"),
+        "c", "");
+    db->RefreshTables();
+    TKvSqliteTable *t = db->Tables.Find("Tab");
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->IndexCount(), 1);
+    EXPECT_EQ(t->TriggerCount(), 1);
+    t->RefreshTriggers();
+    ASSERT_EQ(t->Triggers.Count(), 1);
+    EXPECT_EQ(t->TriggerItems(0)->TriggerName(), "g");
+
+    TKvSqliteTable *c = db->Tables.Find("表Ab");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->TriggerCount(), 1);
+    c->RefreshTriggers();
+    EXPECT_EQ(c->Triggers.Count(), 1);
+}
