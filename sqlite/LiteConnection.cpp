@@ -100,6 +100,8 @@ void TLiteConnection::Disconnect()
         {
             C.FHandle = nullptr;
             C.FOwnsHandle = true;
+            // Closing the handle rolls back what it had open; a sharer no longer takes part either.
+            C.FInternalTransaction->InheritActive(false);
             if (Owned)
                 g_activeConnectionCount.fetch_sub(1);
         }

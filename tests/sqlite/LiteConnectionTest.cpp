@@ -1,5 +1,6 @@
 #include "LiteTestHelpers.h"
 #include "sqlite/LiteCommand.h"
+#include "sqlite/LiteTransaction.h"
 
 #include <algorithm>
 #include <dlfcn.h>
@@ -234,6 +235,24 @@ TEST_F(LiteConnectionTest, SharingConnectionNeverClosesOrCounts)
     sharer.Disconnect();
     EXPECT_EQ(RawValue(*owner, "select count(*) from t"), "0");
     owner->Disconnect();
+}
+
+TEST_F(LiteConnectionTest, DisconnectEndsAnOpenTransaction)
+{
+    // Closing the handle rolls the transaction back: after a reconnect none is open.
+    const std::string file = Dir.File("tx.db");
+    auto c = MakeConnection(file, ProjectEngine());
+    c->Connect();
+    c->ExecInternal("create table t(a)");
+    c->InternalTransaction().StartTransaction();
+    c->ExecInternal("insert into t values(1)");
+    c->Disconnect();
+    EXPECT_FALSE(c->InternalTransaction().Active());
+    c->Connect();
+    EXPECT_FALSE(c->InternalTransaction().Active());
+    EXPECT_EQ(MessageOf([&] { c->InternalTransaction().Commit(); }), "Can't perform operation on inactive transaction");
+    c->Disconnect();
+    EXPECT_EQ(Sqlite3Shell(file, "select count(*) from t;"), "0\n");
 }
 
 TEST_F(LiteConnectionTest, ClosedConnectionRaisesAClearError)
