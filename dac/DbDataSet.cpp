@@ -541,7 +541,9 @@ void TDbDataSet::WriteRow(bool inserting)
         const TLiteCellValue id{ckInteger, provider.LastInsertId, 0, {}};
         if (w.RowIdColumn >= 0)
             FEditRow[static_cast<size_t>(w.RowIdColumn)] = id;
-        if (FIdentityField)
+        // A key the insert gave is the row's own (a table without row id has no other); only an
+        // empty one takes the new row id.
+        if (FIdentityField && FEditRow[static_cast<size_t>(FIdentityField->Index())].Kind == ckNull)
             FEditRow[static_cast<size_t>(FIdentityField->Index())] = id;
         // Read the new row back: defaults, the key and the column affinities show as the file holds them.
         const std::string refresh = RowByIdSQL();

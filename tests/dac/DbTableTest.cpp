@@ -117,6 +117,27 @@ TEST_F(DbTableTest, CompositeKeyAndDefaults)
     EXPECT_EQ(Shell("select a, b, v from k order by a;"), "x|5|one\ny|1|dv\n");
 }
 
+TEST_F(DbTableTest, KeyGivenToATableWithoutRowIdStaysAsGiven)
+{
+    // Such a table has no row id: the connection's last inserted row id belongs to another table.
+    Exec("create table w(id integer primary key, v text) without rowid");
+    Exec("insert into w values(1, 'one'), (3, 'three')");
+    Exec("create table other(x)");
+    Exec("insert into other values('a'), ('b'), ('c')");
+    TDbTable t(&Conn);
+    t.TableName = "w";
+    t.Open();
+    t.Append();
+    t.FieldByName("id").SetAsLargeInt(7);
+    t.FieldByName("v").SetAsString("seven");
+    t.Post();
+    EXPECT_EQ(t.FieldByName("id").AsLargeInt(), 7);
+    t.Edit();
+    t.FieldByName("v").SetAsString("SEVEN");
+    t.Post();
+    EXPECT_EQ(Shell("select id, v from w order by id;"), "1|one\n3|three\n7|SEVEN\n");
+}
+
 TEST_F(DbTableTest, HostileNamesNeverReshapeAStatement)
 {
     const std::string table = "we]i'r\"d t";
