@@ -140,7 +140,8 @@ void TDbDataSet::BindFields()
             f->Precision = d.Length;
         // Expressions and columns of other tables are not written back.
         f->SetReadOnly(!d.Fixed && (d.ActualName.empty() || d.TableName != FUpdatingTable));
-        if (!FUpdatingTable.empty() && d.TableName == FUpdatingTable && SameTextAscii(d.Name, "rowid"))
+        // By the column it reads, not its name in the select list: an alias may take any name.
+        if (!FUpdatingTable.empty() && d.TableName == FUpdatingTable && SameTextAscii(d.ActualName, "rowid"))
             FIdentityField = f.get();
         FFields.push_back(std::move(f));
     }
@@ -159,7 +160,12 @@ void TDbDataSet::ExtendedFieldsInfoPass()
     meta.Restrictions = {"table_name=" + table, "table_schema=" + schema};
     meta.Open();
     for (; !meta.Eof(); meta.Next()) {
-        TField *f = FindField(meta.FieldByName("COLUMN_NAME").AsString());
+        // The field reading that column of the table, whatever name the select list gave it.
+        const std::string column = meta.FieldByName("COLUMN_NAME").AsString();
+        TField *f = nullptr;
+        for (auto &candidate : FFields)
+            if (!f && candidate->OriginTable == FUpdatingTable && SameTextAscii(candidate->Origin, column))
+                f = candidate.get();
         if (!f)
             continue;
         if (Options.ExtendedFieldsInfo && meta.FieldByName("NULLABLE").AsLargeInt() == 0) {

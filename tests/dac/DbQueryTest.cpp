@@ -167,6 +167,32 @@ TEST_F(DbQueryTest, SourceTablesNameTheirDatabase)
     EXPECT_EQ(Q.UpdatingTable(), "main.t");
 }
 
+TEST_F(DbQueryTest, TheIdentityIsTheKeyColumnNotAFieldNamedLikeIt)
+{
+    // A column renamed in the select list keeps its own value after an insert; the key's field takes the id.
+    struct Case {
+        const char *Sql;
+        bool Editable; // a query is keyed by the primary key only
+    };
+    Exec("create table k(id integer primary key, name text)");
+    Exec("create table r(name text)");
+    for (const Case c : {Case{"select name as id, id as n from k", true},
+                         Case{"select name as rowid, rowid as n from r", false}}) {
+        SCOPED_TRACE(c.Sql);
+        Open(c.Sql);
+        EXPECT_FALSE(Q.Fields(0).AutoIncrement());
+        ASSERT_NE(Q.IdentityField(), nullptr);
+        EXPECT_EQ(Q.IdentityField()->FieldName(), "n");
+        if (!c.Editable)
+            continue;
+        Q.Append();
+        Q.Fields(0).SetAsString("hello");
+        Q.Post();
+        EXPECT_EQ(Q.Fields(0).AsString(), "hello");
+        EXPECT_EQ(Q.Fields(1).AsString(), "1");
+    }
+}
+
 TEST_F(DbQueryTest, BlocksOfTwentyFive)
 {
     struct Case {
