@@ -32,7 +32,8 @@ void TDbTable::ReadTableInfo(TLiteConnection &provider)
         *rs.Command().FindParam("s") = {"s", fdtString, schema};
         rs.Open();
     };
-    run("select type, wr from pragma_table_list where schema = :s and name = :t");
+    // The engine matches names without regard to ASCII case; an exact match would miss "T" for t.
+    run("select type, wr from pragma_table_list where schema = :s collate nocase and name = :t collate nocase");
     if (rs.Rows().RowCount() == 0)
         return; // no such table: the select reports it
     FIsView = rs.Rows().Get(0, 0).Bytes == "view";

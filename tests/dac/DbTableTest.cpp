@@ -200,6 +200,39 @@ TEST_F(DbTableTest, ViewIsReadOnlyAndAttachedTablesOpen)
     EXPECT_EQ(Sqlite3Shell(Dir.File("two.db"), "select * from t;"), "1|there\n");
 }
 
+TEST_F(DbTableTest, NamesInAnotherLetterCaseFindTheSameObject)
+{
+    // The engine matches names without regard to case; so does the data set.
+    struct Case {
+        const char *Schema;
+        const char *Table;
+        bool View;
+    };
+    Exec("create table u(a)");
+    Exec("insert into u values(1)");
+    Exec("create view v as select a from u");
+    Exec("attach '" + Dir.File("two.db") + "' as db2");
+    Exec("create table db2.w(a)");
+    Exec("insert into db2.w values(1)");
+    for (const Case c : {Case{"", "U", false}, Case{"", "V", true}, Case{"DB2", "W", false}}) {
+        SCOPED_TRACE(c.Table);
+        TDbTable t(&Conn);
+        t.SchemaName = c.Schema;
+        t.TableName = c.Table;
+        t.Open();
+        EXPECT_EQ(t.IsView(), c.View);
+        if (c.View) {
+            EXPECT_EQ(MessageOf([&] { t.Edit(); }), "Cannot modify a read-only dataset");
+            continue;
+        }
+        t.Edit();
+        t.Fields(0).SetAsInteger(5); // keyed by the row id
+        t.Post();
+    }
+    EXPECT_EQ(Shell("select a from u; select a from v;"), "5\n5\n");
+    EXPECT_EQ(Sqlite3Shell(Dir.File("two.db"), "select a from w;"), "5\n");
+}
+
 TEST_F(DbTableTest, EditingNeedsEditState)
 {
     Exec("create table t(a)");
