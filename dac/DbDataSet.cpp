@@ -614,8 +614,15 @@ void TDbDataSet::Delete()
     FEditRow.clear();
     TLiteRowStore &rows = FRecordSet->Rows();
     rows.DeleteRow(FCurrent);
-    if (FCurrent >= rows.RowCount())
-        EnsureRecord(FCurrent);
+    if (FCurrent >= rows.RowCount()) {
+        // A forward-only reader refills its one block: the next record is then the block's first row.
+        if (FUniDirectional) {
+            if (FRecordSet->FetchMore() && rows.RowCount() > 0)
+                FCurrent = 0;
+        } else {
+            EnsureRecord(FCurrent);
+        }
+    }
     SetCursor(FCurrent < rows.RowCount() ? FCurrent : rows.RowCount() - 1);
     FEof = FCurrent < 0;
     FBof = FCurrent <= 0;

@@ -233,6 +233,24 @@ TEST_F(DbTableTest, NamesInAnotherLetterCaseFindTheSameObject)
     EXPECT_EQ(Sqlite3Shell(Dir.File("two.db"), "select a from w;"), "5\n");
 }
 
+TEST_F(DbTableTest, ForwardOnlyDeleteAtTheEndOfABlockMovesToTheNextRow)
+{
+    Exec("create table t(id integer primary key, v)");
+    Exec("insert into t(v) values(1), (2), (3), (4), (5)");
+    TDbTable t(&Conn);
+    t.TableName = "t";
+    t.SetFetchRows(2);
+    t.SetUniDirectional(true);
+    t.Open();
+    t.Next();
+    t.Delete(); // the last row of the first block
+    std::string seen;
+    for (; !t.Eof(); t.Next())
+        seen += t.FieldByName("v").AsString();
+    EXPECT_EQ(seen, "345");
+    EXPECT_EQ(Shell("select group_concat(v) from t;"), "1,3,4,5\n");
+}
+
 TEST_F(DbTableTest, EditingNeedsEditState)
 {
     Exec("create table t(a)");
