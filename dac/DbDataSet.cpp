@@ -99,6 +99,8 @@ void TDbDataSet::Open()
     rs.Command().EnableBCD = Options.EnableBCD;
     rs.Command().EnableFMTBCD = Options.EnableFMTBCD;
     FWrite = TWriteInfo{};
+    FWrittenIds.clear();
+    rs.SkipRow = [this](const TLiteRowBlock &block, int row) { return IsWrittenRow(block, row); };
     OpenCursor(provider);
     if (!rs.Active())
         return; // a statement without result columns has run; nothing to browse
@@ -567,12 +569,42 @@ void TDbDataSet::WriteRow(bool inserting)
     }
 }
 
+void TDbDataSet::NoteWrittenRow(bool inserting)
+{
+    const TWriteInfo &w = WriteInfo();
+    const int identity = FIdentityField ? FIdentityField->Index() : -1;
+    const int column = w.RowIdColumn >= 0 ? w.RowIdColumn : identity;
+    if (column < 0)
+        return;
+    if (!inserting) {
+        // An edit that leaves the key alone leaves the row where the statement has passed it already.
+        if (identity < 0 || !FModified[static_cast<size_t>(identity)])
+            return;
+        // The key is the row id: the hidden row id moves with it.
+        FEditRow[static_cast<size_t>(column)] = FEditRow[static_cast<size_t>(identity)];
+    }
+    const TLiteCellValue &id = FEditRow[static_cast<size_t>(column)];
+    if (id.Kind != ckInteger || FRecordSet->Fetched())
+        return;
+    FWrittenIdColumn = column;
+    FWrittenIds.insert(id.Int);
+}
+
+bool TDbDataSet::IsWrittenRow(const TLiteRowBlock &block, int row)
+{
+    if (FWrittenIds.empty())
+        return false;
+    const TLiteCell id = block.Get(row, FWrittenIdColumn);
+    return id.Kind == ckInteger && FWrittenIds.erase(id.Int) > 0;
+}
+
 void TDbDataSet::Post()
 {
     if (FState != dsEdit && FState != dsInsert)
         return;
     const bool inserting = FState == dsInsert;
     WriteRow(inserting);
+    NoteWrittenRow(inserting);
     TLiteRowStore &rows = FRecordSet->Rows();
     int at = FCurrent;
     if (inserting) {

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
@@ -154,6 +155,12 @@ private:
     std::vector<bool> FModified;
     int FInsertAt = -1;
     TWriteInfo FWrite;
+    // Row ids of rows written while the statement was still open: it may deliver them again, and the
+    // data set already holds them. FWrittenIdColumn is the result column holding the row id.
+    std::unordered_set<int64_t> FWrittenIds;
+    int FWrittenIdColumn = -1;
+    void NoteWrittenRow(bool inserting);
+    bool IsWrittenRow(const TLiteRowBlock &block, int row);
     // The current record's place in the row store, kept so that reading a field costs no search.
     int FCurBlock = -1;
     int FCurRow = -1;

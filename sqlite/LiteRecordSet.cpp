@@ -641,11 +641,17 @@ bool TLiteRecordSet::FetchBlock()
                 ReadRowAsSqlLiterals(*block, r);
             else
                 ReadRowValues(*block, r);
+            const bool skipped = SkipRow && SkipRow(*block, r);
+            if (skipped) {
+                block->DropLast();
+                --n;
+            }
             rc = Lite.step(stmt);
             if (rc == SQLITE_DONE_CODE)
                 break;
             if (rc != SQLITE_ROW_CODE) {
-                block->DropLast();
+                if (!skipped)
+                    block->DropLast();
                 FCommand.CheckResult(rc);
             }
             if (n >= rows)

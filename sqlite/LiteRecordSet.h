@@ -87,6 +87,9 @@ public:
     bool Fetched() const;
     // Asked before each block; answering false cancels the fetch.
     std::function<bool()> BeforeFetch;
+    // Asked for each row as it is read; answering true leaves the row out (a row the data set already
+    // holds because it wrote it while this statement was still open).
+    std::function<bool(const TLiteRowBlock &block, int row)> SkipRow;
 
     const std::vector<TLiteFieldDesc> &Fields() const { return FFields; }
     const std::vector<std::string> &Tables() const { return FTables; }

@@ -251,6 +251,43 @@ TEST_F(DbTableTest, ForwardOnlyDeleteAtTheEndOfABlockMovesToTheNextRow)
     EXPECT_EQ(Shell("select group_concat(v) from t;"), "1,3,4,5\n");
 }
 
+// A row written while the table is only partly read lies ahead of the open statement, which would
+// deliver it a second time.
+TEST_F(DbTableTest, RowsWrittenDuringAPartialReadAreListedOnce)
+{
+    Exec("create table k(id integer primary key, v)");
+    Exec("insert into k(v) values(1), (2), (3), (4), (5)");
+    Exec("create table r(v)"); // keyed by the hidden row id
+    Exec("insert into r(v) values(1), (2), (3), (4), (5)");
+    for (const char *table : {"k", "r"}) {
+        SCOPED_TRACE(table);
+        TDbTable t(&Conn);
+        t.TableName = table;
+        t.SetFetchRows(2);
+        t.Open();
+        t.Insert(); // before the first row, while the rest is still unread
+        t.FieldByName("v").SetAsInteger(6);
+        t.Post();
+        std::string seen;
+        for (t.First(); !t.Eof(); t.Next())
+            seen += t.FieldByName("v").AsString();
+        EXPECT_EQ(seen, "612345");
+        EXPECT_EQ(t.RecordCount(), 6);
+    }
+    // A key moved ahead of the statement by an edit is not met again either.
+    TDbTable t(&Conn);
+    t.TableName = "k";
+    t.SetFetchRows(2);
+    t.Open();
+    t.Edit();
+    t.FieldByName("id").SetAsInteger(100);
+    t.Post();
+    std::string seen;
+    for (t.First(); !t.Eof(); t.Next())
+        seen += t.FieldByName("id").AsString() + " ";
+    EXPECT_EQ(seen, "100 2 3 4 5 6 ");
+}
+
 TEST_F(DbTableTest, EditingNeedsEditState)
 {
     Exec("create table t(a)");
