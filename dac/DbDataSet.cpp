@@ -370,6 +370,16 @@ void TDbDataSet::CheckBrowseMode()
         Post();
 }
 
+void TDbDataSet::CopyCurrentToEditBuffer()
+{
+    const int n = static_cast<int>(FRecordSet->Fields().size());
+    FOldRow.clear();
+    for (int i = 0; i < n; ++i)
+        FOldRow.push_back(TLiteCellValue::From(CurrentCell(i)));
+    FEditRow = FOldRow;
+    FModified.assign(static_cast<size_t>(n), false);
+}
+
 void TDbDataSet::Edit()
 {
     CheckActive();
@@ -381,12 +391,7 @@ void TDbDataSet::Edit()
         Insert();
         return;
     }
-    const int n = static_cast<int>(FRecordSet->Fields().size());
-    FOldRow.clear();
-    for (int i = 0; i < n; ++i)
-        FOldRow.push_back(TLiteCellValue::From(CurrentCell(i)));
-    FEditRow = FOldRow;
-    FModified.assign(static_cast<size_t>(n), false);
+    CopyCurrentToEditBuffer();
     FState = dsEdit;
 }
 
@@ -634,12 +639,7 @@ void TDbDataSet::Delete()
         throw EDatabaseError(kReadOnly);
     if (FCurrent < 0)
         throw EDatabaseError(kEmpty);
-    const int n = static_cast<int>(FRecordSet->Fields().size());
-    FOldRow.clear();
-    for (int i = 0; i < n; ++i)
-        FOldRow.push_back(TLiteCellValue::From(CurrentCell(i)));
-    FEditRow = FOldRow;
-    FModified.assign(static_cast<size_t>(n), false);
+    CopyCurrentToEditBuffer();
     FState = dsBrowse; // neither edit nor insert: WriteRow deletes
     WriteRow(false);
     FOldRow.clear();

@@ -160,6 +160,8 @@ private:
     std::unordered_set<int64_t> FWrittenIds;
     int FWrittenIdColumn = -1;
     void NoteWrittenRow(bool inserting);
+    // The current record becomes both the old row and the edit buffer, nothing yet modified.
+    void CopyCurrentToEditBuffer();
     bool IsWrittenRow(const TLiteRowBlock &block, int row);
     // The current record's place in the row store, kept so that reading a field costs no search.
     int FCurBlock = -1;

@@ -94,9 +94,7 @@ void invokeHost(Runtime& rt, Routine* fn, Value* self, std::vector<Arg>& args, V
   for (int k = 0; k < n; ++k) {
     Arg& a = args[size_t(k)];
     if (a.byRef) {
-      Value* p = a.e->refKeep(rt, base[k].h);
-      base[k].t = VT::Ref;
-      base[k].ref = p;
+      bindRef(rt, *a.e, base[k]);
     } else {
       a.e->eval(rt, base[k]);
     }
@@ -154,9 +152,7 @@ void CallScript::eval(Runtime& rt, Value& out) {
   if (target->selfSlot >= 0) base[k++] = selfv;
   for (auto& a : args) {
     if (a.byRef) {
-      Value* p = a.e->refKeep(rt, base[k].h);
-      base[k].t = VT::Ref;
-      base[k].ref = p;
+      bindRef(rt, *a.e, base[k]);
     } else {
       a.e->eval(rt, base[k]);
       if (a.copy) {

@@ -48,6 +48,13 @@ struct Expr {
 };
 using EP = std::unique_ptr<Expr>;
 
+// Makes slot a reference to the variable e names, holding on to the block that contains it.
+inline void bindRef(Runtime& rt, Expr& e, Value& slot) {
+  Value* p = e.refKeep(rt, slot.h);
+  slot.t = VT::Ref;
+  slot.ref = p;
+}
+
 // ---------- constants and variables ----------
 
 struct ConstE : Expr {

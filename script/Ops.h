@@ -411,9 +411,7 @@ struct WithS : Stmt {
     for (size_t k = 0; k < binds.size(); ++k) {
       Value* slot = binds[k].second->ref(rt);
       if (byRef[k]) {
-        Value* p = binds[k].first->refKeep(rt, slot->h);
-        slot->t = VT::Ref;
-        slot->ref = p;
+        bindRef(rt, *binds[k].first, *slot);
       } else {
         binds[k].first->eval(rt, *slot);
       }

@@ -198,30 +198,9 @@ double nowAsDateTime() {
   return secs / 86400.0 + 25569.0;
 }
 
-static void decode(double dt, int& y, int& mo, int& d, int& h, int& mi, int& s, int& ms, int& dow) {
-  double days = std::floor(dt);
-  int64_t total = int64_t(std::llround((dt - days) * 86400000.0));
-  if (total >= 86400000) total = 86399999;
-  int64_t z = int64_t(days) - 25569 + 719468;
-  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  int64_t doe = z - era * 146097;
-  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  int64_t yy = yoe + era * 400;
-  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  int64_t mp = (5 * doy + 2) / 153;
-  d = int(doy - (153 * mp + 2) / 5 + 1);
-  mo = int(mp + (mp < 10 ? 3 : -9));
-  y = int(yy + (mo <= 2 ? 1 : 0));
-  h = int(total / 3600000);
-  mi = int(total / 60000 % 60);
-  s = int(total / 1000 % 60);
-  ms = int(total % 1000);
-  dow = int(((int64_t(days) - 1) % 7 + 7) % 7);  // 0 = Sunday
-}
-
 std::string formatDateTime(const std::string& fmt, double dt) {
   int y, mo, d, h, mi, s, ms, dow;
-  decode(dt, y, mo, d, h, mi, s, ms, dow);
+  decodeDateTime(dt, y, mo, d, h, mi, s, ms, dow);
   std::string out;
   char buf[32];
   bool lastHour = false;

@@ -81,6 +81,8 @@ void deepCopy(const Value& from, Value& to);
 // Text forms used by variants, print and the conversion routines.
 std::string floatToStr(double v);
 std::string dateTimeToStr(double v);
+// A date-time number (days since 1899-12-30) in its parts; dow 0 is Sunday.
+void decodeDateTime(double dt, int& y, int& mo, int& d, int& h, int& mi, int& s, int& ms, int& dow);
 std::string valueToText(const Value& v);  // Null and Empty give ""
 
 }  // namespace orv::script

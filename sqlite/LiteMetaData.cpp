@@ -61,6 +61,24 @@ bool AdvanceTo(TLiteParser &p, const char *symbol)
     return false;
 }
 
+enum class TListStep { Inside, ItemEnd, ListEnd };
+
+// Follows the parentheses inside one item of the column list: a ',' at the item's own level ends the
+// item, the ')' that closes the list ends the list.
+TListStep FollowList(const TLiteToken &t, int &depth)
+{
+    if (IsSymbol(t, "(")) {
+        ++depth;
+    } else if (IsSymbol(t, ")")) {
+        if (depth == 0)
+            return TListStep::ListEnd;
+        --depth;
+    } else if (IsSymbol(t, ",") && depth == 0) {
+        return TListStep::ItemEnd;
+    }
+    return TListStep::Inside;
+}
+
 void ParseTableConstraints(TLiteParser &p, TLiteToken t, TTableMembers &m)
 {
     for (;;) {
@@ -84,15 +102,11 @@ void ParseTableConstraints(TLiteParser &p, TLiteToken t, TTableMembers &m)
             t = p.Next();
             if (t.Kind == TLiteTokenKind::End)
                 return;
-            if (IsSymbol(t, "(")) {
-                ++depth;
-            } else if (IsSymbol(t, ")")) {
-                if (depth == 0)
-                    return;
-                --depth;
-            } else if (IsSymbol(t, ",") && depth == 0) {
+            const TListStep step = FollowList(t, depth);
+            if (step == TListStep::ListEnd)
+                return;
+            if (step == TListStep::ItemEnd)
                 break;
-            }
         }
         t = p.Next();
         if (t.Kind == TLiteTokenKind::End)
@@ -154,15 +168,11 @@ void ParseCreateTable(const std::string &sql, TTableMembers &m)
                     col.DefaultValue += p.Next().Text;
                 defaultMode = false;
             }
-            if (IsSymbol(t, ",") && depth == 0)
+            const TListStep step = FollowList(t, depth);
+            if (step == TListStep::ListEnd)
+                return;
+            if (step == TListStep::ItemEnd)
                 break;
-            if (IsSymbol(t, "(")) {
-                ++depth;
-            } else if (IsSymbol(t, ")")) {
-                if (depth == 0)
-                    return;
-                --depth;
-            }
         }
     }
 }
