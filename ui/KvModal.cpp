@@ -1,0 +1,23 @@
+#include "ui/KvModal.h"
+
+namespace {
+TKvModalRunner &Runner()
+{
+    static TKvModalRunner runner;
+    return runner;
+}
+} // namespace
+
+int KvExecModal(QDialog &dialog)
+{
+    if (TKvModalRunner &runner = Runner())
+        return runner(dialog);
+    return dialog.exec();
+}
+
+TKvModalRunnerScope::TKvModalRunnerScope(TKvModalRunner runner) : FPrevious(std::move(Runner()))
+{
+    Runner() = std::move(runner);
+}
+
+TKvModalRunnerScope::~TKvModalRunnerScope() { Runner() = std::move(FPrevious); }
