@@ -1,0 +1,140 @@
+#include "ui/KvDataSetModel.h"
+
+#include "dac/DbDataSet.h"
+#include "ui/CommandGuard.h"
+
+TKvDataSetModel::TKvDataSetModel(TDbDataSet *dataSet, QObject *parent) : QAbstractTableModel(parent), FDataSet(dataSet)
+{
+    Reset();
+}
+
+bool TKvDataSetModel::Usable() const { return FDataSet && FDataSet->Active(); }
+
+void TKvDataSetModel::Reset()
+{
+    beginResetModel();
+    FRows = Usable() ? FDataSet->RecordCount() : 0;
+    FColumns = Usable() ? FDataSet->FieldCount() : 0;
+    endResetModel();
+}
+
+int TKvDataSetModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : FRows; }
+
+int TKvDataSetModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : FColumns; }
+
+QVariant TKvDataSetModel::data(const QModelIndex &index, int role) const
+{
+    if ((role != Qt::DisplayRole && role != Qt::EditRole) || !Usable() || index.row() >= FRows ||
+        index.column() >= FDataSet->FieldCount())
+        return {};
+    try {
+        FDataSet->SetRecNo(index.row() + 1);
+        const TField &field = FDataSet->Fields(index.column());
+        if (field.IsNull())
+            return role == Qt::EditRole ? QVariant(QString()) : QVariant();
+        if (field.IsBlob() && field.DataType() != ftMemo && field.DataType() != ftWideMemo)
+            return QStringLiteral("(BLOB)");
+        return QString::fromStdString(field.AsString());
+    } catch (...) {
+        return {};
+    }
+}
+
+QVariant TKvDataSetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (orientation == Qt::Vertical)
+        return section + 1;
+    if (!Usable() || section >= FDataSet->FieldCount())
+        return {};
+    return QString::fromStdString(FDataSet->Fields(section).FieldName());
+}
+
+Qt::ItemFlags TKvDataSetModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (Usable() && FDataSet->CanModify() && index.column() < FDataSet->FieldCount()) {
+        const TField &field = FDataSet->Fields(index.column());
+        if (!field.ReadOnly() && !(field.IsBlob() && field.DataType() != ftMemo && field.DataType() != ftWideMemo))
+            f |= Qt::ItemIsEditable;
+    }
+    return f;
+}
+
+bool TKvDataSetModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !Usable() || index.row() >= FRows)
+        return false;
+    bool ok = false;
+    RunCommand([&] {
+        FDataSet->SetRecNo(index.row() + 1);
+        FDataSet->Edit();
+        try {
+            FDataSet->Fields(index.column()).SetAsString(value.toString().toStdString());
+            FDataSet->Post();
+        } catch (...) {
+            // The row keeps what the database holds; the error is shown by the guard.
+            FDataSet->Cancel();
+            throw;
+        }
+        ok = true;
+    });
+    emit dataChanged(this->index(index.row(), 0), this->index(index.row(), FColumns - 1));
+    return ok;
+}
+
+bool TKvDataSetModel::canFetchMore(const QModelIndex &parent) const
+{
+    return !parent.isValid() && Usable() && !FDataSet->RecordSet().Fetched();
+}
+
+void TKvDataSetModel::fetchMore(const QModelIndex &parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    RunCommand([&] { FDataSet->RecordSet().FetchMore(); });
+    const int now = Usable() ? FDataSet->RecordCount() : 0;
+    if (now > FRows) {
+        beginInsertRows({}, FRows, now - 1);
+        FRows = now;
+        endInsertRows();
+    }
+}
+
+bool TKvDataSetModel::DeleteRow(int row)
+{
+    if (!Usable() || row < 0 || row >= FRows)
+        return false;
+    bool ok = false;
+    RunCommand([&] {
+        FDataSet->SetRecNo(row + 1);
+        FDataSet->Delete();
+        ok = true;
+    });
+    if (ok) {
+        beginRemoveRows({}, row, row);
+        FRows = FDataSet->RecordCount();
+        endRemoveRows();
+    }
+    return ok;
+}
+
+int TKvDataSetModel::AppendRow()
+{
+    if (!Usable())
+        return -1;
+    int at = -1;
+    RunCommand([&] {
+        FDataSet->Append();
+        try {
+            FDataSet->Post();
+        } catch (...) {
+            FDataSet->Cancel();
+            throw;
+        }
+        at = FDataSet->RecNo() - 1;
+    });
+    Reset();
+    return at;
+}

@@ -1,0 +1,92 @@
+#include "ui/KvTableValuesTabSheet.h"
+
+#include "model/KvSqliteTable.h"
+#include "ui/KvDBGrid.h"
+#include "ui/KvDataSetModel.h"
+#include "ui/KvTreeNode.h"
+
+#include <QLabel>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+// Rows per block the grid reads as it scrolls: enough for a few screens, small enough to come at once.
+constexpr int GridFetchRows = 500;
+} // namespace
+
+TKvTableValuesTabSheet::TKvTableValuesTabSheet(QWidget *parent) : QWidget(parent), Table(std::make_unique<TDbTable>())
+{
+    setObjectName("TKvTableValuesTabSheet");
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    ClosedNotice = new QLabel(QStringLiteral("该表所在的数据库已关闭或已注销，请关闭此页。"), this);
+    ClosedNotice->setObjectName("ClosedNotice");
+    ClosedNotice->setMargin(4);
+    ClosedNotice->hide();
+    layout->addWidget(ClosedNotice);
+    Grid = new TKvDBGrid(this);
+    Grid->setObjectName("Grid");
+    Grid->SetShowSerialNo(true);
+    Grid->SetUseSystemColorInfo(false);
+    layout->addWidget(Grid);
+    Table->SetFetchRows(GridFetchRows);
+}
+
+TKvTableValuesTabSheet::~TKvTableValuesTabSheet()
+{
+    delete Grid;
+    if (FWatched)
+        FWatched->UnregisterClient(this);
+}
+
+void TKvTableValuesTabSheet::SetConnection(TDbConnection *connection)
+{
+    if (FWatched)
+        FWatched->UnregisterClient(this);
+    FWatched = connection;
+    if (FWatched)
+        FWatched->RegisterClient(this);
+    Table->SetConnection(connection);
+}
+
+void TKvTableValuesTabSheet::OpenTable()
+{
+    Table->Open();
+    Grid->SetDataSet(Table.get());
+}
+
+void TKvTableValuesTabSheet::DatabaseGone()
+{
+    Grid->SetDataSet(nullptr);
+    ClosedNotice->show();
+}
+
+void TKvTableValuesTabSheet::ConnectionClosing(TDbConnection &) { DatabaseGone(); }
+
+void TKvTableValuesTabSheet::ConnectionDestroying(TDbConnection &)
+{
+    FWatched = nullptr;
+    DatabaseGone();
+}
+
+void OpenTableValuesTab(TKvTreeNode *node, QTabWidget *pageControl)
+{
+    const QString caption = node->text(0);
+    for (int i = 0; i < pageControl->count(); ++i) {
+        if (qobject_cast<TKvTableValuesTabSheet *>(pageControl->widget(i)) && pageControl->tabText(i) == caption) {
+            pageControl->setCurrentIndex(i);
+            return;
+        }
+    }
+    auto *sheet = new TKvTableValuesTabSheet;
+    pageControl->addTab(sheet, caption);
+    if (TKvSqliteTable *table = node->Data<TKvSqliteTable>()) {
+        sheet->SetConnection(table->Owner()->Connection());
+        if (!table->Owner()->IsMainDb())
+            sheet->Table->SchemaName = table->Owner()->DbName();
+    }
+    sheet->Table->TableName = caption.toStdString();
+    sheet->OpenTable();
+    pageControl->setCurrentWidget(sheet);
+}
