@@ -1,5 +1,6 @@
 #include "model/KvSqliteTable.h"
 
+#include "dac/DbQuery.h"
 #include "model/KvCreateTableParser.h"
 #include "model/KvHooks.h"
 #include "model/KvQuote.h"
@@ -19,6 +20,11 @@ void TKvSqliteTable::PutTableName(const std::string &value)
         return;
     if (!FTableName.empty() && DbOpen())
         FOwner->ExecSql("ALTER TABLE " + FOwner->QualifiedName(FTableName) + " RENAME TO " + KvQuoteName(value));
+    StoreTableName(value);
+}
+
+void TKvSqliteTable::StoreTableName(const std::string &value)
+{
     FTableName = value;
     if (!FOwner)
         return;
@@ -60,25 +66,40 @@ bool TKvSqliteTable::VacuumTable()
 
 TKvSqliteTable *TKvSqliteTable::ModifyTable(bool &isRecreate)
 {
+    isRecreate = false;
     for (int i = 0; i < Fields.Count(); ++i)
         if (!Fields.Items(i)->Shadow())
             Fields.Items(i)->PutShadow(std::make_unique<TKvFieldInfo>());
-    const TKvHandle<TKvSqliteTable> self(this);
     KvHooks().DesignExistingTable(*this);
-    TKvSqliteTable *survivor = self.Get();
-    isRecreate = survivor == nullptr;
-    return survivor;
+    return this;
 }
 
 std::vector<std::unique_ptr<TKvFieldInfo>> TKvSqliteTable::MakeWorkingCopies()
 {
+    // Declared types and defaults: the CREATE text reader keeps neither exactly.
+    std::vector<std::vector<std::string>> declared;
+    if (DbOpen() && !FIsView) {
+        TDbQuery q(&FOwner->LiveConnection());
+        q.SQL.Add("PRAGMA " + (FOwner->IsMainDb() ? std::string("main") : KvQuoteName(FOwner->DbName())) +
+                  ".table_xinfo(" + KvQuoteText(FTableName) + ")");
+        q.Open();
+        for (; !q.Eof(); q.Next())
+            declared.push_back({q.FieldByName("name").AsString(), q.FieldByName("type").AsString(),
+                                q.FieldByName("dflt_value").AsString()});
+        q.Close();
+    }
     std::vector<std::unique_ptr<TKvFieldInfo>> copies;
     for (int i = 0; i < Fields.Count(); ++i) {
-        const TKvFieldInfo &column = *Fields.Items(i);
         auto copy = std::make_unique<TKvFieldInfo>();
-        copy->Assigned(column);
+        copy->Assigned(*Fields.Items(i));
+        for (const auto &d : declared)
+            if (SameTextAscii(d[0], copy->FieldName())) {
+                copy->PutDataType(d[1]);
+                if (!d[2].empty())
+                    copy->PutDefaultValue(TVariant(d[2]));
+            }
         auto snapshot = std::make_unique<TKvFieldInfo>();
-        snapshot->Assigned(column);
+        snapshot->Assigned(*copy);
         copy->PutShadow(std::move(snapshot));
         copies.push_back(std::move(copy));
     }

@@ -56,11 +56,15 @@ public:
     bool Delete();
     // Compacts the table's database: the engine compacts whole databases only.
     bool VacuumTable();
-    // Opens the table designer on this table. The result is this table, or nullptr when the designer
-    // replaced it (isRecreate is then true); use a TKvHandle to learn whether the object survived.
+    // Opens the table designer on this table. The result is this table in every case: a rebuild keeps
+    // the object (isRecreate is always false).
     TKvSqliteTable *ModifyTable(bool &isRecreate);
     // Working copies of the columns for the designer, each with a snapshot of the column as its Shadow.
+    // With the database open, each copy carries the column's declared type and default as the engine
+    // holds them, so that a rebuild writes them back unchanged.
     std::vector<std::unique_ptr<TKvFieldInfo>> MakeWorkingCopies();
+    // Stores a name the database already carries, without a statement (after a rebuild).
+    void StoreTableName(const std::string &value);
 
     // Schema reading.
     void RefreshTableInfo();

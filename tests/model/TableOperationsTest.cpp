@@ -1,6 +1,7 @@
 #include "HostileNames.h"
 #include "ModelFixture.h"
 #include "model/KvSqliteTable.h"
+#include "model/KvTableRebuild.h"
 #include "sqlite/LiteError.h"
 
 namespace {
@@ -140,11 +141,11 @@ TEST_F(ModelTest, RenamingATable)
 }
 
 namespace {
-// A designer that answers as told: it may add a table, or replace the one it modifies.
+// A designer that answers as told: it may add a table, or rebuild the one it modifies.
 class TDesignerHooks : public TRecordingHooks {
 public:
     bool Confirm = true;
-    bool Replace = false;
+    bool Rebuild = false;
     int ShadowsSeen = 0;
     bool DesignNewTable(TKvSqliteDataBase &db) override
     {
@@ -156,10 +157,10 @@ public:
     {
         for (int i = 0; i < table.FieldCount(); ++i)
             ShadowsSeen += table.FieldItems(i)->Shadow() != nullptr;
-        if (Replace) {
-            TKvSqliteDataBase &db = *table.Owner();
-            db.FreeTable(&table);
-            AddTable(db, "rebuilt");
+        if (Rebuild) {
+            auto copies = table.MakeWorkingCopies();
+            copies[1]->PutDataType("int");
+            TKvTableRebuild(table, "rebuilt", {{copies[0].get(), "a"}, {copies[1].get(), "b"}}).Execute();
         }
         return Confirm;
     }
@@ -191,10 +192,11 @@ TEST_F(ModelTest, TableDesignerThroughTheHooks)
     copies[0]->PutNotNull(false);
     EXPECT_TRUE(copies[0]->IsModified());
 
-    designer.Replace = true;
+    designer.Rebuild = true;
     designer.Confirm = true;
-    EXPECT_EQ(t->ModifyTable(recreated), nullptr); // the old object is gone: never touched again
-    EXPECT_TRUE(recreated);
-    EXPECT_NE(db->Tables.Find("rebuilt"), nullptr);
+    EXPECT_EQ(t->ModifyTable(recreated), t); // a rebuild keeps the object, which the tree node holds
+    EXPECT_FALSE(recreated);
+    EXPECT_EQ(db->Tables.Find("rebuilt"), t);
+    EXPECT_EQ(t->FieldItems(1)->DataType(), "int");
     SetKvHooks(&Hooks);
 }

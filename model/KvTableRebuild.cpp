@@ -1,0 +1,383 @@
+#include "model/KvTableRebuild.h"
+
+#include "dac/DbConnection.h"
+#include "dac/DbQuery.h"
+#include "model/KvCreateTableSql.h"
+#include "model/KvQuote.h"
+#include "model/KvSqliteDataBase.h"
+#include "sqlite/LiteError.h"
+#include "sqlite/LiteParser.h"
+#include "sqlite/TextUtil.h"
+
+#include <algorithm>
+#include <set>
+
+namespace {
+std::vector<TLiteToken> SchemaTokens(const std::string &sql)
+{
+    TLiteParserOptions options;
+    options.RecognizeKeywords = false;
+    TLiteParser parser(sql, options);
+    std::vector<TLiteToken> tokens;
+    for (TLiteToken tok = parser.Next(); tok.Kind != TLiteTokenKind::End; tok = parser.Next())
+        tokens.push_back(tok);
+    return tokens;
+}
+
+bool IsSymbol(const TLiteToken &tok, std::string_view s) { return tok.Kind == TLiteTokenKind::Symbol && tok.Text == s; }
+bool IsWord(const TLiteToken &tok, std::string_view w)
+{
+    return tok.Kind == TLiteTokenKind::Ident && !tok.Quoted && SameTextAscii(tok.Text, w);
+}
+std::string NameOf(const TLiteToken &tok) { return tok.Quoted ? TLiteParser::UnquoteName(tok.Text) : tok.Text; }
+
+bool Contains(const std::vector<std::string> &names, const std::string &name)
+{
+    return std::any_of(names.begin(), names.end(), [&](const std::string &n) { return SameTextAscii(n, name); });
+}
+
+std::vector<std::vector<std::string>> Rows(TDbConnection &conn, const std::string &sql)
+{
+    TDbQuery q(&conn);
+    q.SQL.Add(sql);
+    q.Open();
+    std::vector<std::vector<std::string>> rows;
+    for (; !q.Eof(); q.Next()) {
+        std::vector<std::string> row;
+        for (int i = 0; i < q.FieldCount(); ++i)
+            row.push_back(q.Fields(i).AsString());
+        rows.push_back(std::move(row));
+    }
+    q.Close();
+    return rows;
+}
+
+// "PRIMARY KEY(a, [b])": a key list the designer writes back itself.
+bool IsPlainKeyList(const std::vector<TLiteToken> &item)
+{
+    if (item.size() < 4 || !IsWord(item[0], "primary") || !IsWord(item[1], "key") || !IsSymbol(item[2], "(") ||
+        !IsSymbol(item.back(), ")"))
+        return false;
+    for (size_t i = 3; i + 1 < item.size(); ++i)
+        if ((i - 3) % 2 == 0 ? item[i].Kind != TLiteTokenKind::Ident : !IsSymbol(item[i], ","))
+            return false;
+    return item.size() % 2 == 1;
+}
+
+std::string SourceOf(const std::string &sql, const std::vector<TLiteToken> &item)
+{
+    const size_t from = item.front().Offset;
+    return sql.substr(from, item.back().Offset + item.back().Length - from);
+}
+} // namespace
+
+std::vector<std::string> KvInexpressibleClauses(const std::string &createSql)
+{
+    static const char *const columnWords[] = {"check", "references", "collate", "generated", "as", "conflict"};
+    const std::vector<TLiteToken> tokens = SchemaTokens(createSql);
+    std::vector<std::string> clauses;
+    size_t i = 0;
+    while (i < tokens.size() && !IsSymbol(tokens[i], "("))
+        ++i;
+    int depth = 0;
+    std::vector<TLiteToken> item;
+    auto finishItem = [&] {
+        if (item.empty())
+            return;
+        bool lost = false;
+        if (IsWord(item[0], "constraint") || IsWord(item[0], "unique") || IsWord(item[0], "check") ||
+            IsWord(item[0], "foreign") || IsWord(item[0], "primary")) {
+            lost = !IsPlainKeyList(item);
+        } else {
+            int d = 0;
+            for (const TLiteToken &tok : item) {
+                d += IsSymbol(tok, "(") ? 1 : IsSymbol(tok, ")") ? -1 : 0;
+                for (const char *w : columnWords)
+                    lost = lost || (d == 0 && IsWord(tok, w));
+            }
+        }
+        if (lost)
+            clauses.push_back(SourceOf(createSql, item));
+        item.clear();
+    };
+    for (; i < tokens.size(); ++i) {
+        const TLiteToken &tok = tokens[i];
+        if (IsSymbol(tok, "(") && depth++ == 0)
+            continue;
+        if (IsSymbol(tok, ")") && --depth == 0) {
+            finishItem();
+            ++i;
+            break;
+        }
+        if (depth == 1 && IsSymbol(tok, ",")) {
+            finishItem();
+            continue;
+        }
+        item.push_back(tok);
+    }
+    if (i < tokens.size()) {
+        std::vector<TLiteToken> tail(tokens.begin() + static_cast<std::ptrdiff_t>(i), tokens.end());
+        if (IsSymbol(tail.back(), ";"))
+            tail.pop_back();
+        if (!tail.empty())
+            clauses.push_back(SourceOf(createSql, tail));
+    }
+    return clauses;
+}
+
+TKvTableRebuild::TKvTableRebuild(TKvSqliteTable &table, std::string newName, std::vector<TKvColumnPlan> columns)
+    : FTable(table), FNewName(std::move(newName)), FColumns(std::move(columns))
+{
+}
+
+std::vector<std::string> TKvTableRebuild::DeletedColumns() const
+{
+    std::vector<std::string> deleted;
+    for (int i = 0; i < FTable.FieldCount(); ++i) {
+        const std::string &name = FTable.FieldItems(i)->FieldName();
+        const bool kept = std::any_of(FColumns.begin(), FColumns.end(),
+                                      [&](const TKvColumnPlan &c) { return SameTextAscii(c.SourceName, name); });
+        if (!kept)
+            deleted.push_back(name);
+    }
+    return deleted;
+}
+
+std::vector<TKvTableRebuild::TSchemaObject> TKvTableRebuild::Dependants(TDbConnection &conn) const
+{
+    std::vector<TSchemaObject> objects;
+    const std::string sql = "select type, name, sql from " + FTable.Owner()->MasterTable() +
+                            " where sql is not null and (type = 'view' or (type in ('index','trigger') and tbl_name = " +
+                            KvQuoteText(FTable.TableName()) + " collate nocase)) order by rowid";
+    for (auto &row : Rows(conn, sql))
+        objects.push_back({row[0], row[1], row[2]});
+    return objects;
+}
+
+bool TKvTableRebuild::UsesDeletedColumn(const TSchemaObject &object, const std::vector<std::string> &deleted) const
+{
+    bool usesColumn = false;
+    bool namesTable = object.Type != "view";
+    for (const TLiteToken &tok : SchemaTokens(object.Sql)) {
+        if (tok.Kind != TLiteTokenKind::Ident)
+            continue;
+        const std::string name = NameOf(tok);
+        usesColumn = usesColumn || Contains(deleted, name);
+        namesTable = namesTable || SameTextAscii(name, FTable.TableName());
+    }
+    return usesColumn && namesTable;
+}
+
+std::vector<std::string> TKvTableRebuild::Losses()
+{
+    std::vector<std::string> losses;
+    for (const std::string &clause : KvInexpressibleClauses(FTable.DDLSql()))
+        losses.push_back(KvRebuildMsg::Clause + clause);
+    const std::vector<std::string> deleted = DeletedColumns();
+    if (deleted.empty())
+        return losses;
+    for (const TSchemaObject &o : Dependants(FTable.Owner()->LiveConnection())) {
+        if (!UsesDeletedColumn(o, deleted))
+            continue;
+        const std::string kind = o.Type == "index" ? "索引 " : o.Type == "trigger" ? "触发器 " : "视图 ";
+        losses.push_back(kind + o.Name + (o.Type == "view" ? KvRebuildMsg::ViewBroken : KvRebuildMsg::IndexLost));
+    }
+    return losses;
+}
+
+void TKvTableRebuild::Exec(const std::string &sql)
+{
+    if (!FTable.Owner()->ExecSql(sql))
+        throw Exception(KvRebuildMsg::Failed);
+}
+
+void TKvTableRebuild::Execute()
+{
+    TKvSqliteDataBase &db = *FTable.Owner();
+    TDbConnection &conn = db.LiveConnection();
+    // PRAGMA foreign_keys cannot change inside a transaction, and COMMIT would end someone else's work.
+    if (conn.InTransaction())
+        throw Exception(KvRebuildMsg::OpenTransaction);
+    const bool foreignKeys = Rows(conn, "PRAGMA foreign_keys").at(0).at(0) == "1";
+    // Off, the DROP does not delete or refuse for the child rows of other tables.
+    if (foreignKeys)
+        Exec("PRAGMA foreign_keys=OFF");
+    try {
+        conn.StartTransaction();
+        try {
+            Run(conn);
+            conn.Commit();
+        } catch (...) {
+            if (conn.InTransaction())
+                conn.Rollback();
+            throw;
+        }
+    } catch (...) {
+        if (foreignKeys)
+            Exec("PRAGMA foreign_keys=ON");
+        throw;
+    }
+    if (foreignKeys)
+        Exec("PRAGMA foreign_keys=ON");
+
+    // The object follows the database only now that the change is committed.
+    const std::string name = SameTextAscii(FNewName, FTable.TableName()) ? FTable.TableName() : FNewName;
+    FTable.StoreTableName(name);
+    const auto ddl = Rows(conn, "select sql from " + db.MasterTable() + " where type = 'table' and name = " +
+                                    KvQuoteText(name) + " collate nocase");
+    if (!ddl.empty())
+        FTable.PutDDLSql(ddl.front().front());
+    FTable.RefreshTableInfo();
+    FTable.RefreshIndexInfo();
+    FTable.RefreshTriggers();
+}
+
+// Renames the carried columns whose name changes, by the engine, which carries the rename into the
+// table's indexes and triggers, views and the foreign keys of other tables. Every such column first gets a
+// free name, so that names may be swapped or taken over from a deleted column. The result: the current name
+// of each planned column's data (empty for a new column).
+std::vector<std::string> TKvTableRebuild::RenameColumns()
+{
+    const std::string table = FTable.Owner()->QualifiedName(FTable.TableName());
+    std::vector<std::string> taken;
+    for (int i = 0; i < FTable.FieldCount(); ++i)
+        taken.push_back(FTable.FieldItems(i)->FieldName());
+    for (const TKvColumnPlan &c : FColumns)
+        taken.push_back(c.Definition->FieldName());
+    int counter = 0;
+    auto freeName = [&] {
+        std::string name;
+        do
+            name = "orv_column_" + std::to_string(++counter);
+        while (Contains(taken, name));
+        taken.push_back(name);
+        return name;
+    };
+    auto rename = [&](const std::string &from, const std::string &to) {
+        Exec("ALTER TABLE " + table + " RENAME COLUMN " + KvQuoteName(from) + " TO " + KvQuoteName(to));
+    };
+
+    std::vector<std::string> sources;
+    std::vector<size_t> renamed;
+    for (size_t i = 0; i < FColumns.size(); ++i) {
+        sources.push_back(FColumns[i].SourceName);
+        if (!sources[i].empty() && sources[i] != FColumns[i].Definition->FieldName()) {
+            const std::string parked = freeName();
+            rename(sources[i], parked);
+            sources[i] = parked;
+            renamed.push_back(i);
+        }
+    }
+    if (renamed.empty())
+        return sources;
+    // A deleted column whose name a carried column takes steps aside.
+    for (const std::string &gone : DeletedColumns())
+        for (size_t i : renamed)
+            if (SameTextAscii(gone, FColumns[i].Definition->FieldName())) {
+                rename(gone, freeName());
+                break;
+            }
+    for (size_t i : renamed) {
+        rename(sources[i], FColumns[i].Definition->FieldName());
+        sources[i] = FColumns[i].Definition->FieldName();
+    }
+    return sources;
+}
+
+std::string TKvTableRebuild::UnusedTempTableName(TDbConnection &conn) const
+{
+    for (int n = 1;; ++n) {
+        const std::string name = "orv_rebuild_" + std::to_string(n);
+        bool used = false;
+        for (const std::string &master : {std::string("temp.sqlite_master"), FTable.Owner()->MasterTable()})
+            used = used || !Rows(conn, "select 1 from " + master + " where name = " + KvQuoteText(name) + " collate nocase").empty();
+        if (!used)
+            return name;
+    }
+}
+
+// An index or trigger text of an attached database, with its name qualified by that database, so that the
+// engine does not create it in the main database.
+std::string TKvTableRebuild::InSchema(const std::string &createSql) const
+{
+    const TKvSqliteDataBase &db = *FTable.Owner();
+    if (db.IsMainDb())
+        return createSql;
+    const std::vector<TLiteToken> tokens = SchemaTokens(createSql);
+    for (size_t i = 0; i < tokens.size(); ++i) {
+        if (!IsWord(tokens[i], "index") && !IsWord(tokens[i], "trigger"))
+            continue;
+        size_t n = i + 1;
+        if (n < tokens.size() && IsWord(tokens[n], "if"))
+            n += 3; // IF NOT EXISTS
+        if (n >= tokens.size() || (n + 1 < tokens.size() && IsSymbol(tokens[n + 1], ".")))
+            return createSql;
+        return createSql.substr(0, tokens[n].Offset) + KvQuoteName(db.DbName()) + "." + createSql.substr(tokens[n].Offset);
+    }
+    return createSql;
+}
+
+void TKvTableRebuild::Run(TDbConnection &conn)
+{
+    TKvSqliteDataBase &db = *FTable.Owner();
+    const std::string pragma = db.IsMainDb() ? std::string("PRAGMA main.") : "PRAGMA " + KvQuoteName(db.DbName()) + ".";
+    const auto before = Rows(conn, pragma + "foreign_key_check");
+    const std::set<std::vector<std::string>> known(before.begin(), before.end());
+
+    const std::vector<std::string> deleted = DeletedColumns();
+    std::vector<TSchemaObject> keep;
+    for (const TSchemaObject &o : Dependants(conn))
+        if (o.Type != "view" && !UsesDeletedColumn(o, deleted))
+            keep.push_back(o);
+    const std::vector<std::string> sources = RenameColumns();
+    // The texts as the renames left them.
+    std::vector<TSchemaObject> texts;
+    for (const TSchemaObject &o : Dependants(conn))
+        for (const TSchemaObject &k : keep)
+            if (o.Type == k.Type && o.Name == k.Name)
+                texts.push_back(o);
+
+    const std::string table = db.QualifiedName(FTable.TableName());
+    // The AUTOINCREMENT counter goes with the DROP; the new table must not hand out used keys again.
+    const std::string schema = db.IsMainDb() ? std::string("main") : KvQuoteName(db.DbName());
+    const std::string sequence = schema + ".sqlite_sequence";
+    const std::string ownRow = " where name = " + KvQuoteText(FTable.TableName()) + " collate nocase";
+    std::string counter;
+    if (!Rows(conn, "select 1 from " + db.MasterTable() + " where name = 'sqlite_sequence'").empty())
+        for (const auto &row : Rows(conn, "select seq from " + sequence + ownRow))
+            counter = row.at(0);
+    const std::string copy = "temp." + KvQuoteName(UnusedTempTableName(conn));
+    Exec("CREATE TEMP TABLE " + copy + " AS SELECT * FROM " + table);
+    Exec("DROP TABLE " + table);
+    std::vector<const TKvFieldInfo *> definitions;
+    for (const TKvColumnPlan &c : FColumns)
+        definitions.push_back(c.Definition);
+    Exec(KvCreateTableSql(db, FTable.TableName(), definitions));
+    std::string into, from;
+    for (size_t i = 0; i < FColumns.size(); ++i) {
+        if (sources[i].empty())
+            continue;
+        into += (into.empty() ? "" : ",") + KvQuoteName(FColumns[i].Definition->FieldName());
+        from += (from.empty() ? "" : ",") + KvQuoteName(sources[i]);
+    }
+    // Without a carried column every row still comes back, with the new columns' defaults.
+    Exec(into.empty() ? "INSERT INTO " + table + "(rowid) SELECT NULL FROM " + copy
+                      : "INSERT INTO " + table + "(" + into + ") SELECT " + from + " FROM " + copy);
+    const bool autoIncrement = std::any_of(FColumns.begin(), FColumns.end(),
+                                           [](const TKvColumnPlan &c) { return c.Definition->IsAutoAdd(); });
+    if (!counter.empty() && autoIncrement) {
+        const std::string value = KvQuoteText(counter) + "+0";
+        Exec("UPDATE " + sequence + " SET seq = max(seq, " + value + ")" + ownRow);
+        Exec("INSERT INTO " + sequence + "(name, seq) SELECT " + KvQuoteText(FTable.TableName()) + ", " + value +
+             " WHERE NOT EXISTS (SELECT 1 FROM " + sequence + ownRow + ")");
+    }
+    for (const TSchemaObject &o : texts)
+        Exec(InSchema(o.Sql));
+    Exec("DROP TABLE " + copy);
+    if (!SameTextAscii(FNewName, FTable.TableName()))
+        Exec("ALTER TABLE " + table + " RENAME TO " + KvQuoteName(FNewName));
+
+    for (const auto &row : Rows(conn, pragma + "foreign_key_check"))
+        if (!known.count(row))
+            throw Exception(KvRebuildMsg::ForeignKeyCheck);
+}
