@@ -1,14 +1,22 @@
 #pragma once
 // One database known to the program: a registered file, a new one, or the pool's in-memory database.
 // The pool owns it and its connection; it owns its table and view objects.
+#include "model/KvDbEnums.h"
 #include "model/KvObject.h"
 #include "model/KvSqliteTable.h"
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class TDbConnection;
 class TKvSqliteConPool;
+class TKvSqliteDataBase;
+
+// Progress of a backup or restore: the fraction done, 0 to 1.
+using TKvProgressEvent = std::function<void(TKvSqliteDataBase *Sender, float Progress)>;
 
 class TKvSqliteDataBase : public TKvObject {
 public:
@@ -66,6 +74,41 @@ public:
     void RefreshTables();
     bool RefreshViews();
 
+    // PRAGMA properties. A closed database answers fixed values; writes on a closed database, and the
+    // size writes once the lists hold entries, do nothing.
+    bool GetAutoVacuumDb();
+    void PutAutoVacuumDb(bool value);
+    bool Getcase_sensitive_like();
+    void Putcase_sensitive_like(bool value);
+    int GetPageSize();
+    void PutPageSize(int value);
+    int GetBufferPageCount();
+    void PutBufferPageCount(int value);
+    TKvsynchronousModule GetsynchronousMod();
+    void PutsynchronousMod(TKvsynchronousModule value);
+    TKvTmpSaveModule GetTmpTbSaveMod();
+    void PutTmpTbSaveMod(TKvTmpSaveModule value);
+    std::string GetTmpSavePath();
+    void PutTmpSavePath(const std::string &value);
+    TKvDbEncodeType GetEncodeType();
+    void PutEncodeType(TKvDbEncodeType value);
+
+    // Backup and restore. The live file is never decrypted: a keyed open database is copied and the
+    // copy decrypted. Restore checks the whole backup in a file beside the database before it replaces
+    // the database file by a rename; false (with the reason shown) when the file is not a usable
+    // backup, which then leaves the database as it was. Damaged files raise.
+    void BackupDb(const std::string &BackFile, bool OverOldFile = true);
+    bool RestoreDb(const std::string &BackFile);
+    TKvProgressEvent OnBackupProgress;
+    TKvProgressEvent OnRestoreProgress;
+    int64_t TotalBytes = 0;
+    bool BackingUp = false;
+    // A backup or restore of this database is running (other commands on it must wait).
+    bool Busy() const { return FBusy; }
+    // The file a backup with OverOldFile false writes when BackFile exists: beside the database, its
+    // name up to the first '.', the moment as "YYYY-MM-DD HH-MM-SS", the database's extension.
+    std::string NewBackupName(const std::string &moment) const;
+
     // An object name of this database for a statement: quoted, and qualified when attached.
     std::string QualifiedName(const std::string &name) const;
     // The schema table of this database for a statement.
@@ -77,6 +120,11 @@ public:
     TDbConnection &LiveConnection();
 
 private:
+    std::optional<std::string> ReadPragma(const std::string &sql);
+    int ReadPragmaInt(const std::string &sql);
+    bool WritablePragmaSize() const;
+    void WritePragma(bool allowed, const std::string &sql);
+
     TKvSqliteConPool *FPool;
     TDbConnection *FConnection;
     bool FIsMainDb = false;
@@ -85,6 +133,7 @@ private:
     bool FIsMemory = false;
     bool FHasPwd = false;
     std::string FPassword;
+    bool FBusy = false;
 };
 
 // Messages of the database object.
@@ -92,4 +141,11 @@ namespace KvDbMsg {
 inline constexpr const char *MemoryNoVacuum = "内存数据库不可收缩";
 inline constexpr const char *NotOpen = "数据库未打开";
 inline constexpr const char *PasswordNotChanged = "修改数据库密码失败";
+inline constexpr const char *NotBackup = "不是有效的Sqlite数据库备份文件！";
+inline constexpr const char *NotSqliteContent = "备份文件中的内容不是Sqlite数据库";
+inline constexpr const char *BackupKeyMismatch = "备份中的数据库无法用当前密码打开";
+inline constexpr const char *MemoryNoBackup = "内存数据库不能备份";
+inline constexpr const char *MemoryNoRestore = "内存数据库不能还原";
+inline constexpr const char *BackupOntoItself = "备份文件不能是数据库文件本身";
+inline constexpr const char *Busy = "数据库正在备份或还原，请稍后";
 } // namespace KvDbMsg

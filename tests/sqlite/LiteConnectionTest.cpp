@@ -1,4 +1,5 @@
 #include "LiteTestHelpers.h"
+#include "StatementTrace.h"
 #include "sqlite/LiteCommand.h"
 #include "sqlite/LiteTransaction.h"
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 using testsupport::ProjectEngine;
+using testsupport::StatementTrace;
 using testsupport::Sqlite3Shell;
 using testsupport::SystemEngine;
 using testsupport::TempDir;
@@ -148,42 +150,6 @@ TEST_F(LiteConnectionTest, EncodingIsReadAtConnect)
         EXPECT_EQ(c->EncodeType(), tc.expected);
     }
 }
-
-// Counts the statements the engine runs on every connection opened while it lives.
-class StatementTrace {
-public:
-    StatementTrace()
-    {
-        LoadEngineLibrary();
-        Current = this;
-        auto autoExtension = reinterpret_cast<int (*)(void (*)())>(::dlsym(EngineLibraryHandle(), "sqlite3_auto_extension"));
-        autoExtension(reinterpret_cast<void (*)()>(&StatementTrace::Attach));
-    }
-    ~StatementTrace()
-    {
-        auto reset = reinterpret_cast<void (*)()>(::dlsym(EngineLibraryHandle(), "sqlite3_reset_auto_extension"));
-        reset();
-        Current = nullptr;
-    }
-    int Count(const std::string &sql) const { return static_cast<int>(std::count(Seen.begin(), Seen.end(), sql)); }
-
-private:
-    static int Attach(sqlite3 *db, char **, const void *)
-    {
-        using TraceV2 = int (*)(sqlite3 *, unsigned, int (*)(unsigned, void *, void *, void *), void *);
-        auto trace = reinterpret_cast<TraceV2>(::dlsym(EngineLibraryHandle(), "sqlite3_trace_v2"));
-        trace(db, 1 /* statements */, &StatementTrace::OnStatement, nullptr);
-        return 0;
-    }
-    static int OnStatement(unsigned, void *, void *, void *text)
-    {
-        if (Current)
-            Current->Seen.emplace_back(static_cast<const char *>(text));
-        return 0;
-    }
-    static inline StatementTrace *Current = nullptr;
-    std::vector<std::string> Seen;
-};
 
 TEST_F(LiteConnectionTest, SynchronousPragmaOnceWithoutKeyTwiceWithKey)
 {

@@ -1,0 +1,52 @@
+#pragma once
+// A new file beside a target, written and then renamed over the target; removed when it is not.
+#include <string>
+#include <sys/types.h>
+
+class TKvSideFile {
+public:
+    // Creates an empty, uniquely named file in the target's folder with the given mode (less the umask).
+    // Raises when it cannot.
+    TKvSideFile(const std::string &target, mode_t mode);
+    ~TKvSideFile();
+    TKvSideFile(const TKvSideFile &) = delete;
+    TKvSideFile &operator=(const TKvSideFile &) = delete;
+
+    const std::string &Path() const { return FPath; }
+    void Write(const void *data, size_t size);
+    // Closes the file, first flushing it to disk when sync; it stays until renamed or destroyed.
+    void Finish(bool sync = true);
+    // Renames the finished file over the target. Raises on failure (the file is then removed).
+    void ReplaceTarget();
+
+private:
+    std::string FTarget;
+    std::string FPath;
+    int FFd = -1;
+    bool FRenamed = false;
+};
+
+// An open file for reading in pieces; raises with the file's name and the system's reason.
+class TKvFileReader {
+public:
+    explicit TKvFileReader(const std::string &path);
+    ~TKvFileReader();
+    TKvFileReader(const TKvFileReader &) = delete;
+    TKvFileReader &operator=(const TKvFileReader &) = delete;
+    // Bytes read, 0 at the end.
+    size_t Read(void *buffer, size_t size);
+    long long Size() const { return FSize; }
+    mode_t Mode() const { return FMode; }
+
+private:
+    std::string FPath;
+    int FFd = -1;
+    long long FSize = 0;
+    mode_t FMode = 0644;
+};
+
+// Messages of file access.
+namespace KvFileMsg {
+inline constexpr const char *CannotRead = "无法读取文件";
+inline constexpr const char *CannotWrite = "无法写入文件";
+} // namespace KvFileMsg
