@@ -82,6 +82,9 @@ public:
     // The provider connection: none before the first connect, kept after a disconnect.
     TLiteConnection *Provider() const { return FProvider.get(); }
 
+    // Expires when the connection is destroyed: scripts hold connections they do not own by it.
+    std::weak_ptr<void> AliveToken() const { return FAlive; }
+
     void RegisterClient(IDbConnectionClient *client);
     void UnregisterClient(IDbConnectionClient *client);
 
@@ -92,6 +95,7 @@ private:
     std::string FDatabase;
     std::string FPassword;
     std::unique_ptr<TLiteConnection> FProvider;
+    std::shared_ptr<char> FAlive = std::make_shared<char>(0);
     std::vector<IDbConnectionClient *> FClients;
     mutable std::mutex FClientsLock;
     std::vector<IDbConnectionClient *> ClientsCopy() const;

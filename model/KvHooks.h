@@ -31,6 +31,13 @@ public:
     // Asked before creating a database over an existing, non-empty file; true empties it. The safe
     // answer, and the one without an interface, is no.
     virtual bool ConfirmOverwriteFile(const std::string &fileName) { return false; }
+    // A script's skinned message box: caption (empty: the one of the type), text, type (mtWarning,
+    // mtError, mtInformation, mtConfirmation, mtCustom: 0..4) and buttons (bit n for mbYes..mbHelp,
+    // n = 0..10). Answers the modal result of the button pressed (mrNone, 0, without an interface).
+    virtual int ScriptMessageBox(const std::string &caption, const std::string &msg, int dlgType, unsigned buttons)
+    {
+        return 0;
+    }
 };
 
 // A do-nothing implementation: the model works without an interface (errors are then lost, which is

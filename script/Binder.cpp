@@ -365,6 +365,9 @@ struct Binder::Impl {
           s.syms[lower(it.name)] = v;
         } else if (it.k == RegItem::Class) {
           ClassInfo* c = prog.classesByName[lower(it.name)];
+          // virtual methods the parent was given after this class was laid out
+          if (c->parent)
+            for (size_t k = c->vtable.size(); k < c->parent->vtable.size(); ++k) c->vtable.push_back(c->parent->vtable[k]);
           for (const RegMember& m : it.members) {
             if (m.routine) {
               Routine* r = hostRoutine(*m.routine, m.fn, c, m.text);

@@ -28,6 +28,11 @@ Runtime::Runtime(const StopFlag* stop, size_t stackSlots, int maxDepth)
   nativeLimit_ = here > kNativeStackBudget ? here - kNativeStackBudget : 0;
 }
 
+void Runtime::pollPending() const {
+  stop_->runIdle();
+  if (stop_->requested() && unwindingStop_ == 0) throw ScriptStop{};
+}
+
 void Runtime::stackOverflow() { throw ScriptFault{"EStackOverflow", "Stack overflow: the calls are nested too deeply"}; }
 
 Value Runtime::newObject(const ClassInfo* cls) {

@@ -125,9 +125,12 @@ std::unique_ptr<AstModule> Parser::parseModule() {
     if (is(Tok::KwUnit)) {
       m->isUnit = true;
       take();
-      m->name = expectIdent();
-      while (accept(Tok::Dot)) m->name += "." + expectIdent();
-      expect(Tok::Semi);
+      // A unit without a name (the shared-unit template has one) takes the module's name.
+      if (is(Tok::Ident)) {
+        m->name = expectIdent();
+        while (accept(Tok::Dot)) m->name += "." + expectIdent();
+        expect(Tok::Semi);
+      }
       accept(Tok::KwInterface);
       if (is(Tok::KwUses)) parseUses(m->uses);
       parseDecls(m->iface, true);

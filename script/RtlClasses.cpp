@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "script/ComponentHost.h"
 #include "script/HostCall.h"
 #include "script/Rtl.h"
 #include "script/TextFile.h"
@@ -8,12 +9,6 @@
 namespace orv::script {
 
 namespace {
-
-struct Component {
-  std::string name;
-  int64_t tag = 0;
-  std::weak_ptr<void> owner;
-};
 
 // The list behind TStrings and TStringList.
 struct StringList {
@@ -119,14 +114,14 @@ void registerClasses(Registry& r) {
   (void)persistent;
   size_t comp = r.addClass(u, "TComponent", "TPersistent");
   r.addMethod(comp, "constructor Create(AOwner: TComponent); virtual;", [](HostCall& c) {
-    auto obj = std::make_shared<Component>();
+    auto obj = std::make_shared<ComponentHost>();
     if (ObjectData* o = objOf(c.arg(0)); o && o->hasHost) obj->owner = o->host;
-    c.attach(obj);
+    c.attach(std::shared_ptr<ComponentHost>(obj));
   });
-  r.addMethod(comp, "function TComponent_GetName: string;", [](HostCall& c) { c.returnStr(c.host<Component>()->name); });
-  r.addMethod(comp, "procedure TComponent_PutName(const Value: string);", [](HostCall& c) { c.host<Component>()->name = c.argStr(0); });
-  r.addMethod(comp, "function TComponent_GetTag: Integer;", [](HostCall& c) { c.returnInt(c.host<Component>()->tag); });
-  r.addMethod(comp, "procedure TComponent_PutTag(const Value: Integer);", [](HostCall& c) { c.host<Component>()->tag = c.argInt(0); });
+  r.addMethod(comp, "function TComponent_GetName: string;", [](HostCall& c) { c.returnStr(c.host<ComponentHost>()->name); });
+  r.addMethod(comp, "procedure TComponent_PutName(const Value: string);", [](HostCall& c) { c.host<ComponentHost>()->name = c.argStr(0); });
+  r.addMethod(comp, "function TComponent_GetTag: Integer;", [](HostCall& c) { c.returnInt(c.host<ComponentHost>()->tag); });
+  r.addMethod(comp, "procedure TComponent_PutTag(const Value: Integer);", [](HostCall& c) { c.host<ComponentHost>()->tag = c.argInt(0); });
   r.addProperty(comp, "property Name:string read TComponent_GetName write TComponent_PutName;");
   r.addProperty(comp, "property Tag:Integer read TComponent_GetTag write TComponent_PutTag;");
 

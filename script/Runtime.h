@@ -59,9 +59,10 @@ class Runtime {
   }
   void leave() { --depth_; }
   void poll() const {
-    if (stop_ && stop_->requested() && unwindingStop_ == 0) throw ScriptStop{};
+    if (stop_ && stop_->pending()) pollPending();
   }
   [[noreturn]] void stackOverflow();
+  void pollPending() const;
 
   std::vector<Value> globals;
   Activation* act = nullptr;

@@ -1,0 +1,200 @@
+#include "model/KvScriptRun.h"
+
+#include "model/KvScriptObjects.h"
+#include "model/KvScriptReg.h"
+#include "model/KvSqliteDataBase.h"
+#include "script/TextFile.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+using orv::script::HostCall;
+using orv::script::RunResult;
+using orv::script::Value;
+
+namespace {
+
+IKvScriptFormLoader *GFormLoader = nullptr;
+
+bool IsFile(const std::string &path)
+{
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string BaseName(const std::string &name)
+{
+    const size_t slash = name.find_last_of("/\\");
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+// Asks for the idle routine every few tens of milliseconds while a run lasts.
+class TIdleTicker {
+public:
+    explicit TIdleTicker(orv::script::StopFlag &flag)
+        : FThread([this, &flag] {
+              std::unique_lock<std::mutex> lock(FLock);
+              while (!FDone) {
+                  FWake.wait_for(lock, std::chrono::milliseconds(30));
+                  if (!FDone)
+                      flag.requestIdle();
+              }
+          })
+    {
+    }
+    ~TIdleTicker()
+    {
+        {
+            std::lock_guard<std::mutex> lock(FLock);
+            FDone = true;
+        }
+        FWake.notify_one();
+        FThread.join();
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FWake;
+    bool FDone = false;
+    std::thread FThread;
+};
+
+} // namespace
+
+void SetKvScriptFormLoader(IKvScriptFormLoader *loader) { GFormLoader = loader; }
+IKvScriptFormLoader *KvScriptFormLoader() { return GFormLoader; }
+
+TKvScriptRun::TKvScriptRun() : FEngine(KvScriptRegistry())
+{
+    FEngine.onUsedUnit = [this](const std::string &name, std::string &source) { return UsedUnit(name, source); };
+    FEngine.onInclude = [this](const std::string &name, std::string &text) { return Include(name, text); };
+    FEngine.onUnknownDirective = [this](const std::string &) {
+        DirectiveModules.push_back(FEngine.currentModuleName());
+        return true;
+    };
+    FEngine.onCreateObject = [this](const Value &object) { CreateObject(object); };
+}
+
+TKvScriptRun::~TKvScriptRun() = default;
+
+void TKvScriptRun::Clear()
+{
+    if (OnClearMessages)
+        OnClearMessages();
+}
+
+void TKvScriptRun::Add(const std::string &line)
+{
+    if (OnMessage)
+        OnMessage(line);
+}
+
+void TKvScriptRun::RegisterScriptHost()
+{
+    FEngine.registerVariable(
+        "CurSqlDb", "TKvSqliteDataBase",
+        [this] {
+            Value v;
+            v.t = orv::script::VT::Obj;
+            if (TKvSqliteDataBase *db = QueryDb.Get())
+                v = FEngine.wrap("TKvSqliteDataBase", kvscript::Ref(db));
+            return v;
+        },
+        [this](const Value &v) {
+            orv::script::ObjectData *o = orv::script::objOf(v);
+            QueryDb = o ? static_cast<TKvSqliteDataBase *>(HostCall::lockHost(v).get()) : nullptr;
+        });
+    FEngine.registerRoutine("procedure print(st: variant);stdcall;",
+                            [this](HostCall &c) { Add(orv::script::valueToText(c.arg(0))); });
+}
+
+bool TKvScriptRun::RunScript(const std::string &text)
+{
+    DirectiveModules.clear();
+    FEngine.reset();
+    FEngine.addModule("KvPascal");
+    FEngine.addCode("KvPascal", text);
+    Clear();
+    RegisterScriptHost();
+    if (!FEngine.compile()) {
+        Clear();
+        for (const std::string &e : FEngine.errors())
+            Add(e);
+        return false;
+    }
+    const RunResult r = RunTicking();
+    switch (r.status) {
+    case RunResult::Ok:
+        Add(KvScriptMsg::Succeeded);
+        return true;
+    case RunResult::Stopped:
+        Add(KvScriptMsg::Stopped);
+        return false;
+    default:
+        if (OnRunError)
+            OnRunError(r.message);
+        return false;
+    }
+}
+
+RunResult TKvScriptRun::RunTicking()
+{
+    orv::script::StopFlag &flag = FEngine.stopFlag();
+    flag.clear();
+    flag.onIdle = OnIdle;
+    FRunning = true;
+    RunResult r;
+    {
+        TIdleTicker ticker(flag);
+        r = FEngine.run();
+    }
+    FRunning = false;
+    flag.onIdle = nullptr;
+    flag.clear();
+    return r;
+}
+
+bool TKvScriptRun::UsedUnit(const std::string &unitName, std::string &source)
+{
+    if (BaseName(unitName) != "KvWindows")
+        return false;
+    UnitSource.clear();
+    if (!orv::script::readTextFile(unitName + ".Zfs", UnitSource))
+        return false;
+    source = UnitSource;
+    return true;
+}
+
+// Every search folder is tried, so the last one holding the file provides it.
+bool TKvScriptRun::Include(const std::string &fileName, std::string &text)
+{
+    bool found = false;
+    for (const std::string &entry : FEngine.searchPaths()) {
+        if (entry.empty())
+            continue;
+        const std::string path = entry.back() == '/' ? entry + fileName : entry + "/" + fileName;
+        std::string content;
+        if (IsFile(path) && orv::script::readTextFile(path, content)) {
+            text = std::move(content);
+            found = true;
+        }
+    }
+    return found;
+}
+
+void TKvScriptRun::CreateObject(const Value &object)
+{
+    if (!GFormLoader || !GFormLoader->IsForm(object))
+        return;
+    for (auto it = DirectiveModules.begin(); it != DirectiveModules.end(); ++it)
+        if (IsFile(*it + ".dfm") && IsFile(*it + ".pas")) {
+            const std::string file = *it + ".dfm";
+            DirectiveModules.erase(it);
+            GFormLoader->LoadFormFile(object, file);
+            return;
+        }
+}

@@ -1,0 +1,82 @@
+#pragma once
+// One editor's script runs: compiles the editor text as the module "KvPascal" with the program's script
+// library and two items of the editor (the variable CurSqlDb and the routine print), runs it on the
+// calling thread, and answers the engine's hooks for used units, include files, unknown directives and
+// new objects. The interface gives it the editor's database and message list; it has no window itself.
+#include "model/KvObject.h"
+#include "script/ScriptEngine.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class TKvSqliteDataBase;
+
+// Fills a form that a running script has just created from its form file. The forms of scripts
+// install one; without it new objects are left as they are.
+class IKvScriptFormLoader {
+public:
+    virtual ~IKvScriptFormLoader() = default;
+    // Whether the object is of the form class or a class derived from it.
+    virtual bool IsForm(const orv::script::Value &object) = 0;
+    // Loads the form description file into the form.
+    virtual void LoadFormFile(const orv::script::Value &object, const std::string &fileName) = 0;
+};
+// The loader in force (nullptr: none). The caller keeps ownership.
+void SetKvScriptFormLoader(IKvScriptFormLoader *loader);
+IKvScriptFormLoader *KvScriptFormLoader();
+
+// What the editor shows of a run.
+namespace KvScriptMsg {
+inline constexpr const char *Succeeded = "执行成功！";
+inline constexpr const char *Stopped = "脚本已停止执行";
+} // namespace KvScriptMsg
+
+class TKvScriptRun {
+public:
+    TKvScriptRun();
+    ~TKvScriptRun();
+    TKvScriptRun(const TKvScriptRun &) = delete;
+    TKvScriptRun &operator=(const TKvScriptRun &) = delete;
+
+    // The editor's database: read by the script through CurSqlDb, changed when the script assigns it.
+    TKvHandle<TKvSqliteDataBase> QueryDb;
+    // The message list: emptied, and one item added at a time.
+    std::function<void()> OnClearMessages;
+    std::function<void(const std::string &)> OnMessage;
+    // A run that ended with an error that escaped the script (the program's error display).
+    std::function<void(const std::string &)> OnRunError;
+    // Called every few tens of milliseconds while a script runs, on the running thread.
+    std::function<void()> OnIdle;
+
+    // Modules of the last compile that carried a directive the engine does not know, in order met.
+    std::vector<std::string> DirectiveModules;
+    // The source of the last unit supplied by the used-unit hook.
+    std::string UnitSource;
+
+    // Replaces the search folders (";"-separated; empty entries are skipped).
+    void SetSearchPath(const std::string &dirs) { FEngine.setSearchPath(dirs); }
+    const std::vector<std::string> &SearchPaths() { return FEngine.searchPaths(); }
+
+    // Compiles and runs the text; the messages go to the list. True when the script ran to its end.
+    bool RunScript(const std::string &text);
+    // Compiles what the engine holds (the analyse command): no message, the result only.
+    bool Compile() { return FEngine.compile(); }
+    // Asks a running script to stop (any thread); finally blocks still run.
+    void Stop() { FEngine.stopFlag().request(); }
+    bool Running() const { return FRunning; }
+
+    void RegisterScriptHost();
+    orv::script::ScriptEngine &Engine() { return FEngine; }
+
+private:
+    bool UsedUnit(const std::string &unitName, std::string &source);
+    bool Include(const std::string &fileName, std::string &text);
+    void CreateObject(const orv::script::Value &object);
+    void Clear();
+    void Add(const std::string &line);
+    orv::script::RunResult RunTicking();
+
+    orv::script::ScriptEngine FEngine;
+    bool FRunning = false;
+};
