@@ -2,6 +2,7 @@
 // The program reads no command line.
 #include "model/DModule.h"
 #include "model/KvHooks.h"
+#include "model/KvScriptReg.h"
 #include "ui/KvApplication.h"
 #include "ui/KvFormMain.h"
 #include "ui/KvUiDataModule.h"
@@ -11,6 +12,8 @@
 
 int main(int argc, char **argv)
 {
+    // The script library is registered once, before anything else exists.
+    KvScriptRegistry();
     TKvApplication app(argc, argv);
     TKvApplication::setApplicationName("Orvandel");
     TKvUiHooks hooks;
