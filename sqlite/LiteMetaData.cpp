@@ -9,20 +9,27 @@
 
 namespace {
 // The schema-text reading: blanks and comments skipped, strings kept with their quotes, the short
-// keyword list, and brackets as symbols (a name written [x] is not read as a column).
+// keyword list. Quoted names in any style ("x", [x], `x`) are single name tokens, compared unquoted.
 TLiteParserOptions SchemaTextOptions()
 {
     TLiteParserOptions o;
     o.SkipBlanks = true;
     o.SkipComments = true;
     o.KeepStringQuotes = true;
-    o.RecognizeKeywords = true;
-    o.Keywords = TLiteParserOptions::TKeywordList::Short;
-    o.BracketQuotes = false;
+    o.RecognizeKeywords = false; // a column named full or lock is a name like any other
+    o.BracketQuotes = true;
     return o;
 }
 
 bool IsSymbol(const TLiteToken &t, const char *s) { return t.Kind == TLiteTokenKind::Symbol && t.Text == s; }
+
+// A bare word in lower case; empty for a quoted name, a string or punctuation, which are never keywords.
+std::string WordOf(const TLiteToken &t)
+{
+    if ((t.Kind == TLiteTokenKind::Ident && !t.Quoted) || t.Kind == TLiteTokenKind::Keyword)
+        return LowerCaseAscii(t.Text);
+    return {};
+}
 
 bool IsWord(const std::string &lower, std::initializer_list<const char *> words)
 {
@@ -32,24 +39,43 @@ bool IsWord(const std::string &lower, std::initializer_list<const char *> words)
     return false;
 }
 
-int FindColumn(const TTableMembers &m, const std::string &token)
+// The name a token stands for: a quoted name or a string without its quotes.
+std::string NameOf(const TLiteToken &t)
 {
-    const std::string lower = LowerCaseAscii(token);
+    if ((t.Kind == TLiteTokenKind::Ident && t.Quoted) || t.Kind == TLiteTokenKind::String)
+        return TLiteParser::UnquoteName(t.Text);
+    return t.Text;
+}
+
+int FindColumn(const TTableMembers &m, const std::string &name)
+{
     for (size_t i = 0; i < m.Columns.size(); ++i)
-        if (LowerCaseAscii(m.Columns[i].Name) == lower)
+        if (SameTextAscii(m.Columns[i].Name, name))
             return static_cast<int>(i);
     return -1;
 }
 
-// Reads a key's column list up to ")" into key; the current token was "(".
+// Reads a key's column list up to its ")" into key; the current token was "(". Only the first token of
+// each item names a column: COLLATE, ASC or AUTOINCREMENT after it never does.
 void ReadKeyColumns(TLiteParser &p, const TTableMembers &m, TIndexInfo &key)
 {
-    for (TLiteToken t = p.Next(); t.Kind != TLiteTokenKind::End && !IsSymbol(t, ")"); t = p.Next()) {
-        if (IsSymbol(t, ","))
+    bool itemStart = true;
+    int depth = 0;
+    for (TLiteToken t = p.Next(); t.Kind != TLiteTokenKind::End; t = p.Next()) {
+        if (IsSymbol(t, "(")) {
+            ++depth;
+        } else if (IsSymbol(t, ")")) {
+            if (depth-- == 0)
+                return;
+        } else if (IsSymbol(t, ",") && depth == 0) {
+            itemStart = true;
             continue;
-        const int col = FindColumn(m, t.Text);
-        if (col >= 0)
-            key.push_back(col);
+        } else if (itemStart && depth == 0) {
+            const int col = FindColumn(m, NameOf(t));
+            if (col >= 0)
+                key.push_back(col);
+        }
+        itemStart = false;
     }
 }
 
@@ -79,39 +105,49 @@ TListStep FollowList(const TLiteToken &t, int &depth)
     return TListStep::Inside;
 }
 
-void ParseTableConstraints(TLiteParser &p, TLiteToken t, TTableMembers &m)
+bool IsTableConstraintWord(const std::string &w)
 {
-    for (;;) {
-        std::string lw = LowerCaseAscii(t.Text);
-        if (lw == "constraint") {
-            do {
-                t = p.Next();
-                lw = LowerCaseAscii(t.Text);
-            } while (t.Kind != TLiteTokenKind::End && !IsWord(lw, {"primary", "foreign", "check", "unique"}));
-            if (t.Kind == TLiteTokenKind::End)
-                return;
-        }
-        if (lw == "primary" || lw == "unique") {
+    return IsWord(w, {"constraint", "primary", "foreign", "check", "unique"});
+}
+
+// The table constraints, t being the first token of the first one. Constraints may follow each other
+// without a comma, as the engine allows. Returns the table-level primary key, if any.
+TIndexInfo ParseTableConstraints(TLiteParser &p, TLiteToken t, TTableMembers &m)
+{
+    TIndexInfo primaryKey;
+    for (; t.Kind != TLiteTokenKind::End; t = p.Next()) {
+        const std::string w = WordOf(t);
+        if (IsSymbol(t, ")"))
+            break;
+        if (w == "constraint") {
+            p.Next(); // the constraint's name, whatever it is spelled
+        } else if (w == "primary" || w == "unique") {
             if (!AdvanceTo(p, "("))
-                return;
+                break;
             m.Indexes.emplace_back();
             ReadKeyColumns(p, m, m.Indexes.back());
+            if (w == "primary")
+                primaryKey = m.Indexes.back();
+        } else if (IsSymbol(t, "(")) {
+            // a CHECK expression, a FOREIGN KEY or REFERENCES column list
+            for (int depth = 1; depth > 0;) {
+                const TLiteToken u = p.Next();
+                if (u.Kind == TLiteTokenKind::End)
+                    return primaryKey;
+                depth += IsSymbol(u, "(") ? 1 : IsSymbol(u, ")") ? -1 : 0;
+            }
         }
-        int depth = 0;
-        for (;;) {
-            t = p.Next();
-            if (t.Kind == TLiteTokenKind::End)
-                return;
-            const TListStep step = FollowList(t, depth);
-            if (step == TListStep::ListEnd)
-                return;
-            if (step == TListStep::ItemEnd)
-                break;
-        }
-        t = p.Next();
-        if (t.Kind == TLiteTokenKind::End)
-            return;
     }
+    return primaryKey;
+}
+
+// True when the text after the column list makes the table WITHOUT ROWID.
+bool WithoutRowid(TLiteParser &p)
+{
+    for (TLiteToken t = p.Next(); t.Kind != TLiteTokenKind::End; t = p.Next())
+        if (WordOf(t) == "without" && WordOf(p.Peek()) == "rowid")
+            return true;
+    return false;
 }
 } // namespace
 
@@ -122,16 +158,21 @@ void ParseCreateTable(const std::string &sql, TTableMembers &m)
     TLiteParser p(sql, SchemaTextOptions());
     if (!AdvanceTo(p, "("))
         return;
-    for (;;) {
+    // The row id alias: an INTEGER column that alone is the key, except with a descending column key.
+    int rowidAlias = -1;
+    for (bool listOpen = true; listOpen;) {
         TLiteToken t = p.Next();
-        if (t.Kind != TLiteTokenKind::Ident)
-            return;
-        if (IsWord(LowerCaseAscii(t.Text), {"constraint", "primary", "foreign", "check", "unique"})) {
-            ParseTableConstraints(p, t, m);
-            return;
+        if (t.Kind != TLiteTokenKind::Ident && t.Kind != TLiteTokenKind::String && t.Kind != TLiteTokenKind::Keyword)
+            break;
+        if (IsTableConstraintWord(WordOf(t))) {
+            const TIndexInfo key = ParseTableConstraints(p, t, m);
+            if (key.size() == 1 && SameTextAscii(m.Columns[static_cast<size_t>(key[0])].DataType, "integer"))
+                rowidAlias = key[0];
+            listOpen = false;
+            break;
         }
         const int index = static_cast<int>(m.Columns.size());
-        m.Columns.push_back(TColumnInfo{t.Text, {}, 0, {}});
+        m.Columns.push_back(TColumnInfo{NameOf(t), {}, 0, {}});
         bool typeMode = true, defaultMode = false;
         int depth = 0;
         for (;;) {
@@ -139,25 +180,26 @@ void ParseCreateTable(const std::string &sql, TTableMembers &m)
             if (t.Kind == TLiteTokenKind::End)
                 return;
             TColumnInfo &col = m.Columns[static_cast<size_t>(index)];
+            const std::string w = depth == 0 ? WordOf(t) : std::string();
             bool defaultWord = false;
-            if (t.Kind == TLiteTokenKind::Ident) {
-                const std::string lw = LowerCaseAscii(t.Text);
-                if (lw == "primary" || lw == "unique") {
-                    m.Indexes.push_back(TIndexInfo{index});
-                    typeMode = false;
-                    if (lw == "primary" && LowerCaseAscii(col.DataType) == "integer")
-                        col.IsAutoInc = 1;
-                } else if (IsWord(lw, {"foreign", "check", "autoincrement", "null"})) {
-                    typeMode = false;
-                } else if (lw == "default") {
-                    defaultMode = true;
-                    typeMode = false;
-                    defaultWord = true;
-                } else if (typeMode) {
-                    if (!col.DataType.empty())
-                        col.DataType += ' ';
-                    col.DataType += t.Text;
+            if (w == "primary" || w == "unique") {
+                m.Indexes.push_back(TIndexInfo{index});
+                typeMode = false;
+                if (w == "primary" && SameTextAscii(col.DataType, "integer")) {
+                    p.Next(); // KEY
+                    rowidAlias = WordOf(p.Peek()) == "desc" ? -1 : index;
                 }
+            } else if (IsWord(w, {"constraint", "not", "null", "check", "references", "collate", "generated", "as",
+                                  "autoincrement"})) {
+                typeMode = false;
+            } else if (w == "default") {
+                defaultMode = true;
+                typeMode = false;
+                defaultWord = true;
+            } else if (typeMode && depth == 0 && t.Kind == TLiteTokenKind::Ident) {
+                if (!col.DataType.empty())
+                    col.DataType += ' ';
+                col.DataType += t.Text;
             }
             if (defaultWord)
                 continue;
@@ -169,12 +211,16 @@ void ParseCreateTable(const std::string &sql, TTableMembers &m)
                 defaultMode = false;
             }
             const TListStep step = FollowList(t, depth);
-            if (step == TListStep::ListEnd)
-                return;
+            if (step == TListStep::ListEnd) {
+                listOpen = false;
+                break;
+            }
             if (step == TListStep::ItemEnd)
                 break;
         }
     }
+    if (rowidAlias >= 0 && !WithoutRowid(p))
+        m.Columns[static_cast<size_t>(rowidAlias)].IsAutoInc = 1;
 }
 
 bool ParseIndexColumns(const std::string &sql, TTableMembers &m)
@@ -369,7 +415,13 @@ std::vector<std::vector<std::string>> IndexTexts(TSchemaQuery &q, const std::str
                  {LowerCaseAscii(table)});
 }
 
-bool HasUnique(const std::string &sql) { return LowerCaseAscii(sql).find("unique") != std::string::npos; }
+// CREATE UNIQUE INDEX ...: the second word, not any "unique" in a name.
+bool HasUnique(const std::string &sql)
+{
+    TLiteParser p(sql, SchemaTextOptions());
+    p.Next();
+    return WordOf(p.Next()) == "unique";
+}
 } // namespace
 
 TLiteMetaData::TLiteMetaData(TLiteConnection *connection) : FConnection(connection) {}

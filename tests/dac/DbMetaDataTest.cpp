@@ -60,10 +60,12 @@ TEST_F(DbMetaDataTest, SchemaAnswers)
          {"TABLE_NAME=t"}, columns, {"a|1|VARCHAR|1|", "b|2|NUMERIC|1|0", "c|3|INT|1|-1"}},
         {{"CREATE TABLE t (a UNSIGNED BIG INT /* c */ NOT NULL, -- note\n b)"}, "Columns", {"TABLE_NAME=t"}, columns,
          {"a|1|UNSIGNED BIG INT|1|", "b|2||1|"}},
-        {{"CREATE TABLE t ([a] INTEGER PRIMARY KEY, [b] TEXT)"}, "Columns", {"TABLE_NAME=t"}, columns, {}},
+        {{"CREATE TABLE t ([a] INTEGER PRIMARY KEY, [b] TEXT)"}, "Columns", {"TABLE_NAME=t"}, columns, {"a|1|INTEGER|0|", "b|2|TEXT|1|"}},
         {{"CREATE TABLE t (\"a\" INTEGER PRIMARY KEY, \"b\" TEXT)"}, "Columns", {"TABLE_NAME=t"}, columns,
-         {"\"a\"|1|INTEGER|0|", "\"b\"|2|TEXT|1|"}},
-        {{"CREATE TABLE t (a, full, b)"}, "Columns", {"TABLE_NAME=t"}, columns, {"a|1||1|"}},
+         {"a|1|INTEGER|0|", "b|2|TEXT|1|"}},
+        {{"CREATE TABLE t ([my id] Integer PRIMARY KEY AUTOINCREMENT, `b` TEXT, c INT, UNIQUE(c))"}, "Columns",
+         {"TABLE_NAME=t"}, columns, {"my id|1|Integer|0|", "b|2|TEXT|1|", "c|3|INT|1|"}},
+        {{"CREATE TABLE t (a, full, b)"}, "Columns", {"TABLE_NAME=t"}, columns, {"a|1||1|", "full|2||1|", "b|3||1|"}},
         {{"CREATE TABLE t (a, b, PRIMARY KEY (a, b))"}, "IndexColumns", {"TABLE_NAME=t"}, indexColumns,
          {"autoindex0|a|1|ASC", "autoindex0|b|2|ASC"}},
         {{"CREATE TABLE t (a UNIQUE, b PRIMARY KEY)"}, "Indexes", {"TABLE_NAME=t"}, indexes,
@@ -72,8 +74,8 @@ TEST_F(DbMetaDataTest, SchemaAnswers)
          {"autoindex0|a|1|ASC", "autoindex1|b|1|ASC"}},
         {{"CREATE TABLE t (a, b, CONSTRAINT pk PRIMARY KEY (b), CHECK (a > 0), UNIQUE (a, b))"}, "IndexColumns",
          {"TABLE_NAME=t"}, indexColumns, {"autoindex0|b|1|ASC", "autoindex1|a|1|ASC", "autoindex1|b|2|ASC"}},
-        {{"CREATE TABLE t (a, b)", "CREATE UNIQUE INDEX i ON t (b DESC, a)", "CREATE INDEX j ON t (a COLLATE nocase)"},
-         "Indexes", {"TABLE_NAME=t"}, indexes, {"t|i|1", "t|j|0"}},
+        {{"CREATE TABLE t (a, b)", "CREATE UNIQUE INDEX i ON t (b DESC, a)", "CREATE INDEX j ON t (a COLLATE nocase)", "CREATE INDEX [unique] ON t (b)"},
+         "Indexes", {"TABLE_NAME=t"}, indexes, {"t|i|1", "t|j|0", "t|unique|0"}},
         {{"CREATE TABLE t (a, b)", "CREATE UNIQUE INDEX i ON t (b DESC, a)", "CREATE INDEX j ON t (a)"},
          "IndexColumns", {"TABLE_NAME=t"}, indexColumns, {"i|b|1|ASC", "i|a|2|ASC", "j|a|1|ASC"}},
         {{"CREATE TABLE t (a UNIQUE, b)", "CREATE UNIQUE INDEX i ON t (b DESC, a)", "CREATE INDEX j ON t (a)"},
@@ -152,8 +154,16 @@ TEST_F(DbMetaDataTest, AutoIncrementMarking)
         {"create table t(id INTEGER PRIMARY KEY, a)", "id"},
         {"create table t(id integer primary key autoincrement, a)", "id"},
         {"create table t(id INT PRIMARY KEY, a)", ""},
-        {"create table t([id] INTEGER PRIMARY KEY, [a])", ""},
-        {"create table t(a, id INTEGER, PRIMARY KEY (id))", ""},
+        {"create table t([id] INTEGER PRIMARY KEY, [a])", "id"},
+        {"create table t(\"id\" INTEGER PRIMARY KEY AUTOINCREMENT, a)", "id"},
+        {"create table t(`id` integer primary key, a)", "id"},
+        {"create table t(a, id INTEGER, PRIMARY KEY (id))", "id"},
+        {"create table t(a, \"id\" INTEGER, PRIMARY KEY(\"id\" AUTOINCREMENT))", "id"},
+        {"create table t(a, id INTEGER, CONSTRAINT [primary] CHECK (a <> 1), PRIMARY KEY ([id] ASC))", "id"},
+        // the engine's own exceptions: a descending column key, a two-column key, WITHOUT ROWID
+        {"create table t(id INTEGER PRIMARY KEY DESC, a)", ""},
+        {"create table t(id INTEGER, a INTEGER, PRIMARY KEY (id, a))", ""},
+        {"create table t(id INTEGER PRIMARY KEY, a) WITHOUT ROWID", ""},
     };
     for (const IdentityCase &c : cases) {
         SCOPED_TRACE(c.Ddl);
@@ -168,6 +178,32 @@ TEST_F(DbMetaDataTest, AutoIncrementMarking)
                 marked += q.Fields(i).FieldName();
         EXPECT_EQ(marked, c.Marked);
         EXPECT_EQ(q.IdentityField() ? q.IdentityField()->FieldName() : std::string(), c.Marked);
+    }
+}
+
+// The table designer writes bracketed names: a row added through a query must stay editable.
+TEST_F(DbMetaDataTest, QuotedKeyRowAddedThroughQueryIsEditable)
+{
+    for (const char *ddl : {"CREATE TABLE t([id] Integer PRIMARY KEY AUTOINCREMENT, [name] Varchar(20))",
+                            "CREATE TABLE t(\"id\" INTEGER PRIMARY KEY, \"name\" TEXT)"}) {
+        SCOPED_TRACE(ddl);
+        Exec("drop table if exists t");
+        Exec(ddl);
+        Exec("insert into t(name) values ('first')");
+        TDbQuery q(&Conn);
+        q.SQL.SetText("select * from t");
+        q.Open();
+        q.Append();
+        q.FieldByName("name").SetAsString("second");
+        q.Post();
+        EXPECT_EQ(q.FieldByName("id").AsLargeInt(), 2);
+        q.Edit();
+        q.FieldByName("name").SetAsString("changed");
+        q.Post();
+        TDbQuery check(&Conn);
+        check.SQL.SetText("select group_concat(id || '=' || name, ',') from t");
+        check.Open();
+        EXPECT_EQ(check.Fields(0).AsString(), "1=first,2=changed");
     }
 }
 
