@@ -3,52 +3,82 @@
 #include "sqlite/LiteParser.h"
 #include "sqlite/TextUtil.h"
 
+#include <initializer_list>
+
 namespace {
-bool IsQuotedName(const TLiteToken &tok) { return tok.Kind == TLiteTokenKind::Ident && tok.Quoted; }
-// A bare word: only these can be the words NOT, PRIMARY, UNIQUE, ...; a quoted name or a string never is.
-bool IsWord(const TLiteToken &tok) { return tok.Kind == TLiteTokenKind::Ident && !tok.Quoted; }
-// List punctuation; a quoted name or a string spelled "(", ")" or "," is none.
+// A bare word in lower case; empty for a quoted name, a string, a number or punctuation, which are never
+// keywords.
+std::string WordOf(const TLiteToken &tok)
+{
+    return tok.Kind == TLiteTokenKind::Ident && !tok.Quoted ? LowerCaseAscii(tok.Text) : std::string();
+}
+
 bool IsSymbol(const TLiteToken &tok, std::string_view symbol)
 {
     return tok.Kind == TLiteTokenKind::Symbol && tok.Text == symbol;
 }
 
+bool IsOneOf(const std::string &word, std::initializer_list<const char *> words)
+{
+    for (const char *w : words)
+        if (word == w)
+            return true;
+    return false;
+}
+
+// A name as the engine reads it: quotes of any style removed, the letters as written.
 std::string NameOf(const TLiteToken &tok)
 {
-    if (IsQuotedName(tok))
+    if ((tok.Kind == TLiteTokenKind::Ident && tok.Quoted) || tok.Kind == TLiteTokenKind::String)
         return TLiteParser::UnquoteName(tok.Text);
-    // A plain name spelled like one of the tokenizer's short keyword list is stored in upper case, as
-    // the system always showed it.
-    return TLiteParser::IsShortListKeyword(tok.Text) ? UpperCaseAscii(tok.Text) : tok.Text;
+    return tok.Text;
 }
 
-bool StartsTableConstraint(std::string_view t)
+bool IsNameToken(const TLiteToken &tok)
 {
-    return t == "constraint" || t == "primary" || t == "unique" || t == "check" || t == "foreign";
+    return tok.Kind == TLiteTokenKind::Ident || tok.Kind == TLiteTokenKind::String;
 }
 
+// The words that end a column's type: the start of a column constraint.
+bool EndsType(const std::string &word)
+{
+    return IsOneOf(word, {"constraint", "primary", "not", "null", "unique", "check", "default", "collate",
+                          "references", "generated", "as"});
+}
+
+bool StartsTableConstraint(const std::string &word)
+{
+    return IsOneOf(word, {"constraint", "primary", "unique", "check", "foreign"});
+}
+
+// Reads the column definitions of a stored CREATE TABLE text the way the engine does: a column is a name,
+// a type of one or more words with an optional size, then constraints; table constraints follow the
+// columns (with or without commas between them) and are never columns. Every token is looked at once,
+// so the time is linear in the text.
 class TParser {
 public:
     TParser(std::string_view ddl, TKvSqliteTable *owner) : FTokens(ddl, Options()), FOwner(owner) {}
 
     std::vector<std::unique_ptr<TKvFieldInfo>> Run()
     {
-        bool inList = false;
-        for (TLiteToken tok = FTokens.Next(); tok.Kind != TLiteTokenKind::End; tok = FTokens.Next()) {
-            const std::string t = LowerCaseAscii(TrimText(IsQuotedName(tok) ? TLiteParser::UnquoteName(tok.Text) : tok.Text));
-            if (t.empty())
-                continue;
-            if (!inList) {
-                if (IsSymbol(tok, "(")) {
-                    inList = true;
-                    FColumn = std::make_unique<TKvFieldInfo>(FOwner);
-                }
+        if (!OpenList())
+            return {};
+        TLiteToken tok = FTokens.Next();
+        while (tok.Kind != TLiteTokenKind::End && !IsSymbol(tok, ")")) {
+            if (IsSymbol(tok, ",")) {
+                tok = FTokens.Next();
                 continue;
             }
-            if (FInConstraints ? !TableConstraint(tok, t) : !ColumnToken(tok, t))
+            if (StartsTableConstraint(WordOf(tok))) {
+                tok = TableConstraints(tok);
                 break;
+            }
+            tok = FVirtual ? ModuleArgument(tok) : Column(tok);
         }
-        Finish();
+        if (WithoutRowid(tok))
+            for (auto &column : FColumns)
+                if (column->IsPrimaryKey())
+                    column->PutNotNull(true);
         return std::move(FColumns);
     }
 
@@ -58,133 +88,192 @@ private:
         TLiteParserOptions o;
         o.SkipBlanks = true;
         o.SkipComments = true;
-        o.KeepStringQuotes = false;
+        o.KeepStringQuotes = true;
         o.RecognizeKeywords = false;
+        o.BracketQuotes = true;
         return o;
     }
 
-    void Finish()
+    // Moves past the "(" that opens the column list; notes a virtual table on the way.
+    bool OpenList()
     {
-        if (FColumn && !FColumn->FieldName().empty())
-            FColumns.push_back(std::move(FColumn));
-        FColumn.reset();
-    }
-
-    void Append(const std::string &t) { FColumn->PutDataType(FColumn->DataType() + t); }
-
-    // One token of a column definition; false once the column list has ended.
-    bool ColumnToken(const TLiteToken &tok, const std::string &t)
-    {
-        if (FDepth > 0) {
-            // A parenthesised part (type size, CHECK, DEFAULT, REFERENCES columns) joins the type.
-            FDepth += IsSymbol(tok, "(") ? 1 : IsSymbol(tok, ")") ? -1 : 0;
-            Append(t);
-            return true;
-        }
-        if (!FSkipWord.empty()) {
-            const bool expected = IsWord(tok) && t == FSkipWord;
-            FSkipWord.clear();
-            if (expected)
+        for (TLiteToken tok = FTokens.Next(); tok.Kind != TLiteTokenKind::End; tok = FTokens.Next()) {
+            if (WordOf(tok) == "virtual")
+                FVirtual = true;
+            if (IsSymbol(tok, "("))
                 return true;
         }
-        if (IsSymbol(tok, "(")) {
-            FDepth = 1;
-            Append(t);
-            return true;
-        }
-        if (IsSymbol(tok, ")")) {
-            Finish();
-            return false;
-        }
-        if (IsSymbol(tok, ",")) {
-            Finish();
-            FColumn = std::make_unique<TKvFieldInfo>(FOwner);
-            return true;
-        }
-        if (FColumn->FieldName().empty()) {
-            if (IsWord(tok) && StartsTableConstraint(t)) {
-                FColumn.reset();
-                FInConstraints = true;
-                return TableConstraint(tok, t);
-            }
-            FColumn->PutFieldName(NameOf(tok));
-        } else if (FColumn->DataType().empty()) {
-            FColumn->PutDataType(t);
-        }
-        if (!IsWord(tok))
-            return true;
-        if (t == "not") {
-            FColumn->PutNotNull(true);
-            FColumn->AppendConstraintWord(" NOT NULL");
-            FSkipWord = "null";
-        } else if (t == "primary") {
-            FColumn->PutIsPrimaryKey(true);
-            FColumn->AppendConstraintWord(" PRIMARY KEY");
-            FSkipWord = "key";
-        } else if (t == "autoincrement") {
-            FColumn->PutIsAutoAdd(true);
-            FColumn->AppendConstraintWord(" AUTOINCREMENT");
-        } else if (t == "unique") {
-            FColumn->PutisUnique(true);
-            FColumn->AppendConstraintWord(" UNIQUE");
-        }
-        return true;
+        return false;
     }
 
-    // One token of the table constraints after the columns; false once the column list has ended.
-    bool TableConstraint(const TLiteToken &tok, const std::string &t)
+    // Skips a parenthesised group whose "(" was just read.
+    void SkipGroup()
     {
-        if (FDepth == 0) {
-            if (t == "primary")
-                FMode = Mode::Key;
-            else if (t == "unique")
-                FMode = Mode::Unique;
-            else if (IsSymbol(tok, ","))
-                FMode = Mode::None;
-            else if (IsSymbol(tok, ")"))
-                return false;
-            else if (IsSymbol(tok, "(")) {
-                FDepth = 1;
-                FExpectName = true;
-            }
-            return true;
+        for (int depth = 1; depth > 0;) {
+            const TLiteToken tok = FTokens.Next();
+            if (tok.Kind == TLiteTokenKind::End)
+                return;
+            depth += IsSymbol(tok, "(") ? 1 : IsSymbol(tok, ")") ? -1 : 0;
         }
-        if (IsSymbol(tok, "(")) {
-            ++FDepth;
-        } else if (IsSymbol(tok, ")")) {
-            --FDepth;
-        } else if (IsSymbol(tok, ",") && FDepth == 1) {
-            FExpectName = true;
-            return true;
-        } else if (FExpectName && FDepth == 1 && FMode != Mode::None && tok.Kind == TLiteTokenKind::Ident) {
-            Mark(NameOf(tok));
-        }
-        FExpectName = false;
-        return true;
     }
 
-    void Mark(const std::string &name)
+    // One column definition starting at its name; returns the token that ended it ("," or ")").
+    TLiteToken Column(const TLiteToken &name)
+    {
+        auto column = std::make_unique<TKvFieldInfo>(FOwner);
+        column->PutFieldName(NameOf(name));
+        TLiteToken tok = FTokens.Next();
+        column->PutDataType(TypeText(tok));
+        while (tok.Kind != TLiteTokenKind::End && !IsSymbol(tok, ",") && !IsSymbol(tok, ")")) {
+            const std::string word = WordOf(tok);
+            if (IsSymbol(tok, "(")) {
+                SkipGroup(); // CHECK, DEFAULT, AS or REFERENCES columns
+            } else if (word == "not") {
+                if (WordOf(FTokens.Peek()) == "null") { // not NOT DEFERRABLE
+                    FTokens.Next();
+                    column->PutNotNull(true);
+                    column->AppendConstraintWord(" NOT NULL");
+                }
+            } else if (word == "primary") {
+                if (WordOf(FTokens.Peek()) == "key")
+                    FTokens.Next();
+                column->PutIsPrimaryKey(true);
+                column->AppendConstraintWord(" PRIMARY KEY");
+            } else if (word == "autoincrement") {
+                column->PutIsAutoAdd(true);
+                column->AppendConstraintWord(" AUTOINCREMENT");
+            } else if (word == "unique") {
+                column->PutisUnique(true);
+                column->AppendConstraintWord(" UNIQUE");
+            } else if (IsOneOf(word, {"constraint", "collate", "references", "default"})) {
+                // The name, collation, table or value that follows is never a constraint word; a value in
+                // parentheses is skipped as a group.
+                if (!IsSymbol(FTokens.Peek(), "(") && !IsSymbol(FTokens.Peek(), ",") && !IsSymbol(FTokens.Peek(), ")"))
+                    FTokens.Next();
+            }
+            tok = FTokens.Next();
+        }
+        if (!column->FieldName().empty())
+            FColumns.push_back(std::move(column));
+        return tok;
+    }
+
+    // The type: the words before the first constraint, and a size in parentheses. Words are lower-cased
+    // and joined by one blank, the size written without blanks. tok is left on the first token after it.
+    std::string TypeText(TLiteToken &tok)
+    {
+        std::string type;
+        while (IsNameToken(tok) && !EndsType(WordOf(tok))) {
+            if (!type.empty())
+                type += ' ';
+            type += LowerCaseAscii(NameOf(tok));
+            tok = FTokens.Next();
+        }
+        if (type.empty() || !IsSymbol(tok, "("))
+            return type;
+        type += '(';
+        for (tok = FTokens.Next(); tok.Kind != TLiteTokenKind::End && !IsSymbol(tok, ")"); tok = FTokens.Next())
+            type += LowerCaseAscii(tok.Text);
+        type += ')';
+        tok = FTokens.Next();
+        return type;
+    }
+
+    // One argument of a virtual table's module: "name = value" is an option of the module, anything else
+    // a column named by its first token. Returns the token that ended the argument.
+    TLiteToken ModuleArgument(const TLiteToken &first)
+    {
+        std::string type;
+        bool option = false;
+        TLiteToken tok = FTokens.Next();
+        for (; tok.Kind != TLiteTokenKind::End && !IsSymbol(tok, ",") && !IsSymbol(tok, ")"); tok = FTokens.Next()) {
+            if (IsSymbol(tok, "=")) {
+                option = true;
+            } else if (IsSymbol(tok, "(")) {
+                SkipGroup();
+            } else if (IsNameToken(tok)) {
+                type += (type.empty() ? "" : " ") + LowerCaseAscii(NameOf(tok));
+            }
+        }
+        if (!option && IsNameToken(first)) {
+            auto column = std::make_unique<TKvFieldInfo>(FOwner);
+            column->PutFieldName(NameOf(first));
+            column->PutDataType(type);
+            if (!column->FieldName().empty())
+                FColumns.push_back(std::move(column));
+        }
+        return tok;
+    }
+
+    // The table constraints, tok being the first word of the first one. Returns the token after the list.
+    TLiteToken TableConstraints(TLiteToken tok)
+    {
+        for (; tok.Kind != TLiteTokenKind::End && !IsSymbol(tok, ")"); tok = FTokens.Next()) {
+            const std::string word = WordOf(tok);
+            if (word == "constraint") {
+                FTokens.Next(); // its name, whatever it is spelled
+            } else if (word == "primary" || word == "unique") {
+                if (WordOf(FTokens.Peek()) == "key")
+                    FTokens.Next();
+                if (IsSymbol(FTokens.Peek(), "(")) {
+                    FTokens.Next();
+                    KeyColumns(word == "primary");
+                }
+            } else if (IsSymbol(tok, "(")) {
+                SkipGroup(); // CHECK expression, FOREIGN KEY and REFERENCES columns
+            }
+        }
+        return FTokens.Next();
+    }
+
+    // The indexed columns of a table-level key, after its "(": the first token of each item names a
+    // column; AUTOINCREMENT after a key column marks it.
+    void KeyColumns(bool primary)
+    {
+        bool itemStart = true;
+        TKvFieldInfo *current = nullptr;
+        for (TLiteToken tok = FTokens.Next(); tok.Kind != TLiteTokenKind::End && !IsSymbol(tok, ")");
+             tok = FTokens.Next()) {
+            if (IsSymbol(tok, ",")) {
+                itemStart = true;
+                continue;
+            }
+            if (IsSymbol(tok, "(")) {
+                SkipGroup(); // an expression
+            } else if (itemStart) {
+                current = Find(NameOf(tok));
+                if (current && primary)
+                    current->PutIsPrimaryKey(true);
+                else if (current)
+                    current->PutisUnique(true);
+            } else if (primary && current && WordOf(tok) == "autoincrement") {
+                current->PutIsAutoAdd(true);
+            }
+            itemStart = false;
+        }
+    }
+
+    TKvFieldInfo *Find(const std::string &name)
     {
         for (auto &column : FColumns)
-            if (SameTextAscii(column->FieldName(), name)) {
-                if (FMode == Mode::Key)
-                    column->PutIsPrimaryKey(true);
-                else
-                    column->PutisUnique(true);
-            }
+            if (SameTextAscii(column->FieldName(), name))
+                return column.get();
+        return nullptr;
     }
 
-    enum class Mode { None, Key, Unique };
+    // After the column list: WITHOUT ROWID among the table options (tok is the first token after ")").
+    bool WithoutRowid(TLiteToken tok)
+    {
+        for (; tok.Kind != TLiteTokenKind::End; tok = FTokens.Next())
+            if (WordOf(tok) == "without" && WordOf(FTokens.Peek()) == "rowid")
+                return true;
+        return false;
+    }
 
     TLiteParser FTokens;
     TKvSqliteTable *FOwner;
+    bool FVirtual = false;
     std::vector<std::unique_ptr<TKvFieldInfo>> FColumns;
-    std::unique_ptr<TKvFieldInfo> FColumn;
-    int FDepth = 0;
-    std::string FSkipWord;
-    bool FInConstraints = false;
-    Mode FMode = Mode::None;
-    bool FExpectName = false;
 };
 } // namespace
 

@@ -35,7 +35,7 @@ TEST(KvCreateTableParser, ColumnsOfDdl)
         {"CREATE TABLE t (price DECIMAL(10,2) UNIQUE NOT NULL)",
          {{"price", "decimal(10,2)", "decimal(10,2) UNIQUE NOT NULL", "NU"}}},
         {"CREATE TABLE t(a, b)", {{"a", "", "", ""}, {"b", "", "", ""}}},
-        {"CREATE TABLE t(a PRIMARY KEY)", {{"a", "primary", "primary PRIMARY KEY", "P"}}},
+        {"CREATE TABLE t(a PRIMARY KEY)", {{"a", "", " PRIMARY KEY", "P"}}},
         {"CREATE TABLE t(a INT, b INT, PRIMARY KEY (a, b))", {{"a", "int", "", "P"}, {"b", "int", "", "P"}}},
         // the word KEY is not a column, and a later UNIQUE clause is read too
         {"CREATE TABLE t(key INT, a INT, b INT, PRIMARY KEY(a), UNIQUE(b))",
@@ -46,16 +46,16 @@ TEST(KvCreateTableParser, ColumnsOfDdl)
           {"x\"y", "int", "", ""},
           {"a]b", "real", "", ""},
           {"名称", "varchar(20)", "varchar(20) NOT NULL", "N"}}},
-        // a name spelled like a keyword: quoted as written, bare in the original's upper case
+        // a name spelled like a keyword: as written, quoted or bare
         {"CREATE TABLE t(\"order\" TEXT, left INT, [select] INT)",
-         {{"order", "text", "", ""}, {"LEFT", "int", "", ""}, {"select", "int", "", ""}}},
-        // CHECK and CONSTRAINT: a column's parenthesised parts join its type; table constraints are no
-        // columns, and a named one still marks its columns
+         {{"order", "text", "", ""}, {"left", "int", "", ""}, {"select", "int", "", ""}}},
+        // CHECK and CONSTRAINT: a column's parenthesised parts are no part of its type; table constraints
+        // are no columns, and a named one still marks its columns
         {"CREATE TABLE t(a INT CHECK (a > 0), b TEXT DEFAULT ('x,y') NOT NULL, c INT, "
          "CONSTRAINT pk PRIMARY KEY (a, c), CHECK (b <> ''), FOREIGN KEY (c) REFERENCES p(id))",
-         {{"a", "int(a>0)", "", "P"}, {"b", "text(x,y)", "text(x,y) NOT NULL", "N"}, {"c", "int", "", "P"}}},
+         {{"a", "int", "", "P"}, {"b", "text", "text NOT NULL", "N"}, {"c", "int", "", "P"}}},
         // nested parentheses keep a comma inside them
-        {"CREATE TABLE t(a INT DEFAULT (max(1, 2)), b INT)", {{"a", "int(max(1,2))", "", ""}, {"b", "int", "", ""}}},
+        {"CREATE TABLE t(a INT DEFAULT (max(1, 2)), b INT)", {{"a", "int", "", ""}, {"b", "int", "", ""}}},
         // strings and comments are never constraint words or columns
         {"CREATE TABLE t(a TEXT DEFAULT 'not' -- not a column\n, /* b */ b INT NOT NULL) WITHOUT ROWID",
          {{"a", "text", "", ""}, {"b", "int", "int NOT NULL", "N"}}},
