@@ -119,13 +119,13 @@ TKvDialogFrm::TKvDialogFrm(QWidget *parent) : QDialog(parent)
 
     FileListView = new TKvFileListView(this);
 
-    auto *nameLabel = new QLabel("文件名(&N)：", this);
+    auto *nameLabel = NameLabel = new QLabel("文件名(&N)：", this);
     FileNameEdit = new QComboBox(this);
     FileNameEdit->setObjectName("FileNameEdit");
     FileNameEdit->setEditable(true);
     FileNameEdit->setInsertPolicy(QComboBox::NoInsert);
     nameLabel->setBuddy(FileNameEdit);
-    auto *typeLabel = new QLabel("文件类型(&T)：", this);
+    auto *typeLabel = TypeLabel = new QLabel("文件类型(&T)：", this);
     FilterComboBox = new QComboBox(this);
     FilterComboBox->setObjectName("FilterComboBox");
     typeLabel->setBuddy(FilterComboBox);
@@ -219,6 +219,28 @@ void TKvDialogFrm::SetFilter(const QString &filter, int index)
     FileListView->SetMasks(KvListMasks(FilterMasks()));
 }
 
+void TKvDialogFrm::SetFolderMode()
+{
+    FolderMode = true;
+    FileListView->SetFoldersOnly(true);
+    NameLabel->setText("文件夹(&N)：");
+    OpenButton->setText("确定");
+    TypeLabel->hide();
+    FilterComboBox->hide();
+}
+
+void TKvDialogFrm::AcceptFolder()
+{
+    const QString typed = TypedName().trimmed();
+    const QString path = typed.isEmpty() ? FileListView->Folder() : QDir(CurrentFolder()).filePath(typed);
+    const QString error = TKvFileListView::FolderError(path);
+    if (!error.isEmpty()) {
+        ShowError(error);
+        return;
+    }
+    Accept(QDir::cleanPath(QDir(path).absolutePath()));
+}
+
 int TKvDialogFrm::FilterIndex() const { return FilterComboBox->currentIndex(); }
 
 void TKvDialogFrm::ApplySkinData(TKvSkinData *skinData)
@@ -308,6 +330,8 @@ void TKvDialogFrm::FileListViewPathChange()
 {
     if (!GoingBack)
         AddFolderToHistory();
+    if (FolderMode)
+        SetTypedName({});
     FileListView->MarkFirst();
     const QString folder = FileListView->Folder();
     if (!PlaceClicked)
@@ -376,7 +400,7 @@ void TKvDialogFrm::NewFolderToolButtonClick()
 
 void TKvDialogFrm::FileListViewChange()
 {
-    const QString file = SelectedFile();
+    const QString file = FolderMode ? FileListView->SelectedPath() : SelectedFile();
     if (!file.isEmpty())
         SetTypedName(QFileInfo(file).fileName());
     if (OnFolderChange)
@@ -424,7 +448,7 @@ void TKvDialogFrm::FileNameEditKeyPress()
         FileListView->SetMasks(KvListMasks(typed));
         return;
     }
-    if (typed.contains('/')) {
+    if (typed.contains('/') && !FolderMode) {
         const QString path = QDir(CurrentFolder()).filePath(typed);
         if (QFileInfo(path).isDir())
             OpenFolder(path);
@@ -444,6 +468,10 @@ void TKvDialogFrm::FilterComboBoxChange()
 
 void TKvDialogFrm::OpenButtonClick()
 {
+    if (FolderMode) {
+        AcceptFolder();
+        return;
+    }
     const QString typed = TypedName();
     const QString selected = SelectedFile();
     const QString typedPath = typed.isEmpty() ? QString() : QDir(CurrentFolder()).filePath(typed);

@@ -3,6 +3,7 @@
 // parent and new-folder buttons, four view styles, a file-name box and a filter box. Made, set up and
 // read only by TKvSkinOpenDialog::Execute.
 #include "ui/KvFileMask.h"
+#include "ui/KvSkinData.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -15,7 +16,6 @@ class QLabel;
 class QPushButton;
 class QToolButton;
 class TKvFileListView;
-class TKvSkinData;
 
 class TKvDialogFrm : public QDialog {
     Q_OBJECT
@@ -40,8 +40,12 @@ public:
     bool PlaceClicked = false;
     int NewFolderCount = 0;
 
+    // Choosing a folder: only folders are listed and the accepted name is a folder.
+    bool FolderMode = false;
+
     // Set-up by Execute.
     void SetSaveMode(bool on);
+    void SetFolderMode();
     void SetFilter(const QString &filter, int index);
     int FilterIndex() const;
     void ApplySkinData(TKvSkinData *skinData);
@@ -84,6 +88,7 @@ public:
     QComboBox *FileNameEdit;
     QComboBox *FilterComboBox;
     QPushButton *OpenButton, *CancelButton;
+    QLabel *NameLabel, *TypeLabel;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -94,6 +99,7 @@ private:
     bool ConfirmOverwrite();
     void FillShellBox();
     void Accept(const QString &name);
+    void AcceptFolder();
 
     std::vector<TKvFileFilter> FFilters;
     QPointer<TKvSkinData> FSkinData;

@@ -33,14 +33,8 @@ QString TKvSkinOpenDialog::StartFolder() const
     const QString program = QCoreApplication::applicationDirPath();
     if (FFileName.contains('/')) {
         // A folder that has gone since the name was proposed: its nearest existing parent.
-        QString dir = QFileInfo(FFileName).absolutePath();
-        while (!TKvFileListView::FolderError(dir).isEmpty()) {
-            const QString up = QFileInfo(dir).absolutePath();
-            if (up == dir)
-                return program;
-            dir = up;
-        }
-        return dir;
+        const QString dir = TKvFileListView::NearestFolder(QFileInfo(FFileName).absolutePath());
+        return dir.isEmpty() ? program : dir;
     }
     if (!InitialDir.isEmpty() && TKvFileListView::FolderError(InitialDir).isEmpty())
         return QDir(InitialDir).absolutePath();

@@ -17,7 +17,6 @@
 #include <functional>
 
 class TKvDialogFrm;
-class TKvSkinData;
 
 class TKvSkinOpenDialog : public QObject {
     Q_OBJECT

@@ -115,6 +115,18 @@ QString TKvFileListView::FolderError(const QString &path)
     return {};
 }
 
+QString TKvFileListView::NearestFolder(const QString &path)
+{
+    QString dir = QDir::cleanPath(QDir(path).absolutePath());
+    while (!FolderError(dir).isEmpty()) {
+        const QString up = QFileInfo(dir).absolutePath();
+        if (up == dir)
+            return {};
+        dir = up;
+    }
+    return dir;
+}
+
 void TKvFileListView::SetFolder(const QString &path)
 {
     const QString folder = QDir::cleanPath(QDir(path).absolutePath());
@@ -140,7 +152,9 @@ QModelIndex TKvFileListView::RootIndex() const { return FModel->index(FFolder); 
 
 void TKvFileListView::UpdateFilter()
 {
-    QDir::Filters filters = QDir::AllDirs | QDir::Files | QDir::Drives | QDir::NoDotAndDotDot;
+    QDir::Filters filters = QDir::AllDirs | QDir::Drives | QDir::NoDotAndDotDot;
+    if (!FFoldersOnly)
+        filters |= QDir::Files;
     if (FShowHidden)
         filters |= QDir::Hidden;
     FModel->setFilter(filters);
@@ -163,6 +177,12 @@ QStringList TKvFileListView::Masks() const { return FModel->nameFilters(); }
 void TKvFileListView::SetShowHidden(bool on)
 {
     FShowHidden = on;
+    UpdateFilter();
+}
+
+void TKvFileListView::SetFoldersOnly(bool on)
+{
+    FFoldersOnly = on;
     UpdateFilter();
 }
 

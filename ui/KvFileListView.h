@@ -20,6 +20,8 @@ public:
     QString Folder() const { return FFolder; }
     // Why a folder cannot be shown ("" when it can): missing, not a folder, or not readable.
     static QString FolderError(const QString &path);
+    // The folder itself when it can be shown, else its nearest parent that can; "" when none can.
+    static QString NearestFolder(const QString &path);
     // Shows a folder the caller has checked; emits PathChange when it differs from the one shown.
     void SetFolder(const QString &path);
     void Refresh();
@@ -27,6 +29,8 @@ public:
     void SetMasks(const QStringList &masks);
     QStringList Masks() const;
     void SetShowHidden(bool on);
+    // Lists folders only (choosing a folder).
+    void SetFoldersOnly(bool on);
     void SetMultiSelection(bool on);
     int ViewStyle() const { return FViewStyle; }
     void SetViewStyle(int style);
@@ -82,5 +86,6 @@ private:
     QString FFolder;
     int FViewStyle = 2;
     bool FShowHidden = false;
+    bool FFoldersOnly = false;
     bool FListed = false;
 };

@@ -1,5 +1,6 @@
 #include "ui/KvUiHooks.h"
 
+#include "ui/FormSysConfig.h"
 #include "ui/KvAppCommonFuncs.h"
 #include "ui/KvFormMain.h"
 
@@ -11,13 +12,13 @@ void TKvUiHooks::ShowInfo(const std::string &msg) { ::ShowInfo(msg); }
 
 void TKvUiHooks::ProcessMessages() { QCoreApplication::processEvents(); }
 
-// The table designer and the settings dialog are windows of their own that are not part of the
-// program yet; until then nothing is designed or changed.
+// The table designer is a window of its own that is not part of the program yet; until then nothing
+// is designed.
 bool TKvUiHooks::DesignNewTable(TKvSqliteDataBase &) { return false; }
 
 bool TKvUiHooks::DesignExistingTable(TKvSqliteTable &) { return false; }
 
-bool TKvUiHooks::ShowSettingsDialog(TKvConfig &) { return false; }
+bool TKvUiHooks::ShowSettingsDialog(TKvConfig &config) { return TFormSysConfig::Execute(config); }
 
 void TKvUiHooks::SearchDirsChanged()
 {
