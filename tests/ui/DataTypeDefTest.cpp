@@ -77,16 +77,15 @@ TEST_F(DataTypes, RefusalTexts)
     struct {
         const char *name;
         std::function<void()> setup;
-        QPushButton *DataTypes::*button;
         std::vector<QString> boxes;
         QLineEdit *TFormDataTypeDef::*focus;
     } const cases[] = {
-        {"empty name", [&] { Edits("  ", "0", "1", "1"); }, nullptr, {"请指定一个有效的名称"}, &TFormDataTypeDef::EdtTypeName},
-        {"max of letters", [&] { Edits("T1", "0", "abc", "1"); }, nullptr, {"请指定一个有效的最大存储长度"}, &TFormDataTypeDef::EdtMaxLen},
-        {"min of letters", [&] { Edits("T1", "x", "1", "1"); }, nullptr, {"请指定一个有效的最小存储长度"}, &TFormDataTypeDef::EdtMinLen},
-        {"default empty", [&] { Edits("T1", "0", "1", ""); }, nullptr, {"请指定一个有效的默认存储长度"}, &TFormDataTypeDef::EdtDefaultLen},
-        {"present in another case", [&] { Edits("varchar", "0", "1", "1"); }, nullptr, {"类型已经存在"}, nullptr},
-        {"not an XML name", [&] { Edits("my type", "0", "1", "1"); }, nullptr,
+        {"empty name", [&] { Edits("  ", "0", "1", "1"); }, {"请指定一个有效的名称"}, &TFormDataTypeDef::EdtTypeName},
+        {"max of letters", [&] { Edits("T1", "0", "abc", "1"); }, {"请指定一个有效的最大存储长度"}, &TFormDataTypeDef::EdtMaxLen},
+        {"min of letters", [&] { Edits("T1", "x", "1", "1"); }, {"请指定一个有效的最小存储长度"}, &TFormDataTypeDef::EdtMinLen},
+        {"default empty", [&] { Edits("T1", "0", "1", ""); }, {"请指定一个有效的默认存储长度"}, &TFormDataTypeDef::EdtDefaultLen},
+        {"present in another case", [&] { Edits("varchar", "0", "1", "1"); }, {"类型已经存在"}, nullptr},
+        {"not an XML name", [&] { Edits("my type", "0", "1", "1"); },
          {QString::fromStdString(TKvDataTypeList::NameError("my type", "gbk"))}, &TFormDataTypeDef::EdtTypeName},
     };
     Form.show();
@@ -94,8 +93,9 @@ TEST_F(DataTypes, RefusalTexts)
     for (const auto &c : cases) {
         c.setup();
         EXPECT_EQ(Boxes([&] { Form.bsSkinButton1->click(); }), c.boxes) << c.name;
-        if (c.focus)
+        if (c.focus) {
             EXPECT_EQ(Form.focusWidget(), Form.*c.focus) << c.name;
+        }
         EXPECT_EQ(Form.LvDataTypes->topLevelItemCount(), TKvDataTypeList::BuiltInCount) << c.name;
     }
     // A minimum above the maximum is accepted.
