@@ -71,9 +71,36 @@ TEST_F(ScriptTest, OpenWithoutArgumentAndClose)
 TEST_F(ScriptTest, OperationsNotInThisVersionAreClearScriptErrors)
 {
     UseDb(Schema);
-    const Lines out = Exec("begin CurSqlDb.BackupDb('x.bak'); end.");
+    const Lines out = Exec("begin CurSqlDb.CreateDbDocument('x.xls'); end.");
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_NE(out[0].find("TKvSqliteDataBase.BackupDb is not available"), std::string::npos) << out[0];
+    EXPECT_NE(out[0].find("TKvSqliteDataBase.CreateDbDocument is not available"), std::string::npos) << out[0];
+}
+
+TEST_F(ScriptTest, BackupWithOneArgumentOverwritesTheOldFile)
+{
+    UseDb(Schema);
+    const std::string bak = Dir.File("b.bak");
+    EXPECT_EQ(Exec("begin CurSqlDb.BackupDb('" + bak + "'); CurSqlDb.BackupDb('" + bak + "'); print('done'); end."),
+              Lines{"done"});
+    int files = 0;
+    for (const auto &e : std::filesystem::directory_iterator(Dir.Path()))
+        files += e.path().extension() == ".bak" ? 1 : 0;
+    EXPECT_EQ(files, 1);
+    // read back by zlib itself: the marker, then the database file
+    const std::string head = testsupport::RunCommand(
+        "python3 -c \"import zlib,sys; d=zlib.decompress(open(sys.argv[1],'rb').read()); print(d[:40])\" " +
+        testsupport::ShellQuote(bak));
+    EXPECT_NE(head.find("VelqorSqliteDbBackUpFileSQLite format 3"), std::string::npos) << head;
+}
+
+TEST_F(ScriptTest, PragmaPropertiesThroughTheModel)
+{
+    UseDb(Schema);
+    const std::string pageSize = Shell(DbFile, "pragma page_size;");
+    EXPECT_EQ(Exec("begin print(CurSqlDb.PageSize); CurSqlDb.synchronousMod := Syn_Off; print(Ord(CurSqlDb.synchronousMod));"
+                   "CurSqlDb.case_sensitive_like := True; print(CurSqlDb.case_sensitive_like);"
+                   "print(Ord(CurSqlDb.EncodeType)); end."),
+              (Lines{pageSize.substr(0, pageSize.size() - 1), "0", "True", "0"}));
 }
 
 TEST_F(ScriptTest, ScriptHoldingADroppedTableGetsAScriptError)
