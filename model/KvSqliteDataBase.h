@@ -70,6 +70,11 @@ public:
     // Opens the table designer in create mode; the new table, or nullptr when cancelled.
     TKvSqliteTable *CreateTable();
 
+    // Writes the documentation workbook (.xls): one sheet per user table of Tables as last read, listing
+    // each column's name and type. Written under a temporary name and renamed at the end, so an error
+    // leaves no file and an existing one untouched; raises Exception with the reason.
+    void CreateDbDocument(const std::string &DocFileName);
+
     // Schema reading: the table list (with the two pseudo tables first) and the view list.
     void RefreshTables();
     bool RefreshViews();

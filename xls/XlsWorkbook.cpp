@@ -140,13 +140,13 @@ void TXlsWorkbook::WriteText(int row, int col, std::string_view utf8, int style,
     FLastCellCol = col;
     FFirstCol = FFirstCol < 0 ? col : std::min(FFirstCol, col);
     FLastCol = std::max(FLastCol, col);
+    const int font = FontHeight(style);
+    if (font != DefaultFontTwips)
+        FRowHeights[row] = std::max(FRowHeights[row], RowHeightFor(font));
     if (autoSize) {
-        const int font = FontHeight(style);
         // width in 1/256 of the default font's character cell, with one character of margin
         const long units = (static_cast<long>(XlsDisplayWidth(utf8)) * font / DefaultFontTwips + 1) * 256;
         FWidths[col] = static_cast<uint16_t>(std::clamp<long>(std::max<long>(units, FWidths[col]), 0, 255 * 256));
-        if (font != DefaultFontTwips)
-            FRowHeights[row] = std::max(FRowHeights[row], RowHeightFor(font));
     }
 }
 

@@ -40,8 +40,8 @@ public:
     std::string AddPartSheet(std::string_view wantedName, int part);
     int SheetCount() const { return static_cast<int>(FSheets.size()) + (FOpen ? 1 : 0); }
 
-    // A text cell of the current sheet. With autoSize the column widens to the text (East Asian
-    // characters count twice, scaled by the font) and the row grows to the font's height.
+    // A text cell of the current sheet. Its row grows to the height of the cell's font. With autoSize the
+    // column widens to the text (East Asian characters count twice, scaled by the font).
     void WriteText(int row, int col, std::string_view utf8, int style = 0, bool autoSize = false);
     // Merges a range of the current sheet (rows and columns inclusive).
     void Merge(int firstRow, int firstCol, int lastRow, int lastCol);
