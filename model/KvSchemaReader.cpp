@@ -44,17 +44,14 @@ void TKvSqliteDataBase::RefreshTables()
         Tables.Add(name, std::move(pseudo));
     }
 
-    // One pass for the index and trigger counts of every table, instead of two statements per table.
-    // A trigger's tbl_name is spelled as its CREATE text wrote it, so table names are keyed folded.
-    std::map<std::pair<std::string, std::string>, int> counts;
-    {
-        TDbQuery &q = OpenShared(FPool->DetailQuery(), *this,
-                                 "select tbl_name, type, count(name) from " + MasterTable() +
-                                     " where type in ('index','trigger') group by tbl_name, type");
-        CloseOnExit closer{q};
-        for (; !q.Eof(); q.Next())
-            counts[{LowerCaseAscii(q.Fields(0).AsString()), q.Fields(1).AsString()}] = q.Fields(2).AsInteger();
-    }
+    // One pass over the schema for the index and trigger lists of every table; a refresh always reads
+    // it again (a restored file may carry the same schema version).
+    FSchema.Valid = false;
+    const TKvSchemaCache &schema = SchemaRows();
+    const auto countOf = [](const std::map<std::string, std::vector<TKvSchemaRow>> &lists, const std::string &table) {
+        const auto it = lists.find(LowerCaseAscii(table));
+        return it == lists.end() ? 0 : static_cast<int>(it->second.size());
+    };
 
     TDbQuery &q = OpenShared(FPool->MetaQuery(), *this, "select name, sql from " + MasterTable() + " where type='table'");
     CloseOnExit closer{q};
@@ -64,8 +61,8 @@ void TKvSqliteDataBase::RefreshTables()
         table->PutTableName(name);
         table->PutIsSystemTable(SameTextAscii(std::string_view(name).substr(0, 7), "sqlite_"));
         if (!table->IsSystemTable()) {
-            table->PutIndexCount(counts[{LowerCaseAscii(name), "index"}]);
-            table->PutTriggerCount(counts[{LowerCaseAscii(name), "trigger"}]);
+            table->PutIndexCount(countOf(schema.Indexes, name));
+            table->PutTriggerCount(countOf(schema.Triggers, name));
         }
         table->PutDDLSql(q.FieldByName("sql").AsString());
         Tables.Add(name, std::move(table));
@@ -90,19 +87,50 @@ bool TKvSqliteDataBase::RefreshViews()
     return Views.Count() > 0;
 }
 
+const TKvSchemaCache &TKvSqliteDataBase::SchemaRows()
+{
+    int64_t version = 0;
+    {
+        TDbQuery &q = OpenShared(FPool->DetailQuery(), *this,
+                                 "PRAGMA " + (IsMainDb() ? std::string("main") : KvQuoteName(DbName())) + ".schema_version");
+        CloseOnExit closer{q};
+        version = q.Eof() ? 0 : q.Fields(0).AsLargeInt();
+    }
+    if (FSchema.Valid && FSchema.Version == version)
+        return FSchema;
+    FSchema = {};
+    TDbQuery &q = OpenShared(FPool->DetailQuery(), *this,
+                             "select type, name, tbl_name, rootpage, sql from " + MasterTable() +
+                                 " where type in ('index','trigger')");
+    CloseOnExit closer{q};
+    for (; !q.Eof(); q.Next()) {
+        auto &lists = q.Fields(0).AsString() == "index" ? FSchema.Indexes : FSchema.Triggers;
+        lists[LowerCaseAscii(q.Fields(2).AsString())].push_back(
+            {q.Fields(1).AsString(), q.Fields(4).AsString(), q.Fields(3).IsNull() ? 0 : q.Fields(3).AsLargeInt()});
+    }
+    FSchema.Version = version;
+    FSchema.Valid = true;
+    return FSchema;
+}
+
+namespace {
+const std::vector<TKvSchemaRow> &RowsOf(const std::map<std::string, std::vector<TKvSchemaRow>> &lists,
+                                        const std::string &table)
+{
+    static const std::vector<TKvSchemaRow> none;
+    const auto it = lists.find(LowerCaseAscii(table));
+    return it == lists.end() ? none : it->second;
+}
+} // namespace
+
 void TKvSqliteTable::RefreshIndexInfo()
 {
     ClearIndexes();
-    TDbQuery &q = OpenShared(FOwner->Pool()->DetailQuery(), *FOwner,
-                             "select name, rootpage from " + FOwner->MasterTable() +
-                                 " where type='index' and tbl_name=" + KvQuoteText(FTableName));
-    CloseOnExit closer{q};
-    for (; !q.Eof(); q.Next()) {
+    for (const TKvSchemaRow &row : RowsOf(FOwner->SchemaRows().Indexes, FTableName)) {
         auto index = std::make_unique<TKvSqliteIndex>(this);
-        const std::string name = q.FieldByName("name").AsString();
-        index->PutIndexName(name);
-        index->PutRootPage(q.FieldByName("rootpage").AsLargeInt());
-        Indexes.Add(name, std::move(index));
+        index->PutIndexName(row.Name);
+        index->PutRootPage(row.RootPage);
+        Indexes.Add(row.Name, std::move(index));
     }
     FIndexCount = Indexes.Count();
 }
@@ -110,16 +138,11 @@ void TKvSqliteTable::RefreshIndexInfo()
 void TKvSqliteTable::RefreshTriggers()
 {
     ClearTriggers();
-    TDbQuery &q = OpenShared(FOwner->Pool()->DetailQuery(), *FOwner,
-                             "select name, sql from " + FOwner->MasterTable() +
-                                 " where type='trigger' and tbl_name=" + KvQuoteText(FTableName) + " collate nocase");
-    CloseOnExit closer{q};
-    for (; !q.Eof(); q.Next()) {
+    for (const TKvSchemaRow &row : RowsOf(FOwner->SchemaRows().Triggers, FTableName)) {
         auto trigger = std::make_unique<TKvSqliteTrigger>(this);
-        const std::string name = q.FieldByName("name").AsString();
-        trigger->PutTriggerName(name);
-        trigger->Putsql(q.FieldByName("sql").AsString());
-        Triggers.Add(name, std::move(trigger));
+        trigger->PutTriggerName(row.Name);
+        trigger->Putsql(row.Sql);
+        Triggers.Add(row.Name, std::move(trigger));
     }
     FTriggerCount = Triggers.Count();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // One database known to the program: a registered file, a new one, or the pool's in-memory database.
 // The pool owns it and its connection; it owns its table and view objects.
+#include "model/KvSchemaCache.h"
 #include "model/KvDbEnums.h"
 #include "model/KvObject.h"
 #include "model/KvSqliteTable.h"
@@ -123,6 +124,8 @@ public:
     bool ExecSql(const std::string &sql);
     // The connection, connected; raises when the database is closed.
     TDbConnection &LiveConnection();
+    // The index and trigger rows of the schema, read again only when the schema version has changed.
+    const TKvSchemaCache &SchemaRows();
 
 private:
     std::optional<std::string> ReadPragma(const std::string &sql);
@@ -139,6 +142,7 @@ private:
     bool FHasPwd = false;
     std::string FPassword;
     bool FBusy = false;
+    TKvSchemaCache FSchema;
 };
 
 // Messages of the database object.

@@ -129,3 +129,25 @@ TEST_F(ModelTest, TriggersNamingTheirTableInAnotherCaseAreListed)
     c->RefreshTriggers();
     EXPECT_EQ(c->Triggers.Count(), 1);
 }
+
+// The index and trigger lists are read once per schema version: a change made by another program is
+// seen at the next read, without a refresh of the table list.
+TEST_F(ModelTest, SchemaChangedByAnotherProgramIsReadAgain)
+{
+    const std::string file = MakeDb("e.db", "create table t(a, b); create index i on t(a);");
+    TKvSqliteDataBase *db = Pool.RegisterDb(file, "e", "");
+    db->RefreshTables();
+    TKvSqliteTable *t = db->Tables.Find("t");
+    t->RefreshIndexInfo();
+    t->RefreshTriggers();
+    EXPECT_EQ(t->IndexCount(), 1);
+    EXPECT_EQ(t->TriggerCount(), 0);
+    int status = -1;
+    testsupport::Sqlite3Shell(file, "create index j on t(b); create trigger g after insert on t begin select 1; end;",
+                              &status);
+    ASSERT_EQ(status, 0);
+    t->RefreshIndexInfo();
+    t->RefreshTriggers();
+    EXPECT_EQ(t->IndexCount(), 2);
+    EXPECT_EQ(t->TriggerCount(), 1);
+}
