@@ -1,0 +1,44 @@
+#include "model/KvExportSource.h"
+
+#include "model/KvQuote.h"
+#include "model/KvSqliteConPool.h"
+#include "model/KvSqliteDataBase.h"
+#include "sqlite/LiteRowStore.h"
+
+TKvExportSource::TKvExportSource(TKvSqliteDataBase &db) : FDbName(db.DbName())
+{
+    for (int i = 0; i < db.TableCount(); ++i)
+        FTables.push_back({db.GetTables(i)->TableName(), db.GetTables(i)->IsSystemTable()});
+    if (db.IsMemory()) {
+        FConnection = &db.LiveConnection();
+        return;
+    }
+    FOwn = db.Pool()->NewConnection(db.DbFilePath(), db.Password());
+    FOwn->Connect();
+    FConnection = FOwn.get();
+}
+
+TKvExportSource::~TKvExportSource() = default;
+
+std::unique_ptr<TDbQuery> TKvExportSource::OpenTable(const std::string &name)
+{
+    auto query = std::make_unique<TDbQuery>(FConnection);
+    query->SetUniDirectional(true);
+    query->SetFetchRows(1000);
+    query->Options.ExtendedFieldsInfo = false;
+    query->SQL.Add("select * from " + KvQuoteName(name));
+    query->Open();
+    return query;
+}
+
+std::optional<std::string> KvExportText(TField &field, const char *blobText)
+{
+    switch (field.DataSet()->CurrentCell(field.Index()).Kind) {
+    case ckNull:
+        return std::nullopt;
+    case ckBlob:
+        return std::string(blobText);
+    default:
+        return field.AsString();
+    }
+}
