@@ -122,8 +122,8 @@ void TKvFormMain::CreateMenus()
     exportMenu->setObjectName("N25Menu");
     FItems["N25"] = exportMenu->menuAction();
     exportMenu->menuAction()->setObjectName("N25");
-    NewItem(exportMenu, "excel1", "导出到excel");
-    NewItem(exportMenu, "xml1", "导出到xml");
+    connect(NewItem(exportMenu, "excel1", "导出到excel"), &QAction::triggered, this, Guarded([this] { excel1Click(); }));
+    connect(NewItem(exportMenu, "xml1", "导出到xml"), &QAction::triggered, this, Guarded([this] { xml1Click(); }));
     NewItem(exportMenu, "N32", "导出到其他数据库")->setVisible(false);
     QMenu *importMenu = tools->addMenu("数据导入");
     importMenu->setObjectName("N33Menu");

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QMainWindow>
 #include <QPointer>
+#include <atomic>
 #include <map>
 
 class QAction;
@@ -22,6 +23,7 @@ class QToolBar;
 class QToolButton;
 class QTreeWidget;
 class QsciScintilla;
+class TConvertToXmlThread;
 class TKvConfig;
 class TKvSkinHint;
 
@@ -50,6 +52,16 @@ public:
     void MenuCloseDbClick();
     TKvTreeNode *RootNode() const;
 
+    // Exports (KvFormMainExports.cpp): the menu commands, and the same with the file already chosen.
+    void excel1Click();
+    void ExportToExcel(const QString &fileName);
+    bool ExcelWriteProgress(int value);
+    void xml1Click();
+    void ExportToXml(const QString &fileName);
+    void XmlExportProgress(int value);
+    void XmlExportDone(TConvertToXmlThread *thread);
+    bool ExportRunning() const;
+
     // The two configuration messages, delivered synchronously.
     void WMSearchDirsChanged();
     void WMSkinHintChanged(int on);
@@ -67,7 +79,8 @@ public:
     TKvTreeNode *CurrentDbNode() const { return FCurrentDbNode.Get(); }
     TKvTreeNode *ViewFolderNode() const { return FViewFolderNode.Get(); }
     TKvNodeHandle TriggerTableNode;
-    bool CancelRequested = false;
+    // Set on the GUI thread, read by export and other workers.
+    std::atomic<bool> CancelRequested{false};
     TKvSkinHint *SkinHint = nullptr;
     bool WebPageShown = false;
 
