@@ -1,5 +1,7 @@
 #include "ui/KvAppCommonFuncs.h"
 
+#include "ui/KvDialogFrame.h"
+
 #include "ui/FormPwd.h"
 #include "ui/FrmAbout.h"
 #include "ui/KvUiDataModule.h"
@@ -35,6 +37,7 @@ bool InputPassword(QString &pwd)
 {
     pwd.clear();
     TFormPwd form;
+    KvPrepareDialogFrame(form);
     if (form.exec() != QDialog::Accepted)
         return false;
     pwd = form.EdtPwdOld->text();
@@ -45,6 +48,7 @@ bool InputText(const QString &caption, const QString &prompt, QString &value)
 {
     TFormPwd form;
     form.SetTextMode(caption, prompt, value);
+    KvPrepareDialogFrame(form);
     if (form.exec() != QDialog::Accepted)
         return false;
     value = form.bsSkinEdit1->text();
@@ -54,5 +58,6 @@ bool InputText(const QString &caption, const QString &prompt, QString &value)
 void ShowAbout()
 {
     TFrmAbout about;
+    KvPrepareDialogFrame(about);
     about.exec();
 }

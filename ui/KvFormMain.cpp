@@ -265,7 +265,7 @@ void TKvFormMain::CreateStatusBar()
         StatusPanels[i] = new QLabel(i < 3 ? texts[i] : QString());
         StatusPanels[i]->setObjectName(QString("StatusPanel%1").arg(i + 1));
         if (i < 3)
-            StatusPanels[i]->setMinimumWidth(widths[i]);
+            StatusPanels[i]->setMinimumWidth(std::max(widths[i], StatusPanels[i]->sizeHint().width()));
         bar->addWidget(StatusPanels[i], i < 3 ? 0 : 1);
     }
 }
@@ -294,8 +294,14 @@ void TKvFormMain::FormCreate()
     }
     FConfig.ClearRegisteredDbs();
     Timer1Timer();
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        setGeometry(screen->availableGeometry());
+    // The window takes the work area as a maximised window, so its title bar is on the screen; the
+    // normal size it returns to fits the work area too.
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        resize(area.size() * 4 / 5);
+        move(area.center() - rect().center());
+    }
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 void TKvFormMain::showEvent(QShowEvent *event)
@@ -318,7 +324,13 @@ QString TKvFormMain::ClockText(const QDateTime &moment)
     return "当前时间：" + moment.toString("yyyy年MM月dd日 HH:mm:ss");
 }
 
-void TKvFormMain::Timer1Timer() { StatusPanels[3]->setText(ClockText(QDateTime::currentDateTime())); }
+void TKvFormMain::Timer1Timer()
+{
+    StatusPanels[3]->setText(ClockText(QDateTime::currentDateTime()));
+    // The clock keeps room for its whole text, so the window's minimum width holds all four panels.
+    StatusPanels[3]->setMinimumWidth(StatusPanels[3]->sizeHint().width());
+    setMinimumWidth(std::max(minimumWidth(), statusBar()->minimumSizeHint().width()));
+}
 
 void TKvFormMain::WMSearchDirsChanged() { emit SearchDirsChanged(QString::fromStdString(FConfig.SearchDirs())); }
 

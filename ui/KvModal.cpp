@@ -1,5 +1,7 @@
 #include "ui/KvModal.h"
 
+#include "ui/KvDialogFrame.h"
+
 namespace {
 TKvModalRunner &Runner()
 {
@@ -10,6 +12,7 @@ TKvModalRunner &Runner()
 
 int KvExecModal(QDialog &dialog)
 {
+    KvPrepareDialogFrame(dialog);
     if (TKvModalRunner &runner = Runner())
         return runner(dialog);
     return dialog.exec();

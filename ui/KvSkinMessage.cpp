@@ -1,5 +1,7 @@
 #include "ui/KvSkinMessage.h"
 
+#include "ui/KvDialogFrame.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -20,8 +22,7 @@ void TKvSkinMessage::MessageDlg(const QString &msg, TMsgDlgType type) const
     // An empty text still gets a box of a sensible size.
     box.setMinimumWidth(220);
     box.adjustSize();
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        box.move(screen->availableGeometry().center() - box.rect().center());
+    KvPrepareDialogFrame(box);
     QApplication::beep();
     box.exec();
 }

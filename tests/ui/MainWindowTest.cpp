@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 #include "UiTestSupport.h"
+#include "ui/KvAppCommonFuncs.h"
 #include "ui/KvIcons.h"
 #include "ui/KvUiDataModule.h"
 
@@ -9,6 +10,7 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextBrowser>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -386,4 +388,51 @@ TEST(DatabaseCommands, DoubleClickOpensAndCloseFoldsTheNode)
     EXPECT_EQ(Captions(Child(node, "用户表")), (Names{"Person", "Log"}));
 }
 
+} // namespace
+
+namespace {
+// The main window opens maximised, and at its minimum size the four status texts stand side by side,
+// each whole.
+TEST(MainWindow, OpensMaximisedAndStatusTextsFitAtTheMinimumSize)
+{
+    TMainWindowFixture f({});
+    TKvFormMain &form = *f.Form;
+    EXPECT_TRUE(form.windowState() & Qt::WindowMaximized);
+    form.setWindowState(Qt::WindowNoState);
+    form.show();
+    form.resize(form.minimumSizeHint());
+    QTest::qWait(50);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const QLabel *label = form.StatusPanels[i];
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+        if (i > 0)
+            EXPECT_LE(form.StatusPanels[i - 1]->geometry().right(), label->geometry().left());
+    }
+}
+
+// Message boxes and dialogs have a dialog frame without minimise and maximise buttons, centred on the
+// main window.
+TEST(MainWindow, MessageBoxesAreCentredDialogsWithoutMinimiseOrMaximise)
+{
+    TMainWindowFixture f({});
+    TKvFormMain &form = *f.Form;
+    form.setWindowState(Qt::WindowNoState);
+    form.setGeometry(100, 80, 900, 700);
+    form.show();
+    QTest::qWait(50);
+    Qt::WindowFlags flags;
+    QPoint centre;
+    TModalScript script;
+    script.On<QMessageBox>([&](QMessageBox *box) {
+        flags = box->windowFlags();
+        centre = box->frameGeometry().center();
+        box->buttons().front()->click();
+    });
+    ShowInfo(QString("完成"));
+    EXPECT_TRUE(flags & Qt::Dialog);
+    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+    EXPECT_LE((centre - form.frameGeometry().center()).manhattanLength(), 4);
+}
 } // namespace

@@ -51,6 +51,9 @@ int main(int argc, char **argv)
         grab(form, "main-" + QString(skins.CurrentSkin().CompressedFileName).chopped(4));
     }
     skins.SetSkinIndex(1);
+    form.resize(form.minimumSizeHint());
+    grab(form, "main-minimum-size");
+    form.resize(1100, 760);
     form.bsSkinLinkLabel1Click(2);
     grab(form, "main-Charm-blog");
 
