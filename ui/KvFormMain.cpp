@@ -329,7 +329,10 @@ void TKvFormMain::Timer1Timer()
     StatusPanels[3]->setText(ClockText(QDateTime::currentDateTime()));
     // The clock keeps room for its whole text, so the window's minimum width holds all four panels.
     StatusPanels[3]->setMinimumWidth(StatusPanels[3]->sizeHint().width());
-    setMinimumWidth(std::max(minimumWidth(), statusBar()->minimumSizeHint().width()));
+    int needed = 0;
+    for (const QLabel *panel : StatusPanels)
+        needed += panel->minimumWidth() + panel->contentsMargins().left() + panel->contentsMargins().right() + 12;
+    setMinimumWidth(std::max(minimumWidth(), needed + 16));
 }
 
 void TKvFormMain::WMSearchDirsChanged() { emit SearchDirsChanged(QString::fromStdString(FConfig.SearchDirs())); }
