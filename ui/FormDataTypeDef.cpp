@@ -94,11 +94,12 @@ TFormDataTypeDef::TFormDataTypeDef(TKvDataTypeList &types, std::string encoding,
         LvDataTypes->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     QHeaderView *header = LvDataTypes->header();
     header->setStretchLastSection(false);
-    header->resizeSection(0, 120);
-    header->resizeSection(1, 100);
-    header->resizeSection(2, 100);
+    // Sized so that the default length, which takes the rest, never pushes the list sideways.
+    header->resizeSection(0, 110);
+    header->resizeSection(1, 80);
+    header->resizeSection(2, 80);
     header->setSectionResizeMode(3, QHeaderView::Stretch);
-    header->resizeSection(4, 100);
+    header->resizeSection(4, 70);
     // Grid lines between the cells.
     LvDataTypes->setStyleSheet("QTreeView#LvDataTypes::item { border-right: 1px solid #d8d8d8;"
                                " border-bottom: 1px solid #d8d8d8; }");

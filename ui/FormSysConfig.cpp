@@ -120,6 +120,9 @@ void TFormSysConfig::SetValues(const TKvSettings &values)
     ChkShowHint->setChecked(values.ShowSkinHint);
     EdtDllPath->setText(QString::fromStdString(values.DllPath));
     EdtSearchPath->setText(QString::fromStdString(values.SearchDirs));
+    // Long paths show from their start.
+    EdtDllPath->setCursorPosition(0);
+    EdtSearchPath->setCursorPosition(0);
 }
 
 TKvSettings TFormSysConfig::Values() const
@@ -152,8 +155,10 @@ void TFormSysConfig::bsSkinSpeedButton2Click()
 {
     TFrmSearchPath form(this);
     form.SetPathText(EdtSearchPath->text());
-    if (KvExecModal(form) == QDialog::Accepted)
+    if (KvExecModal(form) == QDialog::Accepted) {
         EdtSearchPath->setText(form.PathText());
+        EdtSearchPath->setCursorPosition(0);
+    }
 }
 
 void TFormSysConfig::bsSkinButton3Click()

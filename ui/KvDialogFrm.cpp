@@ -2,6 +2,7 @@
 
 #include "ui/KvAppCommonFuncs.h"
 #include "ui/KvFileListView.h"
+#include "ui/KvIcons.h"
 #include "ui/KvModal.h"
 #include "ui/KvSkinData.h"
 
@@ -90,11 +91,11 @@ TKvDialogFrm::TKvDialogFrm(QWidget *parent) : QDialog(parent)
 
     auto *places = new QVBoxLayout;
     places->setSpacing(2);
-    const auto place = [&](const char *name, const QString &caption, QStyle::StandardPixmap icon, int tag) {
+    const auto place = [&](const char *name, const QString &caption, const QString &icon, int tag) {
         auto *b = new QToolButton(this);
         b->setObjectName(name);
         b->setText(caption);
-        b->setIcon(style()->standardIcon(icon));
+        b->setIcon(FileDialogImage(icon));
         b->setIconSize(QSize(32, 32));
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         b->setCheckable(true);
@@ -106,11 +107,11 @@ TKvDialogFrm::TKvDialogFrm(QWidget *parent) : QDialog(parent)
         places->addWidget(b);
         return b;
     };
-    localBtn = place("localBtn", "主文件夹", QStyle::SP_DirHomeIcon, 0);
-    DesktopBtn = place("DesktopBtn", "桌面", QStyle::SP_DesktopIcon, 1);
-    MyDocBtn = place("MyDocBtn", "我的文档", QStyle::SP_FileDialogContentsView, 2);
-    ComputerBtn = place("ComputerBtn", "计算机", QStyle::SP_ComputerIcon, 3);
-    btnPlace4 = place("btnPlace4", "已挂载的卷", QStyle::SP_DriveHDIcon, 4);
+    localBtn = place("localBtn", "主文件夹", "home", 0);
+    DesktopBtn = place("DesktopBtn", "桌面", "desktop", 1);
+    MyDocBtn = place("MyDocBtn", "我的文档", "documents", 2);
+    ComputerBtn = place("ComputerBtn", "计算机", "computer", 3);
+    btnPlace4 = place("btnPlace4", "已挂载的卷", "volumes", 4);
     places->addStretch();
     auto *placesBar = new QFrame(this);
     placesBar->setObjectName("PlacesBar");
@@ -320,7 +321,7 @@ void TKvDialogFrm::FillShellBox()
     }
     for (int i = 0; i < chain.size(); ++i) {
         const QString name = i == 0 ? chain[i] : QFileInfo(chain[i]).fileName();
-        ShellBox->addItem(style()->standardIcon(QStyle::SP_DirIcon), QString(i * 2, ' ') + name, chain[i]);
+        ShellBox->addItem(FileDialogImage(i == 0 ? "computer" : "folder"), QString(i * 2, ' ') + name, chain[i]);
     }
     ShellBox->setCurrentIndex(ShellBox->count() - 1);
     FFillingShellBox = false;

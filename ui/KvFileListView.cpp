@@ -1,8 +1,10 @@
 #include "ui/KvFileListView.h"
 
 #include "ui/KvAppCommonFuncs.h"
+#include "ui/KvIcons.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
@@ -16,11 +18,57 @@
 
 namespace {
 
+// The columns as the program shows them: Chinese headers, sizes in KB, the type by extension, dates
+// as numbers, and the program's own pictures.
+QVariant ShownData(const QFileSystemModel &model, const QModelIndex &index, int role)
+{
+    const QFileInfo info = model.fileInfo(index);
+    if (role == Qt::DecorationRole && index.column() == 0) {
+        static const QStringList databases = {"db", "db3", "sqlite", "sqlite3", "s3db"};
+        return FileDialogImage(info.isDir() ? "folder"
+                               : databases.contains(info.suffix().toLower()) ? "database"
+                                                                              : "file");
+    }
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (index.column()) {
+    case 1:
+        return info.isDir() ? QString() : QString::number((info.size() + 1023) / 1024) + " KB";
+    case 2:
+        return info.isDir() ? QStringLiteral("文件夹")
+               : info.suffix().isEmpty() ? QStringLiteral("文件")
+                                         : info.suffix().toUpper() + QStringLiteral(" 文件");
+    case 3:
+        return info.lastModified().toString("yyyy-MM-dd HH:mm");
+    default:
+        return {};
+    }
+}
+
 // Renaming in place: the model's own refusals would come as an English box or not at all, so every
 // refusal is said here, in the program's error box.
 class TKvFileSystemModel : public QFileSystemModel {
 public:
     using QFileSystemModel::QFileSystemModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (index.isValid() && ((role == Qt::DecorationRole && index.column() == 0) ||
+                                (role == Qt::DisplayRole && index.column() > 0))) {
+            const QVariant shown = ShownData(*this, index, role);
+            if (shown.isValid())
+                return shown;
+        }
+        return QFileSystemModel::data(index, role);
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        static const char *const captions[] = {"名称", "大小", "类型", "修改日期"};
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < 4)
+            return QString::fromUtf8(captions[section]);
+        return QFileSystemModel::headerData(section, orientation, role);
+    }
 
     bool setData(const QModelIndex &index, const QVariant &value, int role) override
     {

@@ -395,3 +395,71 @@ QIcon AppIcon()
     });
     return icon;
 }
+
+namespace {
+
+void Monitor(QPainter &p, QColor screen)
+{
+    p.setPen(QPen(QColor(60, 70, 85), 1));
+    p.setBrush(QColor(90, 100, 115));
+    p.drawRoundedRect(QRectF(2, 3, 20, 14), 1.5, 1.5);
+    p.setBrush(screen);
+    p.drawRect(QRectF(4, 5, 16, 10));
+    p.setBrush(QColor(120, 130, 145));
+    p.drawRect(QRectF(10, 17, 4, 3));
+    p.drawRoundedRect(QRectF(6, 20, 12, 2), 1, 1);
+}
+
+const std::map<QString, Draw> &FileDialogPictures()
+{
+    static const std::map<QString, Draw> pictures = {
+        {"folder", Folder},
+        {"file", [](QPainter &p) { Page(p, QRectF(5, 2, 14, 20)); }},
+        {"database", [](QPainter &p) { Cylinder(p, QRectF(5, 3, 14, 18), DbBlue, DbTop); }},
+        {"home", [](QPainter &p) {
+             p.setPen(QPen(QColor(120, 60, 30), 1));
+             p.setBrush(QColor(200, 80, 50));
+             p.drawPolygon(QPolygonF({QPointF(12, 2), QPointF(23, 12), QPointF(1, 12)}));
+             p.setBrush(QColor(245, 230, 200));
+             p.drawRect(QRectF(4, 12, 16, 10));
+             p.setBrush(QColor(140, 90, 50));
+             p.drawRect(QRectF(10, 15, 4, 7));
+         }},
+        {"desktop", [](QPainter &p) { Monitor(p, QColor(80, 150, 220)); }},
+        {"documents", [](QPainter &p) {
+             Folder(p);
+             Page(p, QRectF(7, 3, 11, 12));
+             Lines(p, QRectF(9, 7, 7, 6), 2);
+         }},
+        {"computer", [](QPainter &p) {
+             Monitor(p, QColor(40, 110, 90));
+             p.setPen(QPen(QColor(200, 240, 220), 1));
+             p.drawLine(QPointF(6, 8), QPointF(12, 8));
+         }},
+        {"volumes", [](QPainter &p) {
+             p.setPen(QPen(QColor(70, 75, 85), 1));
+             QLinearGradient g(0, 7, 0, 19);
+             g.setColorAt(0, QColor(215, 218, 225));
+             g.setColorAt(1, QColor(150, 155, 165));
+             p.setBrush(g);
+             p.drawRoundedRect(QRectF(2, 7, 20, 12), 2, 2);
+             p.setBrush(QColor(60, 200, 90));
+             p.drawEllipse(QRectF(17, 14, 3, 3));
+             p.setPen(QPen(QColor(110, 115, 125), 1));
+             p.drawLine(QPointF(5, 15.5), QPointF(14, 15.5));
+         }},
+    };
+    return pictures;
+}
+
+} // namespace
+
+QIcon FileDialogImage(const QString &name)
+{
+    static std::map<QString, QIcon> cache;
+    if (auto it = cache.find(name); it != cache.end())
+        return it->second;
+    const auto &pictures = FileDialogPictures();
+    const auto p = pictures.find(name);
+    return p == pictures.end() ? QIcon() : cache[name] = Make(p->second);
+}

@@ -17,3 +17,7 @@ QIcon TreeImage(int index);
 QIcon ToolImage(const QString &name);
 
 QIcon AppIcon();
+
+// Pictures of the file dialog by name: "folder", "file", "database", and the places "home", "desktop",
+// "documents", "computer", "volumes".
+QIcon FileDialogImage(const QString &name);

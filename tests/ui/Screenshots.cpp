@@ -10,6 +10,10 @@
 #include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
+#include <functional>
+
+// The dialogs' pictures (ScreenshotsDialogs.cpp).
+void ShootDialogs(const std::function<void(QWidget &, const QString &)> &grab);
 
 int main(int argc, char **argv)
 {
@@ -64,5 +68,6 @@ int main(int argc, char **argv)
     prompt.SetTextMode("请输入表名", "请输入表名：", "Orders");
     prompt.show();
     grab(prompt, "prompt");
+    ShootDialogs(grab);
     return 0;
 }

@@ -1,5 +1,6 @@
 // The settings dialog over a real configuration file, the search-folder list editor and the data-type
 // editor, driven in place through a modal runner; files read back by the configuration and xmllint.
+#include "MainWindowFixture.h"
 #include "UiTestSupport.h"
 #include "model/ConfigFakes.h"
 #include "ui/FormDataTypeDef.h"
@@ -10,13 +11,17 @@
 #include "ui/KvDialogs.h"
 #include "ui/KvFileListView.h"
 #include "ui/KvModal.h"
+#include "ui/KvSkinData.h"
+#include "ui/KvUiHooks.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QAction>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -283,6 +288,34 @@ TEST(SearchFolders, BrowseTakesTheChosenFolder)
     f.bsSkinSpeedButton3->click();
     EXPECT_EQ(title, "选择目录");
     EXPECT_EQ(f.EdtPath->text(), sub);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SettingsDialog, MenuItemOpensItAndTheMainWindowHearsBothMessages)
+{
+    TKvUiHooks hooks;
+    SetKvHooks(&hooks);
+    {
+        uitest::TMainWindowFixture f({}, "ShowSkinHint=\"False\"");
+        QSignalSpy dirs(f.Form.get(), &TKvFormMain::SearchDirsChanged);
+        TKvModalRunnerScope runner(Drive<TFormSysConfig>([](TFormSysConfig &s) {
+            s.ChkShowHint->setChecked(true);
+            s.ChkShowMemDb->setChecked(true);
+            s.EdtSearchPath->setText("/新的/脚本");
+            s.bsSkinButton1->click();
+            return s.result();
+        }));
+        f.Form->Item("N4")->trigger();
+        EXPECT_TRUE(f.Module->Config().ShowMemoryDb());
+        ASSERT_EQ(dirs.count(), 1);
+        EXPECT_EQ(dirs[0][0].toString(), "/新的/脚本");
+        ASSERT_NE(f.Form->SkinHint, nullptr);
+        EXPECT_TRUE(f.Form->SkinHint->Active());
+    }
+    SetKvHooks(nullptr);
 }
 
 } // namespace
