@@ -53,11 +53,11 @@ private:
 // list), each as the column definition or table clause that holds it.
 std::vector<std::string> KvInexpressibleClauses(const std::string &createSql);
 
-// Messages of the rebuild.
+// Messages of the rebuild: the reasons a failed rebuild gives.
 namespace KvRebuildMsg {
-inline constexpr const char *OpenTransaction = "修改表失败：数据库连接上还有未结束的事务";
-inline constexpr const char *ForeignKeyCheck = "修改表失败：外键检查未通过，所有修改已撤销";
-inline constexpr const char *Failed = "修改表失败";
+inline constexpr const char *OpenTransaction = "数据库连接上还有未结束的事务";
+inline constexpr const char *ForeignKeyCheck = "外键检查未通过，所有修改已撤销";
+inline constexpr const char *Failed = "语句执行失败";
 inline constexpr const char *Clause = "无法保留的定义：";
 inline constexpr const char *IndexLost = "（用到已删除的字段，不再重建）";
 inline constexpr const char *ViewBroken = "（用到已删除的字段，修改后将无法使用）";

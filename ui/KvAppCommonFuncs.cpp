@@ -33,6 +33,8 @@ void ShowError(const QString &msg) { ShowBox(msg, TKvSkinMessage::mtError); }
 
 void ShowInfo(const QString &msg) { ShowBox(msg, TKvSkinMessage::mtInformation); }
 
+bool ShowQuestion(const QString &msg) { return UiDataModule().SkinMessageDlg.Confirm(msg); }
+
 bool InputPassword(QString &pwd)
 {
     pwd.clear();

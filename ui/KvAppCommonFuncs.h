@@ -8,6 +8,8 @@
 void ShowError(const QString &msg);
 // The information box; the same thread rule as ShowError.
 void ShowInfo(const QString &msg);
+// A yes/no question; true when answered "是". GUI thread only.
+bool ShowQuestion(const QString &msg);
 inline void ShowError(const std::string &msg) { ShowError(QString::fromStdString(msg)); }
 inline void ShowInfo(const std::string &msg) { ShowInfo(QString::fromStdString(msg)); }
 

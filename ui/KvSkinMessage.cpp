@@ -26,3 +26,21 @@ void TKvSkinMessage::MessageDlg(const QString &msg, TMsgDlgType type) const
     QApplication::beep();
     box.exec();
 }
+
+bool TKvSkinMessage::Confirm(const QString &msg) const
+{
+    QMessageBox box(QMessageBox::Question, "确认", msg, QMessageBox::NoButton);
+    box.setObjectName("SkinMessageDlg");
+    QPushButton *yes = box.addButton("是", QMessageBox::YesRole);
+    QPushButton *no = box.addButton("否", QMessageBox::NoRole);
+    // The safe answer is the default one.
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.setMinimumWidth(220);
+    box.adjustSize();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        box.move(screen->availableGeometry().center() - box.rect().center());
+    box.exec();
+    return box.clickedButton() == yes;
+}

@@ -9,4 +9,6 @@ public:
     // Shows the box modally; returns when the user closes it. GUI thread only.
     void MessageDlg(const QString &msg, TMsgDlgType type) const;
     static QString Caption(TMsgDlgType type);
+    // A question with the buttons "是" and "否"; true for "是". GUI thread only.
+    bool Confirm(const QString &msg) const;
 };

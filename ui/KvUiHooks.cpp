@@ -2,7 +2,9 @@
 
 #include "ui/FormSysConfig.h"
 #include "ui/KvAppCommonFuncs.h"
+#include "ui/FrmCreateTable.h"
 #include "ui/KvFormMain.h"
+#include "ui/KvModal.h"
 
 #include <QCoreApplication>
 
@@ -12,11 +14,19 @@ void TKvUiHooks::ShowInfo(const std::string &msg) { ::ShowInfo(msg); }
 
 void TKvUiHooks::ProcessMessages() { QCoreApplication::processEvents(); }
 
-// The table designer is a window of its own that is not part of the program yet; until then nothing
-// is designed.
-bool TKvUiHooks::DesignNewTable(TKvSqliteDataBase &) { return false; }
+bool TKvUiHooks::DesignNewTable(TKvSqliteDataBase &db)
+{
+    TFrmCreateTable designer(KvFormMain());
+    designer.SetCreateMode(&db);
+    return KvExecModal(designer) == QDialog::Accepted;
+}
 
-bool TKvUiHooks::DesignExistingTable(TKvSqliteTable &) { return false; }
+bool TKvUiHooks::DesignExistingTable(TKvSqliteTable &table)
+{
+    TFrmCreateTable designer(KvFormMain());
+    designer.LoadTable(&table);
+    return KvExecModal(designer) == QDialog::Accepted;
+}
 
 bool TKvUiHooks::ShowSettingsDialog(TKvConfig &config) { return TFormSysConfig::Execute(config); }
 
