@@ -193,6 +193,31 @@ TEST(FileDialog, CancelKeepsTheNameButCarriesFilterSizeAndViewStyle)
     EXPECT_EQ(filter, "文本");
 }
 
+TEST(FileDialog, EventsAndANameSetWhileShowing)
+{
+    TFolder dir;
+    const QString sub = dir.Mkdir("sub");
+    TKvSkinOpenDialog dlg;
+    dlg.InitialDir = dir.Path;
+    QStringList events;
+    dlg.OnShow = [&](QObject *sender) { events << (sender == &dlg && !dlg.Dialog() ? "show" : "show?"); };
+    dlg.OnClose = [&](QObject *sender) { events << (sender == &dlg && dlg.Dialog() ? "close" : "close?"); };
+    dlg.OnFolderChange = [&](QObject *sender) {
+        if (qobject_cast<TKvDialogFrm *>(sender) && (events.isEmpty() || events.last() != "folder"))
+            events << "folder";
+    };
+    EXPECT_FALSE(RunDialog(dlg, [&](TKvDialogFrm &f) {
+        events << "shown";
+        dlg.SetFileName("typed.db");
+        EXPECT_EQ(f.TypedName(), "typed.db");
+        f.OpenFolder(sub);
+        QTest::keyClick(&f, Qt::Key_Escape);
+    }));
+    // The start folder is a folder change too.
+    EXPECT_EQ(events, QStringList({"show", "folder", "shown", "folder", "close"}));
+    EXPECT_EQ(dlg.Dialog(), nullptr);
+}
+
 TEST(FileDialog, FilesListsTheSelectedFilesOnlyInListOrder)
 {
     TFolder dir;
@@ -418,6 +443,7 @@ TEST_F(Browser, FilterChangeInSaveModeExchangesTheExtension)
 TEST_F(Browser, TypedMaskFiltersTheListButNotTheFilterBox)
 {
     Dir.Touch("a.log");
+    Dir.Touch("B.LOG");
     Dir.Touch("b.txt");
     Dir.Mkdir("sub");
     Frm.FileListView->Refresh();
@@ -427,7 +453,8 @@ TEST_F(Browser, TypedMaskFiltersTheListButNotTheFilterBox)
     QCoreApplication::processEvents();
     QStringList names = Frm.FileListView->ItemNames();
     names.sort();
-    EXPECT_EQ(names, QStringList({"a.log", "sub"}));
+    // Masks ignore letter case, as they do on the system the filters are written for.
+    EXPECT_EQ(names, QStringList({"B.LOG", "a.log", "sub"}));
     EXPECT_EQ(Frm.FilterComboBox->currentText(), "All files");
     EXPECT_EQ(Frm.result(), QDialog::Rejected);
 }
