@@ -9,10 +9,12 @@ TDbConnection::TDbConnection() = default;
 
 TDbConnection::~TDbConnection()
 {
-    // Clients may unregister while being told; work on a copy.
-    const auto clients = ClientsCopy();
-    for (IDbConnectionClient *c : clients)
-        c->ConnectionDestroying(*this);
+    std::lock_guard guard(FLock);
+    ForEachClient([this](IDbConnectionClient *c) { c->NotifyDestroying(*this); });
+    {
+        std::lock_guard clients(FClientsLock);
+        FClients.clear();
+    }
     try {
         Disconnect();
     } catch (...) {
@@ -22,6 +24,7 @@ TDbConnection::~TDbConnection()
 
 void TDbConnection::SetDatabase(const std::string &database)
 {
+    std::lock_guard guard(FLock);
     if (database == FDatabase)
         return;
     Disconnect();
@@ -57,52 +60,85 @@ void TDbConnection::ApplyOptions()
 
 void TDbConnection::Connect()
 {
+    std::lock_guard guard(FLock);
     if (Connected())
         return;
     if (!SameTextAscii(ProviderName, "SQLite"))
         throw EDatabaseError("Provider is not defined");
-    if (!FProvider)
-        FProvider = std::make_unique<TLiteConnection>();
+    EnsureProvider();
     ApplyOptions();
     FProvider->Connect();
 }
 
 void TDbConnection::Disconnect()
 {
+    // A fetch in progress on another thread holds the lock: the disconnect waits for it.
+    std::lock_guard guard(FLock);
     if (!Connected())
         return;
     // Statements left open would keep the engine from closing the handle.
-    const auto clients = ClientsCopy();
-    for (IDbConnectionClient *c : clients)
-        c->ConnectionClosing(*this);
+    ForEachClient([this](IDbConnectionClient *c) { c->NotifyClosing(*this); });
     FProvider->Disconnect();
 }
 
-bool TDbConnection::Connected() const { return FProvider && FProvider->Connected(); }
+bool TDbConnection::Connected() const
+{
+    std::lock_guard guard(FLock);
+    return FProvider && FProvider->Connected();
+}
+
+TLiteConnection *TDbConnection::Provider() const
+{
+    std::lock_guard guard(FLock);
+    return FProvider.get();
+}
+
+TLiteConnection &TDbConnection::EnsureProvider()
+{
+    if (!FProvider)
+        FProvider = std::make_unique<TLiteConnection>(&FLock);
+    return *FProvider;
+}
 
 void TDbConnection::AssignConnect(TDbConnection *other)
 {
     if (other == this)
         return;
-    if (!FProvider)
-        FProvider = std::make_unique<TLiteConnection>();
+    std::lock_guard guard(FLock);
+    EnsureProvider();
     ApplyOptions();
     FProvider->AssignConnect(other ? other->FProvider.get() : nullptr);
 }
 
 TLiteConnection &TDbConnection::RequireProvider()
 {
+    // The caller holds FLock.
     if (!FProvider || !FProvider->Connected())
         throw Exception(LiteMsg::NotConnected);
     return *FProvider;
 }
 
-std::string TDbConnection::ServerVersion() { return RequireProvider().ServerVersion(); }
-std::string TDbConnection::ServerVersionFull() { return RequireProvider().ServerVersionFull(); }
-std::string TDbConnection::ClientVersion() { return RequireProvider().ClientVersion(); }
+std::string TDbConnection::ServerVersion()
+{
+    std::lock_guard guard(FLock);
+    return RequireProvider().ServerVersion();
+}
+
+std::string TDbConnection::ServerVersionFull()
+{
+    std::lock_guard guard(FLock);
+    return RequireProvider().ServerVersionFull();
+}
+
+std::string TDbConnection::ClientVersion()
+{
+    std::lock_guard guard(FLock);
+    return RequireProvider().ClientVersion();
+}
 
 bool TDbConnection::ParserSql(const std::string &sql, std::string &msg)
 {
+    std::lock_guard guard(FLock);
     if (!FProvider) {
         msg = LiteMsg::NotConnected;
         return false;
@@ -112,6 +148,7 @@ bool TDbConnection::ParserSql(const std::string &sql, std::string &msg)
 
 bool TDbConnection::ResetPassWord(const std::string &newPwd)
 {
+    std::lock_guard guard(FLock);
     if (!FProvider || !Connected())
         return false;
     return FProvider->ResetPassWord(newPwd);
@@ -119,6 +156,7 @@ bool TDbConnection::ResetPassWord(const std::string &newPwd)
 
 bool TDbConnection::ExecSqlCommand(const std::string &sql)
 {
+    std::lock_guard guard(FLock);
     if (!FProvider)
         return false;
     return FProvider->ExecSqlCommand(sql);
@@ -126,6 +164,7 @@ bool TDbConnection::ExecSqlCommand(const std::string &sql)
 
 void TDbConnection::UpdateEncodeType()
 {
+    std::lock_guard guard(FLock);
     if (FProvider)
         FProvider->UpdateEncodeType();
 }
@@ -134,30 +173,56 @@ void TDbConnection::StartTransaction() { StartTransaction(ilReadCommitted); }
 
 void TDbConnection::StartTransaction(TBaseIsolationLevel level)
 {
+    std::lock_guard guard(FLock);
     TLiteTransaction &t = RequireProvider().InternalTransaction();
     t.IsolationLevel = level;
     t.StartTransaction();
 }
 
-void TDbConnection::Commit() { RequireProvider().InternalTransaction().Commit(); }
-void TDbConnection::Rollback() { RequireProvider().InternalTransaction().Rollback(); }
-bool TDbConnection::InTransaction() const { return FProvider && FProvider->InternalTransaction().Active(); }
-void TDbConnection::Savepoint(const std::string &name) { RequireProvider().InternalTransaction().Savepoint(name); }
+void TDbConnection::Commit()
+{
+    std::lock_guard guard(FLock);
+    RequireProvider().InternalTransaction().Commit();
+}
+
+void TDbConnection::Rollback()
+{
+    std::lock_guard guard(FLock);
+    RequireProvider().InternalTransaction().Rollback();
+}
+
+bool TDbConnection::InTransaction() const
+{
+    std::lock_guard guard(FLock);
+    return FProvider && FProvider->InternalTransaction().Active();
+}
+
+void TDbConnection::Savepoint(const std::string &name)
+{
+    std::lock_guard guard(FLock);
+    RequireProvider().InternalTransaction().Savepoint(name);
+}
 
 void TDbConnection::ReleaseSavepoint(const std::string &name)
 {
+    std::lock_guard guard(FLock);
     RequireProvider().InternalTransaction().ReleaseSavepoint(name);
 }
 
 void TDbConnection::RollbackToSavepoint(const std::string &name)
 {
+    std::lock_guard guard(FLock);
     RequireProvider().InternalTransaction().RollbackToSavepoint(name);
 }
 
-std::vector<IDbConnectionClient *> TDbConnection::ClientsCopy() const
+template <typename F> void TDbConnection::ForEachClient(F &&tell)
 {
+    // Under the lock: a client cannot be destroyed while it is told. One that unregisters while told
+    // (on this thread) is still alive, so the copy stays valid.
     std::lock_guard guard(FClientsLock);
-    return FClients;
+    const auto clients = FClients;
+    for (IDbConnectionClient *c : clients)
+        tell(c);
 }
 
 void TDbConnection::RegisterClient(IDbConnectionClient *client)

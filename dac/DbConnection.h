@@ -16,11 +16,18 @@ class TDbMetaData;
 
 // A data set or statement component that works on a connection. The connection tells it before it
 // disconnects (so that no statement is open when the handle closes) and before it is destroyed.
+// The connection calls through plain function pointers, not virtual functions: a disconnect on one
+// thread may tell a client that another thread is still constructing or destroying.
 class IDbConnectionClient {
 public:
-    virtual ~IDbConnectionClient() = default;
-    virtual void ConnectionClosing(TDbConnection &connection) = 0;
-    virtual void ConnectionDestroying(TDbConnection &connection) = 0;
+    using TNotify = void (*)(IDbConnectionClient &client, TDbConnection &connection);
+    IDbConnectionClient(TNotify closing, TNotify destroying) : FClosing(closing), FDestroying(destroying) {}
+    void NotifyClosing(TDbConnection &connection) { FClosing(*this, connection); }
+    void NotifyDestroying(TDbConnection &connection) { FDestroying(*this, connection); }
+
+private:
+    TNotify FClosing;
+    TNotify FDestroying;
 };
 
 class TDbConnection {
@@ -80,7 +87,10 @@ public:
     std::unique_ptr<TDbMetaData> CreateMetaData();
 
     // The provider connection: none before the first connect, kept after a disconnect.
-    TLiteConnection *Provider() const { return FProvider.get(); }
+    TLiteConnection *Provider() const;
+    // The connection's lock, shared with its provider. Connecting, disconnecting, option changes and
+    // every fetch take it, so a worker thread and the GUI thread may share the connection.
+    std::recursive_mutex &Lock() const { return FLock; }
 
     // Expires when the connection is destroyed: scripts hold connections they do not own by it.
     std::weak_ptr<void> AliveToken() const { return FAlive; }
@@ -94,9 +104,13 @@ private:
 
     std::string FDatabase;
     std::string FPassword;
+    mutable std::recursive_mutex FLock;
     std::unique_ptr<TLiteConnection> FProvider;
     std::shared_ptr<char> FAlive = std::make_shared<char>(0);
     std::vector<IDbConnectionClient *> FClients;
-    mutable std::mutex FClientsLock;
-    std::vector<IDbConnectionClient *> ClientsCopy() const;
+    // Held while the clients are told, so that none is destroyed meanwhile (its destructor
+    // unregisters it first).
+    mutable std::recursive_mutex FClientsLock;
+    template <typename F> void ForEachClient(F &&tell);
+    TLiteConnection &EnsureProvider();
 };

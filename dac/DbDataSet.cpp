@@ -13,6 +13,7 @@ constexpr const char *kEmpty = "Cannot perform this operation on an empty datase
 constexpr const char *kClosed = "Cannot perform this operation on a closed dataset";
 constexpr const char *kUniDirectional = "Operation not allowed on a unidirectional dataset";
 constexpr const char *kChanged = "Record not found or changed by another user";
+constexpr const char *kClosedUnderEdit = "The database was closed: the edited record was not saved";
 
 TLiteParamDesc ParamOf(const std::string &name, const TLiteCell &c)
 {
@@ -31,7 +32,12 @@ TLiteParamDesc ParamOf(const std::string &name, const TLiteCell &c)
 }
 } // namespace
 
-TDbDataSet::TDbDataSet(TDbConnection *connection) : FRecordSet(std::make_unique<TLiteRecordSet>())
+TDbDataSet::TDbDataSet(TDbConnection *connection)
+    : IDbConnectionClient([](IDbConnectionClient &s, TDbConnection &c) { static_cast<TDbDataSet &>(s).ConnectionClosing(c); },
+                          [](IDbConnectionClient &s, TDbConnection &c) {
+                              static_cast<TDbDataSet &>(s).ConnectionDestroying(c);
+                          }),
+      FRecordSet(std::make_unique<TLiteRecordSet>())
 {
     FRecordSet->Command().Component = this;
     SetConnection(connection);
@@ -39,20 +45,21 @@ TDbDataSet::TDbDataSet(TDbConnection *connection) : FRecordSet(std::make_unique<
 
 TDbDataSet::~TDbDataSet()
 {
-    FFields.clear();
-    FRecordSet.reset();
+    // First, so that a disconnect on another thread never tells a data set being destroyed.
     if (FConnection)
         FConnection->UnregisterClient(this);
+    FFields.clear();
+    FRecordSet.reset();
 }
 
 void TDbDataSet::SetConnection(TDbConnection *connection)
 {
     if (connection == FConnection)
         return;
-    Close();
-    FRecordSet->SetConnection(nullptr);
     if (FConnection)
         FConnection->UnregisterClient(this);
+    Close();
+    FRecordSet->SetConnection(nullptr);
     FConnection = connection;
     if (FConnection)
         FConnection->RegisterClient(this);
@@ -62,6 +69,8 @@ TLiteConnection &TDbDataSet::OpenProvider()
 {
     if (!FConnection)
         throw Exception(LiteMsg::NoConnection);
+    // A disconnect on another thread reads the record set's connection under this lock.
+    std::lock_guard guard(FConnection->Lock());
     if (!FConnection->Connected())
         FConnection->Connect();
     FRecordSet->SetConnection(FConnection->Provider());
@@ -88,6 +97,8 @@ void TDbDataSet::Open()
 {
     if (Active())
         return;
+    if (FDetached)
+        Close();
     TLiteConnection &provider = OpenProvider();
     TLiteRecordSet &rs = *FRecordSet;
     rs.SetProperty(prFetchRows, FFetchRows);
@@ -181,6 +192,7 @@ void TDbDataSet::ExtendedFieldsInfoPass()
 
 void TDbDataSet::Close()
 {
+    FDetached = false;
     if (FState == dsInactive && !FRecordSet->Active())
         return;
     FState = dsInactive;
@@ -197,7 +209,7 @@ void TDbDataSet::Close()
 
 void TDbDataSet::CheckActive() const
 {
-    if (FState == dsInactive)
+    if (FState == dsInactive || FDetached)
         throw EDatabaseError(kClosed);
 }
 
@@ -243,6 +255,7 @@ void TDbDataSet::SetCursor(int index)
 
 TLiteCell TDbDataSet::CurrentCell(int field) const
 {
+    CheckActive();
     if (FState == dsEdit || FState == dsInsert)
         return FEditRow[static_cast<size_t>(field)].View();
     if (FCurBlock < 0)
@@ -338,14 +351,14 @@ void TDbDataSet::MoveBy(int distance)
 
 int TDbDataSet::RecordCount() const
 {
-    if (FState == dsInactive)
+    if (!Active())
         return 0;
     return static_cast<int>(FRecordSet->RowsDiscarded()) + FRecordSet->Rows().RowCount();
 }
 
 int TDbDataSet::RecNo() const
 {
-    if (FState == dsInactive || FCurrent < 0)
+    if (!Active() || FCurrent < 0)
         return 0;
     return static_cast<int>(FRecordSet->RowsDiscarded()) + FCurrent + 1;
 }
@@ -362,7 +375,7 @@ void TDbDataSet::SetRecNo(int recNo)
     }
 }
 
-bool TDbDataSet::CanModify() const { return FState != dsInactive && !IsReadOnlyResult(); }
+bool TDbDataSet::CanModify() const { return Active() && !IsReadOnlyResult(); }
 
 void TDbDataSet::CheckBrowseMode()
 {
@@ -448,6 +461,7 @@ void TDbDataSet::SetEditCell(int field, TLiteCellValue value)
 std::vector<std::string> TDbDataSet::PrimaryKeyOf(TLiteConnection &provider, const std::string &schema,
                                                   const std::string &table)
 {
+    std::lock_guard guard(provider.Lock());
     TLiteRecordSet rs;
     rs.SetConnection(&provider);
     rs.FetchAll = true;
@@ -607,6 +621,9 @@ void TDbDataSet::Post()
 {
     if (FState != dsEdit && FState != dsInsert)
         return;
+    // The edit cannot reach a database that was closed under it; dropping it silently would lose it.
+    if (FDetached)
+        throw EDatabaseError(kClosedUnderEdit);
     const bool inserting = FState == dsInsert;
     WriteRow(inserting);
     NoteWrittenRow(inserting);
@@ -662,9 +679,11 @@ void TDbDataSet::Delete()
 
 void TDbDataSet::ConnectionClosing(TDbConnection &)
 {
-    // A prepared statement would keep the engine from closing the handle.
-    Close();
-    FRecordSet->Unprepare();
+    // The caller holds the connection's lock, so no fetch is in progress. The reader may be another
+    // thread: only the engine statement goes (it would keep the handle from closing); the reader's next
+    // call finds the data set closed.
+    FRecordSet->ReleaseStatement();
+    FDetached = true;
 }
 
 void TDbDataSet::ConnectionDestroying(TDbConnection &)

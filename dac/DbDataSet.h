@@ -5,6 +5,7 @@
 #include "dac/DbField.h"
 #include "sqlite/LiteRecordSet.h"
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -25,7 +26,7 @@ public:
     };
 
     explicit TDbDataSet(TDbConnection *connection = nullptr);
-    ~TDbDataSet() override;
+    virtual ~TDbDataSet();
     TDbDataSet(const TDbDataSet &) = delete;
     TDbDataSet &operator=(const TDbDataSet &) = delete;
 
@@ -36,11 +37,13 @@ public:
     // Opening on a disconnected connection connects it.
     void Open();
     void Close();
-    bool Active() const { return FState != dsInactive; }
+    // False as soon as the connection closed under the data set (maybe from another thread); the
+    // data set then raises "closed" on every read until it is closed or opened again.
+    bool Active() const { return FState != dsInactive && !FDetached.load(); }
     void SetActive(bool value) { value ? Open() : Close(); }
-    TDataSetState State() const { return FState; }
+    TDataSetState State() const { return FDetached.load() ? dsInactive : FState; }
 
-    int FieldCount() const { return static_cast<int>(FFields.size()); }
+    int FieldCount() const { return FDetached.load() ? 0 : static_cast<int>(FFields.size()); }
     TField &Fields(int i);
     // Raises "Field 'X' not found".
     TField &FieldByName(const std::string &name);
@@ -90,8 +93,8 @@ public:
     TLiteRecordSet &RecordSet() { return *FRecordSet; }
     const TLiteRecordSet &RecordSet() const { return *FRecordSet; }
 
-    void ConnectionClosing(TDbConnection &connection) override;
-    void ConnectionDestroying(TDbConnection &connection) override;
+    void ConnectionClosing(TDbConnection &connection);
+    void ConnectionDestroying(TDbConnection &connection);
 
     // Used by TField: the current record's cell, and the edit buffer's.
     TLiteCell CurrentCell(int field) const;
@@ -140,6 +143,9 @@ private:
     std::unique_ptr<TLiteRecordSet> FRecordSet;
     std::vector<std::unique_ptr<TField>> FFields;
     TDataSetState FState = dsInactive;
+    // Set by ConnectionClosing, which may run on another thread than the data set's reader: it takes
+    // the engine statement away but frees nothing the reader may hold (fields, rows, edit buffer).
+    std::atomic<bool> FDetached{false};
     int FFetchRows = 25;
     bool FUniDirectional = false;
     bool FFetchAll = false;

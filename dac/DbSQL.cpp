@@ -1,6 +1,10 @@
 #include "dac/DbSQL.h"
 
+#include <mutex>
+
 TDbSQL::TDbSQL(TDbConnection *connection)
+    : IDbConnectionClient([](IDbConnectionClient &s, TDbConnection &c) { static_cast<TDbSQL &>(s).ConnectionClosing(c); },
+                          [](IDbConnectionClient &s, TDbConnection &c) { static_cast<TDbSQL &>(s).ConnectionDestroying(c); })
 {
     FCommand.Component = this;
     SQL.OnChange = [this] { SqlChanged(); };
@@ -9,19 +13,20 @@ TDbSQL::TDbSQL(TDbConnection *connection)
 
 TDbSQL::~TDbSQL()
 {
-    FCommand.Unprepare();
+    // First, so that a disconnect on another thread never tells a component being destroyed.
     if (FConnection)
         FConnection->UnregisterClient(this);
+    FCommand.Unprepare();
 }
 
 void TDbSQL::SetConnection(TDbConnection *connection)
 {
     if (connection == FConnection)
         return;
-    FCommand.Unprepare();
-    FCommand.SetConnection(nullptr);
     if (FConnection)
         FConnection->UnregisterClient(this);
+    FCommand.Unprepare();
+    FCommand.SetConnection(nullptr);
     FConnection = connection;
     if (FConnection)
         FConnection->RegisterClient(this);
@@ -39,6 +44,8 @@ TLiteConnection &TDbSQL::OpenProvider()
 {
     if (!FConnection)
         throw Exception(LiteMsg::NoConnection);
+    // A disconnect on another thread reads the command's connection under this lock.
+    std::lock_guard guard(FConnection->Lock());
     if (!FConnection->Connected())
         FConnection->Connect();
     FCommand.SetConnection(FConnection->Provider());

@@ -8,7 +8,7 @@
 class TDbSQL : public IDbConnectionClient {
 public:
     explicit TDbSQL(TDbConnection *connection = nullptr);
-    ~TDbSQL() override;
+    ~TDbSQL();
     TDbSQL(const TDbSQL &) = delete;
     TDbSQL &operator=(const TDbSQL &) = delete;
 
@@ -28,8 +28,8 @@ public:
     void ExecSQL() { Execute(); }
     int64_t RowsAffected() const { return FCommand.RowsAffected(); }
 
-    void ConnectionClosing(TDbConnection &connection) override;
-    void ConnectionDestroying(TDbConnection &connection) override;
+    void ConnectionClosing(TDbConnection &connection);
+    void ConnectionDestroying(TDbConnection &connection);
 
 private:
     void SqlChanged();

@@ -3,6 +3,8 @@
 #include "sqlite/LiteConnection.h"
 #include "sqlite/TextUtil.h"
 
+#include <mutex>
+
 TDbTable::TDbTable(TDbConnection *connection) : TDbDataSet(connection) {}
 
 std::string TDbTable::SelectSQL() const
@@ -22,6 +24,8 @@ void TDbTable::ReadTableInfo(TLiteConnection &provider)
     FIsView = false;
     FRowIdAlias.clear();
     const std::string schema = SchemaName.empty() ? std::string("main") : SchemaName;
+    // Its statements run start to end under the lock: a disconnect never meets one half-read.
+    std::lock_guard guard(provider.Lock());
     TLiteRecordSet rs;
     rs.SetConnection(&provider);
     rs.FetchAll = true;

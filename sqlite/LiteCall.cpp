@@ -130,20 +130,31 @@ void LoadEngineLibrary()
     g_loaded.store(true);
 }
 
-void FreeEngineLibrary()
+namespace {
+// With LibraryLock held.
+bool FreeLoadedLibrary()
 {
-    std::lock_guard guard(LibraryLock());
     if (!g_loaded.load())
-        return;
+        return true;
     // Freeing the code under an open handle would leave it pointing into unmapped memory.
     if (g_openHandles.load() > 0)
-        return;
+        return false;
     g_loaded.store(false);
     // The engine keeps process-wide allocations of its own; give them back before its code goes.
     if (auto shutdown = reinterpret_cast<int (*)()>(::dlsym(g_libraryHandle, "sqlite3_shutdown")))
         shutdown();
     ::dlclose(g_libraryHandle);
     g_libraryHandle = nullptr;
+    // A call after the free raises instead of jumping into unmapped code.
+    Lite = MakeUnboundTable();
+    return true;
+}
+} // namespace
+
+void FreeEngineLibrary()
+{
+    std::lock_guard guard(LibraryLock());
+    FreeLoadedLibrary();
 }
 
 bool IsEngineLibraryLoaded() { return g_loaded.load(); }
@@ -160,10 +171,17 @@ std::string EngineLibraryName()
     return g_libraryName;
 }
 
-void SetEngineLibraryName(const std::string &name)
+bool SetEngineLibraryName(const std::string &name)
 {
     std::lock_guard guard(LibraryLock());
+    if (name == g_libraryName)
+        return true;
+    // The name always names the library in use: a loaded one is freed first, and one still serving
+    // an open handle keeps its name.
+    if (!FreeLoadedLibrary())
+        return false;
     g_libraryName = name;
+    return true;
 }
 
 void *EngineLibraryHandle()

@@ -72,7 +72,8 @@ bool IsEngineLibraryLoaded();
 std::string GetEngineErrorText(sqlite3 *handle);
 
 std::string EngineLibraryName();
-void SetEngineLibraryName(const std::string &name);
+// Frees a loaded library of another name first; false (nothing changes) while it serves an open handle.
+bool SetEngineLibraryName(const std::string &name);
 void *EngineLibraryHandle();
 
 // The folder of the running executable, with a trailing '/'.

@@ -26,7 +26,10 @@ struct StatementGuard {
 
 int TLiteConnection::ActiveConnectionCount() { return g_activeConnectionCount.load(); }
 
-TLiteConnection::TLiteConnection() : FInternalTransaction(std::make_unique<TLiteTransaction>(this)) {}
+TLiteConnection::TLiteConnection(std::recursive_mutex *lock)
+    : FInternalTransaction(std::make_unique<TLiteTransaction>(this)), FLockRef(lock ? lock : &FOwnLock)
+{
+}
 
 TLiteConnection::~TLiteConnection()
 {
@@ -40,17 +43,15 @@ TLiteConnection::~TLiteConnection()
 
 void TLiteConnection::Connect()
 {
-    std::lock_guard guard(FLock);
+    std::lock_guard guard(Lock());
     if (FConnected)
         return;
     {
         std::lock_guard countGuard(ConnectionCountLock());
-        if (!ClientLibrary.empty() && ClientLibrary != EngineLibraryName()) {
-            if (g_activeConnectionCount.load() > 0)
-                throw Exception(LiteMsg::LibraryDiffers);
-            FreeEngineLibrary();
-            SetEngineLibraryName(ClientLibrary);
-        }
+        // Refused while any handle of the library in use is open, even one no connection counts.
+        if (!ClientLibrary.empty() && ClientLibrary != EngineLibraryName() &&
+            (g_activeConnectionCount.load() > 0 || !SetEngineLibraryName(ClientLibrary)))
+            throw Exception(LiteMsg::LibraryDiffers);
         g_activeConnectionCount.fetch_add(1);
     }
     try {
@@ -86,7 +87,7 @@ void TLiteConnection::Connect()
 
 void TLiteConnection::Disconnect()
 {
-    std::lock_guard guard(FLock);
+    std::lock_guard guard(Lock());
     if (!FConnected)
         return;
     FConnected = false;
@@ -123,7 +124,7 @@ void TLiteConnection::AssignConnect(TLiteConnection *other)
     Disconnect();
     if (!other)
         return;
-    std::lock_guard guard(FLock);
+    std::lock_guard guard(Lock());
     Database = other->Database;
     FHandle = other->FHandle;
     FInternalTransaction->InheritActive(other->FInternalTransaction->Active());
@@ -139,7 +140,7 @@ void TLiteConnection::RequireOpen() const
 
 void TLiteConnection::ExecInternal(const std::string &sql)
 {
-    std::lock_guard guard(FLock);
+    std::lock_guard guard(Lock());
     if (!FInternalCommand) {
         FInternalCommand = std::make_unique<TLiteCommand>();
         FInternalCommand->SetConnection(this);
@@ -208,8 +209,10 @@ TVariant TLiteConnection::GetProperty(int prop) const
     switch (prop) {
     case prDatabase:
         return Database;
-    case prLastInsertId:
+    case prLastInsertId: {
+        std::lock_guard guard(Lock());
         return LastInsertId;
+    }
     case prUseUnicode:
         return UseUnicode;
     case prClientLibrary:
@@ -227,7 +230,7 @@ std::string TLiteConnection::ClientVersion() const
 
 bool TLiteConnection::ParserSql(const std::string &sql, std::string &msg)
 {
-    std::lock_guard guard(FLock);
+    std::lock_guard guard(Lock());
     if (!FHandle) {
         msg = LiteMsg::NoDatabase;
         return false;
@@ -242,7 +245,7 @@ bool TLiteConnection::ParserSql(const std::string &sql, std::string &msg)
 
 bool TLiteConnection::ResetPassWord(const std::string &newPwd)
 {
-    std::lock_guard guard(FLock);
+    std::lock_guard guard(Lock());
     if (!FHandle)
         return false;
     return Lite.rekey(FHandle, newPwd.data(), static_cast<int>(newPwd.size())) == SQLITE_OK_CODE;
@@ -250,7 +253,7 @@ bool TLiteConnection::ResetPassWord(const std::string &newPwd)
 
 bool TLiteConnection::ExecSqlCommand(const std::string &sql)
 {
-    std::lock_guard guard(FLock);
+    std::lock_guard guard(Lock());
     RequireOpen();
     StatementGuard stmt;
     CheckResult(Lite.prepare_v2(FHandle, sql.c_str(), -1, &stmt.Stmt, nullptr));
@@ -264,7 +267,7 @@ bool TLiteConnection::ExecSqlCommand(const std::string &sql)
 
 void TLiteConnection::UpdateEncodeType()
 {
-    std::lock_guard guard(FLock);
+    std::lock_guard guard(Lock());
     if (!FInternalCommand)
         return;
     RequireOpen();

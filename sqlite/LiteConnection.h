@@ -5,6 +5,7 @@
 #include "sqlite/LiteError.h"
 #include "sqlite/Variant.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,14 +33,15 @@ public:
     // Receives an engine error; clearing fail turns the error into the silent EAbort.
     using TErrorHook = std::function<void(ESQLiteError &error, bool &fail)>;
 
-    TLiteConnection();
+    // A component that owns the connection may pass its own lock, so that one lock guards both.
+    explicit TLiteConnection(std::recursive_mutex *lock = nullptr);
     virtual ~TLiteConnection();
     TLiteConnection(const TLiteConnection &) = delete;
     TLiteConnection &operator=(const TLiteConnection &) = delete;
 
     void Connect();
     void Disconnect();
-    bool Connected() const { return FConnected; }
+    bool Connected() const { return FConnected.load(); }
     // Shares other's open handle; never closes it and never counts it.
     void AssignConnect(TLiteConnection *other);
 
@@ -78,7 +80,7 @@ public:
     int64_t LastInsertId = 0;
 
     // Guards the connection's engine state when a worker thread and the GUI thread share it.
-    std::recursive_mutex &Lock() const { return FLock; }
+    std::recursive_mutex &Lock() const { return *FLockRef; }
 
     // Owning connections open in the process.
     static int ActiveConnectionCount();
@@ -88,12 +90,13 @@ private:
     void RequireOpen() const;
     void HandleError(ESQLiteError &error, bool &fail);
 
-    bool FConnected = false;
+    std::atomic<bool> FConnected{false};
     bool FOwnsHandle = true;
     bool FInErrorProcessing = false;
     sqlite3 *FHandle = nullptr;
     uint8_t FEncodeType = encUtf8;
     std::unique_ptr<TLiteCommand> FInternalCommand;
     std::unique_ptr<TLiteTransaction> FInternalTransaction;
-    mutable std::recursive_mutex FLock;
+    mutable std::recursive_mutex FOwnLock;
+    std::recursive_mutex *FLockRef;
 };

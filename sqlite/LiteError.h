@@ -70,4 +70,5 @@ inline constexpr const char *CannotConvert = "Cannot convert type";
 inline constexpr const char *NotSupported = "Operation is not supported by the database";
 inline constexpr const char *NoDatabase = "未指定任何数据库";
 inline constexpr const char *NotConnected = "未连接上任何数据库";
+inline constexpr const char *ClosedUnderFetch = "The connection was closed while the data set was being read";
 } // namespace LiteMsg

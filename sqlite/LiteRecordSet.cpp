@@ -468,6 +468,7 @@ void TLiteRecordSet::Unprepare()
 void TLiteRecordSet::ExecuteForCursor()
 {
     auto lock = LockOf(FCommand.Connection());
+    FStatementLost = false;
     FCommand.InsideOpen = true;
     const bool preparedHere = !FCommand.IsPrepared();
     try {
@@ -497,6 +498,8 @@ void TLiteRecordSet::Open()
 {
     if (FActive)
         return;
+    // Executing, describing and the first block as one step: a disconnect comes before or after.
+    auto lock = LockOf(FCommand.Connection());
     FRowsDiscarded = 0;
     const uint8_t before = FResultKind;
     ExecuteForCursor();
@@ -538,6 +541,8 @@ void TLiteRecordSet::OpenWith(std::vector<TLiteFieldDesc> fields, TLiteRowStore 
 
 void TLiteRecordSet::Close()
 {
+    auto lock = LockOf(FCommand.Connection());
+    FStatementLost = false;
     if (FCommand.CursorState() > csPrepared)
         FCommand.SetCursorState(csPrepared);
     if (!FExplicitPrepared && FCommand.IsPrepared()) {
@@ -554,6 +559,7 @@ void TLiteRecordSet::Close()
 
 void TLiteRecordSet::Reopen()
 {
+    auto lock = LockOf(FCommand.Connection());
     if (FCommand.CursorState() > csPrepared)
         FCommand.SetCursorState(csPrepared);
     FActive = false;
@@ -570,12 +576,17 @@ void TLiteRecordSet::Reopen()
 
 bool TLiteRecordSet::Fetched() const
 {
+    auto lock = LockOf(FCommand.Connection());
     const int s = FCommand.CursorState();
     return s == csInactive || s == csFetched || s == csPrepared;
 }
 
 bool TLiteRecordSet::FetchMore()
 {
+    // Waits for a disconnect in progress, and is waited for by one.
+    auto lock = LockOf(FCommand.Connection());
+    if (FStatementLost)
+        throw Exception(LiteMsg::ClosedUnderFetch);
     bool read = false;
     const int s = FCommand.CursorState();
     if (FActive && (s == csExecuted || s == csFetching)) {
@@ -593,6 +604,17 @@ bool TLiteRecordSet::FetchMore()
     }
     ReleaseWhenFetched();
     return read;
+}
+
+void TLiteRecordSet::ReleaseStatement()
+{
+    auto lock = LockOf(FCommand.Connection());
+    if (!FCommand.IsPrepared())
+        return;
+    // Only an open cursor had rows left to read.
+    FStatementLost = FCommand.CursorState() >= csExecuted;
+    FExplicitPrepared = false;
+    FCommand.Unprepare();
 }
 
 void TLiteRecordSet::ReleaseWhenFetched()

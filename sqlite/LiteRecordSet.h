@@ -79,8 +79,14 @@ public:
     // Re-executes with the current parameters and refills, keeping the fields.
     void Reopen();
 
-    // Reads the next block; true when a block was read. False once every row has been read.
+    // Reads the next block; true when a block was read. False once every row has been read. Raises when
+    // the connection closed under the record set (ReleaseStatement).
     bool FetchMore();
+    // The connection is closing, maybe under a reader on another thread (the caller holds the
+    // connection's lock): the engine statement goes, the rows read so far stay where the reader may be
+    // looking at them, and the next fetch raises. Close ends this state.
+    void ReleaseStatement();
+    bool StatementLost() const { return FStatementLost; }
     // Fetches every remaining row.
     void MoveToEnd();
     // Every row has been read (or there is no cursor).
@@ -119,6 +125,7 @@ private:
     std::vector<std::string> FTables;
     TLiteRowStore FRows;
     int64_t FRowsDiscarded = 0;
+    bool FStatementLost = false;
 };
 
 // The field data type, length and scale for a declared column type, by the options of a record set.

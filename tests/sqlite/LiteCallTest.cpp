@@ -3,6 +3,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+using testsupport::MessageOf;
+
 namespace {
 
 class LiteCallTest : public ::testing::Test {
@@ -72,6 +74,25 @@ TEST_F(LiteCallTest, LibraryStaysWhileAHandleIsOpen)
     EXPECT_TRUE(IsEngineLibraryLoaded());
     EXPECT_EQ(RawValue(*c, "select 1+1"), "2");
     c->Disconnect();
+}
+
+// The library's name always names the library in use; a free leaves only the raising stubs.
+TEST_F(LiteCallTest, SwitchingTheLibraryWaitsForEveryHandle)
+{
+    auto c = MakeConnection(":memory:", testsupport::ProjectEngine());
+    c->Connect();
+    EXPECT_FALSE(SetEngineLibraryName(testsupport::SystemEngine()));
+    EXPECT_EQ(EngineLibraryName(), testsupport::ProjectEngine());
+    auto other = MakeConnection(":memory:", testsupport::SystemEngine());
+    EXPECT_EQ(MessageOf([&] { other->Connect(); }), "Connection ClientLibrary differs from already active connections");
+    c->Disconnect();
+    // No handle left: the switch frees the old library first.
+    EXPECT_NO_THROW(other->Connect());
+    EXPECT_EQ(EngineLibraryName(), testsupport::SystemEngine());
+    other->Disconnect();
+    FreeEngineLibrary();
+    EXPECT_FALSE(IsEngineLibraryLoaded());
+    EXPECT_EQ(MessageOf([] { Lite.libversion(); }), "SQLite function is not linked");
 }
 
 } // namespace
