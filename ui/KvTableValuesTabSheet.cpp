@@ -14,7 +14,14 @@ namespace {
 constexpr int GridFetchRows = 500;
 } // namespace
 
-TKvTableValuesTabSheet::TKvTableValuesTabSheet(QWidget *parent) : QWidget(parent), Table(std::make_unique<TDbTable>())
+TKvTableValuesTabSheet::TKvTableValuesTabSheet(QWidget *parent)
+    : QWidget(parent),
+      IDbConnectionClient(
+          [](IDbConnectionClient &s, TDbConnection &c) { static_cast<TKvTableValuesTabSheet &>(s).ConnectionClosing(c); },
+          [](IDbConnectionClient &s, TDbConnection &c) {
+              static_cast<TKvTableValuesTabSheet &>(s).ConnectionDestroying(c);
+          }),
+      Table(std::make_unique<TDbTable>())
 {
     setObjectName("TKvTableValuesTabSheet");
     auto *layout = new QVBoxLayout(this);

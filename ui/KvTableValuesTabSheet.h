@@ -28,8 +28,8 @@ public:
     QLabel *ClosedNotice;
 
 private:
-    void ConnectionClosing(TDbConnection &connection) override;
-    void ConnectionDestroying(TDbConnection &connection) override;
+    void ConnectionClosing(TDbConnection &connection);
+    void ConnectionDestroying(TDbConnection &connection);
     void DatabaseGone();
 
     TDbConnection *FWatched = nullptr;
