@@ -9,6 +9,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QScopeGuard>
 
 TKvSkinOpenDialog::TKvSkinOpenDialog(QObject *owner) : QObject(owner) {}
@@ -69,6 +71,8 @@ bool TKvSkinOpenDialog::Execute()
     window.SetFilter(Filter, FilterIndex - 1);
     window.ApplySkinData(SkinData);
     window.resize(DialogWidth > 0 ? DialogWidth : 560, DialogHeight > 0 ? DialogHeight : 400);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        window.move(screen->availableGeometry().center() - window.rect().center());
     window.FileListView->SetFolder(StartFolder());
     window.SetTypedName(QFileInfo(FFileName).fileName());
     window.AddFolderToHistory();

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileSystemModel>
 #include <QMessageBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -509,6 +510,43 @@ TEST_F(Browser, ViewStylesAndTheirMenuItems)
         for (int j = 0; j < 4; ++j)
             EXPECT_EQ(items[j]->isChecked(), i == j);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Browser, RenamingInPlaceSaysWhyItRefuses)
+{
+    Dir.Touch("a.txt");
+    Dir.Touch("b.txt");
+    Frm.FileListView->Refresh();
+    QFileSystemModel *model = Frm.FileListView->Model();
+    const QModelIndex a = model->index(Dir.File("a.txt"));
+    TModalScript script;
+    script.AcceptBox().AcceptBox();
+    EXPECT_FALSE(model->setData(a, "b.txt"));
+    EXPECT_FALSE(model->setData(a, "x/y"));
+    EXPECT_FALSE(model->setData(a, "  ")); // an empty name is simply not taken
+    EXPECT_TRUE(model->setData(a, "c.txt"));
+    ASSERT_EQ(script.Boxes.size(), 2u);
+    EXPECT_EQ(script.Boxes[0].Text, "“b.txt”已经存在");
+    EXPECT_EQ(script.Boxes[1].Text, "名称“x/y”无效");
+    EXPECT_TRUE(QFileInfo::exists(Dir.File("c.txt")));
+    EXPECT_FALSE(QFileInfo::exists(Dir.File("a.txt")));
+}
+
+TEST_F(Browser, FolderBoxListsTheParentsAndOpensThePickedOne)
+{
+    const QString inner = Dir.Mkdir("甲/乙");
+    Go(inner);
+    const int count = Frm.ShellBox->count();
+    ASSERT_GE(count, 3);
+    EXPECT_EQ(Frm.ShellBox->itemData(0).toString(), "/");
+    EXPECT_EQ(Frm.ShellBox->itemData(count - 1).toString(), inner);
+    EXPECT_EQ(Frm.ShellBox->currentIndex(), count - 1);
+    Frm.ShellBox->activated(count - 2);
+    EXPECT_EQ(Shown(), Dir.File("甲"));
 }
 
 } // namespace
