@@ -1,6 +1,7 @@
 #include "dac/DbDataSet.h"
 
 #include "dac/DbMetaData.h"
+#include "dac/DbTableReferences.h"
 #include "sqlite/LiteConnection.h"
 #include "sqlite/TextUtil.h"
 
@@ -14,6 +15,35 @@ constexpr const char *kClosed = "Cannot perform this operation on a closed datas
 constexpr const char *kUniDirectional = "Operation not allowed on a unidirectional dataset";
 constexpr const char *kChanged = "Record not found or changed by another user";
 constexpr const char *kClosedUnderEdit = "The database was closed: the edited record was not saved";
+
+// A savepoint around one UPDATE or DELETE: rolled back unless committed.
+class TRowWriteGuard {
+public:
+    explicit TRowWriteGuard(TLiteConnection &provider) : FProvider(provider)
+    {
+        FProvider.ExecInternal("SAVEPOINT orv_row_write");
+    }
+    ~TRowWriteGuard()
+    {
+        if (FDone)
+            return;
+        try {
+            FProvider.ExecInternal("ROLLBACK TO orv_row_write");
+            FProvider.ExecInternal("RELEASE orv_row_write");
+        } catch (...) {
+            // The error being raised is the one to report.
+        }
+    }
+    void Commit()
+    {
+        FProvider.ExecInternal("RELEASE orv_row_write");
+        FDone = true;
+    }
+
+private:
+    TLiteConnection &FProvider;
+    bool FDone = false;
+};
 
 TLiteParamDesc ParamOf(const std::string &name, const TLiteCell &c)
 {
@@ -135,6 +165,10 @@ void TDbDataSet::BindFields()
     const auto &descs = FRecordSet->Fields();
     const auto &tables = FRecordSet->Tables();
     FUpdatingTable = tables.empty() ? std::string() : tables.front();
+    // A table named twice (a self-join) is read-only: a column does not tell which of the two it read.
+    if (!FUpdatingTable.empty() &&
+        CountTableReferences(FRecordSet->Command().SQL(), FUpdatingTable.substr(FUpdatingTable.find('.') + 1)) > 1)
+        FUpdatingTable.clear();
     const int visible = static_cast<int>(descs.size()) - HiddenFieldCount();
     for (int i = 0; i < visible; ++i) {
         const TLiteFieldDesc &d = descs[static_cast<size_t>(i)];
@@ -497,6 +531,17 @@ void TDbDataSet::PrepareWriting(TLiteConnection &provider, TWriteInfo &info)
         }
         info.Keys.push_back(found);
     }
+    // The row id, when the result reads it, finds the row even where the key may hold NULL.
+    for (size_t i = 0; i < descs.size(); ++i)
+        if (descs[i].TableName == FUpdatingTable && IsRowIdName(descs[i].ActualName)) {
+            info.Keys = {static_cast<int>(i)};
+            break;
+        }
+}
+
+bool TDbDataSet::IsRowIdName(const std::string &name)
+{
+    return SameTextAscii(name, "rowid") || SameTextAscii(name, "_rowid_") || SameTextAscii(name, "oid");
 }
 
 const TDbDataSet::TWriteInfo &TDbDataSet::WriteInfo()
@@ -560,9 +605,16 @@ void TDbDataSet::WriteRow(bool inserting)
     cmd.SetParamCheck(false);
     cmd.SetSQL(sql);
     cmd.Params() = std::move(params);
-    cmd.Execute();
-    if (!inserting && cmd.RowsAffected() == 0)
-        throw EDatabaseError(kChanged);
+    if (inserting) {
+        cmd.Execute();
+    } else {
+        // Exactly one row, or none changes at all.
+        TRowWriteGuard guard(provider);
+        cmd.Execute();
+        if (cmd.RowsAffected() != 1)
+            throw EDatabaseError(kChanged);
+        guard.Commit();
+    }
     if (inserting) {
         // The identity field and the kept row id take the new row's id.
         const TLiteCellValue id{ckInteger, provider.LastInsertId, 0, {}};

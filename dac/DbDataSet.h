@@ -124,6 +124,8 @@ protected:
     static std::vector<std::string> PrimaryKeyOf(TLiteConnection &provider, const std::string &schema,
                                                  const std::string &table);
     TLiteConnection &OpenProvider();
+    // rowid, _rowid_ or oid.
+    static bool IsRowIdName(const std::string &name);
     void CheckActive() const;
     void CheckBrowseMode();
 

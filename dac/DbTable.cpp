@@ -77,6 +77,6 @@ void TDbTable::PrepareWriting(TLiteConnection &provider, TWriteInfo &info)
     const int hidden = static_cast<int>(info.Columns.size()) - 1;
     info.Columns[static_cast<size_t>(hidden)] = FRowIdAlias;
     info.RowIdColumn = hidden;
-    if (info.Keys.empty())
-        info.Keys.push_back(hidden);
+    // The row id, not the key: a key that is not an INTEGER PRIMARY KEY may hold NULL in many rows.
+    info.Keys = {hidden};
 }
