@@ -550,3 +550,27 @@ TEST_F(Browser, FolderBoxListsTheParentsAndOpensThePickedOne)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FileDialog, RunsInItsOwnModalLoopAsInTheProgram)
+{
+    TFolder dir;
+    dir.Touch("shop.db");
+    TKvSkinOpenDialog dlg;
+    dlg.Filter = "数据库|*.db";
+    dlg.InitialDir = dir.Path;
+    TModalScript script;
+    bool modal = false;
+    script.On<TKvDialogFrm>([&](TKvDialogFrm *f) {
+        modal = f->isModal() && f->isVisible();
+        f->FileListView->WaitForListing();
+        f->SetTypedName("shop");
+        QTest::keyClick(f->FileNameEdit->lineEdit(), Qt::Key_Return);
+    });
+    EXPECT_TRUE(dlg.Execute());
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(dlg.FileName(), dir.File("shop.db"));
+}
+
+} // namespace
