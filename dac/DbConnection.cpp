@@ -146,12 +146,15 @@ bool TDbConnection::ParserSql(const std::string &sql, std::string &msg)
     return FProvider->ParserSql(sql, msg);
 }
 
-bool TDbConnection::ResetPassWord(const std::string &newPwd)
+bool TDbConnection::ResetPassWord(const std::string &newPwd, std::string *reason)
 {
     std::lock_guard guard(FLock);
-    if (!FProvider || !Connected())
+    if (!FProvider || !Connected()) {
+        if (reason)
+            *reason = LiteMsg::NotConnected;
         return false;
-    return FProvider->ResetPassWord(newPwd);
+    }
+    return FProvider->ResetPassWord(newPwd, reason);
 }
 
 bool TDbConnection::ExecSqlCommand(const std::string &sql)

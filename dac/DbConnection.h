@@ -70,7 +70,8 @@ public:
 
     // Operations added for the model and the editors (also offered to scripts).
     bool ParserSql(const std::string &sql, std::string &msg);
-    bool ResetPassWord(const std::string &newPwd);
+    // False when not connected or refused; reason then takes the engine's words.
+    bool ResetPassWord(const std::string &newPwd, std::string *reason = nullptr);
     bool ExecSqlCommand(const std::string &sql);
     void UpdateEncodeType();
 

@@ -39,7 +39,10 @@ bool TKvSqliteDataBase::Open(const std::string &APwd)
         connection->Connect();
         FConnection = FPool->AdoptConnection(FDbName, std::move(connection));
         return true;
-    } catch (const Exception &) {
+    } catch (const Exception &e) {
+        // An engine without keys cannot open a keyed database at all; no password would be right.
+        if (e.Message() == LiteMsg::NotLinked && FHasPwd && !APwd.empty())
+            throw Exception(KvDbMsg::KeylessEngine);
     }
     FPassword.clear(); // a key that did not open the file is no key in use
     if (!(FHasPwd && !APwd.empty())) {
@@ -102,8 +105,18 @@ void TKvSqliteDataBase::ReSetPwd(const std::string &APwd)
         FIsMainDb = true;
     }
     TDbConnection &connection = LiveConnection();
-    if (!connection.ResetPassWord(APwd))
-        throw Exception(KvDbMsg::PasswordNotChanged);
+    std::string reason;
+    bool changed = false;
+    try {
+        changed = connection.ResetPassWord(APwd, &reason);
+    } catch (const EAbort &) {
+        throw;
+    } catch (const Exception &e) {
+        reason = e.Message() == LiteMsg::NotLinked ? KvDbMsg::KeylessEngine : e.Message();
+    }
+    // The engine's reason follows, so the user learns why.
+    if (!changed)
+        throw Exception(std::string(KvDbMsg::PasswordNotChanged) + "\r\n" + reason);
     // The next connect (after a library change, a backup or a restore) needs the new key.
     connection.SetPassword(APwd);
     FIsMainDb = true;

@@ -150,6 +150,8 @@ namespace KvDbMsg {
 inline constexpr const char *MemoryNoVacuum = "内存数据库不可收缩";
 inline constexpr const char *NotOpen = "数据库未打开";
 inline constexpr const char *PasswordNotChanged = "修改数据库密码失败";
+// The engine library has no key functions ("SQLite function is not linked").
+inline constexpr const char *KeylessEngine = "当前的 SQLite 引擎库不支持加密，无法打开或修改带密码的数据库";
 inline constexpr const char *NotBackup = "不是有效的Sqlite数据库备份文件！";
 inline constexpr const char *NotSqliteContent = "备份文件中的内容不是Sqlite数据库";
 inline constexpr const char *BackupKeyMismatch = "备份中的数据库无法用当前密码打开";

@@ -243,12 +243,20 @@ bool TLiteConnection::ParserSql(const std::string &sql, std::string &msg)
     return false;
 }
 
-bool TLiteConnection::ResetPassWord(const std::string &newPwd)
+bool TLiteConnection::ResetPassWord(const std::string &newPwd, std::string *reason)
 {
     std::lock_guard guard(Lock());
-    if (!FHandle)
+    if (!FHandle) {
+        if (reason)
+            *reason = LiteMsg::NotConnected;
         return false;
-    return Lite.rekey(FHandle, newPwd.data(), static_cast<int>(newPwd.size())) == SQLITE_OK_CODE;
+    }
+    const int rc = Lite.rekey(FHandle, newPwd.data(), static_cast<int>(newPwd.size()));
+    if (rc == SQLITE_OK_CODE)
+        return true;
+    if (reason)
+        *reason = GetEngineErrorText(FHandle);
+    return false;
 }
 
 bool TLiteConnection::ExecSqlCommand(const std::string &sql)

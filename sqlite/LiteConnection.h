@@ -58,7 +58,8 @@ public:
 
     // Operations added for the model and the editors.
     bool ParserSql(const std::string &sql, std::string &msg);
-    bool ResetPassWord(const std::string &newPwd);
+    // False when the engine refuses; reason then takes the engine's words.
+    bool ResetPassWord(const std::string &newPwd, std::string *reason = nullptr);
     bool ExecSqlCommand(const std::string &sql);
     void UpdateEncodeType();
 

@@ -115,11 +115,39 @@ TEST(KvSqliteDataBase, PasswordChangeRefusedByTheEngineChangesNothing)
     TKvSqliteConPool pool;
     pool.SetClientLibrary(testsupport::SystemEngine());
     TKvSqliteDataBase *db = pool.RegisterDb(file, "a", "");
-    EXPECT_THROW(db->ReSetPwd("secret"), Exception);
+    EXPECT_EQ(MessageOf([&] { db->ReSetPwd("secret"); }),
+              "修改数据库密码失败\r\n当前的 SQLite 引擎库不支持加密，无法打开或修改带密码的数据库");
     EXPECT_FALSE(db->HasPwd());
     EXPECT_EQ(db->Password(), "");
     EXPECT_EQ(testsupport::Sqlite3Shell(file, "select count(*) from t;"), "0\n");
     SetKvHooks(nullptr);
+}
+
+// A keyed database on an engine without keys: the engine is the reason, not the password.
+TEST(KvSqliteDataBase, KeylessEngineSaysSoInsteadOfAWrongPassword)
+{
+    TRecordingHooks hooks;
+    SetKvHooks(&hooks);
+    testsupport::TempDir dir;
+    const std::string file = dir.File("k.db");
+    testsupport::Sqlite3Shell(file, "create table t(a);");
+    TKvSqliteConPool pool;
+    pool.SetClientLibrary(testsupport::SystemEngine());
+    TKvSqliteDataBase *db = AddClosed(pool, file, "k", true);
+    EXPECT_EQ(MessageOf([&] { db->Open("secret"); }), "当前的 SQLite 引擎库不支持加密，无法打开或修改带密码的数据库");
+    EXPECT_FALSE(db->Active());
+    SetKvHooks(nullptr);
+}
+
+// The engine's own words follow a refused password change.
+TEST_F(ModelTest, RefusedPasswordChangeGivesTheEnginesReason)
+{
+    const std::string file = MakeDb("w.db", "create table t(a); pragma journal_mode=wal;");
+    TKvSqliteDataBase *db = Pool.RegisterDb(file, "w", "");
+    const std::string message = MessageOf([&] { db->ReSetPwd("secret"); });
+    EXPECT_EQ(message.rfind("修改数据库密码失败\r\n", 0), 0u) << message;
+    EXPECT_GT(message.size(), std::string("修改数据库密码失败\r\n").size()) << message;
+    EXPECT_FALSE(db->HasPwd());
 }
 
 TEST_F(ModelTest, CompactingShrinksTheFile)
