@@ -50,6 +50,29 @@ public:
     // Database commands.
     void MenuOpenDbClick();
     void MenuCloseDbClick();
+
+    // Table, view, trigger and index commands on the selected tree node (KvFormMainObjectCommands.cpp).
+    void MenuRefreshTableClick();
+    void MenuCreateTableClick();
+    void MenuEditTableClick();
+    void MenuClearTableClick();
+    void MenuDelTableClick();
+    void MenuReNameTableClick();
+    void N5Click();
+    void N30Click();
+    void MenuRefreshViewClick();
+    void MenuDelViewClick();
+    void MenuCreateViewClick();
+    void N6Click();
+    void MenuRefreshTriggerClick();
+    void MenuDelTriggerClick();
+    void MenuCreateTriggerClick();
+    void N7Click();
+    void N28Click();
+    void N10Click();
+    void N27Click();
+    // A database's folder node ("用户表", "视图") in the tree, or nullptr.
+    TKvTreeNode *DatabaseFolder(const TKvSqliteDataBase *db, const QString &caption) const;
     TKvTreeNode *RootNode() const;
 
     // Exports (KvFormMainExports.cpp): the menu commands, and the same with the file already chosen.

@@ -1,0 +1,366 @@
+// The tree's table, view, trigger and index commands, the index dialog and the view and trigger editor
+// tabs, on a main window over one opened database; results read back with the sqlite3 shell.
+#include "MainWindowFixture.h"
+#include "UiTestSupport.h"
+#include "ui/FormAddField.h"
+#include "ui/FormPwd.h"
+#include "ui/FramCreateNew.h"
+#include "ui/FramCreateTrigger.h"
+#include "ui/FrmCreateTable.h"
+#include "ui/FrmIndex.h"
+#include "ui/KvModal.h"
+#include "ui/KvUiHooks.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <Qsci/qsciscintilla.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace uitest;
+
+namespace {
+const char *const Schema = "CREATE TABLE t(a, b, c);"
+                           "INSERT INTO t VALUES(1,2,3);"
+                           "CREATE INDEX t_a ON t(a);"
+                           "CREATE TRIGGER t_g AFTER UPDATE OF a, b ON t BEGIN SELECT 'the end'; END;"
+                           "CREATE VIEW last_orders AS SELECT a AS n FROM t;";
+
+struct TObjects {
+    TKvUiHooks Hooks;
+    testsupport::TempDir Dir;
+    std::string File;
+    std::unique_ptr<TMainWindowFixture> Fixture;
+    TKvTreeNode *DbNode = nullptr;
+    explicit TObjects(const std::string &sql = Schema)
+    {
+        SetKvHooks(&Hooks);
+        File = TMainWindowFixture::MakeDb(Dir, "o.db", sql);
+        Fixture = std::make_unique<TMainWindowFixture>(std::vector<TRegEntry>{{"o", File}}, "ShowMemoryDb=\"False\"");
+        DbNode = static_cast<TKvTreeNode *>(Form().RootNode()->child(0));
+        DbNode->Data<TKvSqliteDataBase>()->Open();
+        Form().FillDatabaseNode(DbNode);
+        Form().bsSkinTreeView1Change(DbNode);
+    }
+    ~TObjects()
+    {
+        Fixture.reset();
+        SetKvHooks(nullptr);
+    }
+    TKvFormMain &Form() { return *Fixture->Form; }
+    QTabWidget *Pages() { return Form().bsSkinPageControl1; }
+    std::string Shell(const std::string &sql) { return testsupport::Sqlite3Shell(File, sql); }
+    TKvTreeNode *TableNode(const QString &name = "t") { return Child(Child(DbNode, "用户表"), name); }
+    // A table's folder, filled as a click on it fills it.
+    TKvTreeNode *Folder(const QString &caption)
+    {
+        TKvTreeNode *table = TableNode();
+        if (table->childCount() == 0)
+            Form().bsSkinTreeView1Change(table);
+        TKvTreeNode *folder = Child(table, caption);
+        if (folder->childCount() == 0)
+            Form().bsSkinTreeView1Change(folder);
+        return folder;
+    }
+    TKvTreeNode *Select(TKvTreeNode *node)
+    {
+        Form().bsSkinTreeView1->setCurrentItem(node);
+        return node;
+    }
+};
+
+std::vector<QString> Texts(const TModalScript &s)
+{
+    std::vector<QString> r;
+    for (const auto &b : s.Boxes)
+        r.push_back(b.Text);
+    return r;
+}
+} // namespace
+
+TEST(ObjectCommands, EachCommandOnItsNode)
+{
+    struct Case {
+        const char *what;
+        std::function<TKvTreeNode *(TObjects &)> node;
+        std::function<void(TKvFormMain &)> command;
+        int boxes; // message boxes to accept
+        std::vector<QString> messages;
+        std::string shell, shellAfter; // a statement for the shell and what it reads afterwards
+        std::function<void(TObjects &)> tree;
+    } cases[] = {
+        {"refresh table", [](TObjects &o) { return o.TableNode(); }, &TKvFormMain::MenuRefreshTableClick, 0, {},
+         "select count(*) from t;", "1\n",
+         [](TObjects &o) { EXPECT_EQ(Captions(o.TableNode()), (std::vector<std::string>{"字段", "索引", "触发器"})); }},
+        {"clear table", [](TObjects &o) { return o.TableNode(); }, &TKvFormMain::MenuClearTableClick, 1,
+         {"清空表数据成功"}, "select count(*) from t;", "0\n", nullptr},
+        {"drop table", [](TObjects &o) { return o.TableNode(); }, &TKvFormMain::MenuDelTableClick, 1,
+         {"删除表数据成功"}, "select count(*) from sqlite_master where name = 't';", "0\n",
+         [](TObjects &o) { EXPECT_EQ(o.TableNode(), nullptr); }},
+        {"vacuum table", [](TObjects &o) { return o.TableNode(); }, &TKvFormMain::N5Click, 1, {"整理表结构成功"},
+         "pragma integrity_check;", "ok\n", nullptr},
+        {"drop view", [](TObjects &o) { return Child(Child(o.DbNode, "视图"), "last_orders"); },
+         &TKvFormMain::MenuDelViewClick, 1, {"操作成功"}, "select count(*) from sqlite_master where type = 'view';",
+         "0\n", [](TObjects &o) { EXPECT_TRUE(Captions(Child(o.DbNode, "视图")).empty()); }},
+        {"refresh views", [](TObjects &o) { return Child(o.DbNode, "视图"); }, &TKvFormMain::MenuRefreshViewClick, 0,
+         {}, "select count(*) from sqlite_master where type = 'view';", "1\n",
+         [](TObjects &o) { EXPECT_EQ(Captions(Child(o.DbNode, "视图")), std::vector<std::string>{"last_orders"}); }},
+        {"drop trigger", [](TObjects &o) { return Child(o.Folder("触发器"), "t_g"); },
+         &TKvFormMain::MenuDelTriggerClick, 1, {"操作成功"},
+         "select count(*) from sqlite_master where type = 'trigger';", "0\n",
+         [](TObjects &o) { EXPECT_TRUE(Captions(o.Folder("触发器")).empty()); }},
+        {"refresh triggers", [](TObjects &o) { return o.Folder("触发器"); }, &TKvFormMain::MenuRefreshTriggerClick, 0,
+         {}, "select 1;", "1\n",
+         [](TObjects &o) { EXPECT_EQ(Captions(o.Folder("触发器")), std::vector<std::string>{"t_g"}); }},
+        {"drop index (silent)", [](TObjects &o) { return Child(o.Folder("索引"), "t_a"); }, &TKvFormMain::N10Click,
+         0, {}, "select count(*) from sqlite_master where type = 'index';", "0\n",
+         [](TObjects &o) { EXPECT_TRUE(Captions(o.Folder("索引")).empty()); }},
+        {"refresh indexes", [](TObjects &o) { return o.Folder("索引"); }, &TKvFormMain::N27Click, 0, {}, "select 1;",
+         "1\n", [](TObjects &o) { EXPECT_EQ(Captions(o.Folder("索引")), std::vector<std::string>{"t_a"}); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TObjects o;
+        o.Select(c.node(o));
+        TModalScript script;
+        for (int i = 0; i < c.boxes; ++i)
+            script.AcceptBox();
+        c.command(o.Form());
+        EXPECT_EQ(Texts(script), c.messages);
+        EXPECT_EQ(o.Shell(c.shell), c.shellAfter);
+        if (c.tree)
+            c.tree(o);
+    }
+}
+
+TEST(ObjectCommands, RenameCreateAndEditTableThroughTheirDialogs)
+{
+    TObjects o;
+    TKvTreeNode *node = o.Select(o.TableNode());
+    {
+        TModalScript script;
+        script.On<TFormPwd>([](TFormPwd *f) {
+            EXPECT_EQ(f->windowTitle(), "请输入表名");
+            f->bsSkinEdit1->setText("t]--");
+            f->bsSkinButton1->click();
+        });
+        o.Form().MenuReNameTableClick();
+    }
+    EXPECT_EQ(node->Caption(), "t]--");
+    EXPECT_EQ(o.Shell("select * from \"t]--\";"), "1|2|3\n");
+
+    // Edit: the designer renames a column; the node shows the new columns at once.
+    {
+        TKvModalRunnerScope runner([](QDialog &d) {
+            if (auto *designer = qobject_cast<TFrmCreateTable *>(&d)) {
+                designer->bsSkinListView1->setCurrentItem(designer->bsSkinListView1->topLevelItem(0));
+                designer->bsSkinButton6Click();
+                // Deleting a loses its index, its trigger and the view over it: asked first.
+                TModalScript boxes;
+                QString question;
+                boxes.On<QMessageBox>([&](QMessageBox *box) {
+                    question = box->text();
+                    for (QAbstractButton *b : box->buttons())
+                        if (b->text() == "是")
+                            b->click();
+                });
+                boxes.AcceptBox();
+                designer->bsSkinButton1Click();
+                EXPECT_TRUE(question.contains("t_a") && question.contains("t_g") && question.contains("last_orders"))
+                    << question.toStdString();
+                return designer->result();
+            }
+            return int(QDialog::Rejected);
+        });
+        o.Form().bsSkinTreeView1Change(node);
+        o.Select(node);
+        o.Form().MenuEditTableClick();
+    }
+    EXPECT_EQ(o.Shell("select * from \"t]--\";"), "2|3\n");
+    EXPECT_EQ(Captions(Child(node, "字段")).size(), 2u);
+    EXPECT_EQ(node->Data<TKvSqliteTable>()->TableName(), "t]--");
+
+    // New table: the designer adds one row and creates it; the folder gets its node.
+    {
+        TKvModalRunnerScope runner([](QDialog &d) {
+            auto *designer = qobject_cast<TFrmCreateTable *>(&d);
+            if (!designer)
+                return int(QDialog::Rejected);
+            designer->EdtTableName->setText("O'Brien");
+            auto column = std::make_unique<TKvFieldInfo>();
+            column->PutFieldName("say \"hi\"");
+            column->PutDataType("Text");
+            designer->AppendRow(std::move(column), false);
+            designer->bsSkinButton1Click();
+            return designer->result();
+        });
+        o.Select(Child(o.DbNode, "用户表"));
+        o.Form().MenuCreateTableClick();
+    }
+    EXPECT_NE(o.TableNode("O'Brien"), nullptr);
+    EXPECT_EQ(o.Shell("select name from pragma_table_info('O''Brien');"), "say \"hi\"\n");
+}
+
+TEST(IndexDialog, StatementsAndRefusals)
+{
+    TObjects o("CREATE TABLE t(a, [b], \"t]--\"); INSERT INTO t VALUES(1,2,3);");
+    o.Select(o.Folder("索引"));
+    struct Case {
+        const char *what;
+        QString name;
+        std::vector<int> ticks;
+        bool descending;
+        std::vector<QString> boxes;
+        bool accepted;
+        std::string sql;
+    } cases[] = {
+        {"two columns, descending, list order", "ix", {1, 0}, true, {}, true,
+         "CREATE INDEX [ix] on [t]([a] desc,[b] desc);"},
+        {"hostile names", "t]--_i", {2}, false, {}, true, "CREATE INDEX \"t]--_i\" on [t](\"t]--\" asc);"},
+        {"blank name", "  ", {0}, false, {KvIndexMsg::NoName}, false, ""},
+        {"no column", "iy", {}, false, {KvIndexMsg::NoColumns}, false, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string built;
+        TModalScript script;
+        for (size_t i = 0; i < c.boxes.size(); ++i)
+            script.AcceptBox();
+        TKvModalRunnerScope runner([&](QDialog &d) {
+            auto &f = dynamic_cast<TFormIndex &>(d);
+            EXPECT_EQ(f.bsSkinCheckListBox1->count(), 3);
+            f.bsSkinEdit1->setText(c.name);
+            for (int i : c.ticks)
+                f.bsSkinCheckListBox1->item(i)->setCheckState(Qt::Checked);
+            (c.descending ? f.Descending : f.Ascending)->setChecked(true);
+            built = f.IndexSql();
+            f.bsSkinButton2Click();
+            return f.result();
+        });
+        o.Form().N28Click();
+        EXPECT_EQ(Texts(script), c.boxes);
+        if (c.accepted) {
+            EXPECT_EQ(built, c.sql);
+            EXPECT_NE(Child(o.Folder("索引"), c.name), nullptr);
+        }
+    }
+    EXPECT_EQ(o.Shell("select name from sqlite_master where type = 'index' order by 1;"), "ix\nt]--_i\n");
+}
+
+TEST(ViewEditor, NewViewTwiceAFailedRedefinitionAndEditingOpensOneTab)
+{
+    TObjects o;
+    o.Select(Child(o.DbNode, "视图"));
+    o.Form().MenuCreateViewClick();
+    auto *sheet = qobject_cast<TKvViewTabSheet *>(o.Pages()->currentWidget());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(o.Pages()->tabText(o.Pages()->currentIndex()), "新建视图");
+    TFrameCreateNew *f = sheet->Frame;
+    f->bsSkinEdit1->setText("[as]");
+    f->CodeEdit->setText("select a from t");
+    EXPECT_EQ(f->BuildViewSql(), "CREATE VIEW \"[as]\" as \r\nselect a from t");
+    f->bsSkinEdit1->setText("as");
+    EXPECT_EQ(f->BuildViewSql(), "CREATE VIEW [as] as \r\nselect a from t");
+    {
+        TModalScript script;
+        script.AcceptBox().AcceptBox().AcceptBox().AcceptBox();
+        f->bsSkinButton2->click();
+        f->bsSkinButton2->click();
+        f->CodeEdit->setText("select from t"); // the engine refuses: the old view stays
+        f->bsSkinButton2->click();
+        f->CodeEdit->setText("select b from t");
+        f->bsSkinButton2->click();
+        EXPECT_EQ(Texts(script)[0], KvEditorMsg::ViewCreated);
+        EXPECT_EQ(Texts(script)[1], KvEditorMsg::ViewChanged);
+        EXPECT_TRUE(Texts(script)[2].contains("syntax error")) << Texts(script)[2].toStdString();
+        EXPECT_EQ(Texts(script)[3], KvEditorMsg::ViewChanged);
+    }
+    EXPECT_EQ(o.Shell("select * from [as];"), "2\n");
+    EXPECT_EQ(Captions(Child(o.DbNode, "视图")), (std::vector<std::string>{"last_orders", "as"}));
+
+    // Editing reads the text after the AS that follows the name, and a second edit activates the tab.
+    for (int i = 0; i < 2; ++i) {
+        o.Select(Child(Child(o.DbNode, "视图"), "last_orders"));
+        o.Pages()->setCurrentIndex(0);
+        o.Form().N6Click();
+    }
+    EXPECT_EQ(o.Pages()->count(), 3);
+    auto *edit = qobject_cast<TKvViewTabSheet *>(o.Pages()->currentWidget());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(o.Pages()->tabText(o.Pages()->currentIndex()), "视图_last_orders");
+    EXPECT_EQ(edit->Frame->CodeEdit->text(), "SELECT a AS n FROM t");
+    EXPECT_TRUE(edit->Frame->IsExisting);
+
+    // A tab whose database was closed says so.
+    o.DbNode->Data<TKvSqliteDataBase>()->Close();
+    TModalScript script;
+    script.AcceptBox();
+    edit->Frame->bsSkinButton2->click();
+    EXPECT_EQ(Texts(script), std::vector<QString>{KvEditorMsg::NotOpen});
+}
+
+TEST(TriggerEditor, TextsReadingBackAndRedefinition)
+{
+    TObjects o;
+    o.Select(o.Folder("触发器"));
+    o.Form().MenuCreateTriggerClick();
+    auto *sheet = qobject_cast<TKvTriggerTabSheet *>(o.Pages()->currentWidget());
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(o.Form().TriggerTableNode.Get(), o.TableNode());
+    TFrameCreateTrigger *f = sheet->Frame;
+    EXPECT_FALSE(f->bsSkinCheckListBox1->isVisibleTo(f));
+    f->bsSkinEdit1->setText("trg");
+    f->CodeEdit->setText("B");
+    EXPECT_EQ(f->BuildTriggerSql(), "CREATE TRIGGER [trg]   INSERT ON [t] FOR EACH ROW \r\nBEGIN\r\nB\r\nEND;");
+    f->bsSkinComboBox2->setCurrentIndex(1);
+    f->bsSkinComboBox1->setCurrentIndex(3);
+    EXPECT_TRUE(f->bsSkinCheckListBox1->isVisibleTo(f));
+    EXPECT_EQ(f->bsSkinPanel1->height(), 110);
+    EXPECT_THROW(f->BuildTriggerSql(), Exception);
+    f->bsSkinCheckListBox1->item(0)->setCheckState(Qt::Checked);
+    f->bsSkinCheckListBox1->item(1)->setCheckState(Qt::Checked);
+    EXPECT_EQ(f->BuildTriggerSql(),
+              "CREATE TRIGGER [trg]  BEFORE  UPDATE OF [a],[b] ON [t] FOR EACH ROW \r\nBEGIN\r\nB\r\nEND;");
+
+    f->CodeEdit->setText("SELECT 1;");
+    {
+        TModalScript script;
+        script.AcceptBox().AcceptBox().AcceptBox();
+        f->bsSkinButton2->click();
+        f->bsSkinButton2->click();
+        f->CodeEdit->setText("SELEC 1;"); // refused: the old trigger stays
+        f->bsSkinButton2->click();
+        ASSERT_EQ(script.Boxes.size(), 3u);
+        EXPECT_EQ(Texts(script)[0], KvEditorMsg::TriggerCreated);
+        EXPECT_EQ(Texts(script)[1], KvEditorMsg::TriggerChanged);
+        EXPECT_TRUE(Texts(script)[2].contains("syntax error")) << Texts(script)[2].toStdString();
+    }
+    EXPECT_EQ(o.Shell("select name from sqlite_master where type = 'trigger' order by 1;"), "t_g\ntrg\n");
+    TKvTreeNode *folder = Child(o.TableNode(), "触发器");
+    EXPECT_EQ(Captions(folder), (std::vector<std::string>{"t_g", "trg"}));
+    EXPECT_EQ(o.Form().bsSkinTreeView1->currentItem(), folder->child(1));
+
+    // The stored text read back by tokens: UPDATE OF a, b ticks both, the body keeps 'the end'.
+    for (int i = 0; i < 2; ++i) {
+        o.Select(Child(Child(o.TableNode(), "触发器"), "t_g"));
+        o.Form().N7Click();
+    }
+    EXPECT_EQ(o.Pages()->count(), 3);
+    auto *edit = qobject_cast<TKvTriggerTabSheet *>(o.Pages()->currentWidget());
+    ASSERT_NE(edit, nullptr);
+    TFrameCreateTrigger *e = edit->Frame;
+    EXPECT_EQ(e->bsSkinComboBox2->currentIndex(), 2);
+    EXPECT_EQ(e->bsSkinComboBox1->currentIndex(), 3);
+    EXPECT_EQ(e->bsSkinCheckListBox1->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(e->bsSkinCheckListBox1->item(1)->checkState(), Qt::Checked);
+    EXPECT_EQ(e->bsSkinCheckListBox1->item(2)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(e->CodeEdit->text(), "SELECT 'the end';");
+    EXPECT_TRUE(e->IsExisting);
+}
