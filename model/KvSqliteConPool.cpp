@@ -184,7 +184,9 @@ TDbConnection *TKvSqliteConPool::CurrentConnection() const
 
 void TKvSqliteConPool::OnConnectionError(TDbConnection *, EDbError &E, bool &Fail)
 {
-    KvHooks().ShowError(E.Message());
+    // A statement the user stopped is no error to show; the run's log says it was interrupted.
+    if (E.ErrorCode() != SQLITE_INTERRUPT_CODE)
+        KvHooks().ShowError(E.Message());
     Fail = false;
 }
 

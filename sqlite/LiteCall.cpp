@@ -206,3 +206,13 @@ std::string ProgramFolder()
 void NoteEngineHandleOpened() { g_openHandles.fetch_add(1); }
 void NoteEngineHandleClosed() { g_openHandles.fetch_sub(1); }
 int OpenEngineHandleCount() { return g_openHandles.load(); }
+
+void InterruptEngine(sqlite3 *handle)
+{
+    // The library is never freed while a handle is open, so the entry stays valid after the lock.
+    void *library = EngineLibraryHandle();
+    if (!handle || !library)
+        return;
+    if (auto interrupt = reinterpret_cast<void (*)(sqlite3 *)>(::dlsym(library, "sqlite3_interrupt")))
+        interrupt(handle);
+}

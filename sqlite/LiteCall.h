@@ -16,6 +16,7 @@ inline const TSqliteDestructor SQLITE_INPLACE_MARKER = nullptr;
 inline constexpr int SQLITE_OK_CODE = 0;
 inline constexpr int SQLITE_ROW_CODE = 100;
 inline constexpr int SQLITE_DONE_CODE = 101;
+inline constexpr int SQLITE_INTERRUPT_CODE = 9;
 
 // The 36 entry points, in the order a load binds them.
 struct TLiteEntryPoints {
@@ -78,6 +79,10 @@ void *EngineLibraryHandle();
 
 // The folder of the running executable, with a trailing '/'.
 std::string ProgramFolder();
+
+// Makes the statements running on the handle stop at their next step with SQLITE_INTERRUPT; callable from
+// any thread. Does nothing when the library has no such entry.
+void InterruptEngine(sqlite3 *handle);
 
 // Handles currently open in the process; the library is never freed while this is above zero.
 void NoteEngineHandleOpened();

@@ -164,7 +164,7 @@ void TLiteConnection::RaiseEngineError(int code, void *component)
     HandleError(error, fail);
     if (fail)
         throw error;
-    throw EAbort();
+    throw EAbort(error.Message());
 }
 
 void TLiteConnection::HandleError(ESQLiteError &error, bool &fail)

@@ -15,10 +15,16 @@ private:
     std::string FMessage;
 };
 
-// The silent abort: callers and the interface's command guard show nothing for it.
+// The silent abort: callers and the interface's command guard show nothing for it. After an engine error
+// that a handler has already shown, it keeps the engine's message for a log that needs it.
 class EAbort : public Exception {
 public:
     EAbort() : Exception("Operation aborted") {}
+    explicit EAbort(std::string engineMessage) : Exception("Operation aborted"), FEngineMessage(std::move(engineMessage)) {}
+    const std::string &EngineMessage() const { return FEngineMessage; }
+
+private:
+    std::string FEngineMessage;
 };
 
 class EDatabaseError : public Exception {
