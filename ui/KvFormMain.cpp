@@ -44,6 +44,7 @@ TKvFormMain::TKvFormMain(TKvSqliteConPool &pool, TKvConfig &config, QWidget *par
     CreateToolBars();
     CreateCentre();
     CreateStatusBar();
+    CreateTabCommands();
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(1000);

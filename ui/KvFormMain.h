@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <atomic>
 #include <map>
+#include <vector>
 
 class QAction;
 class QComboBox;
@@ -24,6 +25,8 @@ class QToolButton;
 class QTreeWidget;
 class QsciScintilla;
 class TConvertToXmlThread;
+class QTreeWidgetItem;
+class TFrameSqlEditor;
 class TKvConfig;
 class TKvSkinHint;
 
@@ -84,6 +87,35 @@ public:
     void XmlExportProgress(int value);
     void XmlExportDone(TConvertToXmlThread *thread);
     bool ExportRunning() const;
+    // Tabs, toolbar 2 and the commands on the active editor (KvFormMainTabs.cpp).
+    TFrameSqlEditor *NewEditorTab(bool script, const QString &text = QString(), const QString &caption = QString());
+    void N36Click();
+    void sql1Click(QAction *sender);
+    void bsSkinMenuSpeedButton1MouseEnter(QObject *sender);
+    void bsSkinPageControl1Change();
+    void bsSkinPageControl1Close(int index);
+    void TbtnRunSqlClick();
+    void TbtnAnaslySqlClick();
+    void TbtnStopRunClick();
+    void TbtnSaveSqlClick();
+    void TbtnSearchClick();
+    void TbtnCutClick();
+    void TbtnCopyClick();
+    void TbtnPasteClick();
+    void TBtnUnDoClick();
+    void TBtnReDoClick();
+    void bsSkinSpeedButton2Click();
+    void bsSkinComboBoxEx1Change();
+    void NChangeQueryDbClick();
+    void bsSkinTreeView2Change(QTreeWidgetItem *node);
+    TFrameSqlEditor *ActiveEditor() const;
+    std::vector<TFrameSqlEditor *> Editors() const;
+    // Asks to stop the SQL runs on db (every database when nullptr) and waits for them; false when the
+    // user refused or a run cannot be stopped now.
+    bool StopRunsOn(TKvSqliteDataBase *db);
+    static QString ScriptTemplate();
+    static QString SharedUnitTemplate();
+    static QString HelpTopicText(const QString &caption);
 
     // The two configuration messages, delivered synchronously.
     void WMSearchDirsChanged();
@@ -130,6 +162,8 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void CreateMenus();
@@ -137,6 +171,7 @@ private:
     void CreateCentre();
     QWidget *CreateWelcomePage();
     void CreateStatusBar();
+    void CreateTabCommands();
     void FormCreate();
     void FormShow();
     QAction *NewItem(QMenu *menu, const QString &name, const QString &caption);

@@ -44,6 +44,8 @@ void TKvFormMain::MenuCloseDbClick()
 {
     TKvSqliteDataBase *db = CurrentDb();
     TKvTreeNode *node = CurrentDbNode();
+    if (db && !StopRunsOn(db))
+        return;
     if (!db || !db->Close())
         return;
     if (node) {

@@ -1,0 +1,425 @@
+#include "MainWindowFixture.h"
+#include "UiTestSupport.h"
+#include "dac/DbQuery.h"
+#include "model/KvConfig.h"
+#include "ui/FrameSqlEditor.h"
+#include "ui/KvDialogFrm.h"
+#include "ui/KvDialogs.h"
+#include "ui/KvFileListView.h"
+#include "ui/KvFindDialog.h"
+#include "ui/KvModal.h"
+#include "ui/KvUiHooks.h"
+
+#include <Qsci/qsciscintilla.h>
+#include <QAction>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QListWidget>
+#include <QScrollArea>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+using namespace uitest;
+
+namespace {
+
+struct THooks {
+    TKvUiHooks Hooks;
+    THooks() { SetKvHooks(&Hooks); }
+    ~THooks() { SetKvHooks(nullptr); }
+};
+
+// A main window with two registered databases, the first opened and current.
+struct TEditors {
+    THooks Hooks;
+    testsupport::TempDir Dir;
+    std::string File = TMainWindowFixture::MakeDb(
+        Dir, "a.db", "CREATE TABLE seven(i); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 7) "
+                     "INSERT INTO seven SELECT i FROM c;");
+    std::string Other = TMainWindowFixture::MakeDb(Dir, "b.db", "CREATE TABLE t(x);");
+    TMainWindowFixture Fixture{{{"first", File}, {"second", Other}}, "ShowMemoryDb=\"True\""};
+    TKvFormMain &Form = *Fixture.Form;
+    TKvTreeNode *DbNode = static_cast<TKvTreeNode *>(Form.RootNode()->child(1));
+    TKvSqliteDataBase *Db = DbNode->Data<TKvSqliteDataBase>();
+
+    TEditors()
+    {
+        Db->Open();
+        Form.FillDatabaseNode(DbNode);
+        Form.bsSkinTreeView1->setCurrentItem(DbNode);
+    }
+    TFrameSqlEditor *Sql(const QString &text)
+    {
+        TFrameSqlEditor *e = Form.NewEditorTab(false);
+        e->CodeEdit->setText(text);
+        return e;
+    }
+    bool Enabled(const char *name) { return Form.Item(name)->isEnabled(); }
+    void SetWorkerMode(bool worker) { Form.Config().SetShowTableValuesLimit(!worker); }
+};
+
+void WaitForRunEnd(TFrameSqlEditor *e)
+{
+    QDeadlineTimer deadline(120000);
+    while (e->Running() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(e->Running());
+}
+
+// The log with its time stamps and durations made constant.
+std::string Normalised(const QString &log)
+{
+    QString s = log;
+    s.replace(QRegularExpression("\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d:\\d{3}"), "T");
+    s.replace(QRegularExpression("耗时：\\d+"), "耗时：N");
+    return s.toStdString();
+}
+
+const std::string Sep = "--" + std::string(70, '%') + "\n";
+
+TEST(EditorTabs, TemplatesCaptionsAndButtonStates)
+{
+    testsupport::TempDir dir;
+    TMainWindowFixture f({}, "ShowMemoryDb=\"False\"");
+    TKvFormMain &form = *f.Form;
+    TFrameSqlEditor *sql = form.NewEditorTab(false);
+    QTabWidget *pages = form.bsSkinPageControl1;
+    EXPECT_EQ(pages->tabText(pages->currentIndex()), "新建Sql查询");
+    EXPECT_TRUE(sql->IsSqlMode);
+    EXPECT_EQ(sql->CodeEdit->text(), "");
+    EXPECT_FALSE(form.bsSkinToolBar2->isHidden());
+    for (const char *name : {"TbtnAnaslySql", "TbtnRunSql", "TbtnStopRun", "N14", "N15", "NChangeQueryDb"})
+        EXPECT_FALSE(form.Item(name)->isEnabled()) << name;
+
+    TFrameSqlEditor *script = form.NewEditorTab(true);
+    EXPECT_EQ(pages->tabText(pages->currentIndex()), "新建辅助脚本");
+    EXPECT_EQ(script->CodeEdit->text().toStdString(),
+              "uses\r\n  SysUtils,Classes,StrUtils,WideStrings,Graphics,Controls,StdCtrls,Dialogs,Variants,DB,ADODB,"
+              "GridsEh,\r\nForms,DBGridEh,DbAccess,DbComps,MemDataSet;\r\nbegin\r\n\r\nend.");
+    EXPECT_FALSE(script->ListBoxMsg->isHidden());
+    EXPECT_TRUE(script->CodeEditInfo->isHidden());
+    for (const char *name : {"TbtnAnaslySql", "TbtnRunSql", "TbtnStopRun"})
+        EXPECT_TRUE(form.Item(name)->isEnabled()) << name;
+
+    form.N36Click();
+    EXPECT_EQ(pages->tabText(pages->currentIndex()), "新建辅助脚本公共库");
+    EXPECT_EQ(form.ActiveEditor()->CodeEdit->text().toStdString(),
+              "Unit //单元名称\r\n  uses //要引用的单元库\r\n\r\n//要声明的函数过程,如:\r\n"
+              "function max(x,y: integer): integer;\r\n\r\nimplementation\r\n\r\n//函数的实现过程，如：\r\n"
+              "function max(x,y: integer): integer;\r\nbegin\r\n  if x > y then result := x\r\n  else result := y;\r\n"
+              "end;\r\n//函数的实现过程，如：\r\nend. //单元结束");
+
+    // Back on the SQL tab the states follow it; on the welcome page toolbar 2 goes.
+    pages->setCurrentWidget(sql);
+    EXPECT_FALSE(form.Item("TbtnRunSql")->isEnabled());
+    pages->setCurrentIndex(0);
+    EXPECT_TRUE(form.bsSkinToolBar2->isHidden());
+    EXPECT_FALSE(form.Item("NPaste")->isEnabled());
+
+    // The welcome page refuses to close; closing the editors hides toolbar 2 and the edit menu.
+    form.bsSkinPageControl1Close(0);
+    EXPECT_EQ(pages->count(), 4);
+    while (pages->count() > 1) {
+        pages->setCurrentIndex(1);
+        form.bsSkinPageControl1Close(1);
+    }
+    EXPECT_TRUE(form.bsSkinToolBar2->isHidden());
+    for (const char *name : {"NCut", "NCopy", "NPaste", "NUnDo", "NReDo", "NChangeQueryDb"})
+        EXPECT_FALSE(form.Item(name)->isEnabled()) << name;
+}
+
+TEST(EditorTabs, ScriptMenuHalvesAndHelpTopics)
+{
+    TMainWindowFixture f({}, "ShowMemoryDb=\"False\"");
+    TKvFormMain &form = *f.Form;
+    form.bsSkinMenuSpeedButton1MouseEnter(form.Item("bsSkinMenuSpeedButton1"));
+    EXPECT_TRUE(form.Item("N36")->isVisible() && form.Item("N41")->isVisible());
+    EXPECT_FALSE(form.Item("sql1")->isVisible() || form.Item("N40")->isVisible());
+    form.bsSkinMenuSpeedButton1MouseEnter(form.Item("TBtnOpenSql"));
+    EXPECT_FALSE(form.Item("N36")->isVisible() || form.Item("N41")->isVisible());
+    EXPECT_TRUE(form.Item("sql1")->isVisible() && form.Item("N40")->isVisible());
+
+    QTreeWidgetItem *root = form.bsSkinTreeView2->topLevelItem(0);
+    struct {
+        QTreeWidgetItem *node;
+        int lines;
+        const char *first;
+    } const cases[] = {
+        {root->child(0), 4, "//一些基本的脚本引擎内嵌函数；"},
+        {root->child(1), 7, nullptr},
+        {root->child(2), 1, "//脚本例程的一些简单说明与注释"},
+        {root->child(2)->child(0), 12, "//窗口实例一个简单注释"},
+        {root->child(2)->child(1), 26, nullptr},
+    };
+    for (const auto &c : cases) {
+        form.bsSkinTreeView2->setCurrentItem(c.node);
+        const QStringList lines = form.EdtCode->text().split("\r\n");
+        EXPECT_EQ(lines.size(), c.lines) << c.node->text(0).toStdString();
+        if (c.first)
+            EXPECT_EQ(lines.front(), c.first);
+        if (c.node == root->child(1))
+            EXPECT_EQ(lines.back(), "//请查看ScriptInfos下的两个脚本实例与窗口;");
+    }
+    form.bsSkinTreeView2->setCurrentItem(root);
+    EXPECT_EQ(form.EdtCode->text(), "");
+}
+
+TEST(EditorTabs, ChangeQueryDbWrapsAndFollowsTheCombo)
+{
+    TEditors t;
+    TKvSqliteConPool &pool = t.Form.Pool();
+    TFrameSqlEditor *e = t.Sql("select 1");
+    e->SetQueryDb(pool.MemoryDb());
+    struct {
+        const char *name;
+        TKvSqliteDataBase *expected;
+    } const steps[] = {{"memory to the first", pool.Dbs(0)}, {"first to second", pool.Dbs(1)}, {"last wraps", pool.Dbs(0)}};
+    for (const auto &s : steps) {
+        t.Form.NChangeQueryDbClick();
+        EXPECT_EQ(e->QueryDb(), s.expected) << s.name;
+        EXPECT_EQ(t.Form.bsSkinComboBoxEx1->currentText().toStdString(), s.expected->DbName()) << s.name;
+    }
+    t.Form.bsSkinComboBoxEx1->setCurrentIndex(0);
+    t.Form.bsSkinComboBoxEx1Change();
+    EXPECT_EQ(e->QueryDb(), pool.MemoryDb());
+}
+
+TEST(SqlRun, LogLinesAndPanelsInBothModes)
+{
+    const std::string expected =
+        "--********T开始执行********--\n"
+        "    执行语句：\ncreate table x(a)\n    命令执行成功，耗时：N(毫秒)\n" + Sep +
+        "    执行语句：\nselect i from seven\nwhere i < 3\n    返回2条记录，耗时：N(毫秒)\n" + Sep +
+        "    执行语句：\n insert into nope values(1)\n'no such table: nope\n执行失败，耗时：N毫秒'\n" + Sep +
+        "--********执行结束********--\n";
+    for (bool worker : {false, true}) {
+        TEditors t;
+        t.SetWorkerMode(worker);
+        TFrameSqlEditor *e = t.Sql("create table x(a);\nselect i from seven\nwhere i < 3; insert into nope values(1)");
+        TModalScript script;
+        script.AcceptBox();
+        e->StartRun();
+        WaitForRunEnd(e);
+        EXPECT_EQ(Normalised(e->CodeEditInfo->text()), expected) << "worker " << worker;
+        ASSERT_EQ(script.Boxes.size(), 1u);
+        EXPECT_EQ(script.Boxes[0].Text, "no such table: nope");
+        // The one result grid fills the box; the failed last statement took its splitter away.
+        EXPECT_EQ(e->PanelHeights.size(), 1);
+        EXPECT_EQ(e->LastSplitter, nullptr);
+        EXPECT_EQ(e->ScrollBox1->findChildren<QWidget *>("ResultSplitter").size(), 0);
+        EXPECT_EQ(e->bsSkinPageControl1->currentIndex(), 0);
+        EXPECT_TRUE(t.Enabled("TbtnRunSql"));
+        EXPECT_FALSE(t.Enabled("TbtnStopRun"));
+        EXPECT_EQ(testsupport::Sqlite3Shell(t.File, "select count(*) from x;"), "0\n");
+    }
+}
+
+TEST(SqlRun, PanelHeightsAndTheLastPanel)
+{
+    TEditors t;
+    TFrameSqlEditor *e = t.Sql("select * from seven; select * from seven where i < 3");
+    e->StartRun();
+    WaitForRunEnd(e);
+    ASSERT_EQ(e->PanelHeights.size(), 2);
+    EXPECT_EQ(e->PanelHeights[0], "120");
+    EXPECT_LT(e->PanelHeights[1].toInt(), 120);
+    const auto panels = e->ScrollBox1->findChildren<QWidget *>("ResultPanel");
+    ASSERT_EQ(panels.size(), 2);
+    EXPECT_EQ(panels[0]->height(), 120);
+    const auto splitters = e->ScrollBox1->findChildren<QWidget *>("ResultSplitter");
+    ASSERT_EQ(splitters.size(), 1);
+    EXPECT_EQ(splitters[0]->height(), 2);
+    EXPECT_EQ(e->LastPanel, panels[1]);
+    EXPECT_EQ(e->LastPanel->maximumHeight(), QWIDGETSIZE_MAX);
+
+    // Only the selection runs; a text without results shows the messages page.
+    e->CodeEdit->setText("select 1; create table y(a)");
+    e->CodeEdit->setSelection(0, 10, 0, 28);
+    e->StartRun();
+    WaitForRunEnd(e);
+    EXPECT_EQ(e->Statements, (std::vector<std::string>{"create table y(a)"}));
+    EXPECT_EQ(e->bsSkinPageControl1->currentIndex(), 1);
+    EXPECT_TRUE(e->ScrollBox1->findChildren<QWidget *>("ResultPanel").isEmpty());
+}
+
+TEST(SqlRun, StopInterruptsALongStatementAndTheComboRefusesMeanwhile)
+{
+    TEditors t;
+    t.SetWorkerMode(true);
+    TFrameSqlEditor *e = t.Sql("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 4000000000) "
+                               "SELECT count(*) FROM c; select 2");
+    e->StartRun();
+    ASSERT_TRUE(e->Running());
+    EXPECT_FALSE(t.Enabled("TbtnRunSql"));
+    EXPECT_TRUE(t.Enabled("TbtnStopRun"));
+    {
+        TModalScript script;
+        script.AcceptBox().AcceptBox();
+        t.Form.bsSkinComboBoxEx1->setCurrentIndex(0);
+        t.Form.bsSkinComboBoxEx1Change();
+        t.Form.NChangeQueryDbClick();
+        ASSERT_EQ(script.Boxes.size(), 2u);
+        EXPECT_EQ(script.Boxes[0].Text, "正在执行命令语句，不可切换数据库！ ");
+        EXPECT_EQ(script.Boxes[1].Text, "正在执行命令语句，不可切换数据库！ ");
+        EXPECT_EQ(e->QueryDb(), t.Db);
+    }
+    t.Form.TbtnStopRunClick();
+    WaitForRunEnd(e);
+    const std::string log = Normalised(e->CodeEditInfo->text());
+    EXPECT_NE(log.find("'语句执行已被用户中断\n执行失败，耗时：N毫秒'\n" + Sep + "--********执行结束********--\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("select 2"), std::string::npos);
+    EXPECT_TRUE(t.Enabled("TbtnRunSql"));
+}
+
+TEST(SqlRun, ClosingARunningTabAsksToStopFirst)
+{
+    TEditors t;
+    t.SetWorkerMode(true);
+    TFrameSqlEditor *e = t.Sql("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 4000000000) "
+                               "SELECT count(*) FROM c");
+    QTabWidget *pages = t.Form.bsSkinPageControl1;
+    e->StartRun();
+    for (const char *answer : {"否", "是"}) {
+        TModalScript script;
+        script.On<QMessageBox>([answer](QMessageBox *box) {
+            for (QAbstractButton *b : box->buttons())
+                if (b->text() == answer)
+                    b->click();
+        });
+        t.Form.bsSkinPageControl1Close(pages->indexOf(e));
+        EXPECT_EQ(script.Pending(), 0u);
+        if (std::string(answer) == "否") {
+            EXPECT_EQ(pages->indexOf(e), 1);
+            EXPECT_TRUE(e->Running());
+        }
+    }
+    EXPECT_EQ(pages->count(), 1);
+}
+
+TEST(SqlRun, DatabasesClosedOrUnregisteredAreToldAndNothingRuns)
+{
+    TEditors t;
+    TFrameSqlEditor *e = t.Sql("create table z(a)");
+    TModalScript script;
+    script.AcceptBox().AcceptBox();
+    t.Form.MenuCloseDbClick();
+    e->StartRun();
+    TKvSqliteDataBase *second = t.Form.Pool().Dbs(1);
+    e->SetQueryDb(second);
+    ASSERT_TRUE(t.Form.Pool().UnRegisterDb(second));
+    e->StartRun();
+    ASSERT_EQ(script.Boxes.size(), 2u);
+    EXPECT_EQ(script.Boxes[0].Text, "查询数据库已关闭，请先打开数据库！");
+    EXPECT_EQ(script.Boxes[1].Text, "查询数据库已被注销，请重新选择数据库！");
+    EXPECT_FALSE(e->Running());
+}
+
+TEST(SqlRun, AnalysisLogsEachStatement)
+{
+    TEditors t;
+    TFrameSqlEditor *e = t.Sql("select * from seven;\nselect * from nope");
+    e->AnalyzeStatements();
+    const std::string sep = "/*" + std::string(54, '-') + "*/\n";
+    EXPECT_EQ(Normalised(e->CodeEditInfo->text()),
+              "--********T********--\n  开始分析语句：\nselect * from seven\n" + std::string(16, ' ') +
+                  "语句信息分析成功！" + std::string(18, ' ') + "\n" + sep +
+                  "  开始分析语句：\nselect * from nope\n'no such table: nope',发现错误\n" + sep +
+                  "--********分析结束********--\n");
+    EXPECT_EQ(e->bsSkinPageControl1->currentIndex(), 1);
+}
+
+TEST(SqlEditor, FindAgainWithF3AndReplaceAfterCtrlH)
+{
+    TEditors t;
+    TFrameSqlEditor *e = t.Sql("select 1;\r\nselect 2;");
+    int line = 0, index = 0;
+    e->CodeEditKeyDown(Qt::Key_F3, Qt::NoModifier); // no search yet: nothing
+    EXPECT_FALSE(e->CodeEdit->hasSelectedText());
+    e->CodeEditKeyDown(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(e->FIndDialog1->isVisible());
+    EXPECT_EQ(e->LastSearch, "Find");
+    e->FIndDialog1->SetFindText("SELECT");
+    e->FIndDialog1Find();
+    EXPECT_EQ(e->CodeEdit->selectedText(), "select");
+    e->CodeEdit->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 0);
+    e->CodeEditKeyDown(Qt::Key_F3, Qt::NoModifier);
+    e->CodeEdit->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 1);
+    {
+        TModalScript script;
+        script.AcceptBox();
+        e->CodeEditKeyDown(Qt::Key_F3, Qt::NoModifier);
+        ASSERT_EQ(script.Boxes.size(), 1u);
+        EXPECT_EQ(script.Boxes[0].Text, "全部查找完成！");
+    }
+    EXPECT_FALSE(e->CodeEdit->hasSelectedText());
+    e->CodeEdit->getCursorPosition(&line, &index);
+    EXPECT_EQ(line * 100 + index, 0);
+
+    e->CodeEditKeyDown(Qt::Key_H, Qt::ControlModifier);
+    EXPECT_EQ(e->LastSearch, "Replace");
+    e->ReplaceDialog1->SetFindText("select");
+    e->ReplaceDialog1->SetReplaceText("SELECT");
+    e->ReplaceDialog1->SetOptions({true, true});
+    e->CodeEditKeyDown(Qt::Key_F3, Qt::NoModifier);
+    EXPECT_EQ(e->CodeEdit->text(), "SELECT 1;\r\nselect 2;");
+    e->ReplaceDialog1->SetReplaceAll(true);
+    e->ReplaceDialog1->SetFindText("2");
+    e->ReplaceDialog1->SetReplaceText("22");
+    e->ReplaceDialog1Replace();
+    EXPECT_EQ(e->CodeEdit->text(), "SELECT 1;\r\nselect 22;");
+    e->FIndDialog1->hide();
+    e->ReplaceDialog1->hide();
+}
+
+std::string Bytes(const std::string &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(SqlEditor, FilesKeepTheirEncodingNewOnesAreUtf8WithABom)
+{
+    TEditors t;
+    const std::string gbk = t.Dir.File("旧.b.sql");
+    testsupport::RunCommand("printf 'select \"中文\";' | iconv -f UTF-8 -t GBK > " + testsupport::ShellQuote(gbk));
+    TFrameSqlEditor *e = t.Sql("");
+    e->LoadFile(QString::fromStdString(gbk));
+    EXPECT_EQ(e->CodeEdit->text(), "select \"中文\";");
+    QTabWidget *pages = t.Form.bsSkinPageControl1;
+    EXPECT_EQ(pages->tabText(pages->indexOf(e)), "旧");
+    e->CodeEdit->append(" -- 改");
+    e->SaveSql();
+    EXPECT_EQ(testsupport::RunCommand("iconv -f GBK -t UTF-8 " + testsupport::ShellQuote(gbk)), "select \"中文\"; -- 改");
+
+    // A new text goes through the save dialog and is written as UTF-8 with a BOM.
+    TFrameSqlEditor *n = t.Sql("select '新';");
+    const std::string fresh = t.Dir.File("noext");
+    {
+        TKvModalRunnerScope runner([&](QDialog &d) {
+            auto *f = qobject_cast<TKvDialogFrm *>(&d);
+            if (!f)
+                return d.exec();
+            f->FileListView->WaitForListing();
+            f->SetTypedName(QString::fromStdString(fresh));
+            f->OpenButtonClick();
+            return f->result();
+        });
+        n->CodeEditKeyDown(Qt::Key_S, Qt::ControlModifier);
+    }
+    EXPECT_EQ(Bytes(fresh), "\xEF\xBB\xBFselect '新';");
+    EXPECT_EQ(pages->tabText(pages->indexOf(n)), "");
+    EXPECT_EQ(n->FileName.toStdString(), fresh);
+}
+
+} // namespace
