@@ -160,10 +160,12 @@ TEST(EditorTabs, ScriptMenuHalvesAndHelpTopics)
         form.bsSkinTreeView2->setCurrentItem(c.node);
         const QStringList lines = form.EdtCode->text().split("\r\n");
         EXPECT_EQ(lines.size(), c.lines) << c.node->text(0).toStdString();
-        if (c.first)
+        if (c.first) {
             EXPECT_EQ(lines.front(), c.first);
-        if (c.node == root->child(1))
+        }
+        if (c.node == root->child(1)) {
             EXPECT_EQ(lines.back(), "//请查看ScriptInfos下的两个脚本实例与窗口;");
+        }
     }
     form.bsSkinTreeView2->setCurrentItem(root);
     EXPECT_EQ(form.EdtCode->text(), "");
