@@ -144,6 +144,7 @@ private:
     bool FMainThreadRun = false;
     std::atomic<bool> FStopRequested{false};
     TDbConnection *FRunConnection = nullptr;
+    struct sqlite3 *FRunHandle = nullptr;
     QTimer *FStopTimer = nullptr;
     void InterruptRun();
     QWidget *FResultBox;

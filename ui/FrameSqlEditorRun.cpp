@@ -144,6 +144,7 @@ void TFrameSqlEditor::StartRun()
     FMainThreadRun = inMainThread;
     FStopRequested = false;
     FRunConnection = db->Connection();
+    FRunHandle = FRunConnection->Provider() ? FRunConnection->Provider()->SQLiteHandle() : nullptr;
     emit RunStateChanged();
     if (!inMainThread) {
         SplitStatements(false);
@@ -170,8 +171,9 @@ void TFrameSqlEditor::StopRun()
 
 void TFrameSqlEditor::InterruptRun()
 {
-    if (FRunning && FRunConnection && FRunConnection->Provider())
-        InterruptEngine(FRunConnection->Provider()->SQLiteHandle());
+    // The handle was taken before the run: asking the connection now would wait for the statement.
+    if (FRunning && FRunHandle)
+        InterruptEngine(FRunHandle);
 }
 
 bool TFrameSqlEditor::StopAndWait()
@@ -199,10 +201,7 @@ void TFrameSqlEditor::ExecuteStatement(size_t i, TKvSqlRunLog &log, bool mainThr
             query.Execute();
         } else {
             // One statement at a time holds the connection; other users wait for it, never race.
-            TLiteConnection *provider = query.Connection()->Provider();
-            if (!provider)
-                throw Exception("未连接上任何数据库");
-            std::lock_guard guard(provider->Lock());
+            std::lock_guard guard(query.Connection()->Lock());
             if (FStopRequested)
                 throw EAbort();
             query.Execute();
@@ -285,6 +284,7 @@ void TFrameSqlEditor::OnRunDone()
         BuildingResults = false;
     }
     FRunConnection = nullptr;
+    FRunHandle = nullptr;
     emit RunStateChanged();
 }
 
