@@ -287,7 +287,7 @@ void TDbDataSet::SetCursor(int index)
     FCurRow = r;
 }
 
-TLiteCell TDbDataSet::CurrentCell(int field) const
+TLiteCell TDbDataSet::CurrentCellChecked(int field) const
 {
     CheckActive();
     if (FState == dsEdit || FState == dsInsert)

@@ -97,7 +97,13 @@ public:
     void ConnectionDestroying(TDbConnection &connection);
 
     // Used by TField: the current record's cell, and the edit buffer's.
-    TLiteCell CurrentCell(int field) const;
+    // Inline for the common case (a fetched row being browsed): every field read comes here.
+    TLiteCell CurrentCell(int field) const
+    {
+        if (FState == dsBrowse && FCurBlock >= 0 && !FDetached.load(std::memory_order_relaxed))
+            return FRecordSet->Rows().Block(FCurBlock).Get(FCurRow, field);
+        return CurrentCellChecked(field);
+    }
     void SetEditCell(int field, TLiteCellValue value);
 
 protected:
@@ -127,6 +133,7 @@ protected:
     // rowid, _rowid_ or oid.
     static bool IsRowIdName(const std::string &name);
     void CheckActive() const;
+    TLiteCell CurrentCellChecked(int field) const;
     void CheckBrowseMode();
 
 private:

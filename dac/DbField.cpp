@@ -140,6 +140,15 @@ std::string TField::AsString() const
     }
 }
 
+std::string_view TField::AsStringView() const
+{
+    const TLiteCell c = FDataSet->CurrentCell(FIndex);
+    if (c.Kind == ckText || c.Kind == ckBlob)
+        return c.Bytes;
+    FViewText = AsString();
+    return FViewText;
+}
+
 int64_t TField::AsLargeInt() const
 {
     const TLiteCell c = FDataSet->CurrentCell(FIndex);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class TDbDataSet;
 
@@ -67,6 +68,9 @@ public:
     bool IsNull() const;
     // The text of the value the database holds ("" for NULL).
     std::string AsString() const;
+    // The same text without a copy: a view of the stored text or bytes, valid until the cursor moves or
+    // the value changes.
+    std::string_view AsStringView() const;
     // Integer readers never cut a value: one that does not fit raises.
     int AsInteger() const;
     int64_t AsLargeInt() const;
@@ -96,6 +100,7 @@ public:
     void Clear();
 
 private:
+    mutable std::string FViewText; // AsStringView's text of a number
     TDbDataSet *FDataSet;
     int FIndex;
     std::string FFieldName;

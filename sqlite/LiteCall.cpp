@@ -110,6 +110,28 @@ struct LibraryFinalizer {
 } // namespace
 
 TLiteEntryPoints Lite = MakeUnboundTable();
+TLiteValueEntryPoints LiteValue;
+
+namespace {
+void BindValueReaders(void *handle)
+{
+    TLiteValueEntryPoints t;
+    bool all = true;
+    const auto bind = [&](auto &entry, const char *name) {
+        void *p = ::dlsym(handle, name);
+        entry = reinterpret_cast<std::decay_t<decltype(entry)>>(p);
+        all = all && p;
+    };
+    bind(t.column_value, "sqlite3_column_value");
+    bind(t.value_type, "sqlite3_value_type");
+    bind(t.value_int64, "sqlite3_value_int64");
+    bind(t.value_double, "sqlite3_value_double");
+    bind(t.value_text, "sqlite3_value_text");
+    bind(t.value_blob, "sqlite3_value_blob");
+    bind(t.value_bytes, "sqlite3_value_bytes");
+    LiteValue = all ? t : TLiteValueEntryPoints{};
+}
+} // namespace
 
 void LoadEngineLibrary()
 {
@@ -127,6 +149,7 @@ void LoadEngineLibrary()
         void *p = ::dlsym(handle, (std::string("sqlite3_") + name).c_str());
         entry = p ? reinterpret_cast<F>(p) : StubFor<F>::value;
     });
+    BindValueReaders(handle);
     g_loaded.store(true);
 }
 
@@ -147,6 +170,7 @@ bool FreeLoadedLibrary()
     g_libraryHandle = nullptr;
     // A call after the free raises instead of jumping into unmapped code.
     Lite = MakeUnboundTable();
+    LiteValue = {};
     return true;
 }
 } // namespace

@@ -63,6 +63,22 @@ inline constexpr int LiteEntryPointCount = 36;
 // The table every caller uses. Unbound entries raise "SQLite function is not linked".
 extern TLiteEntryPoints Lite;
 
+struct sqlite3_value;
+// The value readers of a result column: one locked call per value (column_value) instead of one per
+// question asked of it. Optional: all null unless the loaded library exports every one of them, and
+// readers fall back to the column entry points then.
+struct TLiteValueEntryPoints {
+    sqlite3_value *(*column_value)(sqlite3_stmt *, int) = nullptr;
+    int (*value_type)(sqlite3_value *) = nullptr;
+    int64_t (*value_int64)(sqlite3_value *) = nullptr;
+    double (*value_double)(sqlite3_value *) = nullptr;
+    const unsigned char *(*value_text)(sqlite3_value *) = nullptr;
+    const void *(*value_blob)(sqlite3_value *) = nullptr;
+    int (*value_bytes)(sqlite3_value *) = nullptr;
+    bool Bound() const { return column_value != nullptr; }
+};
+extern TLiteValueEntryPoints LiteValue;
+
 // Loads the library named by EngineLibraryName unless one is loaded, and binds the table.
 // An empty name becomes "libsqlite3.so"; a bare name is looked for in the program folder first.
 void LoadEngineLibrary();

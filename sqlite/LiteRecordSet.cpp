@@ -700,6 +700,40 @@ void TLiteRecordSet::ReadRowValues(TLiteRowBlock &block, int row)
 {
     sqlite3_stmt *stmt = FCommand.Statement();
     const int n = static_cast<int>(FFields.size());
+    if (!LiteValue.Bound()) {
+        ReadRowValuesByColumn(block, row);
+        return;
+    }
+    for (int i = 0; i < n; ++i) {
+        sqlite3_value *v = LiteValue.column_value(stmt, i);
+        switch (LiteValue.value_type(v)) {
+        case ckInteger:
+            block.SetInt(row, i, LiteValue.value_int64(v));
+            break;
+        case ckFloat:
+            block.SetFloat(row, i, LiteValue.value_double(v));
+            break;
+        case ckText: {
+            const unsigned char *t = LiteValue.value_text(v);
+            block.SetBytes(row, i, ckText, t, static_cast<size_t>(LiteValue.value_bytes(v)));
+            break;
+        }
+        case ckBlob: {
+            const void *b = LiteValue.value_blob(v);
+            block.SetBytes(row, i, ckBlob, b, static_cast<size_t>(LiteValue.value_bytes(v)));
+            break;
+        }
+        default:
+            block.SetNull(row, i);
+            break;
+        }
+    }
+}
+
+void TLiteRecordSet::ReadRowValuesByColumn(TLiteRowBlock &block, int row)
+{
+    sqlite3_stmt *stmt = FCommand.Statement();
+    const int n = static_cast<int>(FFields.size());
     for (int i = 0; i < n; ++i) {
         switch (Lite.column_type(stmt, i)) {
         case ckInteger:

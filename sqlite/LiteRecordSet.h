@@ -114,6 +114,7 @@ private:
     void DescribeField(int column, TLiteFieldDesc &desc);
     bool FetchBlock();
     void ReadRowValues(TLiteRowBlock &block, int row);
+    void ReadRowValuesByColumn(TLiteRowBlock &block, int row);
     void ReadRowAsSqlLiterals(TLiteRowBlock &block, int row);
     void ReleaseWhenFetched();
 

@@ -14,7 +14,7 @@ void TLiteRowBlock::Clear()
     FCount = 0;
     FCells.clear();
     FKinds.clear();
-    FHeap.clear();
+    FHeap.Size = 0;
 }
 
 int TLiteRowBlock::AddRow()
@@ -53,30 +53,49 @@ void TLiteRowBlock::ShrinkToFit()
 {
     FCells.shrink_to_fit();
     FKinds.shrink_to_fit();
-    FHeap.shrink_to_fit();
+    FHeap.ShrinkToFit();
 }
 
-void TLiteRowBlock::Put(int row, int field, TLiteCellKind kind, uint64_t bits)
+void TLiteRowBlock::THeap::Reserve(size_t bytes)
 {
-    const size_t s = Slot(row, field);
-    FCells[s] = bits;
-    FKinds[s] = kind;
+    if (bytes <= Capacity)
+        return;
+    std::unique_ptr<char[]> grown(new char[bytes]);
+    if (Size)
+        std::memcpy(grown.get(), Data.get(), Size);
+    Data = std::move(grown);
+    Capacity = bytes;
 }
 
-void TLiteRowBlock::SetFloat(int row, int field, double v)
+char *TLiteRowBlock::THeap::Grow(size_t bytes)
 {
-    uint64_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    Put(row, field, ckFloat, bits);
+    if (Size + bytes > Capacity)
+        Reserve(std::max(Size + bytes, Capacity * 2));
+    char *p = Data.get() + Size;
+    Size += bytes;
+    return p;
+}
+
+void TLiteRowBlock::THeap::ShrinkToFit()
+{
+    if (Size == Capacity)
+        return;
+    std::unique_ptr<char[]> fitted(Size ? new char[Size] : nullptr);
+    if (Size)
+        std::memcpy(fitted.get(), Data.get(), Size);
+    Data = std::move(fitted);
+    Capacity = Size;
 }
 
 void TLiteRowBlock::SetBytes(int row, int field, TLiteCellKind kind, const void *data, size_t size)
 {
-    const uint64_t offset = FHeap.size();
+    const uint64_t offset = FHeap.Size;
     const uint32_t len = static_cast<uint32_t>(size);
-    FHeap.append(reinterpret_cast<const char *>(&len), sizeof len);
+    // One growth of the heap for the length and the bytes.
+    char *p = FHeap.Grow(sizeof len + size);
+    std::memcpy(p, &len, sizeof len);
     if (size)
-        FHeap.append(static_cast<const char *>(data), size);
+        std::memcpy(p + sizeof len, data, size);
     Put(row, field, kind, offset);
 }
 
@@ -99,35 +118,9 @@ void TLiteRowBlock::Set(int row, int field, const TLiteCell &cell)
     }
 }
 
-TLiteCell TLiteRowBlock::Get(int row, int field) const
-{
-    const size_t s = Slot(row, field);
-    TLiteCell c;
-    c.Kind = static_cast<TLiteCellKind>(FKinds[s]);
-    switch (c.Kind) {
-    case ckInteger:
-        c.Int = static_cast<int64_t>(FCells[s]);
-        break;
-    case ckFloat:
-        std::memcpy(&c.Float, &FCells[s], sizeof c.Float);
-        break;
-    case ckText:
-    case ckBlob: {
-        uint32_t len;
-        const char *p = FHeap.data() + FCells[s];
-        std::memcpy(&len, p, sizeof len);
-        c.Bytes = std::string_view(p + sizeof len, len);
-        break;
-    }
-    default:
-        break;
-    }
-    return c;
-}
-
 size_t TLiteRowBlock::MemoryUsed() const
 {
-    return sizeof(*this) + FCells.capacity() * sizeof(uint64_t) + FKinds.capacity() + FHeap.capacity();
+    return sizeof(*this) + FCells.capacity() * sizeof(uint64_t) + FKinds.capacity() + FHeap.Capacity;
 }
 
 void TLiteRowStore::Reset(int fieldCount)

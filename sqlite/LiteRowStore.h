@@ -2,6 +2,7 @@
 // Fetched rows, kept compactly: blocks of rows, each row a run of 8-byte cells with one kind byte per
 // cell; text and bytes live in the block's heap as a 32-bit length followed by the bytes.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,27 +44,71 @@ public:
     void EraseRow(int at);
     void DropLast();
     void ShrinkToFit();
-    void ReserveHeap(size_t bytes) { FHeap.reserve(bytes); }
-    size_t HeapUsed() const { return FHeap.size(); }
+    void ReserveHeap(size_t bytes) { FHeap.Reserve(bytes); }
+    size_t HeapUsed() const { return FHeap.Size; }
 
     void SetNull(int row, int field) { Put(row, field, ckNull, 0); }
     void SetInt(int row, int field, int64_t v) { Put(row, field, ckInteger, static_cast<uint64_t>(v)); }
-    void SetFloat(int row, int field, double v);
+    void SetFloat(int row, int field, double v)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        Put(row, field, ckFloat, bits);
+    }
     void SetBytes(int row, int field, TLiteCellKind kind, const void *data, size_t size);
     void Set(int row, int field, const TLiteCell &cell);
 
-    TLiteCell Get(int row, int field) const;
+    // Inline: every field read of a data set comes here.
+    TLiteCell Get(int row, int field) const
+    {
+        const size_t s = Slot(row, field);
+        TLiteCell c;
+        c.Kind = static_cast<TLiteCellKind>(FKinds[s]);
+        switch (c.Kind) {
+        case ckInteger:
+            c.Int = static_cast<int64_t>(FCells[s]);
+            break;
+        case ckFloat:
+            std::memcpy(&c.Float, &FCells[s], sizeof c.Float);
+            break;
+        case ckText:
+        case ckBlob: {
+            uint32_t len;
+            const char *p = FHeap.Data.get() + FCells[s];
+            std::memcpy(&len, p, sizeof len);
+            c.Bytes = std::string_view(p + sizeof len, len);
+            break;
+        }
+        default:
+            break;
+        }
+        return c;
+    }
     TLiteCellKind Kind(int row, int field) const { return static_cast<TLiteCellKind>(FKinds[Slot(row, field)]); }
     size_t MemoryUsed() const;
 
 private:
     size_t Slot(int row, int field) const { return static_cast<size_t>(row) * FFields + field; }
-    void Put(int row, int field, TLiteCellKind kind, uint64_t bits);
+    void Put(int row, int field, TLiteCellKind kind, uint64_t bits)
+    {
+        const size_t s = Slot(row, field);
+        FCells[s] = bits;
+        FKinds[s] = kind;
+    }
     int FFields;
     int FCount = 0;
     std::vector<uint64_t> FCells;
     std::vector<uint8_t> FKinds;
-    std::string FHeap;
+    // Text and bytes: grown without filling, since every byte is written once.
+    struct THeap {
+        std::unique_ptr<char[]> Data;
+        size_t Size = 0;
+        size_t Capacity = 0;
+        void Reserve(size_t bytes);
+        // Room for bytes more at the end; returns where they go.
+        char *Grow(size_t bytes);
+        void ShrinkToFit();
+    } FHeap;
 };
 
 // The rows of one result: blocks in fetch order, addressed by record index.

@@ -1,7 +1,8 @@
 // Fetch benchmark of the data-access layer against a plain engine loop.
 //   bench_dac_fetch [folder] [rows=1000000] [bigRows=10000000]
-// 1. Full fetch: TDbQuery over "select * from t" reading every value, against prepare/step/column
-//    copying the same values, in the same process on the same engine; peak memory per fetched row.
+// 1. Full fetch: TDbQuery over "select * from t" asking IsNull and reading every value, then closing,
+//    against prepare/step/column_type/column copying the same values into reused buffers, in pairs in the
+//    same process on the same engine; peak memory per fetched row.
 // 2. First block: open and first block on bigRows rows against 1,000 rows.
 // 3. UniDirectional: all bigRows rows read forward-only, memory sampled as it goes.
 #include "dac/DbConnection.h"
@@ -50,16 +51,16 @@ void Fill(TDbConnection &c, const std::string &table, long rows)
 }
 
 struct Totals {
+    long Nulls = 0;
     int64_t Ints = 0;
     double Reals = 0;
     size_t Bytes = 0;
     long Rows = 0;
 };
 
-// fresh: every value is copied into a new object, as a field reader hands out; otherwise into buffers
-// reused from row to row. typed: the storage class of each value is asked first, as a reader of
-// dynamically typed columns must (a NULL, or text in an INTEGER column).
-Totals RawLoop(TLiteConnection &p, const std::string &sql, bool fresh = false, bool typed = false)
+// The engine loop a careful reader writes: the storage class of every value is asked (NULL must not
+// read as 0), values go into buffers reused from row to row, and the statement is finalized at the end.
+Totals RawLoop(TLiteConnection &p, const std::string &sql)
 {
     Totals t;
     sqlite3_stmt *stmt = nullptr;
@@ -67,42 +68,39 @@ Totals RawLoop(TLiteConnection &p, const std::string &sql, bool fresh = false, b
     std::string text;
     std::vector<uint8_t> blob;
     while (Lite.step(stmt) == SQLITE_ROW_CODE) {
-        if (typed)
-            for (int i = 0; i < 4; ++i)
-                t.Bytes += static_cast<size_t>(Lite.column_type(stmt, i) == 5);
+        for (int i = 0; i < 4; ++i)
+            t.Nulls += Lite.column_type(stmt, i) == 5;
         t.Ints += Lite.column_int64(stmt, 0);
         const unsigned char *s = Lite.column_text(stmt, 1);
-        const size_t sn = static_cast<size_t>(Lite.column_bytes(stmt, 1));
+        text.assign(reinterpret_cast<const char *>(s), static_cast<size_t>(Lite.column_bytes(stmt, 1)));
         t.Reals += Lite.column_double(stmt, 2);
         const auto *b = static_cast<const uint8_t *>(Lite.column_blob(stmt, 3));
-        const int bn = Lite.column_bytes(stmt, 3);
-        if (fresh) {
-            const std::string ftext(reinterpret_cast<const char *>(s), sn);
-            const std::vector<uint8_t> fblob(b, b + bn);
-            t.Bytes += ftext.size() + fblob.size();
-        } else {
-            text.assign(reinterpret_cast<const char *>(s), sn);
-            blob.assign(b, b + bn);
-            t.Bytes += text.size() + blob.size();
-        }
+        blob.assign(b, b + Lite.column_bytes(stmt, 3));
+        t.Bytes += text.size() + blob.size();
         ++t.Rows;
     }
     Lite.finalize(stmt);
     return t;
 }
 
-Totals QueryLoop(TDbQuery &q)
+// The same through a query: open, IsNull on every value, the values, then close (which frees the rows).
+Totals QueryLoop(TDbConnection &c, const std::string &sql, size_t *storeBytes = nullptr)
 {
     Totals t;
+    TDbQuery q(&c);
+    q.SQL.SetText(sql);
+    q.Open();
     TField &id = q.Fields(0), &s = q.Fields(1), &r = q.Fields(2), &b = q.Fields(3);
     for (; !q.Eof(); q.Next()) {
+        t.Nulls += id.IsNull() + s.IsNull() + r.IsNull() + b.IsNull();
         t.Ints += id.AsLargeInt();
-        const std::string text = s.AsString();
         t.Reals += r.AsFloat();
-        const TBytes blob = b.AsBytes();
-        t.Bytes += text.size() + blob.size();
+        t.Bytes += s.AsStringView().size() + b.AsStringView().size();
         ++t.Rows;
     }
+    if (storeBytes)
+        *storeBytes = q.RecordSet().Rows().MemoryUsed();
+    q.Close();
     return t;
 }
 } // namespace
@@ -126,48 +124,36 @@ int main(int argc, char **argv)
     Fill(c, "small", 1000);
     std::printf("built %ld rows in %.1f s\n", rows, Seconds(started));
 
-    // 1. Full fetch. Each side runs three times; the best run counts. The page cache is warm for both.
+    // 1. Full fetch, in pairs: the engine loop, then the query, seven times; the median ratio counts. The
+    // page cache is warm for both.
     RawLoop(*c.Provider(), "select * from t");
-    double raw = 1e9, rawFresh = 1e9, rawTyped = 1e9, dac = 1e9, readOnly = 1e9;
+    std::vector<double> ratios, raws, dacs;
     long peakKb = 0;
     size_t storeBytes = 0;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 7; ++run) {
         started = Clock::now();
         const Totals a = RawLoop(*c.Provider(), "select * from t");
-        raw = std::min(raw, Seconds(started));
-        started = Clock::now();
-        RawLoop(*c.Provider(), "select * from t", true);
-        rawFresh = std::min(rawFresh, Seconds(started));
-        started = Clock::now();
-        RawLoop(*c.Provider(), "select * from t", true, true);
-        rawTyped = std::min(rawTyped, Seconds(started));
+        raws.push_back(Seconds(started));
         const long baseKb = StatusKb("VmRSS:");
         ResetPeak();
         started = Clock::now();
-        TDbQuery q(&c);
-        q.SQL.SetText("select * from t");
-        q.Open();
-        const Totals b = QueryLoop(q);
-        dac = std::min(dac, Seconds(started));
+        const Totals b = QueryLoop(c, "select * from t", &storeBytes);
+        dacs.push_back(Seconds(started));
         peakKb = std::max(peakKb, StatusKb("VmHWM:") - baseKb);
-        storeBytes = q.RecordSet().Rows().MemoryUsed();
-        q.First();
-        started = Clock::now();
-        const Totals again = QueryLoop(q);
-        readOnly = std::min(readOnly, Seconds(started));
-        if (again.Rows != b.Rows)
-            return 1;
-        if (a.Rows != b.Rows || a.Ints != b.Ints || a.Bytes != b.Bytes || a.Reals != b.Reals) {
+        ratios.push_back(dacs.back() / raws.back());
+        if (a.Rows != b.Rows || a.Ints != b.Ints || a.Bytes != b.Bytes || a.Reals != b.Reals || a.Nulls != b.Nulls) {
             std::printf("MISMATCH raw %ld rows, query %ld rows\n", a.Rows, b.Rows);
             return 1;
         }
     }
-    std::printf("full fetch of %ld rows: TDbQuery %.3f s; raw loop into reused buffers %.3f s (ratio %.2f), "
-                "into fresh values %.3f s (ratio %.2f)\n",
-                rows, dac, raw, dac / raw, rawFresh, dac / rawFresh);
-    std::printf("  raw loop into fresh values asking each value's storage class %.3f s (ratio %.2f)\n", rawTyped,
-                dac / rawTyped);
-    std::printf("of which reading the fetched values through the fields: %.3f s\n", readOnly);
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::printf("full fetch of %ld rows, 7 paired runs (IsNull on every value, close included): TDbQuery median "
+                "%.3f s, engine loop median %.3f s, median ratio %.2f (min %.2f, max %.2f)\n",
+                rows, median(dacs), median(raws), median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()));
     std::printf("memory: peak resident growth %.1f bytes/row, row store %.1f bytes/row\n",
                 peakKb * 1024.0 / rows, static_cast<double>(storeBytes) / rows);
 

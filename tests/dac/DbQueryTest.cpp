@@ -100,6 +100,24 @@ TEST_F(DbQueryTest, DeclaredTypes)
     }
 }
 
+// The copy-free reader gives what AsString gives, for every storage class, across block boundaries.
+TEST_F(DbQueryTest, StringViewReadsWhatAsStringReads)
+{
+    Exec("create table v(a)");
+    Exec("insert into v values ('text 中文'), (x'00ff10'), (42), (-1.5), (NULL), (9223372036854775807), ('')");
+    for (int rows = 1; rows <= 3; ++rows) {
+        SCOPED_TRACE(rows);
+        TDbQuery q(&Conn);
+        q.SetFetchRows(rows);
+        q.SQL.SetText("select a from v");
+        q.Open();
+        int n = 0;
+        for (; !q.Eof(); q.Next(), ++n)
+            EXPECT_EQ(std::string(q.Fields(0).AsStringView()), q.Fields(0).AsString());
+        EXPECT_EQ(n, 7);
+    }
+}
+
 TEST_F(DbQueryTest, DecimalSwitchesAndStringOptions)
 {
     struct Case {
