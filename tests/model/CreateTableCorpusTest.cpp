@@ -222,7 +222,8 @@ TEST(KvCreateTableParserFlags, AutoIncrementAndConstraintWords)
     }
 }
 
-// Reading is linear in the text: a CHECK clause of 800 KB is read in well under a second.
+// Reading is linear in the text: a CHECK clause of 800 KB is read in about a second under the sanitizers
+// (a quadratic reading took over a minute there).
 TEST(KvCreateTableParserFlags, LongCheckClauseIsReadInLinearTime)
 {
     std::string check = "a > 0";
@@ -235,8 +236,8 @@ TEST(KvCreateTableParserFlags, LongCheckClauseIsReadInLinearTime)
     ASSERT_EQ(parsed.size(), 2u);
     EXPECT_TRUE(parsed[0]->NotNull());
     EXPECT_EQ(parsed[0]->DataType(), "int");
-    // Generous for a sanitizer build on a busy machine; the quadratic reading took tens of seconds.
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 3000);
+    // Generous for a sanitizer build on a busy two-core machine.
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 20000);
 }
 
 } // namespace

@@ -406,8 +406,9 @@ TEST(MainWindow, OpensMaximisedAndStatusTextsFitAtTheMinimumSize)
         SCOPED_TRACE(i);
         const QLabel *label = form.StatusPanels[i];
         EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LE(form.StatusPanels[i - 1]->geometry().right(), label->geometry().left());
+        }
     }
 }
 
