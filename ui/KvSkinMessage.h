@@ -11,4 +11,8 @@ public:
     static QString Caption(TMsgDlgType type);
     // A question with the buttons "是" and "否"; true for "是". GUI thread only.
     bool Confirm(const QString &msg) const;
+    // A script's box: the dialog type (0..4: warning, error, information, confirmation, custom), the
+    // buttons (bit n for mbYes..mbHelp) and the modal result of the button pressed; an empty caption is
+    // the type's own. Escape and the close button answer Cancel, else No, else OK. GUI thread only.
+    int MessageDlg(const QString &caption, const QString &msg, int dlgType, unsigned buttons) const;
 };

@@ -5,6 +5,7 @@
 #include "ui/FrmCreateTable.h"
 #include "ui/KvFormMain.h"
 #include "ui/KvModal.h"
+#include "ui/KvUiDataModule.h"
 
 #include <QCoreApplication>
 
@@ -40,4 +41,10 @@ void TKvUiHooks::SkinHintChanged(bool on)
 {
     if (TKvFormMain *form = KvFormMain())
         form->WMSkinHintChanged(on ? 1 : 0);
+}
+
+int TKvUiHooks::ScriptMessageBox(const std::string &caption, const std::string &msg, int dlgType, unsigned buttons)
+{
+    return UiDataModule().SkinMessageDlg.MessageDlg(QString::fromStdString(caption), QString::fromStdString(msg),
+                                                   dlgType, buttons);
 }

@@ -12,4 +12,5 @@ public:
     bool ShowSettingsDialog(TKvConfig &config) override;
     void SearchDirsChanged() override;
     void SkinHintChanged(bool on) override;
+    int ScriptMessageBox(const std::string &caption, const std::string &msg, int dlgType, unsigned buttons) override;
 };
