@@ -100,13 +100,17 @@ void TKvScriptRun::RegisterScriptHost()
         [this] {
             Value v;
             v.t = orv::script::VT::Obj;
-            if (TKvSqliteDataBase *db = QueryDb.Get())
+            if (TKvSqliteDataBase *db = GetQueryDb ? GetQueryDb() : QueryDb.Get())
                 v = FEngine.wrap("TKvSqliteDataBase", kvscript::Ref(db));
             return v;
         },
         [this](const Value &v) {
             orv::script::ObjectData *o = orv::script::objOf(v);
-            QueryDb = o ? static_cast<TKvSqliteDataBase *>(HostCall::lockHost(v).get()) : nullptr;
+            auto *db = o ? static_cast<TKvSqliteDataBase *>(HostCall::lockHost(v).get()) : nullptr;
+            if (SetQueryDb)
+                SetQueryDb(db);
+            else
+                QueryDb = db;
         });
     FEngine.registerRoutine("procedure print(st: variant);stdcall;",
                             [this](HostCall &c) { Add(orv::script::valueToText(c.arg(0))); });

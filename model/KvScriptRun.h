@@ -40,7 +40,10 @@ public:
     TKvScriptRun &operator=(const TKvScriptRun &) = delete;
 
     // The editor's database: read by the script through CurSqlDb, changed when the script assigns it.
+    // The editor binds its own field with the two routines; without them the run keeps QueryDb.
     TKvHandle<TKvSqliteDataBase> QueryDb;
+    std::function<TKvSqliteDataBase *()> GetQueryDb;
+    std::function<void(TKvSqliteDataBase *)> SetQueryDb;
     // The message list: emptied, and one item added at a time.
     std::function<void()> OnClearMessages;
     std::function<void(const std::string &)> OnMessage;
