@@ -23,12 +23,6 @@ constexpr const char *CDataBase = "TKvSqliteDataBase";
 struct TBackRestoreThread {
 };
 
-// A member whose model operation this build does not have yet.
-HostRoutine Unavailable(const std::string &member)
-{
-    return [member](HostCall &c) { c.raise(std::string(CDataBase) + "." + member + " is not available in this version"); };
-}
-
 HostRoutine Destroy()
 {
     return [](HostCall &c) { CheckScriptOwned(c); };
@@ -205,7 +199,8 @@ std::vector<TMember> DataBaseMembers()
                [](HostCall &c) { Self<D>(c)->BackupDb(c.argStr(0), c.argBool(1)); }),
         Method("function RestoreDb(BackFile: string): Boolean;",
                [](HostCall &c) { c.returnBool(Self<D>(c)->RestoreDb(c.argStr(0))); }),
-        Method("procedure CreateDbDocument(DocFileName: string);", Unavailable("CreateDbDocument")),
+        Method("procedure CreateDbDocument(DocFileName: string);",
+               [](HostCall &c) { Self<D>(c)->CreateDbDocument(c.argStr(0)); }),
         Prop("AutoVacuumDb", "Boolean", [](HostCall &c) { c.returnBool(Self<D>(c)->GetAutoVacuumDb()); },
              [](HostCall &c) { Self<D>(c)->PutAutoVacuumDb(c.argBool(0)); }),
         Prop("case_sensitive_like", "Boolean", [](HostCall &c) { c.returnBool(Self<D>(c)->Getcase_sensitive_like()); },

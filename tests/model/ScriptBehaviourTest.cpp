@@ -68,12 +68,16 @@ TEST_F(ScriptTest, OpenWithoutArgumentAndClose)
     EXPECT_TRUE(db->Active());
 }
 
-TEST_F(ScriptTest, OperationsNotInThisVersionAreClearScriptErrors)
+TEST_F(ScriptTest, DocumentationWorkbookIsWritten)
 {
     UseDb(Schema);
-    const Lines out = Exec("begin CurSqlDb.CreateDbDocument('x.xls'); end.");
-    ASSERT_EQ(out.size(), 1u);
-    EXPECT_NE(out[0].find("TKvSqliteDataBase.CreateDbDocument is not available"), std::string::npos) << out[0];
+    const std::string xls = Dir.File("doc.xls");
+    EXPECT_EQ(Exec("begin CurSqlDb.CreateDbDocument('" + xls + "'); print('done'); end."), Lines{"done"});
+    // the workbook's own content is the workbook's tests' business: here, that the model wrote it
+    std::ifstream in(xls, std::ios::binary);
+    char magic[4] = {};
+    in.read(magic, 4);
+    EXPECT_EQ(std::string(magic, 4), std::string("\xD0\xCF\x11\xE0", 4));
 }
 
 TEST_F(ScriptTest, BackupWithOneArgumentOverwritesTheOldFile)
