@@ -1,10 +1,10 @@
 // The skinned message box with a choice of buttons, as scripts ask for it.
 #include "ui/KvSkinMessage.h"
 
-#include <QGuiApplication>
+#include "ui/KvDialogFrame.h"
+
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 
 namespace {
 
@@ -47,8 +47,7 @@ int TKvSkinMessage::MessageDlg(const QString &caption, const QString &msg, int d
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.setMinimumWidth(220);
     box.adjustSize();
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        box.move(screen->availableGeometry().center() - box.rect().center());
+    KvPrepareDialogFrame(box);
     box.exec();
     for (auto &[b, r] : made)
         if (box.clickedButton() == b)
