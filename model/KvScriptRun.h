@@ -59,6 +59,7 @@ public:
 
     // Replaces the search folders (";"-separated; empty entries are skipped).
     void SetSearchPath(const std::string &dirs) { FEngine.setSearchPath(dirs); }
+    void SetSearchPaths(std::vector<std::string> dirs) { FEngine.searchPaths() = std::move(dirs); }
     const std::vector<std::string> &SearchPaths() { return FEngine.searchPaths(); }
 
     // Compiles and runs the text; the messages go to the list. True when the script ran to its end.
