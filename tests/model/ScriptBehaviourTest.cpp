@@ -499,3 +499,87 @@ TEST_F(ScriptFilesTest, NewFormsGetTheFormFilesOfDirectiveUnitsInOrder)
 }
 
 } // namespace
+
+namespace {
+
+// The two help samples against stand-in form units (the forms themselves come with the forms of
+// scripts): the first shows a table of the current database, the second stops at its ADO connection.
+TEST_F(ScriptFilesTest, HelpSamplesWithStandInFormUnits)
+{
+    UseDb("create table AreaInfo(code text, name text); insert into AreaInfo values ('010', '北京');");
+    Write("cwd/Unit1.pas", R"(unit Unit1;
+interface
+uses Classes, DbAccess;
+type
+  TForm1 = class(TComponent)
+  public
+    UniTable1: TDbTable;
+    constructor Create(AOwner: TComponent); override;
+    function ShowModal: Integer;
+  end;
+implementation
+constructor TForm1.Create(AOwner: TComponent);
+begin
+  inherited Create(AOwner);
+  UniTable1 := TDbTable.Create(Self);
+end;
+function TForm1.ShowModal: Integer;
+begin
+  print(UniTable1.FieldByName('name').AsString);
+  Result := 1;
+end;
+end.)");
+    Write("cwd/Unit2.pas", R"(unit Unit2;
+interface
+uses Classes;
+type
+  TForm2 = class(TComponent)
+  public
+    function ShowModal: Integer;
+  end;
+implementation
+function TForm2.ShowModal: Integer;
+begin
+  Result := 1;
+end;
+end.)");
+    Run.SetSearchPath(Dir.File("cwd"));
+    EXPECT_EQ(Exec(R"(//窗口实例一个简单注释
+uses Unit1;
+var KvFormMain: TForm1;
+begin
+  KvFormMain := TForm1.Create(nil);
+  KvFormMain.UniTable1.Connection := CurSqlDb.Connection;
+  KvFormMain.UniTable1.TableName := 'AreaInfo';
+  KvFormMain.UniTable1.Open;
+  KvFormMain.ShowModal;
+  KvFormMain.Free;
+end.)"),
+              Lines{"北京"});
+    const Lines out = Exec(R"(uses Unit2, DB, ADODB, Dialogs;
+var
+  Qry: TADOQuery;
+  Con: TADOConnection;
+  Form2: TForm2;
+begin
+  Form2 := TForm2.Create(nil);
+  try
+    Con := TADOConnection.Create(Form2);
+    Con.LoginPrompt := False;
+    Con.ConnectionString := 'Provider=Microsoft.Jet.OLEDB.4.0;Data Source=demo.mdb';
+    Qry := TADOQuery.Create(Form2);
+    Qry.Connection := Con;
+    Qry.SQL.Text := 'select * from AreaInfo';
+    Qry.Open;
+    if Qry.Active then ShowMessage('Active') else ShowMessage('Close');
+    Form2.ShowModal;
+  finally
+    Form2.Free;
+  end;
+end.)");
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_NE(out[0].find("TADOConnection cannot be used: there is no ADO/OLE DB on this platform"), std::string::npos)
+        << out[0];
+}
+
+} // namespace
