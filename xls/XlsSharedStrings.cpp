@@ -7,12 +7,12 @@
 
 namespace {
 // Bounds of the lookup that shares equal texts, and of the EXTSST index.
-constexpr size_t KnownLimit = 32768;
-constexpr size_t KnownTextUnits = 64;
+constexpr size_t KnownSlots = 4096;
+constexpr size_t KnownTextUnits = 32;
 constexpr size_t MaxBuckets = 128;
 } // namespace
 
-TXlsSharedStrings::TXlsSharedStrings()
+TXlsSharedStrings::TXlsSharedStrings() : FKnown(KnownSlots)
 {
     FRecord.reserve(biff::MaxRecordData);
     biff::U32(FRecord, 0); // total and unique counts, filled in by Finish
@@ -34,27 +34,29 @@ void TXlsSharedStrings::EnsureRoom(size_t bytes)
         FlushRecord();
 }
 
-uint32_t TXlsSharedStrings::Add(const std::u16string &whole)
+uint32_t TXlsSharedStrings::Add(std::u16string_view text)
 {
     if (FFinished)
         throw EXlsError("shared strings already finished");
     ++FTotal;
-    std::u16string_view text(whole);
     if (text.size() > MaxTextUnits) {
         size_t n = MaxTextUnits;
         if (text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF)
             --n;
         text = text.substr(0, n);
     }
-    const bool shareable = text.size() <= KnownTextUnits;
-    if (shareable) {
-        auto it = FKnown.find(std::u16string(text));
-        if (it != FKnown.end())
-            return it->second;
+    Known *slot = nullptr;
+    if (text.size() <= KnownTextUnits) {
+        slot = &FKnown[std::hash<std::u16string_view>{}(text) % KnownSlots];
+        if (slot->Used && slot->Text == text)
+            return slot->Index;
     }
     const uint32_t index = FUnique++;
-    if (shareable && FKnown.size() < KnownLimit)
-        FKnown.emplace(std::u16string(text), index);
+    if (slot) {
+        slot->Text.assign(text);
+        slot->Index = index;
+        slot->Used = true;
+    }
 
     const bool wide = std::any_of(text.begin(), text.end(), [](char16_t c) { return c > 0xFF; });
     const size_t unit = wide ? 2 : 1;
@@ -108,6 +110,7 @@ void TXlsSharedStrings::Finish()
     FSpool.Patch(4, counts);
     FFinished = true;
     FKnown.clear();
+    FKnown.shrink_to_fit();
 }
 
 std::string TXlsSharedStrings::ExtSst(uint32_t sstOffset) const

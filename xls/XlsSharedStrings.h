@@ -1,12 +1,12 @@
 #pragma once
 // The workbook's shared string table (SST), written as it grows into a spool: one SST record and as many
-// CONTINUE records as the texts need, plus the EXTSST index. Equal short texts share one entry as long
-// as the lookup table has room; memory stays bounded whatever the number of cells.
+// CONTINUE records as the texts need, plus the EXTSST index. A short text met again while it is still in
+// a small fixed cache shares the entry it had (headers, placeholders, repeated values); memory stays
+// the same whatever the number of cells.
 #include "xls/XlsSpool.h"
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class TXlsSharedStrings {
@@ -16,7 +16,7 @@ public:
 
     TXlsSharedStrings();
     // The table index of text.
-    uint32_t Add(const std::u16string &text);
+    uint32_t Add(std::u16string_view text);
     // Ends the table: the spool then holds the SST and CONTINUE records.
     void Finish();
     TXlsSpool &Spool() { return FSpool; }
@@ -42,5 +42,10 @@ private:
     uint32_t FTotal = 0;
     uint32_t FStride = 8;
     std::vector<Bucket> FBuckets;
-    std::unordered_map<std::u16string, uint32_t> FKnown;
+    struct Known {
+        std::u16string Text;
+        uint32_t Index = 0;
+        bool Used = false;
+    };
+    std::vector<Known> FKnown;
 };

@@ -59,11 +59,14 @@ bool IsWide(char32_t c)
 
 } // namespace
 
-std::u16string XlsUtf16(std::string_view utf8)
+void XlsUtf16Into(std::u16string &r, std::string_view utf8)
 {
-    std::u16string r;
-    r.reserve(utf8.size());
-    for (size_t i = 0; i < utf8.size();) {
+    r.clear();
+    size_t i = 0;
+    // ASCII runs need no decoding
+    for (; i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80; ++i)
+        r += static_cast<char16_t>(utf8[i]);
+    while (i < utf8.size()) {
         const char32_t cp = NextCodePoint(utf8, i);
         if (cp >= 0x10000) {
             r += static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10));
@@ -72,14 +75,24 @@ std::u16string XlsUtf16(std::string_view utf8)
             r += static_cast<char16_t>(cp);
         }
     }
+}
+
+std::u16string XlsUtf16(std::string_view utf8)
+{
+    std::u16string r;
+    XlsUtf16Into(r, utf8);
     return r;
 }
 
-int XlsDisplayWidth(std::string_view utf8)
+int XlsDisplayWidth(std::u16string_view text)
 {
     int widest = 0, line = 0;
-    for (size_t i = 0; i < utf8.size();) {
-        const char32_t cp = NextCodePoint(utf8, i);
+    for (size_t i = 0; i < text.size(); ++i) {
+        char32_t cp = text[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        }
         if (cp == '\n') {
             line = 0;
             continue;

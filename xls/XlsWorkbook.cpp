@@ -125,14 +125,16 @@ void TXlsWorkbook::WriteText(int row, int col, std::string_view utf8, int style,
         throw EXlsError("cells must be written row by row, left to right");
     if (style < 0 || style > static_cast<int>(FFonts.size()))
         throw EXlsError("unknown cell style");
-    const uint32_t index = FStrings.Add(XlsUtf16(utf8));
-    std::string d, out;
-    biff::U16(d, static_cast<unsigned>(row));
-    biff::U16(d, static_cast<unsigned>(col));
-    biff::U16(d, DefaultCellXf + static_cast<unsigned>(style));
-    biff::U32(d, index);
-    biff::Record(out, biff::idLabelSst, d);
-    FCells.Write(out);
+    XlsUtf16Into(FText, utf8);
+    const uint32_t index = FStrings.Add(FText);
+    const unsigned xf = DefaultCellXf + static_cast<unsigned>(style);
+    const char record[14] = {static_cast<char>(biff::idLabelSst & 0xFF), static_cast<char>(biff::idLabelSst >> 8), 10, 0,
+                             static_cast<char>(row & 0xFF), static_cast<char>(row >> 8),
+                             static_cast<char>(col & 0xFF), static_cast<char>(col >> 8),
+                             static_cast<char>(xf & 0xFF), static_cast<char>(xf >> 8),
+                             static_cast<char>(index & 0xFF), static_cast<char>((index >> 8) & 0xFF),
+                             static_cast<char>((index >> 16) & 0xFF), static_cast<char>(index >> 24)};
+    FCells.Write(record, sizeof record);
 
     if (FFirstRow < 0)
         FFirstRow = row;
@@ -145,7 +147,7 @@ void TXlsWorkbook::WriteText(int row, int col, std::string_view utf8, int style,
         FRowHeights[row] = std::max(FRowHeights[row], RowHeightFor(font));
     if (autoSize) {
         // width in 1/256 of the default font's character cell, with one character of margin
-        const long units = (static_cast<long>(XlsDisplayWidth(utf8)) * font / DefaultFontTwips + 1) * 256;
+        const long units = (static_cast<long>(XlsDisplayWidth(FText)) * font / DefaultFontTwips + 1) * 256;
         FWidths[col] = static_cast<uint16_t>(std::clamp<long>(std::max<long>(units, FWidths[col]), 0, 255 * 256));
     }
 }

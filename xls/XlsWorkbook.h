@@ -79,4 +79,5 @@ private:
     std::vector<uint16_t> FWidths;
     std::map<int, int> FRowHeights;
     std::vector<Merged> FMerged;
+    std::u16string FText; // the cell being written, reused
 };
