@@ -7,10 +7,15 @@
 #include "model/KvExcelExport.h"
 #include "ui/ConvertToXmlThread.h"
 #include "ui/FrmProgress.h"
+#include "ui/KvDialogFrm.h"
+#include "ui/KvFileListView.h"
+#include "ui/KvModal.h"
 #include "ui/KvUiHooks.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
@@ -196,4 +201,81 @@ TEST(ExportCommands, ClosingTheWindowDuringAnXmlExportWaitsForIt)
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_FALSE(w.Form().ExportRunning());
+}
+
+TEST(ExportCommands, TheMenuCommandAsksForTheFileWithTheDialogOfItsKind)
+{
+    struct Case {
+        std::function<void(TKvFormMain &)> Command;
+        QString Title, Filter, Typed, Done;
+        std::string File;
+    } cases[] = {
+        {[](TKvFormMain &f) { f.excel1Click(); }, "导出到Excel", "Excel文件", "book", "导出完成", "book.xls"},
+        {[](TKvFormMain &f) { f.xml1Click(); }, "导出到xml", "xml文件", "data", "操作完成", "data.xml"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.File);
+        TExportWindow w(TwoTables);
+        QString title, filter;
+        TKvModalRunnerScope runner([&](QDialog &d) {
+            auto *frm = qobject_cast<TKvDialogFrm *>(&d);
+            if (!frm)
+                return d.exec();
+            EXPECT_TRUE(frm->FileListView->WaitForListing());
+            title = frm->windowTitle();
+            filter = frm->FilterComboBox->currentText();
+            frm->OpenFolder(QString::fromStdString(w.Out.Path()));
+            frm->SetTypedName(c.Typed);
+            frm->OpenButtonClick();
+            return frm->result();
+        });
+        EXPECT_EQ(w.Run([&] { c.Command(w.Form()); }), std::vector<QString>{c.Done});
+        EXPECT_EQ(title, c.Title);
+        EXPECT_EQ(filter, c.Filter);
+        EXPECT_EQ(w.Files(), (std::vector<std::string>{c.File, "exp.db"}));
+    }
+}
+
+TEST(ExportCommands, TheInMemoryDatabaseExportsThroughItsOwnConnection)
+{
+    testsupport::TempDir out;
+    TUiHooksInstalled hooks;
+    TMainWindowFixture f({}, "ShowMemoryDb=\"True\"");
+    TKvSqliteDataBase *memory = f.Module->Pool().MemoryDb();
+    ASSERT_TRUE(memory->ExecSql("create table m(a, b)"));
+    ASSERT_TRUE(memory->ExecSql("insert into m values(1, 'one'), (2.5, null)"));
+    memory->RefreshTables();
+    f.Form->bsSkinTreeView1->setCurrentItem(f.Form->RootNode()->child(0));
+    ASSERT_EQ(f.Form->CurrentDb(), memory);
+    TModalScript script;
+    script.AcceptBox();
+    const std::string target = out.File("m.xml");
+    f.Form->ExportToXml(QString::fromStdString(target));
+    while (f.Form->ExportRunning())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    for (int i = 0; i < 20 && script.Boxes.empty(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(script.Boxes.size(), 1u);
+    EXPECT_EQ(script.Boxes[0].Text, "操作完成");
+    const auto x = testsupport::ReadXmlExport(target);
+    ASSERT_EQ(x.TableTags(), std::vector<std::string>{"m"});
+    EXPECT_EQ(x.Tables[0].Records.at(1).Attributes,
+              (std::vector<std::pair<std::string, std::string>>{{"a", "2.5"}, {"b", ""}}));
+    EXPECT_TRUE(memory->Connection()->Connected()); // the connection is still the database's, open
+}
+
+TEST(ExportCommands, ExcelGaugeCountsEveryTableOfTheList)
+{
+    TExportWindow w(TwoTables);
+    int maximum = -1;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (ProgressForm && ProgressForm->bsSkinStdLabel1->text() == "正在导出数据，稍后。。。")
+            maximum = ProgressForm->bsSkinGauge1->maximum();
+    });
+    watch.start(0);
+    EXPECT_EQ(w.Run([&] { w.Form().ExportToExcel(QString::fromStdString(w.Target("g.xls"))); }),
+              std::vector<QString>{"导出完成"});
+    EXPECT_EQ(maximum, w.Db->TableCount()); // the two schema tables and the two user tables
+    EXPECT_EQ(maximum, 4);
 }

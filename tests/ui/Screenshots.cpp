@@ -1,12 +1,18 @@
 // Writes PNGs for a person to look at: the main window in each skin with a database expanded, the
 // about box, and the text prompt. Usage: ui_screenshots <folder>
 #include "MainWindowFixture.h"
+#include "UiTestSupport.h"
+#include "ui/FrmProgress.h"
 #include "ui/FormPwd.h"
 #include "ui/FrmAbout.h"
 #include "ui/KvApplication.h"
 #include "ui/KvUiDataModule.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QMessageBox>
+#include <QTimer>
 #include <QScreen>
 #include <QTest>
 #include <QTreeWidget>
@@ -69,5 +75,31 @@ int main(int argc, char **argv)
     prompt.show();
     grab(prompt, "prompt");
     ShootDialogs(grab);
+
+    // The Excel export of a table too long for one sheet: its progress window while the file is written,
+    // and the message at the end.
+    const std::string big = uitest::TMainWindowFixture::MakeDb(dbs, "big.db",
+        "CREATE TABLE 日志(编号 INTEGER, 内容 TEXT);"
+        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 70000)"
+        " INSERT INTO 日志 SELECT x, '第 ' || x || ' 条' FROM n;");
+    form.RegisterDatabase(big, "日志库", "");
+    if (TKvSqliteDataBase *current = form.CurrentDb())
+        current->RefreshTables();
+    bool progressTaken = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!progressTaken && ProgressForm && ProgressForm->bsSkinStdLabel1->text() == "正在写入文件，请稍后" &&
+            ProgressForm->bsSkinGauge1->value() >= 40) {
+            ProgressForm->grab().save(out + "/export-progress.png");
+            progressTaken = true;
+        }
+    });
+    watch.start(0);
+    uitest::TModalScript script;
+    script.On<QMessageBox>([&](QMessageBox *box) {
+        box->grab().save(out + "/export-done.png");
+        box->buttons().front()->click();
+    });
+    form.ExportToExcel(QString::fromStdString(dbs.File("big.xls")));
     return 0;
 }
