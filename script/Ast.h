@@ -29,6 +29,16 @@ struct AstExpr {
   std::unique_ptr<AstExpr> a, b;               // operands; a = object of Member/Index/Call
   std::vector<std::unique_ptr<AstExpr>> args;  // Index/Call arguments, SetCons elements
   bool hasArgs = false;                        // Call written with parentheses
+  AstExpr() = default;
+  AstExpr(const AstExpr&) = delete;
+  AstExpr& operator=(const AstExpr&) = delete;
+  // Left-deep chains of binary operators may be thousands of terms long: freed without recursion.
+  ~AstExpr() {
+    while (a && a->k == EK::Binary) {
+      std::unique_ptr<AstExpr> next = std::move(a->a);
+      a = std::move(next);
+    }
+  }
 };
 using ExprP = std::unique_ptr<AstExpr>;
 
@@ -72,6 +82,7 @@ struct AstType {
   Loc loc;
   std::vector<std::string> qname;      // Named: possibly unit-qualified; ClassRef/Pointer: target
   std::vector<std::string> enumNames;  // Enum
+  std::vector<ExprP> enumValues;       // Enum: explicit ordinal values, null where none is written
   std::unique_ptr<AstType> elem;       // Set base, Array element
   std::vector<std::unique_ptr<AstType>> dims;  // Array index types; empty = dynamic
   bool openArray = false;              // array of T in a parameter list

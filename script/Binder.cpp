@@ -102,7 +102,7 @@ struct Binder::Impl {
   TypeTable& tt;
 
   // primitive types
-  Type *tError, *tVoid, *tInt, *tInt64, *tReal, *tBool, *tChar, *tWChar, *tStr, *tVariant, *tPointer, *tNil, *tDate;
+  Type *tError, *tVoid, *tInt, *tInt64, *tCardinal, *tReal, *tBool, *tChar, *tWChar, *tStr, *tVariant, *tPointer, *tNil, *tDate;
   ClassInfo* objectClass = nullptr;
   Routine* destroyRoutine = nullptr;
 
@@ -155,9 +155,9 @@ struct Binder::Impl {
     prim(s, Kind::Int, "UInt64", 0, INT64_MAX);
     prim(s, Kind::Int, "NativeInt", INT64_MIN, INT64_MAX);
     prim(s, Kind::Int, "NativeUInt", 0, INT64_MAX);
-    Type* card = prim(s, Kind::Int, "Cardinal", 0, UINT32_MAX);
-    alias(s, "LongWord", card);
-    alias(s, "DWORD", card);
+    tCardinal = prim(s, Kind::Int, "Cardinal", 0, UINT32_MAX);
+    alias(s, "LongWord", tCardinal);
+    alias(s, "DWORD", tCardinal);
     prim(s, Kind::Int, "Word", 0, 65535);
     prim(s, Kind::Int, "Byte", 0, 255);
     prim(s, Kind::Int, "ShortInt", -128, 127);
@@ -233,7 +233,7 @@ struct Binder::Impl {
     s.syms["true"] = c;
     c.cval = Value::ofBool(false);
     s.syms["false"] = c;
-    c.type = tInt64;
+    c.type = tInt;
     c.cval = Value::ofInt(INT32_MAX);
     s.syms["maxint"] = c;
     c.cval = Value::ofStr("\n");
@@ -537,17 +537,26 @@ struct Binder::Impl {
       case TK2::ProcType: return tt.add(Kind::ProcType, name);
       case TK2::Enum: {
         Type* e = tt.add(Kind::Enum, name);
-        e->lo = 0;
-        e->hi = int64_t(t.enumNames.size()) - 1;
         e->enumNames = t.enumNames;
         e->ordBase = e;
+        int64_t next = 0;
         for (size_t k = 0; k < t.enumNames.size(); ++k) {
+          if (k < t.enumValues.size() && t.enumValues[k]) {
+            EP v = bindConst(*t.enumValues[k]);
+            if (v && (v->type->kind == Kind::Int || v->type->kind == Kind::Enum || v->type->kind == Kind::Char)) next = static_cast<ConstE*>(v.get())->v.i;
+            else if (v) error(t.enumValues[k]->loc, "Ordinal constant expected");
+          }
+          e->enumValues.push_back(next);
+          e->lo = k == 0 ? next : std::min(e->lo, next);
+          e->hi = k == 0 ? next : std::max(e->hi, next);
           Sym c;
           c.k = Sym::Const;
           c.type = e;
-          c.cval = Value::ofInt(int64_t(k));
+          c.cval = Value::ofInt(next);
           scope->syms[lower(t.enumNames[k])] = c;
+          next = int64_t(uint64_t(next) + 1);
         }
+        if (t.enumNames.empty()) e->hi = -1;
         return e;
       }
       case TK2::Subrange: {
@@ -565,6 +574,7 @@ struct Binder::Impl {
         r->wide = lo->type->wide;
         r->ordBase = lo->type->ordBase ? lo->type->ordBase : lo->type;
         r->enumNames = lo->type->enumNames;
+        r->enumValues = lo->type->enumValues;
         return r;
       }
       case TK2::Set: {
@@ -1027,8 +1037,8 @@ struct Binder::Impl {
         Item it = memberOf(c, [this, c, loc = e.loc] { return constant(c->refType, classValue(c), loc); }, true, e.name, e.loc);
         if (it.k != Item::None) return it;
       } else if (t->kind == Kind::Enum) {
-        for (size_t k = 0; k < t->enumNames.size(); ++k)
-          if (lower(t->enumNames[k]) == l) return valItem(constant(t, Value::ofInt(int64_t(k)), e.loc));
+        for (size_t k = 0; k < t->enumNames.size() && k < t->enumValues.size(); ++k)
+          if (lower(t->enumNames[k]) == l) return valItem(constant(t, Value::ofInt(t->enumValues[k]), e.loc));
       }
       error(e.loc, "Undeclared identifier: '" + e.name + "'");
       return valItem(errExpr(e.loc));
@@ -1283,7 +1293,7 @@ struct Binder::Impl {
     if (f == Kind::Variant) return (t == Kind::Int || t == Kind::Real || t == Kind::Str || t == Kind::Bool || t == Kind::Char || t == Kind::Enum) ? 3 : -1;
     if (f == t) {
       switch (f) {
-        case Kind::Int: return 1;
+        case Kind::Int: return to->holds(from) ? 1 : 2;
         case Kind::Real: case Kind::Str: case Kind::Bool: case Kind::Pointer: return 0;
         case Kind::Char: return from->wide == to->wide ? 0 : 1;
         case Kind::Enum: return from->ordBase == to->ordBase ? 0 : -1;
@@ -1348,8 +1358,21 @@ struct Binder::Impl {
       Value nv;
       initValue(to, nv);
       return constant(to, nv, loc);
+    } else if (f == t && (f == Kind::Int || f == Kind::Char) && !to->holds(from) && to->width() != IntWidth::None) {
+      if (c) {
+        EP k = fold(std::move(e));
+        int64_t v = static_cast<ConstE*>(k.get())->v.i;
+        if (k->type->kind != Kind::Error && (v < to->lo || v > to->hi)) {
+          error(loc, "Constant expression violates subrange bounds");
+          return errExpr(loc);
+        }
+        return constant(to, Value::ofInt(v), loc);
+      }
+      auto n = std::make_unique<NarrowE>();
+      n->a = std::move(e);
+      n->w = to->width();
+      r = std::move(n);
     } else if (convRank(from, to) >= 0) {
-      e->type = f == t && (f == Kind::Int || f == Kind::Char) ? e->type : e->type;
       return e;
     } else {
       return mismatch(std::move(e), to, loc);
@@ -1655,6 +1678,7 @@ struct Binder::Impl {
     if (to->isOrdinal() && (from->isOrdinal())) {
       auto r = std::make_unique<Retype>();
       r->tag = to->kind == Kind::Bool ? VT::Bool : VT::Int;
+      r->w = to->width();
       r->a = std::move(e);
       r->type = to;
       r->loc = loc;
@@ -1706,11 +1730,13 @@ struct Binder::Impl {
       auto v = std::make_unique<IntNot>();
       v->a = std::move(a);
       v->type = t;
+      v->w = t->width();
       r = std::move(v);
     } else if (op == Tok::Minus && t->kind == Kind::Int) {
       auto v = std::make_unique<IntNeg>();
       v->a = std::move(a);
-      v->type = tInt64->lo == t->lo ? t : (t->lo >= 0 ? tInt64 : t);
+      v->type = intResult(t, t);
+      v->w = v->type->width();
       r = std::move(v);
     } else if (op == Tok::Minus && t->kind == Kind::Real) {
       auto v = std::make_unique<RealNeg>();
@@ -1755,15 +1781,75 @@ struct Binder::Impl {
     }
   }
 
+  // The dialect computes in 32 bits unless an operand needs 64: Integer with Integer (and the smaller
+  // types) gives Integer, Cardinal with an unsigned type gives Cardinal, anything else Int64.
   const Type* intResult(const Type* a, const Type* b) {
-    if (a == tInt && b == tInt) return tInt;
-    return tInt64;
+    IntWidth wa = a->width(), wb = b->width();
+    if (wa == IntWidth::None || wb == IntWidth::None) return tInt64;
+    if (wa == IntWidth::U32 || wb == IntWidth::U32) return a->lo >= 0 && b->lo >= 0 ? tCardinal : tInt64;
+    return tInt;
   }
 
+  template <class Op>
+  EP mkInt(EP a, EP b, const Type* t) {
+    switch (t->width()) {
+      case IntWidth::S32: return mkIntW<Op, IntWidth::S32>(std::move(a), std::move(b), t);
+      case IntWidth::U32: return mkIntW<Op, IntWidth::U32>(std::move(a), std::move(b), t);
+      default: return mkIntW<Op, IntWidth::None>(std::move(a), std::move(b), t);
+    }
+  }
+  template <class Op, IntWidth W>
+  EP mkIntW(EP a, EP b, const Type* t) {
+    auto n = std::make_unique<IntBin<Op, W>>();
+    n->a = std::move(a);
+    n->b = std::move(b);
+    n->type = t;
+    return n;
+  }
+
+  // A chain of binary operators is a left-deep tree as long as the source line: it is bound walking
+  // down its left edge without recursion, and the executable tree is cut into segments whose values
+  // go through temporaries, so that neither binding nor running nests deeper than a segment.
+  static constexpr int kChainSegment = 32;
+
   EP bindBinary(const AstExpr& e) {
+    std::vector<const AstExpr*> spine;
+    const AstExpr* x = &e;
+    while (x->k == EK::Binary) {
+      spine.push_back(x);
+      x = x->a.get();
+    }
+    EP acc = bindExpr(*x);
+    std::vector<SP> spills;
+    int depth = 0;
+    for (size_t k = spine.size(); k-- > 0;) {
+      acc = applyBinary(*spine[k], std::move(acc));
+      if (acc->isConst || acc->type->kind == Kind::Error || acc->type->kind == Kind::Void) continue;
+      if (++depth < kChainSegment || k == 0) continue;
+      const Type* t = acc->type;
+      Loc l = acc->loc;
+      int slot = allocSlot(t);
+      auto as = std::make_unique<AssignS>();
+      as->loc = l;
+      as->target = varNode(slot, curLevel(), false, t, l);
+      as->value = std::move(acc);
+      spills.push_back(std::move(as));
+      acc = varNode(slot, curLevel(), false, t, l);
+      depth = 0;
+    }
+    if (spills.empty()) return acc;
+    auto seq = std::make_unique<SpillE>();
+    seq->type = acc->type;
+    seq->loc = e.loc;
+    seq->pre = std::move(spills);
+    seq->value = std::move(acc);
+    return seq;
+  }
+
+  // One operator of a chain whose left operand is already bound.
+  EP applyBinary(const AstExpr& e, EP a) {
     Tok op = Tok(e.op);
     if (op == Tok::KwIs || op == Tok::KwAs) {
-      EP a = bindExpr(*e.a);
       Item ti = bindItem(*e.b);
       if (a->type->kind == Kind::Error) return a;
       if (ti.k != Item::TypeRef || ti.type->kind != Kind::Class || (a->type->kind != Kind::Class && a->type->kind != Kind::Nil)) {
@@ -1786,7 +1872,6 @@ struct Binder::Impl {
       return n;
     }
     if (op == Tok::KwIn) {
-      EP a = bindExpr(*e.a);
       EP b = e.b->k == EK::SetCons ? bindSetCons(*e.b, nullptr, a->type) : bindExpr(*e.b);
       if (a->type->kind == Kind::Error || b->type->kind == Kind::Error) return errExpr(e.loc);
       if (b->type->kind != Kind::Set || !a->type->isOrdinal()) {
@@ -1806,7 +1891,6 @@ struct Binder::Impl {
       error(e.loc, "Ranges are only allowed in sets and case labels");
       return errExpr(e.loc);
     }
-    EP a = bindExpr(*e.a);
     EP b = e.b->k == EK::SetCons && a->type->kind == Kind::Set ? bindSetCons(*e.b, a->type) : bindExpr(*e.b);
     const Type* ta = a->type;
     const Type* tb = b->type;
@@ -1896,9 +1980,9 @@ struct Binder::Impl {
       }
       if (ka == Kind::Int && kb == Kind::Int) {
         const Type* t = intResult(ta, tb);
-        if (op == Tok::KwAnd) return mk<IntBin, OpAnd>(std::move(a), std::move(b), t);
-        if (op == Tok::KwOr) return mk<IntBin, OpOr>(std::move(a), std::move(b), t);
-        return mk<IntBin, OpXor>(std::move(a), std::move(b), t);
+        if (op == Tok::KwAnd) return mkInt<OpAnd>(std::move(a), std::move(b), t);
+        if (op == Tok::KwOr) return mkInt<OpOr>(std::move(a), std::move(b), t);
+        return mkInt<OpXor>(std::move(a), std::move(b), t);
       }
       return bad();
     }
@@ -1913,13 +1997,18 @@ struct Binder::Impl {
     if (ka == Kind::Int && kb == Kind::Int) {
       const Type* t = intResult(ta, tb);
       switch (op) {
-        case Tok::Plus: return mk<IntBin, OpAdd>(std::move(a), std::move(b), t);
-        case Tok::Minus: return mk<IntBin, OpSub>(std::move(a), std::move(b), t);
-        case Tok::Star: return mk<IntBin, OpMul>(std::move(a), std::move(b), t);
-        case Tok::KwDiv: return mk<IntBin, OpDiv>(std::move(a), std::move(b), t);
-        case Tok::KwMod: return mk<IntBin, OpMod>(std::move(a), std::move(b), t);
-        case Tok::KwShl: return mk<IntBin, OpShl>(std::move(a), std::move(b), t);
-        case Tok::KwShr: return mk<IntBin, OpShr>(std::move(a), std::move(b), t);
+        case Tok::Plus: return mkInt<OpAdd>(std::move(a), std::move(b), t);
+        case Tok::Minus: return mkInt<OpSub>(std::move(a), std::move(b), t);
+        case Tok::Star: return mkInt<OpMul>(std::move(a), std::move(b), t);
+        case Tok::KwDiv: return mkInt<OpDiv>(std::move(a), std::move(b), t);
+        case Tok::KwMod: return mkInt<OpMod>(std::move(a), std::move(b), t);
+        case Tok::KwShl: case Tok::KwShr: {
+          // the left operand's size decides
+          const Type* st = intResult(ta, ta);
+          bool w32 = st->width() != IntWidth::None;
+          if (op == Tok::KwShl) return w32 ? mkInt<OpShl32>(std::move(a), std::move(b), st) : mkInt<OpShl>(std::move(a), std::move(b), st);
+          return w32 ? mkInt<OpShr32>(std::move(a), std::move(b), st) : mkInt<OpShr>(std::move(a), std::move(b), st);
+        }
         case Tok::Slash: return mk<RealBin, OpRDiv>(std::move(a), std::move(b), tReal);
         default: return bad();
       }
@@ -2059,6 +2148,7 @@ struct Binder::Impl {
           return errExpr(loc);
         }
         auto n = std::make_unique<IncDecE>();
+        n->w = a->type->width();
         n->target = std::move(a);
         if (astArgs.size() == 2) n->step = coerceOrdinal(bindExpr(*astArgs[1]), loc);
         n->sign = f == IntrinsicFn::Inc ? 1 : -1;
@@ -2076,15 +2166,17 @@ struct Binder::Impl {
           return errExpr(loc);
         }
         bool c = a->isConst;
-        const Type* t = f == IntrinsicFn::Ord ? tInt64 : f == IntrinsicFn::Chr ? tChar : a->type;
+        const Type* t = f == IntrinsicFn::Ord ? (a->type->width() == IntWidth::None || a->type->width() == IntWidth::U32 ? tInt64 : tInt)
+                      : f == IntrinsicFn::Chr ? tChar : a->type;
         EP inner = std::move(a);
         if (f == IntrinsicFn::Succ || f == IntrinsicFn::Pred) {
-          inner = mk<IntBin, OpAdd>(std::move(inner), constant(tInt64, Value::ofInt(f == IntrinsicFn::Succ ? 1 : -1), loc), t);
+          inner = mkInt<OpAdd>(std::move(inner), constant(tInt64, Value::ofInt(f == IntrinsicFn::Succ ? 1 : -1), loc), tInt64);
           inner->isConst = c;
         }
         auto r = std::make_unique<Retype>();
         r->a = std::move(inner);
         r->tag = t->kind == Kind::Bool ? VT::Bool : VT::Int;
+        r->w = t->width();
         r->type = t;
         r->loc = loc;
         r->isConst = c;
@@ -2274,6 +2366,9 @@ struct Binder::Impl {
 
   int loopDepth = 0;
   int exceptDepth = 0;
+  // Each used unit is compiled inside the one that names it: a chain of them nests the compiler.
+  static constexpr int kMaxUnitDepth = 64;
+  int unitDepth = 0;
 
   EP coerceLoop(EP e, const Type* t, Loc loc) {
     if (t->kind == Kind::Error || e->type->kind == Kind::Error) return e;
@@ -2749,8 +2844,14 @@ struct Binder::Impl {
         error(u.loc, why.empty() ? "File not found: '" + u.name + "'" : why);
         continue;
       }
+      if (unitDepth >= kMaxUnitDepth) {
+        error(u.loc, "Units used too deeply: '" + u.name + "'");
+        continue;
+      }
       UnitInfo* ui = makeUnit(u.name);
+      ++unitDepth;
       compileUnit(ui, src);
+      --unitDepth;
       s.uses.push_back(ui);
     }
   }

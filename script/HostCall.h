@@ -58,6 +58,9 @@ class HostCall {
   // A script handle on a program object that the program owns; it turns invalid when the object goes.
   Value wrap(const std::string& className, std::weak_ptr<void> obj) const;
 
+  // Waits `ms` milliseconds and wakes at once when the script is stopped (ending the call then).
+  void sleep(int64_t ms) const { rt_.sleep(ms); }
+
   const Routine& routine() const { return routine_; }
   Runtime& runtime() const { return rt_; }
   [[noreturn]] void raise(const std::string& msg, const std::string& cls = "Exception") const { fault(cls, msg); }

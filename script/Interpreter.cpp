@@ -1,5 +1,7 @@
 #include <sys/resource.h>
 
+#include <thread>
+
 #include "script/HostCall.h"
 #include "script/Nodes.h"
 
@@ -21,16 +23,42 @@ Routine::~Routine() = default;
 TypeTable::TypeTable() = default;
 TypeTable::~TypeTable() = default;
 
-Runtime::Runtime(const StopFlag* stop, size_t stackSlots, int maxDepth)
-    : stop_(stop), stack_(stackSlots), maxDepth_(maxDepth) {
+Runtime::Runtime(const StopFlag* stop, size_t stackSlots, int maxDepth, int64_t stopGraceMs)
+    : stop_(stop), stopGraceMs_(stopGraceMs), stack_(stackSlots), maxDepth_(maxDepth) {
   char probe;
   uintptr_t here = reinterpret_cast<uintptr_t>(&probe);
   nativeLimit_ = here > kNativeStackBudget ? here - kNativeStackBudget : 0;
 }
 
-void Runtime::pollPending() const {
+void Runtime::pollPending() {
   stop_->runIdle();
-  if (stop_->requested() && unwindingStop_ == 0) throw ScriptStop{};
+  if (stop_->requested()) stopRequested();
+}
+
+// A stop unwinds the script through its finally blocks; while they run (unwindingStop_), the run
+// goes on until a second request or the end of the grace time.
+void Runtime::stopRequested() {
+  if (unwindingStop_ == 0) {
+    stopSeen_ = std::chrono::steady_clock::now();
+    throw ScriptStop{};
+  }
+  if (stop_->requests() >= 2 || std::chrono::steady_clock::now() - stopSeen_ >= std::chrono::milliseconds(stopGraceMs_))
+    throw ScriptKill{};
+}
+
+void Runtime::sleep(int64_t ms) {
+  if (ms <= 0) return poll();
+  if (!stop_) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    return;
+  }
+  if (unwindingStop_ == 0 || !stop_->requested()) {
+    stop_->waitFor(ms);
+  } else {
+    auto left = std::chrono::milliseconds(stopGraceMs_) - (std::chrono::steady_clock::now() - stopSeen_);
+    stop_->waitFor(std::max<int64_t>(0, std::min<int64_t>(ms, std::chrono::duration_cast<std::chrono::milliseconds>(left).count())), 2);
+  }
+  poll();
 }
 
 void Runtime::stackOverflow() { throw ScriptFault{"EStackOverflow", "Stack overflow: the calls are nested too deeply"}; }
@@ -113,6 +141,8 @@ void invokeHost(Runtime& rt, Routine* fn, Value* self, std::vector<Arg>& args, V
   } catch (ScriptRaise&) {
     throw;
   } catch (ScriptStop&) {
+    throw;
+  } catch (ScriptKill&) {
     throw;
   } catch (std::exception& e) {
     throw ScriptFault{"Exception", e.what()};

@@ -23,6 +23,7 @@ class Diagnostics {
  public:
   std::vector<std::string> files;  // file table: module names and file paths
   std::vector<Diagnostic> errors;
+  static constexpr size_t kMaxErrors = 100;
 
   int32_t addFile(const std::string& name) {
     files.push_back(name);
@@ -33,6 +34,7 @@ class Diagnostics {
     return f + "(" + std::to_string(l.line) + ":" + std::to_string(l.col) + ")";
   }
   void error(const Loc& l, const std::string& msg) {
+    if (errors.size() >= kMaxErrors) return;  // a hostile text could otherwise make millions
     for (const auto& e : errors)
       if (e.loc.file == l.file && e.loc.line == l.line && e.loc.col == l.col) return;
     errors.push_back({l, where(l) + ": " + msg});

@@ -120,10 +120,23 @@ struct HostVarE : Expr {
 
 // ---------- integer fast paths ----------
 
-template <class Op>
+// W is the width the result is kept in: Integer and Cardinal arithmetic wraps at 32 bits.
+template <class Op, IntWidth W = IntWidth::None>
 struct IntBin : Expr {
   EP a, b;
-  int64_t evalInt(Runtime& rt) override { return Op::apply(a->evalInt(rt), b->evalInt(rt)); }
+  int64_t evalInt(Runtime& rt) override {
+    int64_t x = a->evalInt(rt);  // operands left to right
+    return narrowTo(W, Op::apply(x, b->evalInt(rt)));
+  }
+  double evalReal(Runtime& rt) override { return double(evalInt(rt)); }
+  void eval(Runtime& rt, Value& out) override { out.setInt(evalInt(rt)); }
+};
+
+// An ordinal value stored into a narrower type: it wraps as the dialect does without range checks.
+struct NarrowE : Expr {
+  EP a;
+  IntWidth w = IntWidth::None;
+  int64_t evalInt(Runtime& rt) override { return narrowTo(w, a->evalInt(rt)); }
   double evalReal(Runtime& rt) override { return double(evalInt(rt)); }
   void eval(Runtime& rt, Value& out) override { out.setInt(evalInt(rt)); }
 };
@@ -131,7 +144,10 @@ struct IntBin : Expr {
 template <class Op>
 struct RealBin : Expr {
   EP a, b;
-  double evalReal(Runtime& rt) override { return Op::apply(a->evalReal(rt), b->evalReal(rt)); }
+  double evalReal(Runtime& rt) override {
+    double x = a->evalReal(rt);
+    return Op::apply(x, b->evalReal(rt));
+  }
   void eval(Runtime& rt, Value& out) override { out.setReal(evalReal(rt)); }
 };
 
@@ -139,14 +155,20 @@ struct RealBin : Expr {
 template <class Cmp>
 struct IntCmp : Expr {
   EP a, b;
-  int64_t evalInt(Runtime& rt) override { return Cmp::apply(a->evalInt(rt), b->evalInt(rt)) ? 1 : 0; }
+  int64_t evalInt(Runtime& rt) override {
+    int64_t x = a->evalInt(rt);
+    return Cmp::apply(x, b->evalInt(rt)) ? 1 : 0;
+  }
   void eval(Runtime& rt, Value& out) override { out.setBool(evalInt(rt) != 0); }
 };
 
 template <class Cmp>
 struct RealCmp : Expr {
   EP a, b;
-  int64_t evalInt(Runtime& rt) override { return Cmp::apply(a->evalReal(rt), b->evalReal(rt)) ? 1 : 0; }
+  int64_t evalInt(Runtime& rt) override {
+    double x = a->evalReal(rt);
+    return Cmp::apply(x, b->evalReal(rt)) ? 1 : 0;
+  }
   void eval(Runtime& rt, Value& out) override { out.setBool(evalInt(rt) != 0); }
 };
 

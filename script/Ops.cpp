@@ -508,6 +508,8 @@ Flow TryFinallyS::exec(Runtime& rt) {
   Flow f;
   try {
     f = body->exec(rt);
+  } catch (ScriptKill&) {
+    throw;
   } catch (ScriptStop&) {
     ++rt.unwindingStop_;
     try {

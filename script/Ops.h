@@ -36,8 +36,11 @@ struct OpRDiv {
 struct OpAnd { static int64_t apply(int64_t a, int64_t b) { return a & b; } };
 struct OpOr { static int64_t apply(int64_t a, int64_t b) { return a | b; } };
 struct OpXor { static int64_t apply(int64_t a, int64_t b) { return a ^ b; } };
-struct OpShl { static int64_t apply(int64_t a, int64_t b) { return b >= 64 || b < 0 ? 0 : int64_t(uint64_t(a) << b); } };
-struct OpShr { static int64_t apply(int64_t a, int64_t b) { return b >= 64 || b < 0 ? 0 : int64_t(uint64_t(a) >> b); } };
+// Shifts work on the operand's width and take the count modulo that width, as the processor does.
+struct OpShl { static int64_t apply(int64_t a, int64_t b) { return int64_t(uint64_t(a) << (b & 63)); } };
+struct OpShr { static int64_t apply(int64_t a, int64_t b) { return int64_t(uint64_t(a) >> (b & 63)); } };
+struct OpShl32 { static int64_t apply(int64_t a, int64_t b) { return int64_t(uint32_t(a) << (b & 31)); } };
+struct OpShr32 { static int64_t apply(int64_t a, int64_t b) { return int64_t(uint32_t(a) >> (b & 31)); } };
 struct CmpEq { template <class T> static bool apply(T a, T b) { return a == b; } };
 struct CmpNe { template <class T> static bool apply(T a, T b) { return a != b; } };
 struct CmpLt { template <class T> static bool apply(T a, T b) { return a < b; } };
@@ -58,7 +61,10 @@ struct BoolOr : Expr {
 };
 struct BoolXor : Expr {
   EP a, b;
-  int64_t evalInt(Runtime& rt) override { return (a->evalInt(rt) != 0) != (b->evalInt(rt) != 0) ? 1 : 0; }
+  int64_t evalInt(Runtime& rt) override {
+    bool x = a->evalInt(rt) != 0;
+    return x != (b->evalInt(rt) != 0) ? 1 : 0;
+  }
   void eval(Runtime& rt, Value& out) override { out.setBool(evalInt(rt)); }
 };
 struct BoolNot : Expr {
@@ -68,12 +74,14 @@ struct BoolNot : Expr {
 };
 struct IntNot : Expr {
   EP a;
-  int64_t evalInt(Runtime& rt) override { return ~a->evalInt(rt); }
+  IntWidth w = IntWidth::None;
+  int64_t evalInt(Runtime& rt) override { return narrowTo(w, ~a->evalInt(rt)); }
   void eval(Runtime& rt, Value& out) override { out.setInt(evalInt(rt)); }
 };
 struct IntNeg : Expr {
   EP a;
-  int64_t evalInt(Runtime& rt) override { return int64_t(0 - uint64_t(a->evalInt(rt))); }
+  IntWidth w = IntWidth::None;
+  int64_t evalInt(Runtime& rt) override { return narrowTo(w, int64_t(0 - uint64_t(a->evalInt(rt)))); }
   double evalReal(Runtime& rt) override { return double(evalInt(rt)); }
   void eval(Runtime& rt, Value& out) override { out.setInt(evalInt(rt)); }
 };
@@ -87,10 +95,11 @@ struct RealNeg : Expr {
 struct Retype : Expr {
   EP a;
   VT tag = VT::Int;
-  int64_t evalInt(Runtime& rt) override { return a->evalInt(rt); }
-  double evalReal(Runtime& rt) override { return double(a->evalInt(rt)); }
+  IntWidth w = IntWidth::None;  // Byte(300) is 44
+  int64_t evalInt(Runtime& rt) override { return narrowTo(w, a->evalInt(rt)); }
+  double evalReal(Runtime& rt) override { return double(evalInt(rt)); }
   void eval(Runtime& rt, Value& out) override {
-    int64_t v = a->evalInt(rt);
+    int64_t v = evalInt(rt);
     out.t = tag;
     out.i = tag == VT::Bool ? (v != 0) : v;
   }
@@ -303,15 +312,17 @@ struct SetLengthE : Expr {
 struct IncDecE : Expr {
   EP target, step;
   int sign = 1;
+  IntWidth w = IntWidth::None;
   void eval(Runtime& rt, Value&) override {
     int64_t d = step ? step->evalInt(rt) : 1;
+    uint64_t delta = sign > 0 ? uint64_t(d) : 0 - uint64_t(d);
     if (target->addressable()) {
       Value* p = target->ref(rt);
-      p->i = int64_t(uint64_t(p->i) + uint64_t(sign * d));
+      p->i = narrowTo(w, int64_t(uint64_t(p->i) + delta));
     } else {
       Value v;
       target->eval(rt, v);
-      v.i = int64_t(uint64_t(v.i) + uint64_t(sign * d));
+      v.i = narrowTo(w, int64_t(uint64_t(v.i) + delta));
       target->store(rt, std::move(v));
     }
   }
@@ -384,6 +395,18 @@ struct InclExclE : Expr {
     if (include) d->add(e);
     else d->remove(e);
   }
+};
+
+// Runs the statements that fill a long chain's temporaries, then gives the chain's last segment.
+struct SpillE : Expr {
+  std::vector<SP> pre;
+  EP value;
+  void run(Runtime& rt) {
+    for (auto& s : pre) s->exec(rt);
+  }
+  void eval(Runtime& rt, Value& out) override { run(rt); value->eval(rt, out); }
+  int64_t evalInt(Runtime& rt) override { run(rt); return value->evalInt(rt); }
+  double evalReal(Runtime& rt) override { run(rt); return value->evalReal(rt); }
 };
 
 // ---------- statements ----------

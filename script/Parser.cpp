@@ -6,7 +6,9 @@
 namespace orv::script {
 
 namespace {
-constexpr int kMaxNesting = 200;
+// Deep enough for any written program (an else-if chain of hundreds of branches), shallow enough
+// that the parser, the binder and the interpreter stay far from the end of the native stack.
+constexpr int kMaxNesting = 500;
 
 bool ieq(const std::string& a, const char* b) {
   size_t n = std::strlen(b);
@@ -30,7 +32,13 @@ bool isDirectiveWord(const Token& t) {
 }  // namespace
 
 Parser::DepthGuard::DepthGuard(Parser& parser) : p(parser) {
-  if (++p.depth_ > kMaxNesting) p.fail("Nesting too deep");
+  if (++p.depth_ > kMaxNesting) p.tooDeep();
+}
+
+// Too deep nesting ends the parse: recovering inside it would only report the same fault again.
+void Parser::tooDeep() {
+  error(tok().loc, "Nesting too deep");
+  throw TooDeep{};
 }
 
 Parser::Parser(Preprocessor& pp, Diagnostics& diag) : pp_(pp), diag_(diag) {}
@@ -170,6 +178,7 @@ std::unique_ptr<AstModule> Parser::parseModule() {
     m->init = parseCompound();
     expect(Tok::Dot);
   } catch (ParseError&) {
+  } catch (TooDeep&) {
   }
   return m;
 }
@@ -332,6 +341,7 @@ void Parser::parseDirectives(AstRoutine& r) {
 }
 
 void Parser::parseRoutineBody(AstRoutine& r) {
+  DepthGuard g(*this);  // routines nest through their declaration parts
   r.decls = std::make_unique<AstDecls>();
   parseDecls(*r.decls, false);
   if (!is(Tok::KwBegin)) failExpected("'begin'");
@@ -405,7 +415,7 @@ TypeP Parser::parseType() {
       t->k = TK2::Enum;
       for (;;) {
         t->enumNames.push_back(expectIdent());
-        if (accept(Tok::Eq)) parseExpr();  // explicit ordinal values are not kept
+        t->enumValues.push_back(accept(Tok::Eq) ? parseExpr() : nullptr);
         if (!accept(Tok::Comma)) break;
       }
       expect(Tok::RParen);
@@ -906,8 +916,15 @@ ExprP Parser::parseFactor() {
 }
 
 ExprP Parser::parsePostfix(ExprP e) {
+  // Each selector nests the tree one level deeper, so a long chain counts like nesting.
+  int saved = depth_;
+  struct Restore {
+    Parser& p;
+    int depth;
+    ~Restore() { p.depth_ = depth; }
+  } restore{*this, saved};
   for (;;) {
-    DepthGuard g(*this);
+    if (++depth_ > kMaxNesting) tooDeep();
     if (is(Tok::Dot) && (is(Tok::Ident, 1) || is(Tok::KwString, 1))) {
       Loc l = take().loc;
       auto m = std::make_unique<AstExpr>();
@@ -969,6 +986,8 @@ std::unique_ptr<AstRoutine> Parser::parseHeaderText() {
     return r;
   } catch (ParseError&) {
     return nullptr;
+  } catch (TooDeep&) {
+    return nullptr;
   }
 }
 
@@ -978,6 +997,8 @@ std::optional<AstProperty> Parser::parsePropertyText() {
     if (!is(Tok::Eof)) failExpected("End of declaration");
     return p;
   } catch (ParseError&) {
+    return std::nullopt;
+  } catch (TooDeep&) {
     return std::nullopt;
   }
 }
@@ -992,6 +1013,8 @@ std::optional<std::pair<std::string, TypeP>> Parser::parseAliasText() {
     return std::make_pair(std::move(name), std::move(t));
   } catch (ParseError&) {
     return std::nullopt;
+  } catch (TooDeep&) {
+    return std::nullopt;
   }
 }
 
@@ -1002,6 +1025,8 @@ TypeP Parser::parseTypeText() {
     if (!is(Tok::Eof)) failExpected("End of declaration");
     return t;
   } catch (ParseError&) {
+    return nullptr;
+  } catch (TooDeep&) {
     return nullptr;
   }
 }

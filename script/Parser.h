@@ -27,6 +27,8 @@ class Parser {
 
  private:
   struct ParseError {};
+  struct TooDeep {};
+  [[noreturn]] void tooDeep();
 
   const Token& tok(size_t k = 0);
   Token take();

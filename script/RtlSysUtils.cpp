@@ -376,7 +376,7 @@ void registerSysUtils(Registry& r) {
   r.addRoutine(u, "function DateToStr(DateTime: TDateTime): string;", [](HostCall& c) { c.returnStr(formatDateTime("yyyy-mm-dd", c.argReal(0))); });
   r.addRoutine(u, "function TimeToStr(DateTime: TDateTime): string;", [](HostCall& c) { c.returnStr(formatDateTime("hh:nn:ss", c.argReal(0))); });
   r.addRoutine(u, "procedure Sleep(Milliseconds: Cardinal);", [](HostCall& c) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp<int64_t>(c.argInt(0), 0, 3600000)));
+    c.sleep(c.argInt(0));
   });
   r.addRoutine(u, "function BoolToStr(B: Boolean; UseBoolStrs: Boolean = False): string;", [](HostCall& c) {
     c.returnStr(c.argBool(1) ? (c.argBool(0) ? "True" : "False") : (c.argBool(0) ? "-1" : "0"));

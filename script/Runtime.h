@@ -1,5 +1,6 @@
 #pragma once
 // State of one run: the value stack, globals, the current activation, stop and depth limits.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -34,10 +35,12 @@ struct ScriptRaise {
 
 // The run was stopped from outside. Script handlers never see it; finally blocks still run.
 struct ScriptStop {};
+// A second stop request, or the grace time after the first one ran out: nothing of the script runs any more.
+struct ScriptKill {};
 
 class Runtime {
  public:
-  Runtime(const StopFlag* stop, size_t stackSlots, int maxDepth);
+  Runtime(const StopFlag* stop, size_t stackSlots, int maxDepth, int64_t stopGraceMs = 2000);
 
   Value* push(int n) {
     if (top_ + size_t(n) > stack_.size() || depth_ >= maxDepth_) stackOverflow();
@@ -58,11 +61,14 @@ class Runtime {
     }
   }
   void leave() { --depth_; }
-  void poll() const {
+  void poll() {
     if (stop_ && stop_->pending()) pollPending();
   }
+  // Waits `ms` milliseconds, or less when the run is stopped.
+  void sleep(int64_t ms);
   [[noreturn]] void stackOverflow();
-  void pollPending() const;
+  void pollPending();
+  void stopRequested();
 
   std::vector<Value> globals;
   Activation* act = nullptr;
@@ -78,6 +84,8 @@ class Runtime {
 
  private:
   const StopFlag* stop_;
+  int64_t stopGraceMs_;
+  std::chrono::steady_clock::time_point stopSeen_{};
   std::vector<Value> stack_;
   size_t top_ = 0;
   int depth_ = 0;

@@ -225,7 +225,8 @@ RunResult ScriptEngine::run() {
     return res;
   }
   Program& p = *program_;
-  Runtime rt(&stop_, 1 << 16, maxDepth_);
+  stop_.clear();
+  Runtime rt(&stop_, 1 << 16, maxDepth_, stopGraceMs_);
   rt.classesByName = &p.classesByName;
   rt.onCreate = onCreateObject;
   rt.globals.resize(p.globalTypes.size());
@@ -233,16 +234,20 @@ RunResult ScriptEngine::run() {
   Activation top{nullptr, nullptr};
   rt.act = &top;
   running_ = &rt;
-  size_t inited = 0;
   res.status = RunResult::Ok;
-  try {
-    for (auto& s : p.inits) {
-      s->exec(rt);
-      ++inited;
-    }
-  } catch (ScriptStop&) {
+  bool killed = false;
+  auto stopped = [&res] {
     res.status = RunResult::Stopped;
+    res.exceptionClass.clear();
     res.message = "The script was stopped";
+  };
+  try {
+    for (auto& s : p.inits) s->exec(rt);
+  } catch (ScriptStop&) {
+    stopped();
+  } catch (ScriptKill&) {
+    stopped();
+    killed = true;
   } catch (ScriptRaise& r) {
     res.status = RunResult::Failed;
     ObjectData* o = objOf(r.obj);
@@ -259,12 +264,17 @@ RunResult ScriptEngine::run() {
     res.exceptionClass = f.cls;
     res.message = "Runtime error" + (f.located ? " at " + programWhere(f.loc) : std::string()) + ": " + f.msg;
   }
-  // finalizations of the units whose initialization ran, in reverse order
-  (void)inited;
-  if (res.status == RunResult::Stopped) ++rt.unwindingStop_;  // finalizations still run after a stop
-  for (size_t k = p.fins.size(); k-- > 0;) {
+  // Unit finalizations in reverse order; after a stop they still run, within the stop's grace.
+  if (res.status == RunResult::Stopped) ++rt.unwindingStop_;
+  for (size_t k = p.fins.size(); k-- > 0 && !killed;) {
     try {
       p.fins[k]->exec(rt);
+    } catch (ScriptStop&) {
+      stopped();
+      ++rt.unwindingStop_;
+    } catch (ScriptKill&) {
+      stopped();
+      killed = true;
     } catch (...) {
     }
   }

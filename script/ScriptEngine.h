@@ -55,6 +55,8 @@ class ScriptEngine {
   RunResult run();
   StopFlag& stopFlag() { return stop_; }
   void setMaxCallDepth(int depth) { maxDepth_ = depth; }
+  // How long finally blocks, destructors and finalizations may still run after a stop request.
+  void setStopGrace(int64_t ms) { stopGraceMs_ = ms; }
 
   std::vector<std::string>& searchPaths() { return searchPaths_; }
   // Fills the search path from ";"-separated text.
@@ -87,6 +89,7 @@ class ScriptEngine {
   std::string currentModule_;
   StopFlag stop_;
   int maxDepth_ = 2000;
+  int64_t stopGraceMs_ = 2000;
   Runtime* running_ = nullptr;
   std::vector<std::string> files_;  // file table of the last compile, for run-time error places
   std::string programWhere(const Loc& l) const;

@@ -22,6 +22,21 @@ enum class Kind : uint8_t {
   Class, ClassRef, Pointer, Nil, Untyped, ProcType,
 };
 
+enum class IntWidth : uint8_t { None, S8, U8, S16, U16, S32, U32 };
+
+// The value as a variable of that width keeps it (the dialect without overflow or range checks).
+inline int64_t narrowTo(IntWidth w, int64_t v) {
+  switch (w) {
+    case IntWidth::S8: return int8_t(v);
+    case IntWidth::U8: return uint8_t(v);
+    case IntWidth::S16: return int16_t(v);
+    case IntWidth::U16: return uint16_t(v);
+    case IntWidth::S32: return int32_t(v);
+    case IntWidth::U32: return uint32_t(v);
+    default: return v;
+  }
+}
+
 struct FieldInfo {
   std::string name;
   const struct Type* type;
@@ -37,6 +52,7 @@ struct Type {
   const Type* elem = nullptr;            // set base, array element
   const Type* ordBase = nullptr;         // enum type of an enum subrange
   std::vector<std::string> enumNames;
+  std::vector<int64_t> enumValues;       // ordinal of each name (explicit values may leave gaps)
   std::vector<FieldInfo> fields;         // records
   struct ClassInfo* cls = nullptr;       // classes, class references
 
@@ -44,6 +60,9 @@ struct Type {
   bool isNumeric() const { return kind == Kind::Int || kind == Kind::Real; }
   bool isStrLike() const { return kind == Kind::Str || kind == Kind::Char; }
   bool valueSemantic() const { return kind == Kind::Record || kind == Kind::Array; }
+  // How a value of this type is stored: ordinals wrap to the size the dialect keeps them in.
+  IntWidth width() const;
+  bool holds(const Type* other) const { return lo <= other->lo && hi >= other->hi; }
 };
 
 using HostRoutine = std::function<void(HostCall&)>;

@@ -8,6 +8,21 @@
 
 namespace orv::script {
 
+void releaseLater(std::vector<Value>& values) noexcept {
+  thread_local std::vector<std::shared_ptr<void>> pending;
+  thread_local bool draining = false;
+  for (Value& v : values)
+    if (v.h) pending.push_back(std::move(v.h));
+  if (draining) return;
+  draining = true;
+  while (!pending.empty()) {
+    std::shared_ptr<void> last = std::move(pending.back());
+    pending.pop_back();
+    last.reset();  // may queue the blocks it held
+  }
+  draining = false;
+}
+
 void deepCopy(const Value& from, Value& to) {
   if (from.t == VT::Rec && from.h) {
     auto src = static_cast<const RecordData*>(from.h.get());
@@ -140,6 +155,20 @@ void initValue(const Type* t, Value& v) {
     case Kind::Pointer: case Kind::ProcType: v.t = VT::Ptr; break;
     default: v.t = VT::Empty; break;
   }
+}
+
+IntWidth Type::width() const {
+  if (kind != Kind::Int && kind != Kind::Char && kind != Kind::Enum) return IntWidth::None;
+  if (lo >= 0) {
+    if (hi <= 0xFF) return IntWidth::U8;
+    if (hi <= 0xFFFF) return IntWidth::U16;
+    if (hi <= 0xFFFFFFFFLL) return IntWidth::U32;
+    return IntWidth::None;
+  }
+  if (lo >= -128 && hi <= 127) return IntWidth::S8;
+  if (lo >= -32768 && hi <= 32767) return IntWidth::S16;
+  if (lo >= INT32_MIN && hi <= INT32_MAX) return IntWidth::S32;
+  return IntWidth::None;
 }
 
 std::string typeName(const Type* t) {

@@ -42,6 +42,10 @@ struct Value {
   double asReal() const { return t == VT::Real || t == VT::Date ? r : double(i); }
 };
 
+// Frees the values' heap blocks one after another instead of inside each other, so that a long chain
+// of objects or arrays (a linked list of a million nodes) is not freed by a million nested calls.
+void releaseLater(std::vector<Value>& values) noexcept;
+
 // A script object, or a script handle on a host object. Host objects are held weakly unless the
 // script created them; a handle whose host object is gone reports an error on use.
 struct ObjectData {
@@ -52,15 +56,22 @@ struct ObjectData {
   void* hostRaw = nullptr;
   bool hasHost = false;
   bool freed = false;
+  ~ObjectData() { releaseLater(fields); }
 };
 
 struct ArrayData {
   std::vector<Value> items;
   int64_t low = 0;
+  ArrayData() = default;
+  ArrayData(const ArrayData&) = default;
+  ~ArrayData() { releaseLater(items); }
 };
 
 struct RecordData {
   std::vector<Value> fields;
+  RecordData() = default;
+  RecordData(const RecordData&) = default;
+  ~RecordData() { releaseLater(fields); }
 };
 
 struct SetData {
