@@ -1550,10 +1550,14 @@ struct Binder::Impl {
             return errExpr(loc);
           }
           a.e = std::move(args[k]);
+          if (p.mode == ParamMode::Out && p.type && (p.type->kind == Kind::Str || p.type->kind == Kind::DynArray || p.type->kind == Kind::Variant))
+            a.clearOut = p.type;
         } else {
           bool lv = args[k]->addressable();
+          bool cons = dynamic_cast<ArrayCons*>(args[k].get()) != nullptr;
           a.e = coerce(std::move(args[k]), p.type, loc);
           a.copy = lv && p.type && p.type->valueSemantic();
+          a.copyArray = !cons && p.mode == ParamMode::Value && p.type && p.type->kind == Kind::OpenArray;
         }
       } else {
         // default value, bound where the routine was declared
@@ -1606,6 +1610,7 @@ struct Binder::Impl {
     c->ctorOnSelf = isCtor && !construct;
     c->ctorClass = ctorClass;
     c->isVirtual = r->vindex >= 0 && !callee.inherited;
+    c->destroySlot = destroyRoutine->vindex;
     c->type = resT;
     c->loc = loc;
     c->link = r->owner || r->level == 0 ? -1 : curLevel() - (r->level - 1);

@@ -124,14 +124,7 @@ void invokeHost(Runtime& rt, Routine* fn, Value* self, std::vector<Arg>& args, V
   Value* base = rt.push(n);
   rt.enter();
   FrameGuard g{rt, base, n, rt.act};
-  for (int k = 0; k < n; ++k) {
-    Arg& a = args[size_t(k)];
-    if (a.byRef) {
-      bindRef(rt, *a.e, base[k]);
-    } else {
-      a.e->eval(rt, base[k]);
-    }
-  }
+  bindArgs(rt, args, base);
   Value result;
   HostCall call(rt, *fn, self, base, n, result);
   try {
@@ -150,6 +143,30 @@ void invokeHost(Runtime& rt, Routine* fn, Value* self, std::vector<Arg>& args, V
   out = std::move(result);
 }
 }  // namespace
+
+void bindArgs(Runtime& rt, std::vector<Arg>& args, Value* slots) {
+  for (size_t k = 0; k < args.size(); ++k) {
+    Arg& a = args[k];
+    Value& slot = slots[k];
+    if (a.byRef) {
+      bindRef(rt, *a.e, slot);
+      if (a.clearOut) initValue(a.clearOut, *slot.ref);
+      continue;
+    }
+    a.e->eval(rt, slot);
+    if (a.copy) {
+      Value tmp = slot;
+      deepCopy(tmp, slot);
+    } else if (a.copyArray && slot.h) {
+      auto* src = static_cast<ArrayData*>(slot.h.get());
+      auto copy = std::make_shared<ArrayData>();
+      copy->low = src->low;
+      copy->items.resize(src->items.size());
+      for (size_t j = 0; j < src->items.size(); ++j) deepCopy(src->items[j], copy->items[j]);
+      slot.h = std::move(copy);
+    }
+  }
+}
 
 void CallScript::eval(Runtime& rt, Value& out) {
   rt.poll();
@@ -185,18 +202,8 @@ void CallScript::eval(Runtime& rt, Value& out) {
   FrameGuard g{rt, base, n, rt.act};
   int k = 0;
   if (target->selfSlot >= 0) base[k++] = selfv;
-  for (auto& a : args) {
-    if (a.byRef) {
-      bindRef(rt, *a.e, base[k]);
-    } else {
-      a.e->eval(rt, base[k]);
-      if (a.copy) {
-        Value tmp = base[k];
-        deepCopy(tmp, base[k]);
-      }
-    }
-    ++k;
-  }
+  bindArgs(rt, args, base + k);
+  k += int(args.size());
   for (; k < n; ++k) initValue(target->slotTypes[size_t(k)], base[k]);
   Activation* up = nullptr;
   if (link >= 0) {
@@ -205,13 +212,36 @@ void CallScript::eval(Runtime& rt, Value& out) {
   }
   Activation act{base, up};
   rt.act = &act;
-  target->body->exec(rt);
+  if (fresh) {
+    // an exception in the constructor frees the object it was making, then goes on
+    try {
+      target->body->exec(rt);
+    } catch (ScriptRaise&) {
+      destroyHalfMade(rt, selfv);
+      throw;
+    } catch (ScriptFault&) {
+      destroyHalfMade(rt, selfv);
+      throw;
+    }
+  } else {
+    target->body->exec(rt);
+  }
   if (target->kind == RK::Constructor) {
     out = selfv;
   } else if (target->resultSlot >= 0) {
     out = std::move(base[target->resultSlot]);
   }
   if (fresh && rt.onCreate) rt.onCreate(selfv);
+}
+
+void CallScript::destroyHalfMade(Runtime& rt, const Value& obj) {
+  ObjectData* o = objOf(obj);
+  if (!o || o->freed) return;
+  try {
+    destroyObject(rt, obj, destroySlot);
+  } catch (ScriptRaise&) {
+  } catch (ScriptFault&) {
+  }
 }
 
 void CallHost::eval(Runtime& rt, Value& out) {

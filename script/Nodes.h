@@ -286,8 +286,13 @@ struct FlowS : Stmt {
 struct Arg {
   EP e;
   bool byRef = false;
-  bool copy = false;  // value parameter of a record or static array type
+  bool copy = false;       // value parameter of a record or static array type
+  bool copyArray = false;  // value open-array parameter: the callee gets its own elements
+  const Type* clearOut = nullptr;  // out parameter of a managed type: emptied on entry
 };
+
+// Binds the arguments of a call into the callee's slots.
+void bindArgs(Runtime& rt, std::vector<Arg>& args, Value* slots);
 
 // Calls a script routine. `link` says how to find the callee's enclosing frame: -1 for a routine at
 // global level, otherwise the number of steps up from the caller's frame.
@@ -300,7 +305,9 @@ struct CallScript : Expr {
   bool construct = false;   // constructor called on a class: make the object first
   bool ctorOnSelf = false;  // constructor called as a method (inherited Create): no new object
   const ClassInfo* ctorClass = nullptr;  // static class of a constructor call; null: from the class reference
+  int destroySlot = 0;  // an exception in a constructor frees the half-made object through Destroy
   void eval(Runtime& rt, Value& out) override;
+  void destroyHalfMade(Runtime& rt, const Value& obj);
   int64_t evalInt(Runtime& rt) override {
     Value v;
     eval(rt, v);
@@ -340,5 +347,7 @@ inline Flow Block::exec(Runtime& rt) {
 
 // Object access with the checks every use of a reference needs.
 ObjectData* liveObject(const Value& v);
+// Calls the object's destructor (virtual slot `destroySlot`) and marks it freed.
+void destroyObject(Runtime& rt, const Value& v, int destroySlot);
 
 }  // namespace orv::script

@@ -317,7 +317,36 @@ void ClassNameE::eval(Runtime& rt, Value& out) {
   out.setStr(liveObject(v)->cls->name);
 }
 
-void FreeE::eval(Runtime& rt, Value& out) {
+void destroyObject(Runtime& rt, const Value& v, int destroySlot) {
+  ObjectData* o = objOf(v);
+  if (!o) return;
+  if (o->freed) fault("EInvalidPointer", "Invalid pointer operation: the object was already freed");
+  if (!(o->hasHost && o->host.expired())) {
+    Routine* d = size_t(destroySlot) < o->cls->vtable.size() ? o->cls->vtable[size_t(destroySlot)] : nullptr;
+    if (d) {
+      auto self = std::make_unique<ConstE>();
+      self->v = v;
+      Value ignored;
+      if (d->isHost()) {
+        CallHost hc;
+        hc.fn = d;
+        hc.self = std::move(self);
+        hc.eval(rt, ignored);
+      } else {
+        CallScript call;
+        call.fn = d;
+        call.self = std::move(self);
+        call.eval(rt, ignored);
+      }
+    }
+  }
+  o->freed = true;
+  // Empty the fields but keep their slots: a var parameter may still name one.
+  for (Value& f : o->fields) f.clear();
+  o->hostOwned.reset();
+}
+
+void FreeE::eval(Runtime& rt, Value&) {
   Value v;
   if (andNil) {
     Value* p = obj->ref(rt);
@@ -327,33 +356,7 @@ void FreeE::eval(Runtime& rt, Value& out) {
   } else {
     obj->eval(rt, v);
   }
-  ObjectData* o = objOf(v);
-  if (!o) return;
-  if (o->freed) fault("EInvalidPointer", "Invalid pointer operation: the object was already freed");
-  if (!(o->hasHost && o->host.expired())) {
-    Routine* d = size_t(destroySlot) < o->cls->vtable.size() ? o->cls->vtable[size_t(destroySlot)] : nullptr;
-    if (d) {
-      CallScript call;
-      call.fn = d;
-      auto self = std::make_unique<ConstE>();
-      self->v = v;
-      call.self = std::move(self);
-      Value ignored;
-      if (d->isHost()) {
-        CallHost hc;
-        hc.fn = d;
-        hc.self = std::move(call.self);
-        hc.eval(rt, ignored);
-      } else {
-        call.eval(rt, ignored);
-      }
-    }
-  }
-  o->freed = true;
-  // Empty the fields but keep their slots: a var parameter may still name one.
-  for (Value& f : o->fields) f.clear();
-  o->hostOwned.reset();
-  (void)out;
+  destroyObject(rt, v, destroySlot);
 }
 
 static Value* arrayElement(Runtime& rt, Expr& arr, Expr& idx, Value& keep, std::shared_ptr<void>* owner) {

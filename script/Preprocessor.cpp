@@ -26,6 +26,8 @@ Preprocessor::Preprocessor(Diagnostics& diag, IncludeFn inc, DirectiveFn dir)
 void Preprocessor::start(std::string text, int32_t file) {
   stack_.clear();
   names_.clear();
+  conds_.clear();
+  defines_.clear();
   stack_.push_back(std::make_unique<Lexer>(std::move(text), file, diag_));
   names_.push_back(diag_.files[size_t(file)]);
 }
@@ -42,6 +44,11 @@ Token Preprocessor::next() {
       names_.pop_back();
       continue;
     }
+    if (t.kind == Tok::Eof && !conds_.empty()) {
+      diag_.error(conds_.back().loc, "Missing {$ENDIF}");
+      conds_.clear();
+    }
+    if (skipping() && t.kind != Tok::Eof) continue;
     return t;
   }
   return Token{};
@@ -53,6 +60,7 @@ void Preprocessor::directive(const Token& t) {
   while (n < body.size() && (std::isalnum((unsigned char)body[n]) || body[n] == '_')) ++n;
   std::string word = lower(body.substr(0, n));
   std::string arg = trim(body.substr(n));
+  if (conditional(word, arg, t) || skipping()) return;
   bool isInclude = (word == "include") || (word == "i" && !arg.empty() && arg[0] != '+' && arg[0] != '-');
   if (word == "i" && !isInclude) return;  // {$I+} / {$I-}: an I/O-check switch, nothing to do
   if (!isInclude) {
@@ -81,6 +89,42 @@ void Preprocessor::directive(const Token& t) {
   int32_t id = diag_.addFile(shown);
   stack_.push_back(std::make_unique<Lexer>(std::move(text), id, diag_));
   names_.push_back(shown);
+}
+
+// The conditional-compilation directives; false for any other directive.
+bool Preprocessor::conditional(const std::string& word, const std::string& arg, const Token& t) {
+  std::string sym = arg.substr(0, arg.find_first_of(" \t\r\n"));
+  for (auto& c : sym) c = char(std::toupper((unsigned char)c));
+  bool on = !skipping();
+  if (word == "ifdef" || word == "ifndef") {
+    if (sym.empty()) diag_.error(t.loc, "Symbol expected in {$" + word + "}");
+    bool has = defines_.count(sym) > 0;
+    conds_.push_back({on && (word == "ifdef" ? has : !has), on, false, t.loc});
+    return true;
+  }
+  if (word == "else") {
+    if (conds_.empty() || conds_.back().seenElse) {
+      diag_.error(t.loc, "Misplaced {$ELSE}");
+      return true;
+    }
+    Cond& c = conds_.back();
+    c.seenElse = true;
+    c.active = c.outer && !c.active;
+    return true;
+  }
+  if (word == "endif" || word == "ifend") {
+    if (conds_.empty()) diag_.error(t.loc, "Misplaced {$ENDIF}");
+    else conds_.pop_back();
+    return true;
+  }
+  if (word == "define" || word == "undef") {
+    if (!on) return true;
+    if (sym.empty()) diag_.error(t.loc, "Symbol expected in {$" + word + "}");
+    else if (word == "define") defines_.insert(sym);
+    else defines_.erase(sym);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace orv::script

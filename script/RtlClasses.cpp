@@ -16,6 +16,37 @@ struct StringList {
   char delimiter = ',';
   char quote = '"';
   bool sorted = false;
+  bool caseSensitive = false;
+  int duplicates = 0;  // TDuplicates: dupIgnore, dupAccept, dupError
+
+  static std::string folded(std::string s) {
+    for (auto& c : s) c = char(std::tolower((unsigned char)c));
+    return s;
+  }
+  int compare(const std::string& a, const std::string& b) const {
+    return caseSensitive ? a.compare(b) : folded(a).compare(folded(b));
+  }
+  int indexOf(const std::string& s) const {
+    for (size_t k = 0; k < items.size(); ++k)
+      if (compare(items[k], s) == 0) return int(k);
+    return -1;
+  }
+  // "Name=Value" lines: the name and the value of line k ("" and "" without '=').
+  static std::string nameOf(const std::string& line) {
+    size_t eq = line.find('=');
+    return eq == std::string::npos ? std::string() : line.substr(0, eq);
+  }
+  static std::string valueOf(const std::string& line) {
+    size_t eq = line.find('=');
+    return eq == std::string::npos ? std::string() : line.substr(eq + 1);
+  }
+  int indexOfName(const std::string& name) const {
+    for (size_t k = 0; k < items.size(); ++k) {
+      size_t eq = items[k].find('=');
+      if (eq != std::string::npos && compare(items[k].substr(0, eq), name) == 0) return int(k);
+    }
+    return -1;
+  }
 
   std::string text() const {
     std::string out;
@@ -91,12 +122,20 @@ struct StringList {
     }
   }
   void sort() {
-    std::stable_sort(items.begin(), items.end(), [](const std::string& a, const std::string& b) {
-      std::string x = a, y = b;
-      for (auto& c : x) c = char(std::tolower((unsigned char)c));
-      for (auto& c : y) c = char(std::tolower((unsigned char)c));
-      return x < y;
-    });
+    std::stable_sort(items.begin(), items.end(), [this](const std::string& a, const std::string& b) { return compare(a, b) < 0; });
+  }
+  // Adds as the list's order and duplicate rule say; the index of the line, or of the one kept.
+  int add(HostCall& c, const std::string& s) {
+    if (!sorted) {
+      items.push_back(s);
+      return int(items.size()) - 1;
+    }
+    auto at = std::lower_bound(items.begin(), items.end(), s, [this](const std::string& a, const std::string& b) { return compare(a, b) < 0; });
+    if (at != items.end() && compare(*at, s) == 0) {
+      if (duplicates == 0) return int(at - items.begin());
+      if (duplicates == 2) c.raise("String list does not allow duplicates", "EStringListError");
+    }
+    return int(items.insert(at, s) - items.begin());
   }
 };
 
@@ -125,14 +164,10 @@ void registerClasses(Registry& r) {
   r.addProperty(comp, "property Name:string read TComponent_GetName write TComponent_PutName;");
   r.addProperty(comp, "property Tag:Integer read TComponent_GetTag write TComponent_PutTag;");
 
+  r.addEnum(u, "TDuplicates", {"dupIgnore", "dupAccept", "dupError"});
   size_t strings = r.addClass(u, "TStrings", "TPersistent");
-  r.addMethod(strings, "function Add(const S: string): Integer;", [](HostCall& c) {
-    auto l = list(c);
-    l->items.push_back(c.argStr(0));
-    if (l->sorted) l->sort();
-    c.returnInt(int64_t(l->items.size()) - 1);
-  });
-  r.addMethod(strings, "procedure Append(const S: string);", [](HostCall& c) { list(c)->items.push_back(c.argStr(0)); });
+  r.addMethod(strings, "function Add(const S: string): Integer;", [](HostCall& c) { c.returnInt(list(c)->add(c, c.argStr(0))); });
+  r.addMethod(strings, "procedure Append(const S: string);", [](HostCall& c) { list(c)->add(c, c.argStr(0)); });
   r.addMethod(strings, "procedure Insert(Index: Integer; const S: string);", [](HostCall& c) {
     auto l = list(c);
     int64_t i = c.argInt(0);
@@ -145,17 +180,49 @@ void registerClasses(Registry& r) {
     checkIndex(c, *l, c.argInt(0));
     l->items.erase(l->items.begin() + c.argInt(0));
   });
-  r.addMethod(strings, "function IndexOf(const S: string): Integer;", [](HostCall& c) {
+  r.addMethod(strings, "function IndexOf(const S: string): Integer;", [](HostCall& c) { c.returnInt(list(c)->indexOf(c.argStr(0))); });
+  r.addMethod(strings, "function IndexOfName(const Name: string): Integer;", [](HostCall& c) { c.returnInt(list(c)->indexOfName(c.argStr(0))); });
+  r.addMethod(strings, "function TStrings_GetName(Index: Integer): string;", [](HostCall& c) {
     auto l = list(c);
-    std::string want = c.argStr(0);
-    for (auto& ch : want) ch = char(std::tolower((unsigned char)ch));
-    for (size_t k = 0; k < l->items.size(); ++k) {
-      std::string s = l->items[k];
-      for (auto& ch : s) ch = char(std::tolower((unsigned char)ch));
-      if (s == want) return c.returnInt(int64_t(k));
-    }
-    c.returnInt(-1);
+    checkIndex(c, *l, c.argInt(0));
+    c.returnStr(StringList::nameOf(l->items[size_t(c.argInt(0))]));
   });
+  r.addMethod(strings, "function TStrings_GetValueFromIndex(Index: Integer): string;", [](HostCall& c) {
+    auto l = list(c);
+    checkIndex(c, *l, c.argInt(0));
+    c.returnStr(StringList::valueOf(l->items[size_t(c.argInt(0))]));
+  });
+  r.addMethod(strings, "procedure TStrings_PutValueFromIndex(Index: Integer; const Value: string);", [](HostCall& c) {
+    auto l = list(c);
+    checkIndex(c, *l, c.argInt(0));
+    std::string& line = l->items[size_t(c.argInt(0))];
+    line = StringList::nameOf(line) + "=" + c.argStr(1);
+  });
+  r.addMethod(strings, "function TStrings_GetValue(const Name: string): string;", [](HostCall& c) {
+    auto l = list(c);
+    int k = l->indexOfName(c.argStr(0));
+    c.returnStr(k < 0 ? std::string() : StringList::valueOf(l->items[size_t(k)]));
+  });
+  // An empty value deletes the line, as the dialect's lists do.
+  r.addMethod(strings, "procedure TStrings_PutValue(const Name, Value: string);", [](HostCall& c) {
+    auto l = list(c);
+    int k = l->indexOfName(c.argStr(0));
+    if (c.argStr(1).empty()) {
+      if (k >= 0) l->items.erase(l->items.begin() + k);
+      return;
+    }
+    std::string line = c.argStr(0) + "=" + c.argStr(1);
+    if (k >= 0) l->items[size_t(k)] = line;
+    else l->add(c, line);
+  });
+  r.addMethod(strings, "function TStrings_GetCaseSensitive: Boolean;", [](HostCall& c) { c.returnBool(list(c)->caseSensitive); });
+  r.addMethod(strings, "procedure TStrings_PutCaseSensitive(const Value: Boolean);", [](HostCall& c) {
+    auto l = list(c);
+    l->caseSensitive = c.argBool(0);
+    if (l->sorted) l->sort();
+  });
+  r.addMethod(strings, "function TStrings_GetDuplicates: TDuplicates;", [](HostCall& c) { c.returnInt(list(c)->duplicates); });
+  r.addMethod(strings, "procedure TStrings_PutDuplicates(const Value: TDuplicates);", [](HostCall& c) { list(c)->duplicates = int(c.argInt(0)); });
   r.addMethod(strings, "procedure Sort;", [](HostCall& c) { list(c)->sort(); });
   r.addMethod(strings, "procedure LoadFromFile(const FileName: string);", [](HostCall& c) {
     std::string text;
@@ -207,6 +274,11 @@ void registerClasses(Registry& r) {
   r.addProperty(strings, "property DelimitedText:string read TStrings_GetDelimitedText write TStrings_PutDelimitedText;");
   r.addProperty(strings, "property Delimiter:Char read TStrings_GetDelimiter write TStrings_PutDelimiter;");
   r.addProperty(strings, "property Sorted:Boolean read TStrings_GetSorted write TStrings_PutSorted;");
+  r.addProperty(strings, "property Names[Index: Integer]:string read TStrings_GetName;");
+  r.addProperty(strings, "property Values[const Name: string]:string read TStrings_GetValue write TStrings_PutValue;");
+  r.addProperty(strings, "property ValueFromIndex[Index: Integer]:string read TStrings_GetValueFromIndex write TStrings_PutValueFromIndex;");
+  r.addProperty(strings, "property CaseSensitive:Boolean read TStrings_GetCaseSensitive write TStrings_PutCaseSensitive;");
+  r.addProperty(strings, "property Duplicates:TDuplicates read TStrings_GetDuplicates write TStrings_PutDuplicates;");
 
   size_t sl = r.addClass(u, "TStringList", "TStrings");
   r.addMethod(sl, "constructor Create;", [](HostCall& c) { c.attach(std::make_shared<StringList>()); });

@@ -48,10 +48,87 @@ double asReal(const Value& v) {
   return v.asReal();
 }
 
+// The decimal digits of a finite |v| to the 15 significant digits a double holds: v = 0.digits * 10^exp10.
+struct Decimal {
+  std::string digits;
+  int exp10 = 0;
+};
+
+Decimal decimalOf(double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v));
+  Decimal d;
+  const char* p = buf;
+  for (; *p && *p != 'e'; ++p)
+    if (*p != '.') d.digits += *p;
+  d.exp10 = (*p == 'e' ? std::atoi(p + 1) : 0) + 1;
+  if (d.digits.find_first_not_of('0') == std::string::npos) d.exp10 = 1;
+  return d;
+}
+
+// Keeps `keep` digits, rounding half away from zero as the dialect's Format does.
+void roundDecimal(Decimal& d, int keep) {
+  if (keep < 0) {
+    d.digits = "0";
+    d.exp10 = 1;
+    return;
+  }
+  if (size_t(keep) >= d.digits.size()) {
+    d.digits.append(size_t(keep) - d.digits.size(), '0');
+    return;
+  }
+  bool up = d.digits[size_t(keep)] >= '5';
+  d.digits.resize(size_t(keep));
+  if (!up) {
+    if (d.digits.empty()) { d.digits = "0"; d.exp10 = 1; }
+    return;
+  }
+  int k = keep - 1;
+  for (; k >= 0 && d.digits[size_t(k)] == '9'; --k) d.digits[size_t(k)] = '0';
+  if (k >= 0) {
+    ++d.digits[size_t(k)];
+  } else {
+    d.digits.insert(d.digits.begin(), '1');
+    ++d.exp10;
+    if (keep > 0) d.digits.pop_back();
+  }
+}
+
+std::string notFinite(double v) { return std::isnan(v) ? "NAN" : v > 0 ? "INF" : "-INF"; }
+
+std::string fixedText(double v, int prec) {
+  if (!std::isfinite(v)) return notFinite(v);
+  Decimal d = decimalOf(v);
+  roundDecimal(d, d.exp10 + prec);
+  std::string ip, fp;
+  for (int k = 0; k < d.exp10; ++k) ip += size_t(k) < d.digits.size() ? d.digits[size_t(k)] : '0';
+  if (ip.empty()) ip = "0";
+  for (int k = 0; k < prec; ++k) {
+    int at = d.exp10 + k;
+    fp += at >= 0 && size_t(at) < d.digits.size() ? d.digits[size_t(at)] : '0';
+  }
+  bool zero = (ip + fp).find_first_not_of('0') == std::string::npos;
+  return (v < 0 && !zero ? "-" : "") + ip + (prec > 0 ? "." + fp : "");
+}
+
+// d.dddE+ddd: `digits` significant digits in all, the exponent with a sign and at least three digits.
+std::string scientificText(double v, int digits) {
+  if (!std::isfinite(v)) return notFinite(v);
+  digits = std::clamp(digits, 1, 18);
+  Decimal d = decimalOf(v);
+  roundDecimal(d, digits);
+  bool zero = d.digits.find_first_not_of('0') == std::string::npos;
+  int e = zero ? 0 : d.exp10 - 1;
+  char ex[16];
+  std::snprintf(ex, sizeof ex, "E%c%03d", e < 0 ? '-' : '+', e < 0 ? -e : e);
+  std::string m = d.digits.substr(0, 1) + (digits > 1 ? "." + d.digits.substr(1) : "");
+  return (v < 0 && !zero ? "-" : "") + m + ex;
+}
+
+// Leading blanks are allowed, as the dialect's conversion allows them; trailing ones are not.
 bool parseIntStrict(const std::string& s, int64_t& out) {
   size_t b = 0, e = s.size();
   while (b < e && blank(s[b])) ++b;
-  while (e > b && blank(s[e - 1])) --e;
   if (b == e) return false;
   std::string t = s.substr(b, e - b);
   bool neg = false;
@@ -125,12 +202,13 @@ std::string formatText(const std::string& fmt, const std::vector<Value>& args) {
       return any;
     };
     int n1 = 0;
-    size_t save = i;
+    size_t save = i, saveArg = argi;
     if (number(n1) && i < fmt.size() && fmt[i] == ':') {
       argi = size_t(n1);
       ++i;
     } else {
       i = save;
+      argi = saveArg;
     }
     bool left = false;
     if (i < fmt.size() && fmt[i] == '-') {
@@ -165,13 +243,13 @@ std::string formatText(const std::string& fmt, const std::vector<Value>& args) {
         if (prec > 0 && int(piece.size()) < prec) piece = std::string(size_t(prec) - piece.size(), '0') + piece;
         break;
       }
-      case 'f': std::snprintf(buf, sizeof buf, "%.*f", prec < 0 ? 2 : std::min(prec, 30), asReal(a)); piece = buf; break;
-      case 'e': std::snprintf(buf, sizeof buf, "%.*E", prec < 0 ? 14 : std::min(prec, 30), asReal(a)); piece = buf; break;
+      case 'f': piece = fixedText(asReal(a), prec < 0 ? 2 : std::min(prec, 30)); break;
+      case 'e': piece = scientificText(asReal(a), prec < 0 ? 15 : prec); break;
       case 'g': piece = floatToStr(asReal(a)); break;
-      case 'n': std::snprintf(buf, sizeof buf, "%.*f", prec < 0 ? 2 : std::min(prec, 30), asReal(a)); piece = thousands(buf); break;
-      case 'm': std::snprintf(buf, sizeof buf, "%.*f", prec < 0 ? 2 : std::min(prec, 30), asReal(a)); piece = "¥" + thousands(buf); break;
+      case 'n': piece = thousands(fixedText(asReal(a), prec < 0 ? 2 : std::min(prec, 30))); break;
+      case 'm': piece = "¥" + thousands(fixedText(asReal(a), prec < 0 ? 2 : std::min(prec, 30))); break;
       case 's':
-        if (a.t == VT::Obj || a.t == VT::Arr) fault("EConvertError", "Format '" + fmt + "' invalid or incompatible with argument");
+        if (a.t != VT::Str && a.t != VT::Empty && a.t != VT::Null) fault("EConvertError", "Format '" + fmt + "' invalid or incompatible with argument");
         piece = valueToText(a);
         if (prec >= 0 && size_t(prec) < piece.size()) piece = piece.substr(0, size_t(prec));
         break;
@@ -198,16 +276,38 @@ double nowAsDateTime() {
   return secs / 86400.0 + 25569.0;
 }
 
+namespace {
+const char* const kShortMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kLongMonths[] = {"January", "February", "March", "April", "May", "June", "July", "August",
+                                   "September", "October", "November", "December"};
+const char* const kShortDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+const char* const kLongDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
+
+bool startsWithNoCase(const std::string& s, size_t at, const char* w) {
+  for (size_t k = 0; w[k]; ++k)
+    if (at + k >= s.size() || std::tolower((unsigned char)s[at + k]) != w[k]) return false;
+  return true;
+}
+
+bool isLeap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+int daysInMonth(int64_t y, int64_t m) {
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && isLeap(y) ? 29 : days[m - 1];
+}
+}  // namespace
+
+// The dialect's date format: y, m, d, h, n, s, z runs; mmm/mmmm and ddd/dddd names; am/pm and a/p
+// (which turn h into the 12-hour clock); c for the whole date and time; quoted text as it is.
 std::string formatDateTime(const std::string& fmt, double dt) {
   int y, mo, d, h, mi, s, ms, dow;
   decodeDateTime(dt, y, mo, d, h, mi, s, ms, dow);
+  bool twelve = false;
+  for (size_t k = 0; k < fmt.size(); ++k)
+    if (startsWithNoCase(fmt, k, "am/pm") || startsWithNoCase(fmt, k, "a/p")) twelve = true;
   std::string out;
   char buf[32];
   bool lastHour = false;
   for (size_t i = 0; i < fmt.size();) {
-    char c = char(std::tolower((unsigned char)fmt[i]));
-    size_t n = 1;
-    while (i + n < fmt.size() && std::tolower((unsigned char)fmt[i + n]) == c) ++n;
     if (fmt[i] == '"' || fmt[i] == '\'') {
       char q = fmt[i];
       size_t e = fmt.find(q, i + 1);
@@ -216,44 +316,70 @@ std::string formatDateTime(const std::string& fmt, double dt) {
       i = e + 1;
       continue;
     }
-    switch (c) {
-      case 'y': std::snprintf(buf, sizeof buf, n <= 2 ? "%02d" : "%04d", n <= 2 ? y % 100 : y); out += buf; lastHour = false; break;
-      case 'm':
-        if (lastHour) std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", mi);
-        else std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", mo);
-        out += buf;
-        lastHour = false;
-        break;
-      case 'd': std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", d); out += buf; lastHour = false; break;
-      case 'h': std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", h); out += buf; lastHour = true; break;
-      case 'n': std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", mi); out += buf; lastHour = false; break;
-      case 's': std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", s); out += buf; lastHour = false; break;
-      case 'z': std::snprintf(buf, sizeof buf, n >= 3 ? "%03d" : "%d", ms); out += buf; break;
-      default: out += fmt.substr(i, n); break;
+    if (startsWithNoCase(fmt, i, "am/pm")) {
+      bool upper = std::isupper((unsigned char)fmt[i]);
+      out += h < 12 ? (upper ? "AM" : "am") : (upper ? "PM" : "pm");
+      i += 5;
+      continue;
     }
+    if (startsWithNoCase(fmt, i, "a/p")) {
+      bool upper = std::isupper((unsigned char)fmt[i]);
+      out += h < 12 ? (upper ? "A" : "a") : (upper ? "P" : "p");
+      i += 3;
+      continue;
+    }
+    char c = char(std::tolower((unsigned char)fmt[i]));
+    size_t n = 1;
+    while (i + n < fmt.size() && std::tolower((unsigned char)fmt[i + n]) == c) ++n;
+    int hour = twelve ? (h % 12 == 0 ? 12 : h % 12) : h;
+    switch (c) {
+      case 'c': out += formatDateTime(dt == std::floor(dt) ? "yyyy-mm-dd" : "yyyy-mm-dd hh:nn:ss", dt); break;
+      case 'y': std::snprintf(buf, sizeof buf, n <= 2 ? "%02d" : "%04d", n <= 2 ? y % 100 : y); out += buf; break;
+      case 'm':
+        if (n >= 3) out += n == 3 ? kShortMonths[mo - 1] : kLongMonths[mo - 1];
+        else { std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", lastHour ? mi : mo); out += buf; }
+        break;
+      case 'd':
+        if (n == 3) out += kShortDays[dow];
+        else if (n >= 4) out += kLongDays[dow];
+        else { std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", d); out += buf; }
+        break;
+      case 'h': std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", hour); out += buf; break;
+      case 'n': std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", mi); out += buf; break;
+      case 's': std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", s); out += buf; break;
+      case 'z': std::snprintf(buf, sizeof buf, n >= 3 ? "%03d" : "%d", ms); out += buf; break;
+      default: out += fmt.substr(i, n); i += n; continue;
+    }
+    lastHour = c == 'h';
     i += n;
   }
-  (void)dow;
   return out;
 }
 
 void registerSysUtils(Registry& r) {
   const std::string u = "SysUtils";
   r.addRoutine(u, "function IntToStr(Value: Int64): string;", [](HostCall& c) { c.returnStr(std::to_string(c.argInt(0))); });
-  r.addRoutine(u, "function IntToHex(Value: Int64; Digits: Integer): string;", [](HostCall& c) {
+  // An Integer shows its 32 bits, an Int64 its 64.
+  auto hex = [](HostCall& c, uint64_t bits) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%0*llX", int(std::clamp<int64_t>(c.argInt(1), 0, 16)), (unsigned long long)c.argInt(0));
+    std::snprintf(buf, sizeof buf, "%0*llX", int(std::clamp<int64_t>(c.argInt(1), 0, 16)), (unsigned long long)bits);
     c.returnStr(buf);
-  });
-  r.addRoutine(u, "function StrToInt(const S: string): Int64;", [](HostCall& c) {
+  };
+  r.addRoutine(u, "function IntToHex(Value: Integer; Digits: Integer): string; overload;", [hex](HostCall& c) { hex(c, uint32_t(c.argInt(0))); });
+  r.addRoutine(u, "function IntToHex(Value: Int64; Digits: Integer): string; overload;", [hex](HostCall& c) { hex(c, uint64_t(c.argInt(0))); });
+  auto strToInt = [](HostCall& c, int64_t lo, int64_t hi) {
     int64_t v;
-    if (!parseIntStrict(c.argStr(0), v)) c.raise("'" + c.argStr(0) + "' is not a valid integer value", "EConvertError");
+    if (!parseIntStrict(c.argStr(0), v) || v < lo || v > hi) c.raise("'" + c.argStr(0) + "' is not a valid integer value", "EConvertError");
     c.returnInt(v);
-  });
-  r.addRoutine(u, "function StrToIntDef(const S: string; Default: Int64): Int64;", [](HostCall& c) {
+  };
+  auto strToIntDef = [](HostCall& c, int64_t lo, int64_t hi) {
     int64_t v;
-    c.returnInt(parseIntStrict(c.argStr(0), v) ? v : c.argInt(1));
-  });
+    c.returnInt(parseIntStrict(c.argStr(0), v) && v >= lo && v <= hi ? v : c.argInt(1));
+  };
+  r.addRoutine(u, "function StrToInt(const S: string): Integer;", [strToInt](HostCall& c) { strToInt(c, INT32_MIN, INT32_MAX); });
+  r.addRoutine(u, "function StrToInt64(const S: string): Int64;", [strToInt](HostCall& c) { strToInt(c, INT64_MIN, INT64_MAX); });
+  r.addRoutine(u, "function StrToIntDef(const S: string; Default: Integer): Integer;", [strToIntDef](HostCall& c) { strToIntDef(c, INT32_MIN, INT32_MAX); });
+  r.addRoutine(u, "function StrToInt64Def(const S: string; Default: Int64): Int64;", [strToIntDef](HostCall& c) { strToIntDef(c, INT64_MIN, INT64_MAX); });
   r.addRoutine(u, "function FloatToStr(Value: Double): string;", [](HostCall& c) { c.returnStr(floatToStr(c.argReal(0))); });
   r.addRoutine(u, "function StrToFloat(const S: string): Double;", [](HostCall& c) {
     double v;
@@ -358,13 +484,18 @@ void registerSysUtils(Registry& r) {
   r.addRoutine(u, "function Date: TDateTime;", [](HostCall& c) { c.returnReal(std::floor(nowAsDateTime())); });
   r.addRoutine(u, "function EncodeDate(Year, Month, Day: Word): TDateTime;", [](HostCall& c) {
     int64_t y = c.argInt(0), m = c.argInt(1), d = c.argInt(2);
-    if (m < 1 || m > 12 || d < 1 || d > 31) c.raise("Invalid argument to date encode", "EConvertError");
+    if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > daysInMonth(y, m)) c.raise("Invalid argument to date encode", "EConvertError");
     y -= m <= 2;
     int64_t era = (y >= 0 ? y : y - 399) / 400;
     int64_t yoe = y - era * 400;
     int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
     int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     c.returnReal(double(era * 146097 + doe - 719468 + 25569));
+  });
+  r.addRoutine(u, "function EncodeTime(Hour, Min, Sec, MSec: Word): TDateTime;", [](HostCall& c) {
+    int64_t h = c.argInt(0), m = c.argInt(1), s = c.argInt(2), ms = c.argInt(3);
+    if (h > 23 || m > 59 || s > 59 || ms > 999) c.raise("Invalid argument to time encode", "EConvertError");
+    c.returnReal(double(((h * 60 + m) * 60 + s) * 1000 + ms) / 86400000.0);
   });
   r.addRoutine(u, "function FormatDateTime(const Format: string; DateTime: TDateTime): string;", [](HostCall& c) {
     c.returnStr(formatDateTime(c.argStr(0), c.argReal(1)));

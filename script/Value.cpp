@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "script/Runtime.h"
 #include "script/Types.h"
 
 namespace orv::script {
@@ -70,7 +71,10 @@ std::string floatToStr(double v) {
   return s;
 }
 
+bool dateInRange(double dt) { return std::isfinite(dt) && dt >= kMinDateTime && dt < kMaxDateTime; }
+
 void decodeDateTime(double dt, int& y, int& mo, int& d, int& h, int& mi, int& s, int& ms, int& dow) {
+  if (!dateInRange(dt)) fault("EConvertError", "Invalid date-time value: " + floatToStr(dt));
   double days = std::floor(dt);
   int64_t total = int64_t(std::llround((dt - days) * 86400000.0));
   if (total >= 86400000) total = 86399999;
