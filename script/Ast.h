@@ -91,6 +91,7 @@ struct AstType {
   std::vector<AstField> fields;        // Record
   std::unique_ptr<AstClassBody> cls;   // Class
   std::unique_ptr<AstRoutine> proc;    // ProcType
+  bool ofObject = false;               // ProcType: a method pointer
 };
 using TypeP = std::unique_ptr<AstType>;
 

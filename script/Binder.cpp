@@ -102,7 +102,7 @@ struct Binder::Impl {
   TypeTable& tt;
 
   // primitive types
-  Type *tError, *tVoid, *tInt, *tInt64, *tCardinal, *tReal, *tBool, *tChar, *tWChar, *tStr, *tVariant, *tPointer, *tNil, *tDate;
+  Type *tRoutineRef, *tError, *tVoid, *tInt, *tInt64, *tCardinal, *tReal, *tBool, *tChar, *tWChar, *tStr, *tVariant, *tPointer, *tNil, *tDate;
   ClassInfo* objectClass = nullptr;
   Routine* destroyRoutine = nullptr;
 
@@ -149,6 +149,7 @@ struct Binder::Impl {
     tError = tt.add(Kind::Error, "<error>");
     tVoid = tt.add(Kind::Void, "<none>");
     tNil = tt.add(Kind::Nil, "nil");
+    tRoutineRef = tt.add(Kind::ProcType, "routine");  // a routine named as a value, before its type is known
     tInt = prim(s, Kind::Int, "Integer", INT32_MIN, INT32_MAX);
     alias(s, "LongInt", tInt);
     tInt64 = prim(s, Kind::Int, "Int64", INT64_MIN, INT64_MAX);
@@ -534,7 +535,12 @@ struct Binder::Impl {
       }
       case TK2::String: return tStr;
       case TK2::Pointer: return tPointer;
-      case TK2::ProcType: return tt.add(Kind::ProcType, name);
+      case TK2::ProcType: {
+        Type* r = tt.add(Kind::ProcType, name);
+        r->sig = declareRoutine(*t.proc, nullptr);
+        r->ofObject = t.ofObject;
+        return r;
+      }
       case TK2::Enum: {
         Type* e = tt.add(Kind::Enum, name);
         e->enumNames = t.enumNames;
@@ -1011,7 +1017,16 @@ struct Binder::Impl {
       case EK::Binary: return valItem(bindBinary(e));
       case EK::SetCons: return valItem(bindSetCons(e, nullptr));
       case EK::Inherited: return bindInherited(e, nullptr);
-      case EK::AddrOf: case EK::Deref:
+      case EK::AddrOf: {
+        // @Routine and @Obj.Method are procedural values; @p of a procedural variable is its value
+        Item it = bindItem(*e.a);
+        if (it.k == Item::Group) return valItem(routineRef(it, e.loc));
+        if (it.k == Item::Val && it.e->type->kind == Kind::ProcType) return it;
+        if (it.k == Item::Val && it.e->type->kind == Kind::Error) return it;
+        error(e.loc, "Pointers are not supported");
+        return valItem(errExpr(e.loc));
+      }
+      case EK::Deref:
         error(e.loc, "Pointers are not supported");
         return valItem(errExpr(e.loc));
     }
@@ -1273,6 +1288,8 @@ struct Binder::Impl {
   int fit(const Expr* a, const ParamInfo& p) {
     const Type* from = a->type;
     const Type* to = p.type;
+    if (auto* ref = dynamic_cast<const RoutineRefE*>(a))
+      return to && to->kind == Kind::ProcType && !p.byRef() && pickFor(ref->group, bool(ref->self), to) ? 0 : -1;
     if (from->kind == Kind::Error || (to && to->kind == Kind::Error)) return 1;
     if (!to) return p.byRef() && !a->addressable() ? -1 : 1;
     if (p.byRef()) {
@@ -1301,6 +1318,7 @@ struct Binder::Impl {
         case Kind::ClassRef: return from->cls->inherits(to->cls) ? 1 : -1;
         case Kind::Set: return !from->elem || !to->elem || from->elem->ordBase == to->elem->ordBase || (from->elem->kind == to->elem->kind && from->elem->kind != Kind::Enum) ? 0 : -1;
         case Kind::DynArray: case Kind::OpenArray: case Kind::ConstArray: return sameElem(from->elem, to->elem) ? 0 : -1;
+        case Kind::ProcType: return from->sig && to->sig && sameProcType(from, to) ? 0 : -1;
         default: return -1;
       }
     }
@@ -1326,8 +1344,15 @@ struct Binder::Impl {
   }
 
   EP coerce(EP e, const Type* to, Loc loc) {
+    if (auto* ref = dynamic_cast<RoutineRefE*>(e.get())) {
+      if (to && to->kind == Kind::ProcType) return makeProc(*ref, to, loc);
+      error(loc, "Procedural type expected for a routine value");
+      return errExpr(loc);
+    }
     const Type* from = e->type;
     if (!to || from == to || from->kind == Kind::Error || to->kind == Kind::Error) return e;
+    if (from->kind == Kind::ProcType && from->sig && from->sig->result && to->kind != Kind::ProcType && to->kind != Kind::Pointer)
+      return coerce(callProc(std::move(e), {}, loc), to, loc);
     Kind f = from->kind, t = to->kind;
     bool c = e->isConst;
     EP r;
@@ -1423,17 +1448,114 @@ struct Binder::Impl {
         return valItem(typecast(callee.type, bindExpr(*e.args[0]), e.loc));
       }
       case Item::Prop: {
+        if (callee.prop->type && callee.prop->type->kind == Kind::ProcType && callee.prop->type->sig)
+          return valItem(callProc(propAccess(callee, {}, e.loc), e.args, e.loc));
         error(e.loc, "Property '" + callee.prop->name + "' is not a routine");
         return valItem(errExpr(e.loc));
       }
       case Item::Val:
         if (callee.e->type->kind == Kind::Error) return callee;
+        if (callee.e->type->kind == Kind::ProcType && callee.e->type->sig) return valItem(callProc(std::move(callee.e), e.args, e.loc));
         error(e.loc, "Routine expected");
         return valItem(errExpr(e.loc));
       default:
         error(e.loc, "Routine expected");
         return valItem(errExpr(e.loc));
     }
+  }
+
+  // ---------- procedural values ----------
+  // A routine named where a value is wanted, before the wanted type picks one of its overloads.
+  struct RoutineRefE : Expr {
+    std::vector<Routine*> group;
+    std::function<EP()> self;
+    void eval(Runtime&, Value&) override { fault("Exception", "Internal error: unresolved routine reference"); }
+  };
+
+  EP routineRef(Item& it, Loc loc) {
+    auto r = std::make_unique<RoutineRefE>();
+    r->group = it.group;
+    r->self = it.self;
+    r->type = tRoutineRef;
+    r->loc = loc;
+    return r;
+  }
+
+  bool sameParamType(const Type* a, const Type* b) {
+    if (a == b) return true;
+    if (!a || !b || a->kind != b->kind) return false;
+    if (a->kind == Kind::Class || a->kind == Kind::ClassRef) return a->cls == b->cls;
+    if (a->kind == Kind::Int) return a->lo == b->lo && a->hi == b->hi;
+    if (a->kind == Kind::Enum) return a->ordBase == b->ordBase;
+    if (a->kind == Kind::ProcType) return a->sig && b->sig && sameProcType(a, b);
+    return sameElem(a, b);
+  }
+
+  bool matchesSig(const Routine* r, const Routine* sig) {
+    if (r->params.size() != sig->params.size()) return false;
+    for (size_t k = 0; k < r->params.size(); ++k)
+      if (r->params[k].mode != sig->params[k].mode || !sameParamType(r->params[k].type, sig->params[k].type)) return false;
+    return (!r->result && !sig->result) || (r->result && sig->result && sameParamType(r->result, sig->result));
+  }
+
+  bool sameProcType(const Type* a, const Type* b) { return a->ofObject == b->ofObject && matchesSig(a->sig, b->sig); }
+
+  // The routine of the group that a procedural type can hold, or null.
+  Routine* pickFor(const std::vector<Routine*>& group, bool hasSelf, const Type* to) {
+    if (!to->sig) return nullptr;
+    for (Routine* r : group) {
+      bool method = r->owner != nullptr;
+      if (method != to->ofObject || (method && !hasSelf) || r->kind == RK::Constructor || r->intrinsic != Intrinsic::None) continue;
+      if (matchesSig(r, to->sig)) return r;
+    }
+    return nullptr;
+  }
+
+  EP makeProc(RoutineRefE& ref, const Type* to, Loc loc) {
+    Routine* r = pickFor(ref.group, bool(ref.self), to);
+    if (!r) {
+      std::string n = ref.group.empty() ? std::string("routine") : ref.group[0]->name;
+      error(loc, "Incompatible types: '" + typeName(to) + "' and '" + n + "'");
+      return errExpr(loc);
+    }
+    if (r->level > 0) {
+      error(loc, "Local routine '" + r->name + "' cannot be used as a procedural value");
+      return errExpr(loc);
+    }
+    auto m = std::make_unique<MakeProcE>();
+    m->fn = r;
+    if (r->owner) m->self = ref.self();
+    m->type = to;
+    m->loc = loc;
+    return m;
+  }
+
+  // A value of a procedural type given without parentheses where another value is wanted: it is called.
+  EP callProc(EP pv, const std::vector<ExprP>& astArgs, Loc loc) {
+    const Routine* sig = pv->type->sig;
+    std::vector<EP> args;
+    for (size_t k = 0; k < astArgs.size(); ++k) args.push_back(bindArg(*astArgs[k], k < sig->params.size() ? &sig->params[k] : nullptr));
+    std::vector<Arg> bound;
+    if (!bindArgsFor(sig, args, loc, pv->type->name.empty() ? "procedural variable" : pv->type->name, bound)) return errExpr(loc);
+    auto c = std::make_unique<CallProc>();
+    c->callee = std::move(pv);
+    c->args = std::move(bound);
+    c->type = sig->result ? sig->result : tVoid;
+    c->loc = loc;
+    return c;
+  }
+
+  bool procParamAt(const std::vector<Routine*>& group, size_t k) {
+    for (Routine* r : group)
+      if (k < r->params.size() && r->params[k].type && r->params[k].type->kind == Kind::ProcType) return true;
+    return false;
+  }
+
+  // A routine's name stands for the routine itself where a procedural value is wanted.
+  EP bindValueOrRoutine(const AstExpr& a) {
+    Item it = bindItem(a);
+    if (it.k == Item::Group) return routineRef(it, a.loc);
+    return toValue(std::move(it), a.loc);
   }
 
   Routine* choose(std::vector<Routine*>& group, const std::vector<EP>& args, Loc loc, const std::string& name) {
@@ -1490,9 +1612,10 @@ struct Binder::Impl {
     // parameter asks for an array constructor.
     std::vector<EP> args;
     bool needsRebind = false;
-    for (auto& a : astArgs) {
+    for (size_t k = 0; k < astArgs.size(); ++k) {
+      const AstExpr* a = astArgs[k].get();
       if (a->k == EK::SetCons) needsRebind = true;
-      args.push_back(a->k == EK::SetCons ? nullptr : bindExpr(*a));
+      args.push_back(a->k == EK::SetCons ? nullptr : procParamAt(callee.group, k) ? bindValueOrRoutine(*a) : bindExpr(*a));
     }
     if (needsRebind) {
       // choose by arity and the other arguments, then bind the constructors against the parameter
@@ -1512,6 +1635,47 @@ struct Binder::Impl {
     }
     (void)withParens;
     return callWithArgs(callee, std::move(args), loc);
+  }
+
+  // Binds chosen arguments against a routine's (or a procedural type's) parameters.
+  bool bindParams(const Routine* r, std::vector<EP>& args, Loc loc, std::vector<Arg>& bound) {
+    for (size_t k = 0; k < r->params.size(); ++k) {
+      const ParamInfo& p = r->params[k];
+      Arg a;
+      a.byRef = p.byRef() || (!p.type && p.mode == ParamMode::Const);
+      if (k < args.size()) {
+        if (a.byRef) {
+          if (!args[k]->addressable()) {
+            error(args[k]->loc, "Variable required");
+            return false;
+          }
+          a.e = std::move(args[k]);
+          if (p.mode == ParamMode::Out && p.type && (p.type->kind == Kind::Str || p.type->kind == Kind::DynArray || p.type->kind == Kind::Variant))
+            a.clearOut = p.type;
+        } else {
+          bool lv = args[k]->addressable();
+          bool cons = dynamic_cast<ArrayCons*>(args[k].get()) != nullptr;
+          a.e = coerce(std::move(args[k]), p.type, loc);
+          a.copy = lv && p.type && p.type->valueSemantic();
+          a.copyArray = !cons && p.mode == ParamMode::Value && p.type && p.type->kind == Kind::OpenArray;
+        }
+      } else {
+        // default value, bound where the routine was declared
+        EP d = p.def ? bindExprAt(*p.def) : errExpr(loc);
+        a.e = coerce(std::move(d), p.type, loc);
+      }
+      bound.push_back(std::move(a));
+    }
+    return true;
+  }
+
+  // Checks the arguments of a call through a procedural type and binds them.
+  bool bindArgsFor(const Routine* sig, std::vector<EP>& args, Loc loc, const std::string& name, std::vector<Arg>& bound) {
+    for (auto& a : args)
+      if (a->type->kind == Kind::Error) return false;
+    std::vector<Routine*> one{const_cast<Routine*>(sig)};
+    if (!choose(one, args, loc, name)) return false;
+    return bindParams(sig, args, loc, bound);
   }
 
   EP callWithArgs(Item& callee, std::vector<EP> args, Loc loc) {
@@ -1539,33 +1703,7 @@ struct Binder::Impl {
       return f;
     }
     std::vector<Arg> bound;
-    for (size_t k = 0; k < r->params.size(); ++k) {
-      const ParamInfo& p = r->params[k];
-      Arg a;
-      a.byRef = p.byRef() || (!p.type && p.mode == ParamMode::Const);
-      if (k < args.size()) {
-        if (a.byRef) {
-          if (!args[k]->addressable()) {
-            error(args[k]->loc, "Variable required");
-            return errExpr(loc);
-          }
-          a.e = std::move(args[k]);
-          if (p.mode == ParamMode::Out && p.type && (p.type->kind == Kind::Str || p.type->kind == Kind::DynArray || p.type->kind == Kind::Variant))
-            a.clearOut = p.type;
-        } else {
-          bool lv = args[k]->addressable();
-          bool cons = dynamic_cast<ArrayCons*>(args[k].get()) != nullptr;
-          a.e = coerce(std::move(args[k]), p.type, loc);
-          a.copy = lv && p.type && p.type->valueSemantic();
-          a.copyArray = !cons && p.mode == ParamMode::Value && p.type && p.type->kind == Kind::OpenArray;
-        }
-      } else {
-        // default value, bound where the routine was declared
-        EP d = p.def ? bindExprAt(*p.def) : errExpr(loc);
-        a.e = coerce(std::move(d), p.type, loc);
-      }
-      bound.push_back(std::move(a));
-    }
+    if (!bindParams(r, args, loc, bound)) return errExpr(loc);
     bool isCtor = r->kind == RK::Constructor;
     EP selfE;
     if (r->owner) {
@@ -1921,6 +2059,10 @@ struct Binder::Impl {
       error(loc, "Expression has no value");
       return nullptr;
     }
+    // @Proc compared with a procedural value takes that value's type
+    if (dynamic_cast<RoutineRefE*>(a.get()) && kb == Kind::ProcType && tb->sig) return binaryNode(op, coerce(std::move(a), tb, loc), std::move(b), loc);
+    if (dynamic_cast<RoutineRefE*>(b.get()) && ka == Kind::ProcType && ta->sig) return binaryNode(op, std::move(a), coerce(std::move(b), ta, loc), loc);
+    if (ta == tRoutineRef || tb == tRoutineRef) return bad();
     if (ka == Kind::Variant || kb == Kind::Variant) {
       auto v = std::make_unique<VarBin>();
       v->op = int(op);
@@ -1957,8 +2099,8 @@ struct Binder::Impl {
       if (ta->isNumeric() && tb->isNumeric()) return cmpNode<RealCmp>(op, std::move(a), std::move(b));
       if ((ka == Kind::Bool && kb == Kind::Bool) || (ka == Kind::Enum && kb == Kind::Enum && ta->ordBase == tb->ordBase))
         return cmpNode<IntCmp>(op, std::move(a), std::move(b));
-      bool refA = ka == Kind::Class || ka == Kind::ClassRef || ka == Kind::Nil || ka == Kind::Pointer || ka == Kind::DynArray;
-      bool refB = kb == Kind::Class || kb == Kind::ClassRef || kb == Kind::Nil || kb == Kind::Pointer || kb == Kind::DynArray;
+      bool refA = ka == Kind::Class || ka == Kind::ClassRef || ka == Kind::Nil || ka == Kind::Pointer || ka == Kind::DynArray || ka == Kind::ProcType;
+      bool refB = kb == Kind::Class || kb == Kind::ClassRef || kb == Kind::Nil || kb == Kind::Pointer || kb == Kind::DynArray || kb == Kind::ProcType;
       if (refA && refB && (op == Tok::Eq || op == Tok::Ne)) {
         auto n = std::make_unique<ObjCmp>();
         n->a = std::move(a);
@@ -2269,10 +2411,14 @@ struct Binder::Impl {
       case SK::Call: {
         Item it = bindItem(*s.a);
         EP e;
-        if (it.k == Item::Val) {
+        if ((it.k == Item::Val && it.e->type->kind == Kind::ProcType && it.e->type->sig) ||
+            (it.k == Item::Prop && it.prop->type && it.prop->type->kind == Kind::ProcType && it.prop->type->sig)) {
+          EP pv = it.k == Item::Val ? std::move(it.e) : propAccess(it, {}, s.loc);
+          e = callProc(std::move(pv), {}, s.loc);
+        } else if (it.k == Item::Val) {
           e = std::move(it.e);
           if (e->type->kind != Kind::Error && !dynamic_cast<CallScript*>(e.get()) && !dynamic_cast<CallHost*>(e.get()) &&
-              e->type != tVoid && !dynamic_cast<FreeE*>(e.get())) {
+              !dynamic_cast<CallProc*>(e.get()) && e->type != tVoid && !dynamic_cast<FreeE*>(e.get())) {
             error(s.loc, "Statement expected but expression found");
             return nullptr;
           }
@@ -2435,7 +2581,8 @@ struct Binder::Impl {
       error(s.a->loc, "Left side cannot be assigned to");
       return nullptr;
     }
-    EP v = assignValue(bindExpr(*s.b), target->type, s.b->loc, *s.b);
+    EP src = target->type->kind == Kind::ProcType ? bindValueOrRoutine(*s.b) : bindExpr(*s.b);
+    EP v = assignValue(std::move(src), target->type, s.b->loc, *s.b);
     if (v->type->kind == Kind::Error) return nullptr;
     bool plainSlot = dynamic_cast<LocalVar*>(target.get()) || dynamic_cast<GlobalVar*>(target.get()) ||
                      dynamic_cast<RefVar*>(target.get()) || dynamic_cast<OuterVar*>(target.get());

@@ -195,27 +195,15 @@ void CallScript::eval(Runtime& rt, Value& out) {
     if (construct || ctorOnSelf) out = selfv;
     return;
   }
-  if (!target->defined) fault("EAbstractError", "Abstract method called: " + target->name);
-  int n = target->frameSize;
-  Value* base = rt.push(n);
-  rt.enter();
-  FrameGuard g{rt, base, n, rt.act};
-  int k = 0;
-  if (target->selfSlot >= 0) base[k++] = selfv;
-  bindArgs(rt, args, base + k);
-  k += int(args.size());
-  for (; k < n; ++k) initValue(target->slotTypes[size_t(k)], base[k]);
   Activation* up = nullptr;
   if (link >= 0) {
     up = rt.act;
     for (int d = link; d > 0; --d) up = up->up;
   }
-  Activation act{base, up};
-  rt.act = &act;
   if (fresh) {
     // an exception in the constructor frees the object it was making, then goes on
     try {
-      target->body->exec(rt);
+      runScriptRoutine(rt, target, &selfv, args, up, out);
     } catch (ScriptRaise&) {
       destroyHalfMade(rt, selfv);
       throw;
@@ -223,15 +211,68 @@ void CallScript::eval(Runtime& rt, Value& out) {
       destroyHalfMade(rt, selfv);
       throw;
     }
+    if (rt.onCreate) rt.onCreate(selfv);
   } else {
-    target->body->exec(rt);
+    runScriptRoutine(rt, target, self ? &selfv : nullptr, args, up, out);
   }
+}
+
+void runScriptRoutine(Runtime& rt, Routine* target, const Value* self, std::vector<Arg>& args, Activation* up, Value& out) {
+  if (!target->defined) fault("EAbstractError", "Abstract method called: " + target->name);
+  int n = target->frameSize;
+  Value* base = rt.push(n);
+  rt.enter();
+  FrameGuard g{rt, base, n, rt.act};
+  int k = 0;
+  if (target->selfSlot >= 0) base[k++] = self ? *self : Value{};
+  bindArgs(rt, args, base + k);
+  k += int(args.size());
+  for (; k < n; ++k) initValue(target->slotTypes[size_t(k)], base[k]);
+  Activation act{base, up};
+  rt.act = &act;
+  target->body->exec(rt);
   if (target->kind == RK::Constructor) {
-    out = selfv;
+    if (self) out = *self;
   } else if (target->resultSlot >= 0) {
     out = std::move(base[target->resultSlot]);
   }
-  if (fresh && rt.onCreate) rt.onCreate(selfv);
+}
+
+void CallProc::eval(Runtime& rt, Value& out) {
+  rt.poll();
+  Value pv;
+  callee->eval(rt, pv);
+  callProcValue(rt, pv, args, out);
+}
+
+void callProcValue(Runtime& rt, const Value& pv, std::vector<Arg>& args, Value& out) {
+  ProcData* d = procOf(pv);
+  if (!d) fault("EAccessViolation", "Access violation: the procedural variable is nil");
+  Routine* fn = d->fn;
+  Value selfv = d->self;
+  if (d->hasSelf && selfv.t == VT::Obj) liveObject(selfv);
+  if (fn->isHost()) {
+    invokeHost(rt, fn, d->hasSelf ? &selfv : nullptr, args, out);
+    return;
+  }
+  runScriptRoutine(rt, fn, d->hasSelf ? &selfv : nullptr, args, nullptr, out);
+}
+
+void MakeProcE::eval(Runtime& rt, Value& out) {
+  auto d = std::make_shared<ProcData>();
+  d->fn = fn;
+  if (self) {
+    self->eval(rt, d->self);
+    d->hasSelf = true;
+    const ClassInfo* cls = nullptr;
+    if (d->self.t == VT::Cls) cls = d->self.cls;
+    else cls = liveObject(d->self)->cls;
+    if (fn->vindex >= 0 && cls && size_t(fn->vindex) < cls->vtable.size()) d->fn = cls->vtable[size_t(fn->vindex)];
+  }
+  out.clear();
+  out.t = VT::Ptr;
+  out.i = kProcTag;
+  out.h = std::move(d);
 }
 
 void CallScript::destroyHalfMade(Runtime& rt, const Value& obj) {

@@ -324,6 +324,37 @@ struct CallHost : Expr {
   void eval(Runtime& rt, Value& out) override;
 };
 
+// A call through a procedural variable or method pointer; the arguments were bound against the
+// procedural type, which the routine in the value matches.
+struct CallProc : Expr {
+  EP callee;
+  std::vector<Arg> args;
+  void eval(Runtime& rt, Value& out) override;
+};
+
+// The value of a routine named where a procedural value is wanted (`@Proc`, `Obj.Method`): a virtual
+// method is looked up in the object's class when the value is made.
+struct MakeProcE : Expr {
+  Routine* fn = nullptr;
+  EP self;  // methods: the object or class
+  void eval(Runtime& rt, Value& out) override;
+};
+
+// Calls the routine held by a procedural value with arguments already bound.
+void callProcValue(Runtime& rt, const Value& pv, std::vector<Arg>& args, Value& out);
+
+// A variable of the program that a call binds as an argument (var parameters reach it).
+struct HostSlotE : Expr {
+  Value* p = nullptr;
+  Value* ref(Runtime&) override { return p; }
+  bool addressable() const override { return true; }
+  void eval(Runtime&, Value& out) override { out = *p; }
+};
+
+// Runs a script routine's body in a new frame: `self` for methods, `up` the enclosing frame of a
+// nested routine. The result (or for constructors the object) goes to `out`.
+void runScriptRoutine(Runtime& rt, Routine* target, const Value* self, std::vector<Arg>& args, Activation* up, Value& out);
+
 // Runs one statement of a block and stamps run-time errors with its place.
 inline Flow runStmt(Stmt* s, Runtime& rt) {
   try {

@@ -240,7 +240,11 @@ int64_t ObjCmp::evalInt(Runtime& rt) {
   a->eval(rt, x);
   b->eval(rt, y);
   bool eq = identity(x) == identity(y);
-  if (x.t == VT::Ptr || y.t == VT::Ptr) eq = x.i == y.i && x.h == y.h;
+  if (x.t == VT::Ptr || y.t == VT::Ptr) {
+    ProcData *px = procOf(x), *py = procOf(y);
+    if (px && py) eq = px->fn == py->fn && px->hasSelf == py->hasSelf && identity(px->self) == identity(py->self);
+    else eq = px == py && x.h == y.h && (px || x.i == y.i);
+  }
   return eq != ne ? 1 : 0;
 }
 

@@ -464,7 +464,11 @@ TypeP Parser::parseType() {
         expect(Tok::Colon);
         t->proc->result = parseType();
       }
-      if (accept(Tok::KwOf)) expectIdent();  // of object
+      if (accept(Tok::KwOf)) {
+        if (!isWord("object")) failExpected("'object'");
+        take();
+        t->ofObject = true;
+      }
       return t;
     }
     case Tok::Ident:

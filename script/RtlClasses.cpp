@@ -164,6 +164,7 @@ void registerClasses(Registry& r) {
   r.addProperty(comp, "property Name:string read TComponent_GetName write TComponent_PutName;");
   r.addProperty(comp, "property Tag:Integer read TComponent_GetTag write TComponent_PutTag;");
 
+  r.addType(u, "TNotifyEvent = procedure(Sender: TObject) of object");
   r.addEnum(u, "TDuplicates", {"dupIgnore", "dupAccept", "dupError"});
   size_t strings = r.addClass(u, "TStrings", "TPersistent");
   r.addMethod(strings, "function Add(const S: string): Integer;", [](HostCall& c) { c.returnInt(list(c)->add(c, c.argStr(0))); });

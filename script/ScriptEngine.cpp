@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <stdexcept>
+
 #include "script/Binder.h"
 #include "script/Rtl.h"
 #include "script/TextFile.h"
@@ -218,6 +220,22 @@ Value ScriptEngine::wrap(const std::string& className, std::weak_ptr<void> obj) 
   return wrapHost(rt, className, std::move(obj));
 }
 
+Value ScriptEngine::callProc(const Value& proc, std::vector<Value>& args) {
+  if (!running_) throw std::logic_error("No script is running");
+  ProcData* d = procOf(proc);
+  if (d && d->fn->params.size() != args.size()) throw std::logic_error("Wrong number of arguments for '" + d->fn->name + "'");
+  std::vector<Arg> bound(args.size());
+  for (size_t k = 0; k < args.size(); ++k) {
+    auto slot = std::make_unique<HostSlotE>();
+    slot->p = &args[k];
+    bound[k].byRef = d && d->fn->params[k].byRef();
+    bound[k].e = std::move(slot);
+  }
+  Value out;
+  callProcValue(*running_, proc, bound, out);
+  return out;
+}
+
 RunResult ScriptEngine::run() {
   RunResult res;
   if (!program_) {
@@ -280,7 +298,10 @@ RunResult ScriptEngine::run() {
   }
   // break reference cycles between script objects
   for (auto& w : rt.created)
-    if (auto o = w.lock()) o->fields.clear();
+    if (auto o = w.lock()) {
+      o->fields.clear();
+      o->hostOwned.reset();  // a program object may hold a handler that names its own owner
+    }
   rt.globals.clear();
   running_ = nullptr;
   return res;

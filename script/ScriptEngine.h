@@ -72,6 +72,14 @@ class ScriptEngine {
   // An object the running script has just created.
   std::function<void(const Value& obj)> onCreateObject;
 
+  // Calls the routine a procedural value or method pointer of the running script holds (an event
+  // handler the script gave to a program object), on the thread running the script. `args` are
+  // the parameters in order; var and out parameters are written back into them. Script exceptions
+  // and a stop leave as the engine's C++ exceptions (ScriptRaise, ScriptFault, ScriptStop,
+  // ScriptKill from Runtime.h): catch them before they cross an event loop. A nil value raises
+  // EAccessViolation; throws std::logic_error when no script is running or the count is wrong.
+  Value callProc(const Value& proc, std::vector<Value>& args);
+
   // A handle on a program object for registered variables and routines (weak: it dies with the object).
   Value wrap(const std::string& className, std::weak_ptr<void> obj);
 

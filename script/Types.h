@@ -55,6 +55,8 @@ struct Type {
   std::vector<int64_t> enumValues;       // ordinal of each name (explicit values may leave gaps)
   std::vector<FieldInfo> fields;         // records
   struct ClassInfo* cls = nullptr;       // classes, class references
+  const struct Routine* sig = nullptr;   // procedural types: parameters and result
+  bool ofObject = false;                 // procedural types: a method with its object
 
   bool isOrdinal() const { return kind == Kind::Int || kind == Kind::Bool || kind == Kind::Char || kind == Kind::Enum; }
   bool isNumeric() const { return kind == Kind::Int || kind == Kind::Real; }

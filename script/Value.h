@@ -10,6 +10,7 @@
 namespace orv::script {
 
 struct ClassInfo;
+struct Routine;
 
 enum class VT : uint8_t { Empty, Null, Int, Real, Bool, Str, Date, Obj, Arr, Rec, Set, Cls, Ref, Ptr };
 
@@ -81,10 +82,21 @@ struct SetData {
   void remove(int64_t e) { if (e >= 0 && e < 256) bits[size_t(e) >> 6] &= ~(uint64_t(1) << (e & 63)); }
 };
 
+// The value of a procedural variable: a routine, and for a method pointer the object it is called on.
+// Nil is a Ptr value without this block.
+struct ProcData {
+  Routine* fn = nullptr;
+  Value self;
+  bool hasSelf = false;
+};
+
 inline ObjectData* objOf(const Value& v) { return v.t == VT::Obj ? static_cast<ObjectData*>(v.h.get()) : nullptr; }
 inline ArrayData* arrOf(const Value& v) { return v.t == VT::Arr ? static_cast<ArrayData*>(v.h.get()) : nullptr; }
 inline RecordData* recOf(const Value& v) { return v.t == VT::Rec ? static_cast<RecordData*>(v.h.get()) : nullptr; }
 inline SetData* setOf(const Value& v) { return v.t == VT::Set ? static_cast<SetData*>(v.h.get()) : nullptr; }
+// Procedural values carry a tag in `i` so that a plain pointer's block is never taken for one.
+constexpr int64_t kProcTag = 0x50524f43;
+inline ProcData* procOf(const Value& v) { return v.t == VT::Ptr && v.i == kProcTag ? static_cast<ProcData*>(v.h.get()) : nullptr; }
 
 // Records and static arrays have value semantics: assignment copies them all the way down.
 void deepCopy(const Value& from, Value& to);

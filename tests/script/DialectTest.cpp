@@ -213,6 +213,102 @@ begin
   b := F(4) < F(5);
   print(F(6) - F(7));
 end.)", "1\n2\n3\n7\n4\n5\n6\n7\n-1"},
+    {"ProceduralTypes", R"(
+type
+  TIntFn = function(x: Integer): Integer;
+  TProc = procedure;
+  TCounter = function: Integer;
+function Twice(x: Integer): Integer; begin Result := x * 2; end;
+function Square(x: Integer): Integer; begin Result := x * x; end;
+procedure Hello; begin print('hello'); end;
+var calls: Integer;
+function Next: Integer; begin Inc(calls); Result := calls; end;
+function Apply(f: TIntFn; v: Integer): Integer; begin Result := f(v); end;
+var f, g: TIntFn; p: TProc; c: TCounter; n: Integer;
+begin
+  f := Twice;
+  print(f(21));
+  f := @Square;
+  print(f(5));
+  print(Apply(Twice, 4));
+  print(Apply(@Square, 4));
+  g := f;
+  print(Assigned(g));
+  print(@g = @Square);
+  print(@g = @Twice);
+  g := nil;
+  print(Assigned(g));
+  print(@g = nil);
+  p := Hello;
+  p;
+  p();
+  c := Next;
+  n := c;
+  n := n + c();
+  print(n);
+  try
+    g(1);
+  except
+    on E: EAccessViolation do print('nil call');
+  end;
+end.)", "42\n25\n8\n16\nTrue\nTrue\nFalse\nFalse\nTrue\nhello\nhello\n3\nnil call"},
+    // A method pointer whose object was freed raises instead of running on a dead object (the other
+    // compiler runs it).
+    {"MethodPointers", R"(
+type
+  TButton = class
+    FOnClick: TNotifyEvent;
+    Name: string;
+    procedure Click;
+    property OnClick: TNotifyEvent read FOnClick write FOnClick;
+  end;
+  TForm = class
+    Caption: string;
+    procedure ButtonClick(Sender: TObject); virtual;
+    procedure Wire(b: TButton);
+  end;
+  TForm2 = class(TForm)
+    procedure ButtonClick(Sender: TObject); override;
+  end;
+procedure TButton.Click;
+begin
+  if Assigned(FOnClick) then FOnClick(Self) else print('no handler');
+end;
+procedure TForm.ButtonClick(Sender: TObject);
+begin
+  print(Caption + ' got ' + (Sender as TButton).Name);
+end;
+procedure TForm.Wire(b: TButton);
+begin
+  b.OnClick := ButtonClick;
+end;
+procedure TForm2.ButtonClick(Sender: TObject);
+begin
+  print('form2 ' + Caption);
+end;
+var b: TButton; fm, fm2: TForm; n: TNotifyEvent;
+begin
+  b := TButton.Create; b.Name := 'OK';
+  b.Click;
+  fm := TForm.Create; fm.Caption := 'main';
+  b.OnClick := fm.ButtonClick;
+  b.Click;
+  fm2 := TForm2.Create; fm2.Caption := 'second';
+  fm2.Wire(b);
+  b.Click;
+  n := b.OnClick;
+  n(b);
+  print(Assigned(n));
+  b.OnClick := nil;
+  b.Click;
+  b.OnClick := fm.ButtonClick;
+  fm.Free;
+  try
+    b.Click;
+  except
+    on E: EAccessViolation do print('freed');
+  end;
+end.)", "no handler\nmain got OK\nform2 second\nform2 second\nTrue\nno handler\nfreed"},
 };
 
 class DialectTest : public ::testing::TestWithParam<Case> {};

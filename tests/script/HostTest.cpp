@@ -301,6 +301,63 @@ end.)");
   EXPECT_EQ(o.run.exceptionClass, "EStackOverflow");
 }
 
+// A program object keeps the handler a script gives it and calls it back while the script runs,
+// as a form does with its controls' events; var parameters come back to the program.
+TEST(Callbacks, ProgramCallsTheScriptsMethodPointer) {
+  struct Button {
+    Value onKey;
+  };
+  ScriptEngine e;
+  std::vector<std::string> out;
+  e.addModule("KvPascal");
+  addPrint(e, out);
+  e.registerAlias("TKeyEvent = procedure(Sender: TObject; var Key: Char) of object");
+  size_t cls = e.registerClass("TKeyButton");
+  e.registerMethod(cls, "constructor Create;", [](HostCall& c) { c.attach(std::make_shared<Button>()); });
+  e.registerMethod(cls, "function GetOnKey: TKeyEvent;", [](HostCall& c) { c.result() = c.host<Button>()->onKey; });
+  e.registerMethod(cls, "procedure SetOnKey(const Value: TKeyEvent);", [](HostCall& c) { c.host<Button>()->onKey = c.arg(0); });
+  e.registerProperty(cls, "property OnKey: TKeyEvent read GetOnKey write SetOnKey;");
+  e.registerMethod(cls, "function Press(Key: Char): Char;", [&e](HostCall& c) {
+    std::vector<Value> args{c.self(), Value::ofInt(c.argInt(0))};
+    e.callProc(c.host<Button>()->onKey, args);
+    c.returnInt(args[1].i);
+    c.result().t = VT::Int;
+  });
+  e.addCode("KvPascal", R"(
+type
+  TForm = class
+    Count: Integer;
+    procedure KeyPress(Sender: TObject; var Key: Char);
+  end;
+procedure TForm.KeyPress(Sender: TObject; var Key: Char);
+begin
+  Inc(Count);
+  print('key ' + Key);
+  if Key = 'a' then Key := 'b';
+end;
+var f: TForm; b: TKeyButton;
+begin
+  f := TForm.Create;
+  b := TKeyButton.Create;
+  b.OnKey := f.KeyPress;
+  print(b.Press('a'));
+  print(b.Press('x'));
+  print(f.Count);
+  b.OnKey := nil;
+  try
+    b.Press('y');
+  except
+    on E: EAccessViolation do print('no handler');
+  end;
+end.)");
+  ASSERT_TRUE(e.compile()) << e.errorText(0);
+  RunResult r = e.run();
+  EXPECT_EQ(r.status, RunResult::Ok) << r.message;
+  EXPECT_EQ(out, (std::vector<std::string>{"key a", "b", "key x", "x", "2", "no handler"}));
+  std::vector<Value> none;
+  EXPECT_THROW(e.callProc(Value{}, none), std::logic_error);
+}
+
 TEST(Hooks, CreateObjectAndDirectives) {
   ScriptEngine e;
   std::vector<std::string> directives, created;
