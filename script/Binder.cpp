@@ -615,7 +615,13 @@ struct Binder::Impl {
             return tError;
           }
           int64_t lo = ix->lo, hi = ix->hi;
-          if (hi - lo > (1 << 24)) {
+          if (uint64_t(hi) - uint64_t(lo) > (1u << 24) || hi < lo) {
+            error(t.dims[k]->loc, "Array too large");
+            return tError;
+          }
+          uint64_t inner = 1;
+          for (const Type* x = cur; x && x->kind == Kind::Array; x = x->elem) inner *= uint64_t(x->hi - x->lo) + 1;
+          if ((uint64_t(hi - lo) + 1) * inner > kMaxScriptBytes / sizeof(Value)) {
             error(t.dims[k]->loc, "Array too large");
             return tError;
           }

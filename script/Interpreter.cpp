@@ -137,6 +137,8 @@ void invokeHost(Runtime& rt, Routine* fn, Value* self, std::vector<Arg>& args, V
     throw;
   } catch (ScriptKill&) {
     throw;
+  } catch (std::bad_alloc&) {
+    throw ScriptFault{"EOutOfMemory", "Out of memory"};
   } catch (std::exception& e) {
     throw ScriptFault{"Exception", e.what()};
   }

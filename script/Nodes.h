@@ -3,6 +3,8 @@
 // Ordinal expressions (integers, Booleans, chars, enumerations) answer evalInt without building a
 // Value, which keeps integer loops free of allocation.
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "script/Runtime.h"
@@ -27,7 +29,7 @@ struct Expr {
   virtual int64_t evalInt(Runtime& rt) {
     Value v;
     eval(rt, v);
-    return v.t == VT::Real || v.t == VT::Date ? int64_t(v.r) : v.i;
+    return v.t == VT::Real || v.t == VT::Date ? realToInt(v.r) : v.i;
   }
   virtual double evalReal(Runtime& rt) {
     Value v;
@@ -355,10 +357,15 @@ struct HostSlotE : Expr {
 // nested routine. The result (or for constructors the object) goes to `out`.
 void runScriptRoutine(Runtime& rt, Routine* target, const Value* self, std::vector<Arg>& args, Activation* up, Value& out);
 
-// Runs one statement of a block and stamps run-time errors with its place.
+// Runs one statement of a block and stamps run-time errors with its place. A failed allocation
+// becomes the script's EOutOfMemory.
 inline Flow runStmt(Stmt* s, Runtime& rt) {
   try {
     return s->exec(rt);
+  } catch (std::bad_alloc&) {
+    throw ScriptFault{"EOutOfMemory", "Out of memory", s->loc, true};
+  } catch (std::length_error&) {
+    throw ScriptFault{"EOutOfMemory", "Out of memory", s->loc, true};
   } catch (ScriptFault& f) {
     if (!f.located) { f.loc = s->loc; f.located = true; }
     throw;

@@ -98,13 +98,13 @@ void FromVariant::eval(Runtime& rt, Value& out) {
       switch (v.t) {
         case VT::Empty: i = 0; break;
         case VT::Int: case VT::Bool: i = v.i; break;
-        case VT::Real: case VT::Date: i = int64_t(std::nearbyint(v.r)); break;
+        case VT::Real: case VT::Date: i = realToInt(std::nearbyint(v.r)); break;
         case VT::Str:
           if (to == Kind::Char && v.s.size() == 1) { i = (unsigned char)v.s[0]; break; }
           if (!parseInt(v.s, i)) {
             double d;
             if (!parseReal(v.s, d)) cannotConvert(VT::Str, "Int64");
-            i = int64_t(std::nearbyint(d));
+            i = realToInt(std::nearbyint(d));
           }
           break;
         default: cannotConvert(v.t, "Int64");
@@ -163,7 +163,11 @@ void VarBin::eval(Runtime& rt, Value& out) {
     return;
   }
   if (x.t == VT::Str && y.t == VT::Str) {
-    if (t == Tok::Plus) { out.setStr(x.s + y.s); return; }
+    if (t == Tok::Plus) {
+      checkSize(uint64_t(x.s.size()) + y.s.size());
+      out.setStr(x.s + y.s);
+      return;
+    }
     if (cmp) {
       int c = x.s.compare(y.s);
       bool r = t == Tok::Eq ? c == 0 : t == Tok::Ne ? c != 0 : t == Tok::Lt ? c < 0 : t == Tok::Gt ? c > 0 : t == Tok::Le ? c <= 0 : c >= 0;
@@ -199,11 +203,11 @@ void VarBin::eval(Runtime& rt, Value& out) {
     case Tok::Minus: if (ints) out.setInt(OpSub::apply(nx, ny)); else out.setReal(dx - dy); return;
     case Tok::Star: if (ints) out.setInt(OpMul::apply(nx, ny)); else out.setReal(dx * dy); return;
     case Tok::Slash: out.setReal(OpRDiv::apply(dx, dy)); return;
-    case Tok::KwDiv: out.setInt(OpDiv::apply(ints ? nx : int64_t(dx), ints ? ny : int64_t(dy))); return;
-    case Tok::KwMod: out.setInt(OpMod::apply(ints ? nx : int64_t(dx), ints ? ny : int64_t(dy))); return;
-    case Tok::KwAnd: out.setInt(int64_t(dx) & int64_t(dy)); if (ints) out.setInt(nx & ny); return;
-    case Tok::KwOr: out.setInt(ints ? (nx | ny) : (int64_t(dx) | int64_t(dy))); return;
-    case Tok::KwXor: out.setInt(ints ? (nx ^ ny) : (int64_t(dx) ^ int64_t(dy))); return;
+    case Tok::KwDiv: out.setInt(OpDiv::apply(ints ? nx : realToInt(dx), ints ? ny : realToInt(dy))); return;
+    case Tok::KwMod: out.setInt(OpMod::apply(ints ? nx : realToInt(dx), ints ? ny : realToInt(dy))); return;
+    case Tok::KwAnd: out.setInt(ints ? (nx & ny) : (realToInt(dx) & realToInt(dy))); return;
+    case Tok::KwOr: out.setInt(ints ? (nx | ny) : (realToInt(dx) | realToInt(dy))); return;
+    case Tok::KwXor: out.setInt(ints ? (nx ^ ny) : (realToInt(dx) ^ realToInt(dy))); return;
     case Tok::KwShl: out.setInt(OpShl::apply(nx, ny)); return;
     case Tok::KwShr: out.setInt(OpShr::apply(nx, ny)); return;
     default: fault("EVariantError", "Invalid variant operation");
@@ -219,7 +223,7 @@ void VarNeg::eval(Runtime& rt, Value& out) {
     else {
       double d; bool ii; int64_t n;
       varNumber(x, d, ii, n);
-      out.setInt(~(ii ? n : int64_t(d)));
+      out.setInt(~(ii ? n : realToInt(d)));
     }
     return;
   }
@@ -375,8 +379,8 @@ static Value* arrayElement(Runtime& rt, Expr& arr, Expr& idx, Value& keep, std::
   int64_t i = idx.evalInt(rt);
   ArrayData* d = arrOf(*a);
   if (!d) fault("ERangeError", "Range check error: index " + std::to_string(i) + " of an empty array");
-  int64_t k = i - d->low;
-  if (k < 0 || size_t(k) >= d->items.size()) fault("ERangeError", "Range check error: index " + std::to_string(i) + " out of bounds");
+  uint64_t k = uint64_t(i) - uint64_t(d->low);
+  if (k >= d->items.size()) fault("ERangeError", "Range check error: index " + std::to_string(i) + " out of bounds");
   if (owner) *owner = a->h;
   return &d->items[size_t(k)];
 }
@@ -445,7 +449,7 @@ void SetLengthE::eval(Runtime& rt, Value&) {
   if (p->t == VT::Ref) p = p->ref;
   int64_t n = len->evalInt(rt);
   if (n < 0) n = 0;
-  if (n > (int64_t(1) << 28)) fault("EOutOfMemory", "Out of memory");
+  checkSize(uint64_t(n), elem ? sizeof(Value) : 1);
   if (!elem) {
     p->t = VT::Str;
     p->s.resize(size_t(n), ' ');

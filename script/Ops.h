@@ -123,6 +123,7 @@ struct StrCat : Expr {
     Value x, y;
     a->eval(rt, x);
     b->eval(rt, y);
+    checkSize(uint64_t(x.s.size()) + y.s.size());
     x.s += y.s;
     out.setStr(std::move(x.s));
   }
@@ -172,7 +173,7 @@ struct VarBin : Expr {
   int64_t evalInt(Runtime& rt) override {
     Value v;
     eval(rt, v);
-    return v.t == VT::Real || v.t == VT::Date ? int64_t(v.r) : v.i;
+    return v.t == VT::Real || v.t == VT::Date ? realToInt(v.r) : v.i;
   }
 };
 struct VarNeg : Expr {

@@ -36,6 +36,9 @@ type
   EDivByZero = class(EMathError);
   EZeroDivide = class(EMathError);
   EIntOverflow = class(EMathError);
+  EInvalidOp = class(EMathError);
+  EOverflow = class(EMathError);
+  EUnderflow = class(EMathError);
   ERangeError = class(Exception);
   EAccessViolation = class(Exception);
   EInvalidPointer = class(Exception);

@@ -188,7 +188,7 @@ std::string formatText(const std::string& fmt, const std::vector<Value>& args) {
     auto number = [&](int& v) {
       if (i < fmt.size() && fmt[i] == '*') {
         if (argi >= args.size()) fault("EConvertError", "Format '" + fmt + "' invalid or incompatible with argument");
-        v = int(asInt(args[argi++]));
+        v = int(std::clamp<int64_t>(asInt(args[argi++]), -100000, 100000));
         ++i;
         return true;
       }

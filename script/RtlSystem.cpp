@@ -32,6 +32,7 @@ void registerSystem(Registry& r) {
     int64_t i = c.argInt(2);
     if (i < 1) i = 1;
     if (size_t(i) > s.size() + 1) i = int64_t(s.size() + 1);
+    checkSize(uint64_t(s.size()) + c.argStr(0).size());
     s.insert(size_t(i - 1), c.argStr(0));
   });
   r.addRoutine(u, "function Trunc(X: Double): Int64;", [](HostCall& c) {
@@ -44,10 +45,11 @@ void registerSystem(Registry& r) {
     if (!std::isfinite(x) || std::fabs(x) > 9.2e18) c.raise("Invalid floating point operation", "EInvalidOp");
     c.returnInt(int64_t(std::nearbyint(x)));  // banker's rounding, as the default FPU mode does
   });
-  r.addRoutine(u, "function Abs(X: Int64): Int64; overload;", [](HostCall& c) { int64_t x = c.argInt(0); c.returnInt(x < 0 ? -x : x); });
+  // Without overflow checks Abs(Low(Int64)) is Low(Int64), and Sqr wraps.
+  r.addRoutine(u, "function Abs(X: Int64): Int64; overload;", [](HostCall& c) { int64_t x = c.argInt(0); c.returnInt(x < 0 ? int64_t(0 - uint64_t(x)) : x); });
   r.addRoutine(u, "function Abs(X: Double): Double; overload;", [](HostCall& c) { c.returnReal(std::fabs(c.argReal(0))); });
   r.addRoutine(u, "function Odd(X: Int64): Boolean;", [](HostCall& c) { c.returnBool(c.argInt(0) & 1); });
-  r.addRoutine(u, "function Sqr(X: Int64): Int64; overload;", [](HostCall& c) { c.returnInt(c.argInt(0) * c.argInt(0)); });
+  r.addRoutine(u, "function Sqr(X: Int64): Int64; overload;", [](HostCall& c) { c.returnInt(int64_t(uint64_t(c.argInt(0)) * uint64_t(c.argInt(0)))); });
   r.addRoutine(u, "function Sqr(X: Double): Double; overload;", [](HostCall& c) { c.returnReal(c.argReal(0) * c.argReal(0)); });
   r.addRoutine(u, "function Sqrt(X: Double): Double;", [](HostCall& c) { c.returnReal(std::sqrt(c.argReal(0))); });
   r.addRoutine(u, "function Int(X: Double): Double;", [](HostCall& c) { c.returnReal(std::trunc(c.argReal(0))); });
@@ -61,6 +63,7 @@ void registerSystem(Registry& r) {
   r.addRoutine(u, "function UpCase(C: Char): Char;", [](HostCall& c) { c.returnInt(std::toupper(int(c.argInt(0)))); c.result().t = VT::Int; });
   r.addRoutine(u, "function StringOfChar(C: Char; Count: Integer): string;", [](HostCall& c) {
     int64_t n = c.argInt(1);
+    if (n > 0) checkSize(uint64_t(n));
     c.returnStr(n > 0 ? std::string(size_t(n), char(c.argInt(0))) : std::string());
   });
   const std::string m = "Math";

@@ -58,7 +58,7 @@ void registerStrUtils(Registry& r) {
   r.addRoutine(u, "function DupeString(const AText: string; ACount: Integer): string;", [](HostCall& c) {
     std::string out;
     int64_t n = c.argInt(1);
-    if (n > 0 && c.argStr(0).size() * size_t(n) > (size_t(1) << 28)) c.raise("Out of memory", "EOutOfMemory");
+    if (n > 0) checkSize(uint64_t(n), c.argStr(0).size());
     for (int64_t k = 0; k < n; ++k) out += c.argStr(0);
     c.returnStr(out);
   });

@@ -281,6 +281,10 @@ RunResult ScriptEngine::run() {
     res.status = RunResult::Failed;
     res.exceptionClass = f.cls;
     res.message = "Runtime error" + (f.located ? " at " + programWhere(f.loc) : std::string()) + ": " + f.msg;
+  } catch (std::bad_alloc&) {
+    res.status = RunResult::Failed;
+    res.exceptionClass = "EOutOfMemory";
+    res.message = "Runtime error: Out of memory";
   }
   // Unit finalizations in reverse order; after a stop they still run, within the stop's grace.
   if (res.status == RunResult::Stopped) ++rt.unwindingStop_;

@@ -53,6 +53,17 @@ void deepCopy(const Value& from, Value& to) {
   to = from;
 }
 
+int64_t realToInt(double r) {
+  // 2^63 is exactly representable; everything below it in magnitude converts
+  if (!(r > -9223372036854775808.0 - 1024.0 && r < 9223372036854775808.0)) fault("EInvalidOp", "Invalid floating point operation");
+  if (r <= -9223372036854775808.0) return INT64_MIN;
+  return int64_t(r);
+}
+
+void checkSize(uint64_t count, uint64_t itemBytes) {
+  if (itemBytes && count > kMaxScriptBytes / itemBytes) fault("EOutOfMemory", "Out of memory");
+}
+
 std::string floatToStr(double v) {
   if (std::isnan(v)) return "NAN";
   if (std::isinf(v)) return v > 0 ? "INF" : "-INF";

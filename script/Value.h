@@ -101,6 +101,15 @@ inline ProcData* procOf(const Value& v) { return v.t == VT::Ptr && v.i == kProcT
 // Records and static arrays have value semantics: assignment copies them all the way down.
 void deepCopy(const Value& from, Value& to);
 
+// A real number as an integer (truncated); NaN, infinities and values beyond Int64 raise EInvalidOp.
+int64_t realToInt(double r);
+
+// The largest string or array a script may make, in bytes: a size beyond it (or an allocation that
+// fails) is the catchable EOutOfMemory, never the end of the program.
+constexpr size_t kMaxScriptBytes = size_t(1) << 28;
+// Raises EOutOfMemory unless `count` items of `itemBytes` bytes each fit in kMaxScriptBytes.
+void checkSize(uint64_t count, uint64_t itemBytes = 1);
+
 // Text forms used by variants, print and the conversion routines.
 std::string floatToStr(double v);
 std::string dateTimeToStr(double v);

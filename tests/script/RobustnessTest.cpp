@@ -61,6 +61,31 @@ std::vector<Generated> generated() {
        "  for i := 1 to 100000 do begin n := TNode.Create; tail.Next := n; tail := n; end;\n"
        "  tail := nil; n := nil; head := nil; print('freed');\nend.",
        "freed"},
+      // Sizes beyond what a script may allocate are EOutOfMemory, which a script can catch.
+      {"OutOfMemoryIsCatchable",
+       "var s: string; a: array of Integer;\n"
+       "begin s := 'x';\n"
+       "  try while True do s := s + s; except on E: EOutOfMemory do print(Length(s)); end;\n"
+       "  s := '';\n"
+       "  try DupeString('abc', 2000000000); except on E: EOutOfMemory do print('DupeString'); end;\n"
+       "  try StringOfChar('a', 2000000000); except on E: EOutOfMemory do print('StringOfChar'); end;\n"
+       "  try SetLength(a, 100000000); except on E: EOutOfMemory do print('SetLength'); end;\n"
+       "end.",
+       "268435456\nDupeString\nStringOfChar\nSetLength"},
+      // Values at the edges of the number types: no undefined behaviour, the dialect's results or errors.
+      {"NumberEdges",
+       "var x: Int64; d: Double;\n"
+       "begin x := Low(Int64); print(Abs(x));\n"
+       "  x := 3037000500; print(Sqr(x));\n"
+       "  d := 1e300;\n"
+       "  try FormatDateTime('yyyy', d); except on E: EConvertError do print('no date'); end;\n"
+       "  d := -d * 1e300;\n"
+       "  try DateTimeToStr(d); except on E: EConvertError do print('no date'); end;\n"
+       "  try print(Trunc(d)); except on E: EInvalidOp do print(E.ClassName); end;\n"
+       "end.",
+       "-9223372036854775808\n-9223372036709301616\nno date\nno date\nEInvalidOp"},
+      {"HugeArrayBounds", "type T = array[Low(Int64)..High(Int64)] of Integer; begin end.", "!Array too large"},
+      {"HugeArrayOfArrays", "type T = array[0..10000, 0..10000] of Integer; begin end.", "!Array too large"},
   };
 }
 
