@@ -16,7 +16,7 @@ std::string lower(std::string s) {
   return s;
 }
 
-enum class IntrinsicFn { Length, SetLength, High, Low, Inc, Dec, Ord, Chr, Succ, Pred, Assigned, Include, Exclude, FreeAndNil };
+enum class IntrinsicFn { Copy, Length, SetLength, High, Low, Inc, Dec, Ord, Chr, Succ, Pred, Assigned, Include, Exclude, FreeAndNil };
 
 struct UnitInfo;
 
@@ -215,8 +215,12 @@ struct Binder::Impl {
     Routine* cn = emptyMethod("ClassName", RK::Function, false);
     cn->intrinsic = Intrinsic::ClassName;
     cn->result = tStr;
+    cn->isClassMethod = true;
+    Routine* ct = emptyMethod("ClassType", RK::Function, false);
+    ct->intrinsic = Intrinsic::ClassType;
+    ct->result = objectClass->refType;
     const std::pair<const char*, IntrinsicFn> intr[] = {
-        {"Length", IntrinsicFn::Length}, {"SetLength", IntrinsicFn::SetLength}, {"High", IntrinsicFn::High},
+        {"Copy", IntrinsicFn::Copy}, {"Length", IntrinsicFn::Length}, {"SetLength", IntrinsicFn::SetLength}, {"High", IntrinsicFn::High},
         {"Low", IntrinsicFn::Low}, {"Inc", IntrinsicFn::Inc}, {"Dec", IntrinsicFn::Dec}, {"Ord", IntrinsicFn::Ord},
         {"Chr", IntrinsicFn::Chr}, {"Succ", IntrinsicFn::Succ}, {"Pred", IntrinsicFn::Pred},
         {"Assigned", IntrinsicFn::Assigned}, {"Include", IntrinsicFn::Include}, {"Exclude", IntrinsicFn::Exclude},
@@ -1701,6 +1705,13 @@ struct Binder::Impl {
       f->loc = loc;
       return f;
     }
+    if (r->intrinsic == Intrinsic::ClassType) {
+      auto f = std::make_unique<ClassOfE>();
+      f->obj = callee.self ? callee.self() : errExpr(loc);
+      f->type = objectClass->refType;
+      f->loc = loc;
+      return f;
+    }
     if (r->intrinsic == Intrinsic::ClassName) {
       auto f = std::make_unique<ClassNameE>();
       f->obj = callee.self ? callee.self() : errExpr(loc);
@@ -2245,7 +2256,7 @@ struct Binder::Impl {
         return c ? fold(std::move(n)) : std::move(n);
       }
       case IntrinsicFn::SetLength: {
-        if (!need(2, 2)) return errExpr(loc);
+        if (!need(2, 16)) return errExpr(loc);
         EP a = bindExpr(*astArgs[0]);
         if (a->type->kind == Kind::Error) return a;
         if (!a->addressable()) {
@@ -2257,10 +2268,47 @@ struct Binder::Impl {
           return errExpr(loc);
         }
         auto n = std::make_unique<SetLengthE>();
-        n->elem = a->type->kind == Kind::DynArray ? a->type->elem : nullptr;
+        n->arr = a->type->kind == Kind::DynArray ? a->type : nullptr;
+        const Type* level = a->type;
+        for (size_t k = 1; k < astArgs.size(); ++k) {
+          if (k > 1 && (!level || level->kind != Kind::DynArray)) {
+            error(astArgs[k]->loc, "Too many lengths for this array");
+            return errExpr(loc);
+          }
+          level = level && level->kind == Kind::DynArray ? level->elem : nullptr;
+          n->lens.push_back(coerceOrdinal(bindExpr(*astArgs[k]), loc));
+        }
         n->target = std::move(a);
-        n->len = coerceOrdinal(bindExpr(*astArgs[1]), loc);
         n->type = tVoid;
+        n->loc = loc;
+        return n;
+      }
+      case IntrinsicFn::Copy: {
+        if (!need(1, 3)) return errExpr(loc);
+        EP a = bindExpr(*astArgs[0]);
+        Kind k = a->type->kind;
+        if (k == Kind::Error) return a;
+        bool array = k == Kind::DynArray || k == Kind::OpenArray || k == Kind::ConstArray;
+        if (!array && k != Kind::Str && k != Kind::Char && k != Kind::Variant) {
+          error(loc, "Incompatible types: 'string or dynamic array' and '" + typeName(a->type) + "'");
+          return errExpr(loc);
+        }
+        if (!array && astArgs.size() != 3) {
+          error(loc, astArgs.size() < 3 ? "Not enough actual parameters" : "Too many actual parameters");
+          return errExpr(loc);
+        }
+        auto n = std::make_unique<CopyE>();
+        n->array = array;
+        if (array) {
+          Type* t = tt.add(Kind::DynArray, "");
+          t->elem = a->type->elem;
+          n->type = a->type->kind == Kind::DynArray ? a->type : t;
+        } else {
+          n->type = tStr;
+        }
+        n->src = array ? std::move(a) : coerce(std::move(a), tStr, loc);
+        if (astArgs.size() > 1) n->index = coerce(coerceOrdinal(bindExpr(*astArgs[1]), loc), tInt64, loc);
+        if (astArgs.size() > 2) n->count = coerce(coerceOrdinal(bindExpr(*astArgs[2]), loc), tInt64, loc);
         n->loc = loc;
         return n;
       }

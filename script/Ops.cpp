@@ -1,5 +1,6 @@
 #include "script/Ops.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace orv::script {
@@ -444,27 +445,64 @@ int64_t HighE::evalInt(Runtime& rt) {
   return d ? d->low + int64_t(d->items.size()) - 1 : -1;
 }
 
-void SetLengthE::eval(Runtime& rt, Value&) {
-  Value* p = target->ref(rt);
-  if (p->t == VT::Ref) p = p->ref;
-  int64_t n = len->evalInt(rt);
-  if (n < 0) n = 0;
-  checkSize(uint64_t(n), elem ? sizeof(Value) : 1);
-  if (!elem) {
-    p->t = VT::Str;
-    p->s.resize(size_t(n), ' ');
-    return;
-  }
+namespace {
+// Gives one dynamic array (and, with more lengths, every array inside it) its length.
+void setArrayLength(Value& v, const Type* arr, const int64_t* lens, size_t levels) {
+  int64_t n = std::max<int64_t>(lens[0], 0);
+  checkSize(uint64_t(n), sizeof(Value));
   // Always a fresh array: other references to the old one keep its old length, as with copy-on-resize.
   auto fresh = std::make_shared<ArrayData>();
-  ArrayData* old = arrOf(*p);
+  ArrayData* old = arrOf(v);
   fresh->items.resize(size_t(n));
   size_t keepN = old ? std::min(old->items.size(), size_t(n)) : 0;
   for (size_t k = 0; k < keepN; ++k) fresh->items[k] = old->items[k];
-  for (size_t k = keepN; k < size_t(n); ++k) initValue(elem, fresh->items[k]);
-  p->t = VT::Arr;
-  p->i = 0;
-  p->h = std::move(fresh);
+  for (size_t k = keepN; k < size_t(n); ++k) initValue(arr->elem, fresh->items[k]);
+  if (levels > 1)
+    for (auto& item : fresh->items) setArrayLength(item, arr->elem, lens + 1, levels - 1);
+  v.t = VT::Arr;
+  v.i = 0;
+  v.h = std::move(fresh);
+}
+}  // namespace
+
+void SetLengthE::eval(Runtime& rt, Value&) {
+  Value* p = target->ref(rt);
+  if (p->t == VT::Ref) p = p->ref;
+  std::vector<int64_t> n;
+  for (auto& l : lens) n.push_back(l->evalInt(rt));
+  if (!arr) {
+    int64_t len = std::max<int64_t>(n[0], 0);
+    checkSize(uint64_t(len));
+    p->t = VT::Str;
+    p->s.resize(size_t(len), ' ');
+    return;
+  }
+  setArrayLength(*p, arr, n.data(), n.size());
+}
+
+void CopyE::eval(Runtime& rt, Value& out) {
+  Value v;
+  src->eval(rt, v);
+  if (v.t == VT::Ref) v = *v.ref;
+  int64_t i = index ? index->evalInt(rt) : (array ? 0 : 1);
+  int64_t n = count ? count->evalInt(rt) : INT64_MAX;
+  if (!array) {
+    const std::string& s = v.s;
+    if (i < 1) i = 1;
+    if (n <= 0 || uint64_t(i) > s.size()) return out.setStr("");
+    return out.setStr(s.substr(size_t(i - 1), size_t(std::min<uint64_t>(uint64_t(n), s.size()))));
+  }
+  ArrayData* a = arrOf(v);
+  size_t len = a ? a->items.size() : 0;
+  size_t from = size_t(std::clamp<int64_t>(i, 0, int64_t(len)));
+  size_t cnt = n <= 0 ? 0 : size_t(std::min<uint64_t>(uint64_t(n), len - from));
+  auto copy = std::make_shared<ArrayData>();
+  copy->items.resize(cnt);
+  for (size_t k = 0; k < cnt; ++k) deepCopy(a->items[from + k], copy->items[k]);
+  out.clear();
+  out.t = VT::Arr;
+  out.i = 0;
+  out.h = std::move(copy);
 }
 
 void SetBinE::eval(Runtime& rt, Value& out) {

@@ -305,9 +305,17 @@ struct HighE : Expr {  // High/Low of a dynamic array or string
   int64_t evalInt(Runtime& rt) override;
   void eval(Runtime& rt, Value& out) override { out.setInt(evalInt(rt)); }
 };
+// SetLength(a, n1, n2, ...): every level of an array of arrays gets its length.
 struct SetLengthE : Expr {
-  EP target, len;
-  const Type* elem = nullptr;  // null: string
+  EP target;
+  std::vector<EP> lens;
+  const Type* arr = nullptr;  // null: string
+  void eval(Runtime& rt, Value& out) override;
+};
+// Copy of a string, or of a dynamic or open array (a new array whose elements are copied as by assignment).
+struct CopyE : Expr {
+  EP src, index, count;  // index, count may be null for arrays
+  bool array = false;
   void eval(Runtime& rt, Value& out) override;
 };
 struct IncDecE : Expr {

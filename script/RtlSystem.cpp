@@ -8,13 +8,6 @@ namespace orv::script {
 
 void registerSystem(Registry& r) {
   const std::string u = "System";
-  r.addRoutine(u, "function Copy(const S: string; Index, Count: Integer): string;", [](HostCall& c) {
-    const std::string& s = c.argStr(0);
-    int64_t i = c.argInt(1), n = c.argInt(2);
-    if (i < 1) i = 1;
-    if (n <= 0 || size_t(i) > s.size()) return c.returnStr("");
-    c.returnStr(s.substr(size_t(i - 1), size_t(n)));
-  });
   r.addRoutine(u, "function Pos(const SubStr, S: string): Integer;", [](HostCall& c) {
     const std::string &sub = c.argStr(0), &s = c.argStr(1);
     if (sub.empty()) return c.returnInt(0);

@@ -309,6 +309,33 @@ begin
     on E: EAccessViolation do print('freed');
   end;
 end.)", "no handler\nmain got OK\nform2 second\nform2 second\nTrue\nno handler\nfreed"},
+    {"ArrayCopyAndLengthsAndClassType", R"(
+type TA = array of Integer; TM = array of array of string;
+  TFoo = class end; TBar = class(TFoo) end;
+var a, b: TA; m: TM; i, j: Integer; o: TFoo; c: TClass;
+begin
+  SetLength(a, 5);
+  for i := 0 to 4 do a[i] := i * 10;
+  b := Copy(a, 1, 3);
+  b[0] := 99;
+  print(Length(b)); print(b[0]); print(a[1]);
+  b := Copy(a);
+  print(Length(b));
+  b := Copy(a, 3);
+  print(Length(b)); print(b[0]);
+  b := Copy(a, 10, 2); print(Length(b));
+  print(Copy('hello', 2, 3));
+  SetLength(m, 3, 4);
+  print(Length(m)); print(Length(m[2]));
+  m[1][2] := 'x';
+  SetLength(m, 4, 2);
+  print(Length(m[3])); print(Length(m[1])); print(m[1][1] + '|');
+  o := TBar.Create;
+  c := o.ClassType;
+  print(c.ClassName);
+  print(o.ClassType = TBar);
+  print(o.ClassType = TFoo);
+end.)", "3\n99\n10\n5\n2\n30\n0\nell\n3\n4\n2\n2\n|\nTBar\nTrue\nFalse"},
 };
 
 class DialectTest : public ::testing::TestWithParam<Case> {};
