@@ -66,6 +66,7 @@ struct AstProperty {
   std::vector<AstParam> index;
   std::unique_ptr<AstType> type;
   std::string read, write;
+  ExprP indexValue;  // "index n": passed to the accessors first
   bool isDefault = false;
 };
 

@@ -668,6 +668,7 @@ struct Binder::Impl {
 
   void defineClass(ClassInfo* c, const AstClassBody& body) {
     ClassInfo* parent = objectClass;
+    if (body.parents.size() > 1) error(c->loc, "Interfaces are not supported: '" + body.parents[1] + "'");
     if (!body.parents.empty()) {
       const Type* pt = lookupTypeName(body.parents[0]);
       if (!pt || pt->kind != Kind::Class) error(c->loc, "Undeclared class '" + body.parents[0] + "'");
@@ -709,11 +710,20 @@ struct Binder::Impl {
           x.type = ip.type ? resolveType(*ip.type) : tError;
           pi->index.push_back(x);
         }
+      if (p.indexValue) {
+        EP iv = bindConst(*p.indexValue);
+        if (iv && iv->type->isOrdinal()) {
+          pi->hasIndexValue = true;
+          pi->indexValue = static_cast<ConstE*>(iv.get())->v.i;
+        } else if (iv) {
+          error(p.indexValue->loc, "Ordinal constant expected");
+        }
+      }
       auto access = [&](const std::string& nm, int& field, std::vector<Routine*>& rs) {
         if (nm.empty()) return;
         const Type* ft = nullptr;
         int fi = c->findField(lower(nm), &ft);
-        if (fi >= 0 && pi->index.empty()) {
+        if (fi >= 0 && pi->index.empty() && !pi->hasIndexValue) {
           field = fi;
           return;
         }
@@ -1174,7 +1184,7 @@ struct Binder::Impl {
       error(loc, p->index.empty() ? "Property '" + p->name + "' has no index" : "Property '" + p->name + "' needs an index");
       return errExpr(loc);
     }
-    if (p->readField >= 0 && (p->writeField >= 0 || p->write.empty()) && p->index.empty() &&
+    if (p->readField >= 0 && (p->writeField >= 0 || p->write.empty()) && p->index.empty() && !p->hasIndexValue &&
         (p->writeField == p->readField || p->write.empty())) {
       auto f = std::make_unique<FieldE>();
       f->obj = it.self();
@@ -1216,6 +1226,7 @@ struct Binder::Impl {
     }
     auto idxArgs = [&]() {
       std::vector<EP> v;
+      if (p->hasIndexValue) v.push_back(constant(tInt, Value::ofInt(p->indexValue), loc));
       for (size_t k = 0; k < idxSlots.size(); ++k) v.push_back(varNode(idxSlots[k], curLevel(), false, p->index[k].type, loc));
       return v;
     };

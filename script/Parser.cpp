@@ -36,8 +36,12 @@ Parser::DepthGuard::DepthGuard(Parser& parser) : p(parser) {
 }
 
 // Too deep nesting ends the parse: recovering inside it would only report the same fault again.
-void Parser::tooDeep() {
-  error(tok().loc, "Nesting too deep");
+void Parser::tooDeep() { unsupported("Nesting too deep"); }
+
+// A construct the language here lacks ends the parse with one message naming it: the text after it
+// would only give follow-on errors.
+void Parser::unsupported(const std::string& what) {
+  error(tok().loc, what);
   throw TooDeep{};
 }
 
@@ -242,6 +246,7 @@ void Parser::parseConstSection(AstDecls& out) {
     d.names.push_back(take().text);
     if (accept(Tok::Colon)) d.type = parseType();
     expect(Tok::Eq);
+    if (d.type && is(Tok::LParen) && is(Tok::Ident, 1) && is(Tok::Colon, 2)) unsupported("Typed record constants are not supported");
     if (d.type && is(Tok::LParen) && !is(Tok::RParen, 1)) {
       // typed array constant: (a, b, c)
       auto e = std::make_unique<AstExpr>();
@@ -401,6 +406,7 @@ TypeP Parser::parseType() {
   auto t = std::make_unique<AstType>();
   t->loc = tok().loc;
   accept(Tok::KwPacked);
+  if (is(Tok::KwInterface) || isWord("dispinterface")) unsupported("Interfaces are not supported");
   switch (tok().kind) {
     case Tok::KwString:
       take();
@@ -444,6 +450,9 @@ TypeP Parser::parseType() {
       take();
       t->k = TK2::Record;
       parseFieldList(t->fields, false);
+      if (is(Tok::KwProcedure) || is(Tok::KwFunction) || is(Tok::KwConstructor) || is(Tok::KwProperty) || is(Tok::KwClass) ||
+          isWord("private") || isWord("public") || isWord("strict"))
+        unsupported("Record methods are not supported");
       expect(Tok::KwEnd);
       return t;
     case Tok::KwClass:
@@ -586,7 +595,8 @@ AstProperty Parser::parseProperty() {
   for (;;) {
     if (isWord("read")) { take(); p.read = expectIdent(); while (accept(Tok::Dot)) p.read += "." + expectIdent(); }
     else if (isWord("write")) { take(); p.write = expectIdent(); while (accept(Tok::Dot)) p.write += "." + expectIdent(); }
-    else if (isWord("index") || isWord("stored") || isWord("implements")) { take(); parseExpr(); }
+    else if (isWord("index")) { take(); p.indexValue = parseExpr(); }
+    else if (isWord("stored") || isWord("implements")) { take(); parseExpr(); }
     else if (isWord("default")) { take(); if (!is(Tok::Semi)) parseExpr(); }
     else if (isWord("nodefault")) take();
     else break;

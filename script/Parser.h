@@ -27,8 +27,9 @@ class Parser {
 
  private:
   struct ParseError {};
-  struct TooDeep {};
+  struct TooDeep {};  // ends the whole parse
   [[noreturn]] void tooDeep();
+  [[noreturn]] void unsupported(const std::string& what);
 
   const Token& tok(size_t k = 0);
   Token take();

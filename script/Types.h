@@ -117,6 +117,8 @@ struct PropertyInfo {
   std::vector<ParamInfo> index;
   int readField = -1, writeField = -1;
   std::vector<Routine*> read, write;
+  bool hasIndexValue = false;  // "index n": n goes to the accessors before the value
+  int64_t indexValue = 0;
   bool isDefault = false;
 };
 

@@ -336,6 +336,31 @@ begin
   print(o.ClassType = TBar);
   print(o.ClassType = TFoo);
 end.)", "3\n99\n10\n5\n2\n30\n0\nell\n3\n4\n2\n2\n|\nTBar\nTrue\nFalse"},
+    {"IndexSpecifiers", R"(
+type
+  TRect = class
+    FCoords: array[0..3] of Integer;
+    function GetCoord(Index: Integer): Integer;
+    procedure SetCoord(Index: Integer; Value: Integer);
+    property Left: Integer index 0 read GetCoord write SetCoord;
+    property Top: Integer index 1 read GetCoord write SetCoord;
+    property Right: Integer index 2 read GetCoord;
+  end;
+function TRect.GetCoord(Index: Integer): Integer; begin Result := FCoords[Index]; end;
+procedure TRect.SetCoord(Index: Integer; Value: Integer); begin print('set ' + IntToStr(Index)); FCoords[Index] := Value; end;
+var r: TRect;
+begin
+  r := TRect.Create;
+  r.Left := 5; r.Top := 7;
+  print(r.Left + r.Top);
+  print(r.Right);
+end.)", "set 0\nset 1\n12\n0"},
+    // Features the language here lacks are named in one message.
+    {"NoInterfaces", "type I = interface procedure X; end; begin end.", "!Interfaces are not supported"},
+    {"NoInterfacesOnClasses", "type T = class(TObject, IUnknown) end; begin end.", "!Interfaces are not supported: 'IUnknown'"},
+    {"NoRecordMethods", "type R = record x: Integer; procedure P; end; begin end.", "!Record methods are not supported"},
+    {"NoTypedRecordConstants", "type R = record x, y: Integer; end; const P: R = (x: 1; y: 2); begin end.",
+     "!Typed record constants are not supported"},
 };
 
 class DialectTest : public ::testing::TestWithParam<Case> {};
@@ -346,7 +371,7 @@ TEST_P(DialectTest, PrintsWhatTheDialectPrints) {
   Outcome o = runScript(c.code);
   if (c.expected[0] == '!') {
     ASSERT_FALSE(o.compiled);
-    ASSERT_FALSE(o.errors.empty());
+    ASSERT_EQ(o.errors.size(), 1u) << o.errors.back();
     EXPECT_NE(o.errors[0].find(c.expected + 1), std::string::npos) << o.errors[0];
     return;
   }
