@@ -279,3 +279,22 @@ TEST(ExportCommands, ExcelGaugeCountsEveryTableOfTheList)
     EXPECT_EQ(maximum, w.Db->TableCount()); // the two schema tables and the two user tables
     EXPECT_EQ(maximum, 4);
 }
+
+TEST(ExportCommands, ClosingTheWindowDuringAnExcelExportCancelsItAndClosesAfterwards)
+{
+    TExportWindow w(TwoTables);
+    w.Form().show();
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (ProgressForm && ProgressForm->bsSkinStdLabel1->text() == "正在导出数据，稍后。。。") {
+            closer.stop();
+            w.Form().close();
+            EXPECT_TRUE(w.Form().isVisible()); // kept open while the export still runs
+        }
+    });
+    closer.start(0);
+    EXPECT_EQ(w.Run([&] { w.Form().ExportToExcel(QString::fromStdString(w.Target("c.xls"))); }),
+              std::vector<QString>{"操作已取消"});
+    EXPECT_FALSE(w.Form().isVisible());
+    EXPECT_EQ(w.Files(), std::vector<std::string>{"exp.db"});
+}
