@@ -318,3 +318,16 @@ TEST_F(ExportTest, XmlCancelAndEngineErrors)
 
     EXPECT_NE(MessageOf([&] { KvWriteXmlExport(source, Dir.File("missing/x.xml"), {}, {}); }), "<no exception>");
 }
+
+TEST_F(ExportTest, AKeyedDatabaseIsReadThroughAConnectionWithTheSameKey)
+{
+    TKvSqliteDataBase *db = Pool.CreateDb(Dir.File("keyed.db"), "keyed", "secret");
+    ASSERT_TRUE(db->ExecSql("create table k(a)"));
+    ASSERT_TRUE(db->ExecSql("insert into k values('hidden')"));
+    db->RefreshTables();
+    const TXmlExport x = Xml(db);
+    ASSERT_EQ(x.TableTags(), std::vector<std::string>{"k"});
+    EXPECT_EQ(x.Tables[0].Records.at(0).Attributes.at(0).second, "hidden");
+    EXPECT_EQ(Excel(db).Sheets.at(0).Cell(1, 0), "hidden");
+    EXPECT_TRUE(Hooks.Errors.empty());
+}
