@@ -94,6 +94,7 @@ TFrmCreateTable::TFrmCreateTable(QWidget *parent) : QDialog(parent)
     bsSkinListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     bsSkinListView1->setHeaderLabels({"字段名称", "数据类型", "默认值", "约束"});
     bsSkinListView1->header()->setStretchLastSection(true);
+    bsSkinListView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     bsSkinListView1->setColumnWidth(0, 100);
     bsSkinListView1->setColumnWidth(1, 135);
     bsSkinListView1->setColumnWidth(2, 80);
@@ -112,10 +113,14 @@ TFrmCreateTable::TFrmCreateTable(QWidget *parent) : QDialog(parent)
     name->addWidget(EdtTableName);
     auto *group = new QGroupBox("字段信息", this);
     auto *side = new QVBoxLayout;
-    for (QPushButton *b : {bsSkinButton4, bsSkinButton5, bsSkinButton6, bsSkinButton7, bsSkinButton8})
+    // Narrow buttons leave the list room for its four columns.
+    for (QPushButton *b : {bsSkinButton4, bsSkinButton5, bsSkinButton6, bsSkinButton7, bsSkinButton8}) {
+        b->setFixedWidth(72);
         side->addWidget(b);
+    }
     side->addStretch();
     auto *inGroup = new QHBoxLayout(group);
+    inGroup->setContentsMargins(6, 6, 6, 6);
     inGroup->addWidget(bsSkinListView1, 1);
     inGroup->addLayout(side);
     auto *buttons = new QHBoxLayout;
@@ -123,6 +128,7 @@ TFrmCreateTable::TFrmCreateTable(QWidget *parent) : QDialog(parent)
     buttons->addWidget(bsSkinButton1);
     buttons->addWidget(bsSkinButton2);
     auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
     layout->addLayout(name);
     layout->addWidget(group, 1);
     layout->addLayout(buttons);

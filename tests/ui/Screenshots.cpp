@@ -20,6 +20,8 @@
 
 // The dialogs' pictures (ScreenshotsDialogs.cpp).
 void ShootDialogs(const std::function<void(QWidget &, const QString &)> &grab);
+// The table designer, the column dialog and the editor tabs (ScreenshotsDesigner.cpp).
+void ShootDesigner(TKvFormMain &form, TKvTreeNode *db, const std::function<void(QWidget &, const QString &)> &grab);
 
 int main(int argc, char **argv)
 {
@@ -75,6 +77,7 @@ int main(int argc, char **argv)
     prompt.show();
     grab(prompt, "prompt");
     ShootDialogs(grab);
+    ShootDesigner(form, db, grab);
 
     // The Excel export of a table too long for one sheet: its progress window while the file is written,
     // and the message at the end.
