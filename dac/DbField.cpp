@@ -254,6 +254,9 @@ TDateTime TField::AsDateTime() const
     default:
         return {};
     }
+    // A millisecond Unix time in a DATETIME column is no date: never read it past the calendar.
+    if (!IsValidDateTime(dt))
+        NotValid(c.Kind == ckInteger ? std::to_string(c.Int) : FloatToText(dt.Value), "date and time");
     if (FDataType == ftDate)
         dt.Value = std::trunc(dt.Value);
     else if (FDataType == ftTime)

@@ -1,5 +1,7 @@
 #include "sqlite/DateTimeUtil.h"
 
+#include "sqlite/LiteError.h"
+
 #include <cmath>
 #include <algorithm>
 #include <cstdio>
@@ -39,6 +41,19 @@ bool IsValidDate(int year, int month, int day)
     return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
 }
 
+bool IsValidDateTime(TDateTime dt)
+{
+    // 0001-01-01 is day -693593; the day after 9999-12-31 is 2958466.
+    return std::isfinite(dt.Value) && dt.Value > -693594.0 && dt.Value < 2958466.0;
+}
+
+TDateTime CheckDateTime(TDateTime dt)
+{
+    if (!IsValidDateTime(dt))
+        throw Exception("'" + FloatToText(dt.Value) + "' is not a valid date and time");
+    return dt;
+}
+
 TDateTime EncodeDate(int year, int month, int day)
 {
     int64_t days = 0;
@@ -64,6 +79,7 @@ TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int
 
 void DecodeDate(TDateTime dt, int &year, int &month, int &day)
 {
+    CheckDateTime(dt);
     int64_t days = 0, ms = 0;
     Split(dt, days, ms);
     int64_t n = days + kDelphiEpochOffset; // days since 0001-01-01
@@ -86,6 +102,7 @@ void DecodeDate(TDateTime dt, int &year, int &month, int &day)
 
 void DecodeTime(TDateTime dt, int &hour, int &minute, int &second, int &msec)
 {
+    CheckDateTime(dt);
     int64_t days = 0, ms = 0;
     Split(dt, days, ms);
     hour = static_cast<int>(ms / 3600000);

@@ -5,6 +5,11 @@
 #include <string>
 
 bool IsValidDate(int year, int month, int day);
+// A date-time number within the years 1 to 9999: finite, from 0001-01-01 to 9999-12-31 23:59:59.999.
+bool IsValidDateTime(TDateTime dt);
+// dt itself; a number outside the years 1 to 9999, NaN or an infinity raises a conversion error
+// ("'1.7e+12' is not a valid date and time").
+TDateTime CheckDateTime(TDateTime dt);
 TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeTime(int hour, int minute, int second, int msec);
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec);
@@ -12,6 +17,7 @@ void DecodeDate(TDateTime dt, int &year, int &month, int &day);
 void DecodeTime(TDateTime dt, int &hour, int &minute, int &second, int &msec);
 
 // "yyyy-mm-dd", "hh:nn:ss" (24-hour clock) and the two joined by a blank: the forms bound to the engine.
+// Decoding and formatting raise for a number CheckDateTime refuses.
 std::string FormatIsoDate(TDateTime dt);
 std::string FormatIsoTime(TDateTime dt);
 std::string FormatIsoDateTime(TDateTime dt);

@@ -303,6 +303,9 @@ bool TryParseDateTimeText(std::string_view text, TDateTime &result)
         }
         size_t p = pos;
         SkipBlanks(s, p);
+        // ISO 8601 joins date and time with a "T", as the engine's date functions accept.
+        if (p == pos && p < s.size() && (s[p] == 'T' || s[p] == 't'))
+            ++p;
         double time = 0;
         if (p > pos && ReadTime(s, p, time, false)) {
             // Whatever follows a readable time is ignored.

@@ -173,6 +173,6 @@ bool TVariant::AsBoolean() const
 TDateTime TVariant::AsDateTime() const
 {
     if (Type() == TVarType::DateTime)
-        return std::get<TDateTime>(FValue);
-    return TDateTime{AsDouble()};
+        return CheckDateTime(std::get<TDateTime>(FValue));
+    return CheckDateTime(TDateTime{AsDouble()});
 }
