@@ -8,10 +8,14 @@
 #include "ui/KvUiDataModule.h"
 #include "ui/KvUiHooks.h"
 
+#include <csignal>
 #include <memory>
 
 int main(int argc, char **argv)
 {
+    // A file-size limit makes a write fail with EFBIG, reported as a failed save ("保存失败"), instead of
+    // ending the program and every unsaved setting with it.
+    std::signal(SIGXFSZ, SIG_IGN);
     // The script library is registered once, before anything else exists.
     KvScriptRegistry();
     TKvApplication app(argc, argv);

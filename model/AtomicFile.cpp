@@ -1,6 +1,7 @@
 #include "model/AtomicFile.h"
 
 #include <atomic>
+#include <filesystem>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +41,61 @@ bool ReadWholeFile(const std::string &path, std::string &bytes, std::string &err
     return true;
 }
 
+namespace {
+// Writes all bytes; false with errno set.
+bool WriteAll(int fd, const std::string &bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string TempPrefix(const std::string &path) { return path + ".tmp-"; }
+} // namespace
+
+bool WriteFileInPlace(const std::string &path, const std::string &bytes, std::string &error)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) {
+        error = ErrnoText(errno);
+        return false;
+    }
+    if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) {
+        error = ErrnoText(errno);
+        ::close(fd);
+        return false;
+    }
+    if (::close(fd) != 0) {
+        error = ErrnoText(errno);
+        return false;
+    }
+    return true;
+}
+
+void RemoveLeftoverTempFiles(const std::string &path)
+{
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    const std::string prefix = TempPrefix(target.filename().string());
+    const std::string mine = prefix + std::to_string(::getpid()) + "-";
+    std::error_code ec;
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) == 0 && name.compare(0, mine.size(), mine) != 0 &&
+            it->is_regular_file(ec))
+            fs::remove(it->path(), ec);
+    }
+}
+
 bool WriteFileAtomically(const std::string &path, const std::string &bytes, std::string &error)
 {
     // An old file's permissions are kept; a new file gets 0644 less the umask, applied by open itself.
@@ -49,7 +105,7 @@ bool WriteFileAtomically(const std::string &path, const std::string &bytes, std:
     int fd = -1;
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        temp = TempPrefix(path) + std::to_string(::getpid()) + "-" + std::to_string(counter++);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0 && errno != EEXIST) {
             error = ErrnoText(errno);
@@ -69,16 +125,9 @@ bool WriteFileAtomically(const std::string &path, const std::string &bytes, std:
     if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0)
         return fail(errno);
 
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(errno);
-        }
-        done += static_cast<size_t>(n);
-    }
+    // With SIGXFSZ ignored, a file-size limit is an EFBIG here, not the end of the program.
+    if (!WriteAll(fd, bytes))
+        return fail(errno);
     if (::fsync(fd) != 0)
         return fail(errno);
     if (::close(fd) != 0) {

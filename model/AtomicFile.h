@@ -10,3 +10,11 @@ bool ReadWholeFile(const std::string &path, std::string &bytes, std::string &err
 // The new file keeps the old file's permissions (0644 less the umask for a new file). Safe to call
 // from several threads.
 bool WriteFileAtomically(const std::string &path, const std::string &bytes, std::string &error);
+
+// Rewrites an existing file in place (truncate, write, fsync): for a file that may be written while its
+// folder may not, where no temporary file can be made. Not atomic; false with the reason in error.
+bool WriteFileInPlace(const std::string &path, const std::string &bytes, std::string &error);
+
+// Removes the temporary files WriteFileAtomically left beside path in a run that ended before its
+// rename (a crash, a kill); those of this process stay.
+void RemoveLeftoverTempFiles(const std::string &path);

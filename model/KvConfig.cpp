@@ -3,9 +3,13 @@
 #include "model/AtomicFile.h"
 #include "model/KvHooks.h"
 #include "sqlite/LiteCall.h"
+#include "sqlite/LiteError.h"
 #include "sqlite/TextUtil.h"
 
 #include <cerrno>
+#include <filesystem>
+#include <set>
+#include <unistd.h>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -60,6 +64,27 @@ bool FileExists(const std::string &path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+// The file a symbolic link leads to, so that a save replaces the target and keeps the link.
+std::string WrittenPath(const std::string &path)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_symlink(path, ec))
+        return path;
+    const std::filesystem::path target = std::filesystem::weakly_canonical(path, ec);
+    return ec ? path : target.string();
+}
+
+// The first of name.bad, name.bad.1, name.bad.2 ... that is not taken: an earlier one is never replaced.
+std::string FreeBadName(const std::string &fileName)
+{
+    const std::string base = fileName + ".bad";
+    if (!FileExists(base))
+        return base;
+    for (int i = 1;; ++i)
+        if (const std::string name = base + "." + std::to_string(i); !FileExists(name))
+            return name;
+}
+
 } // namespace
 
 std::string TKvConfig::DefaultDllPath() { return ProgramFolder() + "libsqlite3.so"; }
@@ -74,6 +99,8 @@ TKvConfig::TKvConfig(std::string fileName, IKvConfigPool *pool)
 {
     FDllPath = DefaultDllPath();
     FSearchDirs = DefaultSearchDirs();
+    // Temporary files of a run that ended before its rename.
+    RemoveLeftoverTempFiles(WrittenPath(FFileName));
 
     bool loaded = false;
     if (FileExists(FFileName)) {
@@ -105,7 +132,7 @@ xmlNode *TKvConfig::Root() const { return xmlDocGetRootElement(FXml.get()); }
 
 void TKvConfig::KeepUnreadableFile(const std::string &reason)
 {
-    const std::string bad = FFileName + ".bad";
+    const std::string bad = FreeBadName(FFileName);
     std::string message = "配置文件“" + FFileName + "”无法读取（" + reason + "）";
     if (std::rename(FFileName.c_str(), bad.c_str()) == 0)
         message += "，已将其保存为“" + bad + "”。本次运行使用默认配置。";
@@ -218,11 +245,29 @@ bool TKvConfig::SaveConfig()
     SetNodeText(FSearchDirsNode, FSearchDirs);
 
     std::string bytes, error;
-    if (!SerializeXml(FXml.get(), FEncoding, bytes, error) || !WriteFileAtomically(FFileName, bytes, error)) {
+    if (!SerializeXml(FXml.get(), FEncoding, bytes, error)) {
         KvHooks().ShowError("配置文件“" + FFileName + "”保存失败（" + error + "），原有文件保持不变。");
         return false;
     }
-    return true;
+    // What is written must read back as itself, or the next start would lose every setting.
+    std::string again;
+    TXmlDocPtr reread = ParseXmlBytes(bytes, error);
+    if (!reread || !SerializeXml(reread.get(), FEncoding, again, error) || again != bytes) {
+        KvHooks().ShowError("配置文件“" + FFileName + "”保存失败（写出的内容无法按原样读回），原有文件保持不变。");
+        return false;
+    }
+    const std::string target = WrittenPath(FFileName);
+    if (WriteFileAtomically(target, bytes, error))
+        return true;
+    // A file that may be written in a folder that may not: no temporary file can be made beside it, so
+    // the checked bytes are written over it in place. Only then: any other failure keeps the old file.
+    const std::filesystem::path folder = std::filesystem::path(target).parent_path();
+    std::string inPlaceError;
+    if (FileExists(target) && ::access(target.c_str(), W_OK) == 0 &&
+        ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0 && WriteFileInPlace(target, bytes, inPlaceError))
+        return true;
+    KvHooks().ShowError("配置文件“" + FFileName + "”保存失败（" + error + "），原有文件保持不变。");
+    return false;
 }
 
 void TKvConfig::WriteBool(const char *name, bool value) { SetAttribute(Root(), name, BoolText(value)); }
@@ -230,6 +275,8 @@ void TKvConfig::WriteBool(const char *name, bool value) { SetAttribute(Root(), n
 std::vector<TKvRegisteredDb> TKvConfig::RegisteredDbs() const
 {
     std::vector<TKvRegisteredDb> dbs;
+    std::set<std::string> taken; // lower-case names, as the pool compares them
+    std::string renamed;
     for (xmlNode *c = FRegisterDbNode ? FRegisterDbNode->children : nullptr; c; c = c->next) {
         if (c->type != XML_ELEMENT_NODE)
             continue;
@@ -237,7 +284,19 @@ std::vector<TKvRegisteredDb> TKvConfig::RegisteredDbs() const
         GetAttribute(c, "DbFile", db.DbFile);
         GetAttribute(c, "DbName", db.DbName);
         db.HasPwd = ReadBool(c, "HasPwd", false);
+        // A name given twice would be refused by the pool and so dropped from the file at exit.
+        if (!taken.insert(LowerCaseAscii(db.DbName)).second) {
+            std::string unique;
+            for (int i = 2; !taken.insert(LowerCaseAscii(unique = db.DbName + "(" + std::to_string(i) + ")")).second; ++i) {
+            }
+            renamed += "\n“" + db.DbName + "”→“" + unique + "”（" + db.DbFile + "）";
+            db.DbName = unique;
+        }
         dbs.push_back(std::move(db));
+    }
+    if (!renamed.empty() && !FToldDuplicates) {
+        FToldDuplicates = true;
+        KvHooks().ShowInfo("配置文件中有重复的数据库名称，已改用以下名称注册：" + renamed);
     }
     return dbs;
 }
@@ -299,6 +358,9 @@ TKvSettings TKvConfig::Settings() const
 
 void TKvConfig::ApplySettings(const TKvSettings &values)
 {
+    // Refused before anything changes: the file could not keep these, and every save would fail.
+    if (!IsXmlSafeText(values.DllPath) || !IsXmlSafeText(values.SearchDirs))
+        throw Exception(KvConfigMsg::UnsafeSetting);
     SetShowTableValuesLimit(values.ShowTableValuesLimit);
     SetShowMemoryDb(values.ShowMemoryDb);
     if (!SameTextAscii(values.SearchDirs, FSearchDirs)) {

@@ -58,7 +58,8 @@ public:
     const std::string &SearchDirs() const { return FSearchDirs; }
     TKvDataTypeList &DataTypes() { return FDataTypes; }
 
-    // The databases of the RegisterDb element, in document order.
+    // The databases of the RegisterDb element, in document order. A name given twice is registered
+    // under "name(2)", "name(3)" ...; the user is told once.
     std::vector<TKvRegisteredDb> RegisteredDbs() const;
     // Replaces RegisterDb by a new empty element, the root's last child.
     void ClearRegisteredDbs();
@@ -80,7 +81,8 @@ public:
     bool ShowSettingsDialog();
     TKvSettings Settings() const;
     // What a confirmed settings dialog does, in the dialog's order; tells the main window
-    // (SearchDirsChanged) when the search folders changed other than in letter case.
+    // (SearchDirsChanged) when the search folders changed other than in letter case. A path the file
+    // cannot hold (control characters, invalid UTF-8) is refused before anything changes.
     void ApplySettings(const TKvSettings &values);
 
     // The defaults that depend on the program folder.
@@ -117,4 +119,13 @@ private:
     xmlNode *FDataTypesNode = nullptr;
     // An unreadable file that could not be moved aside must not be overwritten.
     bool FMustNotReplace = false;
+    // Duplicate database names in the file are told once.
+    mutable bool FToldDuplicates = false;
 };
+
+namespace KvConfigMsg {
+inline constexpr const char *UnsafeSetting =
+    "SQLite动态库路径或脚本搜索目录含有控制字符或无效的 UTF-8 字节，配置文件无法保存，请更换。";
+inline constexpr const char *UnsafeRegistration =
+    "数据库名称或文件路径含有控制字符或无效的 UTF-8 字节，配置文件无法保存，请更换。";
+} // namespace KvConfigMsg

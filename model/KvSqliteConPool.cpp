@@ -1,6 +1,7 @@
 #include "model/KvSqliteConPool.h"
 
 #include "model/KvHooks.h"
+#include "model/KvConfig.h"
 #include "model/KvQuote.h"
 #include "sqlite/LiteError.h"
 #include "sqlite/TextUtil.h"
@@ -55,6 +56,12 @@ void TKvSqliteConPool::RefuseRegisteredName(const std::string &DbName) const
         throw Exception("数据库名称\"" + DbName + "\"已经被注册，请重新命名");
 }
 
+void TKvSqliteConPool::RefuseUnsavable(const std::string &FileName, const std::string &DbName)
+{
+    if (!IsXmlSafeText(FileName) || !IsXmlSafeText(DbName))
+        throw Exception(KvConfigMsg::UnsafeRegistration);
+}
+
 void TKvSqliteConPool::RefuseRegisteredFile(const std::string &FileName) const
 {
     const std::string wanted = CanonicalPath(FileName);
@@ -76,6 +83,7 @@ TKvSqliteDataBase *TKvSqliteConPool::CreateDb(const std::string &FileName, const
                                               const std::string &Pwd)
 {
     const std::string name = TrimText(DbName).empty() ? DerivedName(FileName) : DbName;
+    RefuseUnsavable(FileName, name);
     RefuseRegisteredName(name);
     RefuseRegisteredFile(FileName);
     std::error_code ec;
@@ -99,6 +107,7 @@ TKvSqliteDataBase *TKvSqliteConPool::CreateDb(const std::string &FileName, const
 TKvSqliteDataBase *TKvSqliteConPool::RegisterDb(const std::string &FileName, const std::string &DbName,
                                                 const std::string &Pwd)
 {
+    RefuseUnsavable(FileName, DbName);
     RefuseRegisteredName(DbName);
     RefuseRegisteredFile(FileName);
     std::string name = DbName;

@@ -72,6 +72,8 @@ public:
 private:
     void RefuseRegisteredName(const std::string &DbName) const;
     void RefuseRegisteredFile(const std::string &FileName) const;
+    // Config.cfg must be able to keep every registered name and path.
+    static void RefuseUnsavable(const std::string &FileName, const std::string &DbName);
 
     std::unique_ptr<TDbQuery> FMetaQuery;
     std::unique_ptr<TDbQuery> FDetailQuery;

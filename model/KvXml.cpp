@@ -11,17 +11,66 @@ namespace {
 const char *Chars(const xmlChar *s) { return reinterpret_cast<const char *>(s); }
 const xmlChar *XmlChars(const char *s) { return reinterpret_cast<const xmlChar *>(s); }
 
-// Writes the encoded bytes with LF turned into CR LF. Safe on the encoded stream: no byte of a GBK
-// or UTF-8 multibyte character is 0x0A. A CR in a value never reaches here raw (it is written &#13;).
-int WriteCrLf(void *context, const char *buffer, int len)
+int Collect(void *context, const char *buffer, int len)
 {
-    auto *out = static_cast<std::string *>(context);
-    for (int i = 0; i < len; ++i) {
-        if (buffer[i] == '\n')
-            out->push_back('\r');
-        out->push_back(buffer[i]);
-    }
+    static_cast<std::string *>(context)->append(buffer, static_cast<size_t>(len));
     return len;
+}
+
+// The width and byte order of the encoding's code units, read from how it wrote the "<" that starts
+// the document: 1 for an ASCII superset (UTF-8, GBK, Latin-1), 2 or 4 for UTF-16 and UTF-32. False for
+// anything else (EBCDIC...), whose line ends we cannot rewrite safely.
+bool CodeUnitOf(const std::string &bytes, size_t &start, int &width, bool &bigEndian)
+{
+    auto at = [&](size_t i, const char *pattern, size_t n) { return bytes.compare(i, n, pattern, n) == 0; };
+    start = 0;
+    for (const auto &[bom, n] : {std::pair{"\xEF\xBB\xBF", 3}, std::pair{"\xFF\xFE\0\0", 4}, std::pair{"\0\0\xFE\xFF", 4},
+                                 std::pair{"\xFF\xFE", 2}, std::pair{"\xFE\xFF", 2}})
+        if (at(0, bom, static_cast<size_t>(n))) {
+            start = static_cast<size_t>(n);
+            break;
+        }
+    const struct {
+        const char *Lt;
+        size_t Size;
+        int Width;
+        bool Big;
+    } forms[] = {{"<\0\0\0", 4, 4, false}, {"\0\0\0<", 4, 4, true}, {"<\0", 2, 2, false}, {"\0<", 2, 2, true}, {"<", 1, 1, false}};
+    for (const auto &f : forms)
+        if (at(start, f.Lt, f.Size)) {
+            width = f.Width;
+            bigEndian = f.Big;
+            return true;
+        }
+    return false;
+}
+
+// Every LF code unit becomes CR LF in the same encoding. Done on whole code units after encoding: a
+// byte-wise insert would split UTF-16 and UTF-32 characters. A CR in a value never reaches here raw
+// (it is written &#13;), and no byte of a GBK or UTF-8 multibyte character is 0x0A.
+bool EncodedLfToCrLf(std::string &bytes)
+{
+    size_t start = 0;
+    int width = 1;
+    bool big = false;
+    if (!CodeUnitOf(bytes, start, width, big))
+        return false;
+    auto unit = [&](char ch) {
+        std::string u(static_cast<size_t>(width), '\0');
+        u[big ? u.size() - 1 : 0] = ch;
+        return u;
+    };
+    const std::string lf = unit('\n'), cr = unit('\r');
+    std::string out = bytes.substr(0, start);
+    out.reserve(bytes.size() + bytes.size() / 16);
+    for (size_t i = start; i < bytes.size(); i += static_cast<size_t>(width)) {
+        const std::string u = bytes.substr(i, static_cast<size_t>(width));
+        if (u == lf)
+            out += cr;
+        out += u;
+    }
+    bytes.swap(out);
+    return true;
 }
 
 } // namespace
@@ -126,7 +175,7 @@ bool SerializeXml(xmlDoc *doc, const std::string &encoding, std::string &bytes, 
 {
     bytes.clear();
     xmlSaveCtxtPtr save =
-        xmlSaveToIO(WriteCrLf, nullptr, &bytes, encoding.empty() ? nullptr : encoding.c_str(), XML_SAVE_FORMAT);
+        xmlSaveToIO(Collect, nullptr, &bytes, encoding.empty() ? nullptr : encoding.c_str(), XML_SAVE_FORMAT);
     if (!save) {
         error = "unsupported encoding \"" + encoding + "\"";
         return false;
@@ -135,6 +184,41 @@ bool SerializeXml(xmlDoc *doc, const std::string &encoding, std::string &bytes, 
     if (xmlSaveClose(save) < 0 || rc < 0) {
         error = "the document cannot be written in the encoding \"" + encoding + "\"";
         return false;
+    }
+    if (!EncodedLfToCrLf(bytes)) {
+        error = "the encoding \"" + encoding + "\" is not one whose line ends can be written";
+        return false;
+    }
+    return true;
+}
+
+bool IsXmlSafeText(const std::string &text)
+{
+    // Valid UTF-8 of characters XML 1.0 allows: tab, LF, CR and from U+0020 on, without surrogates,
+    // U+FFFE and U+FFFF.
+    const auto *p = reinterpret_cast<const unsigned char *>(text.data());
+    const auto *end = p + text.size();
+    while (p < end) {
+        const unsigned c = *p;
+        if (c < 0x80) {
+            if (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                return false;
+            ++p;
+            continue;
+        }
+        const int n = c >= 0xF0 && c <= 0xF4 ? 3 : c >= 0xE0 ? 2 : c >= 0xC2 && c < 0xE0 ? 1 : -1;
+        if (n < 0 || c > 0xF4 || end - p <= n)
+            return false;
+        unsigned cp = c & (0x3F >> n);
+        for (int i = 1; i <= n; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        const unsigned minimum = n == 1 ? 0x80 : n == 2 ? 0x800 : 0x10000;
+        if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF)
+            return false;
+        p += n + 1;
     }
     return true;
 }

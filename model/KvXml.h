@@ -32,5 +32,7 @@ void SetNodeText(xmlNode *element, const std::string &text);
 std::string ElementName(const xmlNode *element);
 
 // The document in the given encoding (empty: UTF-8), nested elements indented by two blanks, every
-// line ended by CR LF. False with the reason in error.
+// line ended by CR LF in that encoding. False with the reason in error.
 bool SerializeXml(xmlDoc *doc, const std::string &encoding, std::string &bytes, std::string &error);
+// Text that Config.cfg can hold and read back: valid UTF-8, no character XML 1.0 forbids.
+bool IsXmlSafeText(const std::string &text);

@@ -18,6 +18,7 @@ public:
     ~TConfigHooks() override { SetKvHooks(nullptr); }
 
     void ShowError(const std::string &msg) override { Errors.push_back(msg); }
+    void ShowInfo(const std::string &msg) override { Infos.push_back(msg); }
     void SearchDirsChanged() override { Messages.push_back("SearchDirsChanged"); }
     void SkinHintChanged(bool on) override { Messages.push_back(on ? "SkinHintChanged(1)" : "SkinHintChanged(0)"); }
     // Plays a user who confirms the dialog with Confirm, or cancels when there is none.
@@ -31,6 +32,7 @@ public:
     }
 
     std::vector<std::string> Errors;
+    std::vector<std::string> Infos;
     std::vector<std::string> Messages;
     std::optional<TKvSettings> Confirm;
     std::optional<TKvSettings> Shown;

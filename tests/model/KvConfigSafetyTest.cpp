@@ -1,0 +1,209 @@
+// Config.cfg is never written in a form that cannot be read back, never lost to a second bad start,
+// and a name or path it cannot hold is refused where it enters.
+#include "ConfigFakes.h"
+#include "ModelFixture.h"
+#include "TestSupport.h"
+
+#include "model/AtomicFile.h"
+#include "model/KvConfig.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using configtest::TConfigHooks;
+using configtest::TFakePool;
+using configtest::XmllintAccepts;
+using testsupport::MessageOf;
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
+using testsupport::TempDir;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Read(const std::string &path)
+{
+    std::string bytes, error;
+    ReadWholeFile(path, bytes, error);
+    return bytes;
+}
+
+void Write(const std::string &path, const std::string &bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// The file in UTF-8, through iconv: a reader we did not write.
+std::string AsUtf8(const std::string &path, const std::string &encoding)
+{
+    return RunCommand("iconv -f " + encoding + " -t UTF-8 " + ShellQuote(path));
+}
+
+class KvConfigSafetyTest : public ::testing::Test {
+protected:
+    // A run: read, register nothing new, save with the pool's databases.
+    void RunOnce(const std::string &file)
+    {
+        TKvConfig config(file, &Pool);
+        Seen = config.RegisteredDbs();
+        config.ClearRegisteredDbs();
+    }
+    TempDir Dir;
+    std::string File = Dir.File("Config.cfg");
+    TConfigHooks Hooks;
+    TFakePool Pool;
+    std::vector<TKvRegisteredDb> Seen;
+};
+
+// Files in encodings other than GBK: CR LF is written in the file's own code units.
+TEST_F(KvConfigSafetyTest, EveryDeclaredEncodingReadsBackWithCrLf)
+{
+    for (const char *encoding : {"UTF-16", "UTF-16LE", "UTF-16BE", "UTF-8", "GBK"}) {
+        SCOPED_TRACE(encoding);
+        const std::string text = std::string("<?xml version=\"1.0\" encoding=\"") + encoding +
+                                 "\"?>\n<SysConfig ShowSysTable=\"False\"><SearchDirs>/脚本</SearchDirs></SysConfig>\n";
+        Write(Dir.File("utf8.xml"), text);
+        RunCommand("iconv -f UTF-8 -t " + std::string(encoding) + " " + ShellQuote(Dir.File("utf8.xml")) + " > " +
+                   ShellQuote(File));
+        Pool.Dbs = {{"/数据/a.db", "客户", false}};
+        RunOnce(File);
+        RunOnce(File); // saved once more from what the first save wrote
+        EXPECT_TRUE(Hooks.Errors.empty()) << (Hooks.Errors.empty() ? "" : Hooks.Errors[0]);
+        EXPECT_TRUE(XmllintAccepts(File));
+        const std::string utf8 = AsUtf8(File, encoding);
+        EXPECT_NE(utf8.find("<SearchDirs>/脚本</SearchDirs>\r\n"), std::string::npos) << utf8;
+        EXPECT_NE(utf8.find("DbName=\"客户\""), std::string::npos) << utf8;
+        // Every line ends in CR LF, and no CR stands alone.
+        size_t crs = 0, crlfs = 0;
+        for (size_t i = 0; i < utf8.size(); ++i) {
+            crs += utf8[i] == '\r';
+            crlfs += utf8.compare(i, 2, "\r\n") == 0;
+        }
+        EXPECT_EQ(crs, crlfs);
+        EXPECT_EQ(std::count(utf8.begin(), utf8.end(), '\n'), static_cast<long>(crlfs));
+        TKvConfig again(File, &Pool);
+        EXPECT_FALSE(again.ShowSysTable());
+        EXPECT_EQ(again.SearchDirs(), "/脚本");
+        EXPECT_EQ(again.RegisteredDbs().at(0).DbName, "客户");
+        fs::remove(File);
+    }
+}
+
+// A name the file could not hold reaches the save anyway (from a pool that did not check): the bytes
+// are read back first, and the old file stays.
+TEST_F(KvConfigSafetyTest, BytesThatDoNotReadBackKeepTheOldFile)
+{
+    Pool.Dbs = {{"/a.db", "a", false}};
+    RunOnce(File);
+    const std::string old = Read(File);
+    Pool.Dbs = {{"/b.db", std::string("b\x01", 2), false}};
+    RunOnce(File);
+    ASSERT_EQ(Hooks.Errors.size(), 1u);
+    EXPECT_EQ(Hooks.Errors[0], "配置文件“" + File + "”保存失败（写出的内容无法按原样读回），原有文件保持不变。");
+    EXPECT_EQ(Read(File), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir.Path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(KvConfigSafetyTest, SettingsTheFileCannotHoldAreRefusedBeforeAnythingChanges)
+{
+    TKvConfig config(File, &Pool);
+    for (const std::string &bad : {std::string("/lib\x01.so"), std::string("/lib\xC3.so"), std::string("/\xED\xA0\x80")}) {
+        TKvSettings s = config.Settings();
+        s.ShowMemoryDb = !s.ShowMemoryDb;
+        s.DllPath = bad;
+        EXPECT_EQ(MessageOf([&] { config.ApplySettings(s); }), KvConfigMsg::UnsafeSetting);
+        s.DllPath = config.DllPath();
+        s.SearchDirs = bad;
+        EXPECT_EQ(MessageOf([&] { config.ApplySettings(s); }), KvConfigMsg::UnsafeSetting);
+    }
+    EXPECT_FALSE(config.ShowMemoryDb());
+    EXPECT_FALSE(Pool.ClientLibrary);
+    EXPECT_TRUE(IsXmlSafeText("tab\tand\r\nline ends, 中文, \xF0\x9F\x98\x80"));
+}
+
+TEST_F(KvConfigSafetyTest, ASymbolicLinkIsWrittenThrough)
+{
+    fs::create_directory(Dir.File("real"));
+    Pool.Dbs = {{"/a.db", "a", false}};
+    RunOnce(Dir.File("real/Config.cfg"));
+    fs::create_symlink("real/Config.cfg", File);
+    Pool.Dbs = {{"/b.db", "b", false}};
+    RunOnce(File);
+    EXPECT_TRUE(fs::is_symlink(File));
+    EXPECT_NE(Read(Dir.File("real/Config.cfg")).find("DbName=\"b\""), std::string::npos);
+}
+
+// Each unreadable start keeps its own copy; none replaces an earlier one.
+TEST_F(KvConfigSafetyTest, TwoBadStartsKeepBothFiles)
+{
+    Write(File, "first <broken");
+    RunOnce(File);
+    Write(File, "second <broken");
+    RunOnce(File);
+    EXPECT_EQ(Read(File + ".bad"), "first <broken");
+    EXPECT_EQ(Read(File + ".bad.1"), "second <broken");
+    EXPECT_EQ(Hooks.Errors.size(), 2u);
+    EXPECT_NE(Hooks.Errors[1].find(File + ".bad.1"), std::string::npos) << Hooks.Errors[1];
+}
+
+TEST_F(KvConfigSafetyTest, ADuplicateNameIsRegisteredUnderADerivedNameAndToldOnce)
+{
+    Write(File, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><SysConfig><RegisterDb>"
+                "<Database DbFile=\"/1.db\" DbName=\"A\"/><Database DbFile=\"/2.db\" DbName=\"a\"/>"
+                "<Database DbFile=\"/3.db\" DbName=\"a(2)\"/></RegisterDb></SysConfig>");
+    TKvConfig config(File, &Pool);
+    const auto dbs = config.RegisteredDbs();
+    ASSERT_EQ(dbs.size(), 3u);
+    EXPECT_EQ(dbs[0].DbName, "A");
+    EXPECT_EQ(dbs[1].DbName, "a(2)");
+    EXPECT_EQ(dbs[2].DbName, "a(2)(2)");
+    config.RegisteredDbs();
+    ASSERT_EQ(Hooks.Infos.size(), 1u);
+    EXPECT_NE(Hooks.Infos[0].find("“a”→“a(2)”（/2.db）"), std::string::npos) << Hooks.Infos[0];
+}
+
+TEST_F(KvConfigSafetyTest, TemporaryFilesOfAnEarlierRunAreRemovedAtStart)
+{
+    Write(File + ".tmp-1-0", "left by a killed run");
+    Write(Dir.File("other.tmp-1-0"), "not ours");
+    RunOnce(File);
+    EXPECT_FALSE(fs::exists(File + ".tmp-1-0"));
+    EXPECT_TRUE(fs::exists(Dir.File("other.tmp-1-0")));
+}
+
+// Root may write anywhere: the folder is made read-only by a read-only bind mount of itself, and the
+// file stays writable through a bind mount of a writable file over it.
+TEST_F(KvConfigSafetyTest, WritableFileInAReadOnlyFolderKeepsTheSettings)
+{
+    TempDir rw;
+    Pool.Dbs = {{"/a.db", "a", false}};
+    RunOnce(rw.File("Config.cfg"));
+    Write(File, "");
+    int status = -1;
+    RunCommand("mount --bind -o ro " + ShellQuote(Dir.Path()) + " " + ShellQuote(Dir.Path()) + " 2>&1 && mount --bind " +
+                   ShellQuote(rw.File("Config.cfg")) + " " + ShellQuote(File) + " 2>&1",
+               &status);
+    if (status != 0) {
+        RunCommand("umount " + ShellQuote(Dir.Path()) + " 2>/dev/null");
+        GTEST_SKIP() << "cannot mount here";
+    }
+    Pool.Dbs = {{"/b.db", "b", false}};
+    RunOnce(File);
+    RunCommand("umount " + ShellQuote(File) + "; umount " + ShellQuote(Dir.Path()));
+    EXPECT_TRUE(Hooks.Errors.empty()) << (Hooks.Errors.empty() ? "" : Hooks.Errors[0]);
+    EXPECT_NE(Read(rw.File("Config.cfg")).find("DbName=\"b\""), std::string::npos);
+    EXPECT_TRUE(XmllintAccepts(rw.File("Config.cfg")));
+}
+
+// Registering refuses what the file could not keep, before anything else.
+TEST_F(ModelTest, RegisteringRefusesNamesAndPathsConfigCfgCannotHold)
+{
+    const std::string file = MakeDb("ok.db");
+    EXPECT_EQ(MessageOf([&] { Pool.RegisterDb(file, std::string("a\x1F", 2), ""); }), KvConfigMsg::UnsafeRegistration);
+    EXPECT_EQ(MessageOf([&] { Pool.RegisterDb(Dir.File("bad\xFF.db"), "b", ""); }), KvConfigMsg::UnsafeRegistration);
+    EXPECT_EQ(MessageOf([&] { Pool.CreateDb(Dir.File("new\x02.db"), "c", ""); }), KvConfigMsg::UnsafeRegistration);
+    EXPECT_FALSE(fs::exists(Dir.File("new\x02.db")));
+    EXPECT_EQ(Pool.DbCount(), 0);
+}
+
+} // namespace
