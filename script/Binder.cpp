@@ -1485,6 +1485,41 @@ struct Binder::Impl {
     }
   }
 
+  // The tag that alone makes an emptied slot the zero value of type t; Empty when initValue must run.
+  static VT simpleInitTag(const Type* t) {
+    if (!t) return VT::Empty;
+    switch (t->kind) {
+      case Kind::Int: case Kind::Char: case Kind::Enum: return VT::Int;
+      case Kind::Bool: return VT::Bool;
+      case Kind::Real: return VT::Real;
+      case Kind::Str: return VT::Str;
+      default: return VT::Empty;
+    }
+  }
+
+  // A call of a global script function on plain numbers only; null when the call needs the general path.
+  // Its body may not be bound yet (recursion, forward declarations): the frame is checked when it runs.
+  EP plainIntCall(Routine* r, std::vector<Arg>& bound, Expr* self, bool construct, const Type* resT, Loc loc) {
+    if (self || construct || r->isHost() || r->owner || r->level != 0 || !r->defined || !r->result) return nullptr;
+    if (simpleInitTag(r->result) == VT::Empty || simpleInitTag(r->result) == VT::Str) return nullptr;
+    for (const Type* t : r->slotTypes) {
+      VT tag = simpleInitTag(t);
+      if (tag == VT::Empty || tag == VT::Str) return nullptr;
+    }
+    std::vector<VT> tags;
+    for (auto& a : bound) {
+      if (a.ordinal == VT::Empty) return nullptr;
+      tags.push_back(a.ordinal);
+    }
+    auto c = std::make_unique<CallPlainInt>();
+    c->fn = r;
+    for (auto& a : bound) c->args.push_back(std::move(a.e));
+    c->tags = std::move(tags);
+    c->type = resT;
+    c->loc = loc;
+    return c;
+  }
+
   // ---------- procedural values ----------
   // A routine named where a value is wanted, before the wanted type picks one of its overloads.
   struct RoutineRefE : Expr {
@@ -1679,6 +1714,8 @@ struct Binder::Impl {
           a.e = coerce(std::move(args[k]), p.type, loc);
           a.copy = lv && p.type && p.type->valueSemantic();
           a.copyArray = !cons && p.mode == ParamMode::Value && p.type && p.type->kind == Kind::OpenArray;
+          if (p.type && a.e->type && a.e->type->isOrdinal() && (p.type->kind == Kind::Int || p.type->kind == Kind::Enum || p.type->kind == Kind::Bool))
+            a.ordinal = p.type->kind == Kind::Bool ? VT::Bool : VT::Int;
         }
       } else {
         // default value, bound where the routine was declared
@@ -1768,6 +1805,7 @@ struct Binder::Impl {
       c->loc = loc;
       return c;
     }
+    if (EP fast = plainIntCall(r, bound, selfE.get(), construct, resT, loc)) return fast;
     auto c = std::make_unique<CallScript>();
     c->fn = r;
     c->self = std::move(selfE);
@@ -1776,6 +1814,7 @@ struct Binder::Impl {
     c->ctorOnSelf = isCtor && !construct;
     c->ctorClass = ctorClass;
     c->isVirtual = r->vindex >= 0 && !callee.inherited;
+    c->plain = !c->self && !construct && !r->isHost();
     c->destroySlot = destroyRoutine->vindex;
     c->type = resT;
     c->loc = loc;
@@ -1971,6 +2010,13 @@ struct Binder::Impl {
   }
   template <class Op, IntWidth W>
   EP mkIntW(EP a, EP b, const Type* t) {
+    if (auto* c = dynamic_cast<ConstE*>(b.get()); c && !a->isConst) {
+      auto n = std::make_unique<IntBinK<Op, W>>();
+      n->a = std::move(a);
+      n->k = c->v.i;
+      n->type = t;
+      return n;
+    }
     auto n = std::make_unique<IntBin<Op, W>>();
     n->a = std::move(a);
     n->b = std::move(b);
@@ -2175,8 +2221,30 @@ struct Binder::Impl {
         case Tok::Plus: return mkInt<OpAdd>(std::move(a), std::move(b), t);
         case Tok::Minus: return mkInt<OpSub>(std::move(a), std::move(b), t);
         case Tok::Star: return mkInt<OpMul>(std::move(a), std::move(b), t);
-        case Tok::KwDiv: return mkInt<OpDiv>(std::move(a), std::move(b), t);
-        case Tok::KwMod: return mkInt<OpMod>(std::move(a), std::move(b), t);
+        case Tok::KwDiv: case Tok::KwMod:
+          if (auto* c = dynamic_cast<ConstE*>(b.get());
+              c && !a->isConst && t->width() == IntWidth::S32 && c->v.i > 0 && c->v.i <= INT32_MAX) {
+            EP n;
+            if (op == Tok::KwMod) {
+              auto d = std::make_unique<IntDivK32<true>>();
+              d->setDivisor(c->v.i);
+              d->a = std::move(a);
+              n = std::move(d);
+            } else {
+              auto d = std::make_unique<IntDivK32<false>>();
+              d->setDivisor(c->v.i);
+              d->a = std::move(a);
+              n = std::move(d);
+            }
+            n->type = t;
+            return n;
+          }
+          if (op == Tok::KwMod) {
+            if (t->width() == IntWidth::S32) return mkIntW<OpMod32, IntWidth::S32>(std::move(a), std::move(b), t);
+            return mkInt<OpMod>(std::move(a), std::move(b), t);
+          }
+          if (t->width() == IntWidth::S32) return mkIntW<OpDiv32, IntWidth::S32>(std::move(a), std::move(b), t);
+          return mkInt<OpDiv>(std::move(a), std::move(b), t);
         case Tok::KwShl: case Tok::KwShr: {
           // the left operand's size decides
           const Type* st = intResult(ta, ta);
@@ -2483,7 +2551,8 @@ struct Binder::Impl {
         } else if (it.k == Item::Val) {
           e = std::move(it.e);
           if (e->type->kind != Kind::Error && !dynamic_cast<CallScript*>(e.get()) && !dynamic_cast<CallHost*>(e.get()) &&
-              !dynamic_cast<CallProc*>(e.get()) && e->type != tVoid && !dynamic_cast<FreeE*>(e.get())) {
+              !dynamic_cast<CallProc*>(e.get()) && !dynamic_cast<CallPlainInt*>(e.get()) && e->type != tVoid &&
+              !dynamic_cast<FreeE*>(e.get())) {
             error(s.loc, "Statement expected but expression found");
             return nullptr;
           }
@@ -2652,6 +2721,18 @@ struct Binder::Impl {
     bool plainSlot = dynamic_cast<LocalVar*>(target.get()) || dynamic_cast<GlobalVar*>(target.get()) ||
                      dynamic_cast<RefVar*>(target.get()) || dynamic_cast<OuterVar*>(target.get());
     if (plainSlot && target->type->isOrdinal() && target->type->kind != Kind::Bool) {
+      if (auto* lv = dynamic_cast<LocalVar*>(target.get())) {
+        auto x = std::make_unique<AssignLocalOrdinal>();
+        x->slot = lv->slot;
+        x->value = std::move(v);
+        return x;
+      }
+      if (auto* gv = dynamic_cast<GlobalVar*>(target.get())) {
+        auto x = std::make_unique<AssignGlobalOrdinal>();
+        x->slot = gv->slot;
+        x->value = std::move(v);
+        return x;
+      }
       auto x = std::make_unique<AssignOrdinal>();
       x->target = std::move(target);
       x->value = std::move(v);
@@ -3023,9 +3104,12 @@ struct Binder::Impl {
     if (a.body)
       for (auto& st : a.body->body)
         if (SP x = bindStmt(st.get())) body->list.push_back(std::move(x));
+    r->single = body->list.size() == 1 ? body->list[0].get() : nullptr;
     r->body = std::move(body);
     r->frameSize = ctx.next;
     r->slotTypes = ctx.slotTypes;
+    r->initTags.clear();
+    for (const Type* t : ctx.slotTypes) r->initTags.push_back(simpleInitTag(t));
     r->defined = true;
     fn = savedFn;
     scope = savedScope;

@@ -150,6 +150,11 @@ void bindArgs(Runtime& rt, std::vector<Arg>& args, Value* slots) {
   for (size_t k = 0; k < args.size(); ++k) {
     Arg& a = args[k];
     Value& slot = slots[k];
+    if (a.ordinal != VT::Empty) {  // the slot was emptied when its last frame was popped
+      slot.i = a.e->evalInt(rt);
+      slot.t = a.ordinal;
+      continue;
+    }
     if (a.byRef) {
       bindRef(rt, *a.e, slot);
       if (a.clearOut) initValue(a.clearOut, *slot.ref);
@@ -170,8 +175,17 @@ void bindArgs(Runtime& rt, std::vector<Arg>& args, Value* slots) {
   }
 }
 
-void CallScript::eval(Runtime& rt, Value& out) {
+void CallScript::call(Runtime& rt, Value* outp, int64_t* outInt) {
   rt.poll();
+  if (plain) {
+    Activation* up = nullptr;
+    if (link >= 0) {
+      up = rt.act;
+      for (int d = link; d > 0; --d) up = up->up;
+    }
+    runScriptRoutine(rt, fn, nullptr, args, up, outp, outInt);
+    return;
+  }
   Routine* target = fn;
   Value selfv;
   if (self) self->eval(rt, selfv);
@@ -193,8 +207,11 @@ void CallScript::eval(Runtime& rt, Value& out) {
     }
   }
   if (target->isHost()) {
+    Value out;
     invokeHost(rt, target, self ? &selfv : nullptr, args, out);
     if (construct || ctorOnSelf) out = selfv;
+    if (outInt) *outInt = out.t == VT::Real || out.t == VT::Date ? realToInt(out.r) : out.i;
+    else *outp = std::move(out);
     return;
   }
   Activation* up = nullptr;
@@ -205,7 +222,7 @@ void CallScript::eval(Runtime& rt, Value& out) {
   if (fresh) {
     // an exception in the constructor frees the object it was making, then goes on
     try {
-      runScriptRoutine(rt, target, &selfv, args, up, out);
+      runScriptRoutine(rt, target, &selfv, args, up, outp, outInt);
     } catch (ScriptRaise&) {
       destroyHalfMade(rt, selfv);
       throw;
@@ -215,11 +232,12 @@ void CallScript::eval(Runtime& rt, Value& out) {
     }
     if (rt.onCreate) rt.onCreate(selfv);
   } else {
-    runScriptRoutine(rt, target, self ? &selfv : nullptr, args, up, out);
+    runScriptRoutine(rt, target, self ? &selfv : nullptr, args, up, outp, outInt);
   }
 }
 
-void runScriptRoutine(Runtime& rt, Routine* target, const Value* self, std::vector<Arg>& args, Activation* up, Value& out) {
+void runScriptRoutine(Runtime& rt, Routine* target, const Value* self, std::vector<Arg>& args, Activation* up, Value* out,
+                      int64_t* outInt) {
   if (!target->defined) fault("EAbstractError", "Abstract method called: " + target->name);
   int n = target->frameSize;
   Value* base = rt.push(n);
@@ -229,15 +247,21 @@ void runScriptRoutine(Runtime& rt, Routine* target, const Value* self, std::vect
   if (target->selfSlot >= 0) base[k++] = self ? *self : Value{};
   bindArgs(rt, args, base + k);
   k += int(args.size());
-  for (; k < n; ++k) initValue(target->slotTypes[size_t(k)], base[k]);
+  // slots come emptied from the last pop: plain types need only their tag
+  for (; k < n; ++k) {
+    VT tag = target->initTags[size_t(k)];
+    if (tag != VT::Empty) base[k].t = tag;
+    else initValue(target->slotTypes[size_t(k)], base[k]);
+  }
   Activation act{base, up};
   rt.act = &act;
-  target->body->exec(rt);
-  if (target->kind == RK::Constructor) {
-    if (self) out = *self;
-  } else if (target->resultSlot >= 0) {
-    out = std::move(base[target->resultSlot]);
-  }
+  if (target->single) runStmt(target->single, rt);
+  else target->body->exec(rt);
+  const Value* result = target->kind == RK::Constructor ? self : target->resultSlot >= 0 ? &base[target->resultSlot] : nullptr;
+  if (!result) return;
+  if (outInt) *outInt = result->t == VT::Real || result->t == VT::Date ? realToInt(result->r) : result->i;
+  else if (result == self) *out = *self;
+  else *out = std::move(base[target->resultSlot]);
 }
 
 void CallProc::eval(Runtime& rt, Value& out) {
@@ -257,7 +281,7 @@ void callProcValue(Runtime& rt, const Value& pv, std::vector<Arg>& args, Value& 
     invokeHost(rt, fn, d->hasSelf ? &selfv : nullptr, args, out);
     return;
   }
-  runScriptRoutine(rt, fn, d->hasSelf ? &selfv : nullptr, args, nullptr, out);
+  runScriptRoutine(rt, fn, d->hasSelf ? &selfv : nullptr, args, nullptr, &out);
 }
 
 void MakeProcE::eval(Runtime& rt, Value& out) {
@@ -275,6 +299,48 @@ void MakeProcE::eval(Runtime& rt, Value& out) {
   out.t = VT::Ptr;
   out.i = kProcTag;
   out.h = std::move(d);
+}
+
+template <class F>
+auto CallPlainInt::run(Runtime& rt, F result) {
+  rt.poll();
+  Routine* r = fn;
+  int n = r->frameSize;
+  Value* base = rt.push(n);
+  rt.enter();
+  struct Guard {
+    Runtime& rt;
+    Value* base;
+    int n;
+    Activation* saved;
+    ~Guard() {
+      rt.act = saved;
+      rt.popPlain(base, n);
+      rt.leave();
+    }
+  } g{rt, base, n, rt.act};
+  int k = 0;
+  for (; size_t(k) < args.size(); ++k) {
+    base[k].i = args[size_t(k)]->evalInt(rt);
+    base[k].t = tags[size_t(k)];
+  }
+  for (; k < n; ++k) base[k].t = r->initTags[size_t(k)];
+  Activation act{base, nullptr};
+  rt.act = &act;
+  if (r->single) runStmt(r->single, rt);
+  else r->body->exec(rt);
+  return result(base[r->resultSlot]);
+}
+
+int64_t CallPlainInt::evalInt(Runtime& rt) {
+  return run(rt, [](const Value& v) { return v.t == VT::Real ? realToInt(v.r) : v.i; });
+}
+double CallPlainInt::evalReal(Runtime& rt) {
+  return run(rt, [](const Value& v) { return v.asReal(); });
+}
+void CallPlainInt::eval(Runtime& rt, Value& out) {
+  Value v = run(rt, [](const Value& x) { return x; });
+  out = std::move(v);
 }
 
 void CallScript::destroyHalfMade(Runtime& rt, const Value& obj) {

@@ -134,6 +134,38 @@ struct IntBin : Expr {
   void eval(Runtime& rt, Value& out) override { out.setInt(evalInt(rt)); }
 };
 
+// The same with a constant right operand: one virtual call less per evaluation.
+template <class Op, IntWidth W = IntWidth::None>
+struct IntBinK : Expr {
+  EP a;
+  int64_t k = 0;
+  int64_t evalInt(Runtime& rt) override { return narrowTo(W, Op::apply(a->evalInt(rt), k)); }
+  double evalReal(Runtime& rt) override { return double(evalInt(rt)); }
+  void eval(Runtime& rt, Value& out) override { out.setInt(evalInt(rt)); }
+};
+
+// Integer div and mod by a positive constant: the high half of a multiplication by the rounded-up
+// reciprocal 2^64/k instead of a division (exact for every 32-bit dividend).
+template <bool Mod>
+struct IntDivK32 : Expr {
+  EP a;
+  int64_t k = 1;
+  uint64_t m = 0;  // 0 for k = 1
+  void setDivisor(int64_t d) {
+    k = d;
+    m = d == 1 ? 0 : uint64_t(((unsigned __int128)1 << 64) / uint64_t(d)) + 1;
+  }
+  int64_t evalInt(Runtime& rt) override {
+    int64_t x = int32_t(a->evalInt(rt));
+    uint64_t n = x < 0 ? uint64_t(-x) : uint64_t(x);
+    int64_t q = m ? int64_t(((unsigned __int128)n * m) >> 64) : int64_t(n);
+    if (x < 0) q = -q;
+    return Mod ? x - q * k : q;
+  }
+  double evalReal(Runtime& rt) override { return double(evalInt(rt)); }
+  void eval(Runtime& rt, Value& out) override { out.setInt(evalInt(rt)); }
+};
+
 // An ordinal value stored into a narrower type: it wraps as the dialect does without range checks.
 struct NarrowE : Expr {
   EP a;
@@ -206,6 +238,26 @@ struct AssignOrdinal : Stmt {
   Flow exec(Runtime& rt) override {
     int64_t v = value->evalInt(rt);
     target->ref(rt)->i = v;
+    return Flow::Normal;
+  }
+};
+
+// The same for a local or global slot, without a virtual call for the target.
+struct AssignLocalOrdinal : Stmt {
+  int slot;
+  EP value;
+  Flow exec(Runtime& rt) override {
+    int64_t v = value->evalInt(rt);
+    rt.act->slots[slot].i = v;
+    return Flow::Normal;
+  }
+};
+struct AssignGlobalOrdinal : Stmt {
+  int slot;
+  EP value;
+  Flow exec(Runtime& rt) override {
+    int64_t v = value->evalInt(rt);
+    rt.globals[size_t(slot)].i = v;
     return Flow::Normal;
   }
 };
@@ -287,6 +339,7 @@ struct FlowS : Stmt {
 
 struct Arg {
   EP e;
+  VT ordinal = VT::Empty;  // value parameter of an ordinal type (Int or Bool): bound through evalInt
   bool byRef = false;
   bool copy = false;       // value parameter of a record or static array type
   bool copyArray = false;  // value open-array parameter: the callee gets its own elements
@@ -308,13 +361,31 @@ struct CallScript : Expr {
   bool ctorOnSelf = false;  // constructor called as a method (inherited Create): no new object
   const ClassInfo* ctorClass = nullptr;  // static class of a constructor call; null: from the class reference
   int destroySlot = 0;  // an exception in a constructor frees the half-made object through Destroy
-  void eval(Runtime& rt, Value& out) override;
-  void destroyHalfMade(Runtime& rt, const Value& obj);
+  bool plain = false;   // a script routine without object: no dispatch, no Self
+  void eval(Runtime& rt, Value& out) override { call(rt, &out, nullptr); }
   int64_t evalInt(Runtime& rt) override {
-    Value v;
-    eval(rt, v);
-    return v.i;
+    int64_t v = 0;
+    call(rt, nullptr, &v);
+    return v;
   }
+  // The result goes to `out`, or for an ordinal result to `outInt` without building a Value.
+  void call(Runtime& rt, Value* out, int64_t* outInt);
+  void destroyHalfMade(Runtime& rt, const Value& obj);
+};
+
+// A call of a global script function whose arguments, locals and result are all ordinal or real
+// values: the frame is filled and emptied without building or clearing strings and blocks.
+struct CallPlainInt : Expr {
+  Routine* fn = nullptr;
+  std::vector<EP> args;
+  std::vector<VT> tags;  // per argument
+  int64_t evalInt(Runtime& rt) override;
+  double evalReal(Runtime& rt) override;
+  void eval(Runtime& rt, Value& out) override;
+
+ private:
+  template <class F>
+  auto run(Runtime& rt, F result);
 };
 
 struct CallHost : Expr {
@@ -355,7 +426,8 @@ struct HostSlotE : Expr {
 
 // Runs a script routine's body in a new frame: `self` for methods, `up` the enclosing frame of a
 // nested routine. The result (or for constructors the object) goes to `out`.
-void runScriptRoutine(Runtime& rt, Routine* target, const Value* self, std::vector<Arg>& args, Activation* up, Value& out);
+void runScriptRoutine(Runtime& rt, Routine* target, const Value* self, std::vector<Arg>& args, Activation* up, Value* out,
+                      int64_t* outInt = nullptr);
 
 // Runs one statement of a block and stamps run-time errors with its place. A failed allocation
 // becomes the script's EOutOfMemory.

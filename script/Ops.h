@@ -27,6 +27,21 @@ struct OpMod {
     return a % b;
   }
 };
+// Integer (32-bit) division: the values fit, and the processor divides 32 bits faster than 64.
+struct OpDiv32 {
+  static int64_t apply(int64_t a, int64_t b) {
+    if (b == 0) fault("EDivByZero", "Division by zero");
+    if (b == -1) return int64_t(0 - uint64_t(a));
+    return int32_t(a) / int32_t(b);
+  }
+};
+struct OpMod32 {
+  static int64_t apply(int64_t a, int64_t b) {
+    if (b == 0) fault("EDivByZero", "Division by zero");
+    if (b == -1) return 0;
+    return int32_t(a) % int32_t(b);
+  }
+};
 struct OpRDiv {
   static double apply(double a, double b) {
     if (b == 0) fault("EZeroDivide", "Floating point division by zero");

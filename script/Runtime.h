@@ -52,6 +52,16 @@ class Runtime {
     for (int k = 0; k < n; ++k) base[k].clear();
     top_ -= size_t(n);
   }
+  // pop() for a frame of plain numbers: only a slot that holds text or a block needs clearing.
+  void popPlain(Value* base, int n) {
+    for (int k = 0; k < n; ++k) {
+      Value& v = base[k];
+      if (v.h || !v.s.empty()) v.clear();
+      v.t = VT::Empty;
+      v.i = 0;
+    }
+    top_ -= size_t(n);
+  }
   void enter() {
     ++depth_;
     char probe;

@@ -96,11 +96,13 @@ struct Routine {
 
   // Script routines
   std::unique_ptr<Stmt> body;
+  Stmt* single = nullptr;  // the body's only statement, run without the block around it
   bool defined = false;
   const AstRoutine* decl = nullptr;
   int level = 0;                   // nesting: 0 = global routine or method
   int frameSize = 0;
   std::vector<const Type*> slotTypes;
+  std::vector<VT> initTags;  // per slot: the tag an emptied slot needs, or Empty for initValue
   int resultSlot = -1;
   int selfSlot = -1;
 

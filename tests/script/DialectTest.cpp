@@ -336,6 +336,37 @@ begin
   print(o.ClassType = TBar);
   print(o.ClassType = TFoo);
 end.)", "3\n99\n10\n5\n2\n30\n0\nell\n3\n4\n2\n2\n|\nTBar\nTrue\nFalse"},
+    // Functions on plain numbers take the interpreter's short call path: exits, exceptions, locals
+    // and calls into each other behave as on the long one.
+    {"PlainNumberFunctions", R"(
+function Half(x: Integer): Integer;
+var t: Integer;
+begin
+  t := x div 2;
+  if t > 100 then Exit(-1);
+  if x < 0 then raise Exception.Create('negative');
+  Result := t;
+end;
+function Avg(a, b: Integer): Double;
+begin
+  Result := (a + b) / 2;
+end;
+function Both(x: Integer): Integer;
+begin
+  Result := Half(x) + Half(Half(x));
+end;
+var i: Integer;
+begin
+  print(Half(9)); print(Half(1000)); print(Both(40)); print(Avg(3, 4));
+  i := Half(7) + Trunc(Avg(1, 2));
+  print(i);
+  try
+    Half(-5);
+  except
+    on E: Exception do print(E.Message);
+  end;
+  for i := 1 to 3 do print(Half(i * 10) mod 4);
+end.)", "4\n-1\n30\n3.5\n4\nnegative\n1\n2\n3"},
     {"IndexSpecifiers", R"(
 type
   TRect = class
