@@ -3,6 +3,7 @@
 #include "model/KvScriptObjects.h"
 #include "model/KvScriptReg.h"
 #include "model/KvSqliteDataBase.h"
+#include "script/ScriptEngine.h"
 #include "script/TextFile.h"
 
 #include <sys/stat.h>
@@ -63,23 +64,44 @@ private:
     std::thread FThread;
 };
 
+// Runs the compiled script with the idle routine asked for every few tens of milliseconds.
+RunResult RunTicking(orv::script::ScriptEngine &engine, const std::function<void()> &onIdle)
+{
+    orv::script::StopFlag &flag = engine.stopFlag();
+    flag.clear();
+    flag.onIdle = onIdle;
+    RunResult r;
+    {
+        TIdleTicker ticker(flag);
+        r = engine.run();
+    }
+    flag.onIdle = nullptr;
+    flag.clear();
+    return r;
+}
+
 } // namespace
 
 void SetKvScriptFormLoader(IKvScriptFormLoader *loader) { GFormLoader = loader; }
 IKvScriptFormLoader *KvScriptFormLoader() { return GFormLoader; }
 
-TKvScriptRun::TKvScriptRun() : FEngine(KvScriptRegistry())
+TKvScriptRun::TKvScriptRun() : FEngine(std::make_unique<orv::script::ScriptEngine>(KvScriptRegistry()))
 {
-    FEngine.onUsedUnit = [this](const std::string &name, std::string &source) { return UsedUnit(name, source); };
-    FEngine.onInclude = [this](const std::string &name, std::string &text) { return Include(name, text); };
-    FEngine.onUnknownDirective = [this](const std::string &) {
-        DirectiveModules.push_back(FEngine.currentModuleName());
+    FEngine->onUsedUnit = [this](const std::string &name, std::string &source) { return UsedUnit(name, source); };
+    FEngine->onInclude = [this](const std::string &name, std::string &text) { return Include(name, text); };
+    FEngine->onUnknownDirective = [this](const std::string &) {
+        DirectiveModules.push_back(FEngine->currentModuleName());
         return true;
     };
-    FEngine.onCreateObject = [this](const Value &object) { CreateObject(object); };
+    FEngine->onCreateObject = [this](const Value &object) { CreateObject(object); };
 }
 
 TKvScriptRun::~TKvScriptRun() = default;
+
+void TKvScriptRun::SetSearchPath(const std::string &dirs) { FEngine->setSearchPath(dirs); }
+void TKvScriptRun::SetSearchPaths(std::vector<std::string> dirs) { FEngine->searchPaths() = std::move(dirs); }
+bool TKvScriptRun::Compile() { return FEngine->compile(); }
+void TKvScriptRun::Stop() { FEngine->stopFlag().request(); }
 
 void TKvScriptRun::Clear()
 {
@@ -95,13 +117,13 @@ void TKvScriptRun::Add(const std::string &line)
 
 void TKvScriptRun::RegisterScriptHost()
 {
-    FEngine.registerVariable(
+    FEngine->registerVariable(
         "CurSqlDb", "TKvSqliteDataBase",
         [this] {
             Value v;
             v.t = orv::script::VT::Obj;
             if (TKvSqliteDataBase *db = GetQueryDb ? GetQueryDb() : QueryDb.Get())
-                v = FEngine.wrap("TKvSqliteDataBase", kvscript::Ref(db));
+                v = FEngine->wrap("TKvSqliteDataBase", kvscript::Ref(db));
             return v;
         },
         [this](const Value &v) {
@@ -112,25 +134,27 @@ void TKvScriptRun::RegisterScriptHost()
             else
                 QueryDb = db;
         });
-    FEngine.registerRoutine("procedure print(st: variant);stdcall;",
+    FEngine->registerRoutine("procedure print(st: variant);stdcall;",
                             [this](HostCall &c) { Add(orv::script::valueToText(c.arg(0))); });
 }
 
 bool TKvScriptRun::RunScript(const std::string &text)
 {
     DirectiveModules.clear();
-    FEngine.reset();
-    FEngine.addModule("KvPascal");
-    FEngine.addCode("KvPascal", text);
+    FEngine->reset();
+    FEngine->addModule("KvPascal");
+    FEngine->addCode("KvPascal", text);
     Clear();
     RegisterScriptHost();
-    if (!FEngine.compile()) {
+    if (!FEngine->compile()) {
         Clear();
-        for (const std::string &e : FEngine.errors())
+        for (const std::string &e : FEngine->errors())
             Add(e);
         return false;
     }
-    const RunResult r = RunTicking();
+    FRunning = true;
+    const RunResult r = RunTicking(*FEngine, OnIdle);
+    FRunning = false;
     switch (r.status) {
     case RunResult::Ok:
         Add(KvScriptMsg::Succeeded);
@@ -143,23 +167,6 @@ bool TKvScriptRun::RunScript(const std::string &text)
             OnRunError(r.message);
         return false;
     }
-}
-
-RunResult TKvScriptRun::RunTicking()
-{
-    orv::script::StopFlag &flag = FEngine.stopFlag();
-    flag.clear();
-    flag.onIdle = OnIdle;
-    FRunning = true;
-    RunResult r;
-    {
-        TIdleTicker ticker(flag);
-        r = FEngine.run();
-    }
-    FRunning = false;
-    flag.onIdle = nullptr;
-    flag.clear();
-    return r;
 }
 
 bool TKvScriptRun::UsedUnit(const std::string &unitName, std::string &source)
@@ -177,7 +184,7 @@ bool TKvScriptRun::UsedUnit(const std::string &unitName, std::string &source)
 bool TKvScriptRun::Include(const std::string &fileName, std::string &text)
 {
     bool found = false;
-    for (const std::string &entry : FEngine.searchPaths()) {
+    for (const std::string &entry : FEngine->searchPaths()) {
         if (entry.empty())
             continue;
         const std::string path = entry.back() == '/' ? entry + fileName : entry + "/" + fileName;

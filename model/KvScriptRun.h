@@ -3,14 +3,20 @@
 // library and two items of the editor (the variable CurSqlDb and the routine print), runs it on the
 // calling thread, and answers the engine's hooks for used units, include files, unknown directives and
 // new objects. The interface gives it the editor's database and message list; it has no window itself.
+// The header names the engine's types only, so that interface code can include it (the engine's
+// headers use words that Qt defines as macros).
 #include "model/KvObject.h"
-#include "script/ScriptEngine.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class TKvSqliteDataBase;
+namespace orv::script {
+class ScriptEngine;
+struct Value;
+} // namespace orv::script
 
 // Fills a form that a running script has just created from its form file. The forms of scripts
 // install one; without it new objects are left as they are.
@@ -58,20 +64,19 @@ public:
     std::string UnitSource;
 
     // Replaces the search folders (";"-separated; empty entries are skipped).
-    void SetSearchPath(const std::string &dirs) { FEngine.setSearchPath(dirs); }
-    void SetSearchPaths(std::vector<std::string> dirs) { FEngine.searchPaths() = std::move(dirs); }
-    const std::vector<std::string> &SearchPaths() { return FEngine.searchPaths(); }
+    void SetSearchPath(const std::string &dirs);
+    void SetSearchPaths(std::vector<std::string> dirs);
 
     // Compiles and runs the text; the messages go to the list. True when the script ran to its end.
     bool RunScript(const std::string &text);
     // Compiles what the engine holds (the analyse command): no message, the result only.
-    bool Compile() { return FEngine.compile(); }
+    bool Compile();
     // Asks a running script to stop (any thread); finally blocks still run.
-    void Stop() { FEngine.stopFlag().request(); }
+    void Stop();
     bool Running() const { return FRunning; }
 
     void RegisterScriptHost();
-    orv::script::ScriptEngine &Engine() { return FEngine; }
+    orv::script::ScriptEngine &Engine() { return *FEngine; }
 
 private:
     bool UsedUnit(const std::string &unitName, std::string &source);
@@ -79,8 +84,6 @@ private:
     void CreateObject(const orv::script::Value &object);
     void Clear();
     void Add(const std::string &line);
-    orv::script::RunResult RunTicking();
-
-    orv::script::ScriptEngine FEngine;
+    std::unique_ptr<orv::script::ScriptEngine> FEngine;
     bool FRunning = false;
 };

@@ -1,5 +1,7 @@
 #include "ui/FrameSqlEditor.h"
 
+#include "model/KvScriptRun.h"
+
 #include "model/KvConfig.h"
 #include "ui/CommandGuard.h"
 #include "ui/KvAppCommonFuncs.h"

@@ -25,6 +25,7 @@ class QsciScintilla;
 class TDbConnection;
 class TDbQuery;
 class TKvFindDialog;
+class TKvScriptRun;
 class TRunThread;
 
 class TFrameSqlEditor : public QWidget {
@@ -104,8 +105,11 @@ public:
     void OnRunDone();
     void RunInMainThread();
     void RunInWorker();
-    // Script mode: compile and run.
+    // Script mode: compile and run on the GUI thread; the stop commands and Esc stop it.
     void RunScript();
+    void StopScript();
+    // Script mode: compiles what the last run loaded; the result is not reported.
+    void AnalyzeScript();
 
     // The statements of the last split; for a run, one query per statement.
     std::vector<std::string> Statements;
@@ -146,6 +150,8 @@ private:
     TDbConnection *FRunConnection = nullptr;
     struct sqlite3 *FRunHandle = nullptr;
     QTimer *FStopTimer = nullptr;
+    std::unique_ptr<TKvScriptRun> FScript;
+    TKvScriptRun &ScriptRun();
     void InterruptRun();
     QWidget *FResultBox;
     QVBoxLayout *FResultLayout;

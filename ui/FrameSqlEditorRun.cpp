@@ -156,6 +156,10 @@ void TFrameSqlEditor::StartRun()
 
 void TFrameSqlEditor::StopRun()
 {
+    if (!IsSqlMode) {
+        StopScript();
+        return;
+    }
     if (!FRunning || FMainThreadRun)
         return;
     FStopRequested = true;

@@ -302,8 +302,8 @@ void TKvFormMain::TbtnRunSqlClick()
 
 void TKvFormMain::TbtnAnaslySqlClick()
 {
-    if (TFrameSqlEditor *e = ActiveEditor(); e && e->IsSqlMode)
-        e->AnalyzeStatements();
+    if (TFrameSqlEditor *e = ActiveEditor())
+        e->IsSqlMode ? e->AnalyzeStatements() : e->AnalyzeScript();
 }
 
 void TKvFormMain::TbtnStopRunClick()

@@ -2,6 +2,7 @@
 // A script run over a registered database of the model fixture, with its message list.
 #include "ModelFixture.h"
 #include "model/KvScriptRun.h"
+#include "script/ScriptEngine.h"
 
 #include <string>
 #include <vector>
