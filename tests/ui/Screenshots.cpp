@@ -1,5 +1,7 @@
 // Writes PNGs for a person to look at: the main window in each skin with a database expanded, the
 // about box, and the text prompt. Usage: ui_screenshots <folder>
+#include "ui/FrameSqlEditor.h"
+#include <Qsci/qsciscintilla.h>
 #include "MainWindowFixture.h"
 #include "UiTestSupport.h"
 #include "ui/FrmProgress.h"
@@ -68,6 +70,29 @@ int main(int argc, char **argv)
     form.resize(1100, 760);
     form.bsSkinLinkLabel1Click(2);
     grab(form, "main-Charm-blog");
+
+    // A script tab after a run: every user table with its columns and row count.
+    TFrameSqlEditor *script = form.NewEditorTab(true);
+    script->CodeEdit->setText("var i, j: Integer; t: TKvSqliteTable; q: TDbQuery; s: string;\n"
+                              "begin\n"
+                              "  CurSqlDb.RefreshTables;\n"
+                              "  q := TDbQuery.Create(nil);\n"
+                              "  q.Connection := CurSqlDb.Connection;\n"
+                              "  for i := 0 to CurSqlDb.TableCount - 1 do begin\n"
+                              "    t := CurSqlDb.Tables[i];\n"
+                              "    if t.IsSystemTable then Continue;\n"
+                              "    t.RefreshTableInfo;\n"
+                              "    s := t.TableName + ':';\n"
+                              "    for j := 0 to t.FieldCount - 1 do s := s + ' ' + t.FieldItems[j].FieldName;\n"
+                              "    q.SQL.Text := 'select count(*) from [' + t.TableName + ']';\n"
+                              "    q.Open;\n"
+                              "    print(s + '  (' + q.Fields[0].AsString + ' 行)');\n"
+                              "    q.Close;\n"
+                              "  end;\n"
+                              "  q.Free;\n"
+                              "end.");
+    script->RunScript();
+    grab(form, "main-script-run");
 
     TFrmAbout about;
     about.show();
