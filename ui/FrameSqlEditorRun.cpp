@@ -184,6 +184,12 @@ bool TFrameSqlEditor::StopAndWait()
 {
     if (!FRunning)
         return true;
+    // A script runs on this thread, so whoever asks runs inside it: the stop is asked for, and the
+    // script ends once control returns to it.
+    if (!IsSqlMode) {
+        StopScript();
+        return false;
+    }
     if (FMainThreadRun)
         return false;
     StopRun();

@@ -8,6 +8,7 @@
 #include <Qsci/qsciscintilla.h>
 #include <QAction>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -17,6 +18,14 @@
 using namespace uitest;
 
 namespace {
+
+QAbstractButton *ButtonOf(QMessageBox *box, const QString &text)
+{
+    for (QAbstractButton *b : box->buttons())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
 
 struct TScriptTab {
     TKvUiHooks Hooks;
@@ -95,6 +104,31 @@ TEST(ScriptRunTab, EscInTheTabStopsAndCompileErrorsAreListedAlone)
     tab.Editor->RunScript();
     ASSERT_EQ(tab.Messages().size(), 2);
     EXPECT_TRUE(tab.Messages()[0].startsWith("KvPascal(1:"));
+}
+
+TEST(ScriptRunTab, ClosingTheWindowDuringARunStopsTheScriptAndKeepsTheWindow)
+{
+    TScriptTab tab;
+    tab.Form.show();
+    tab.Editor->CodeEdit->setText("begin while True do ; end.");
+    QStringList boxes;
+    TModalScript script;
+    script.On<QMessageBox>([&](QMessageBox *b) {
+              boxes << b->text();
+              ButtonOf(b, "是")->click();
+          })
+        .On<QMessageBox>([&](QMessageBox *b) {
+            boxes << b->text();
+            b->buttons().front()->click();
+        });
+    bool closed = true;
+    QTimer::singleShot(150, [&] { closed = tab.Form.close(); });
+    tab.Editor->RunScript();
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(tab.Form.isVisible());
+    EXPECT_EQ(tab.Messages(), QStringList{"脚本已停止执行"});
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_TRUE(boxes[0].contains("是否停止执行"));
 }
 
 } // namespace
