@@ -72,8 +72,8 @@ int main(int argc, char **argv)
     grab(form, "main-Charm-blog");
 
     // A script tab after a run: every user table with its columns and row count.
-    TFrameSqlEditor *script = form.NewEditorTab(true);
-    script->CodeEdit->setText("var i, j: Integer; t: TKvSqliteTable; q: TDbQuery; s: string;\n"
+    TFrameSqlEditor *scriptTab = form.NewEditorTab(true);
+    scriptTab->CodeEdit->setText("var i, j: Integer; t: TKvSqliteTable; q: TDbQuery; s: string;\n"
                               "begin\n"
                               "  CurSqlDb.RefreshTables;\n"
                               "  q := TDbQuery.Create(nil);\n"
@@ -91,7 +91,7 @@ int main(int argc, char **argv)
                               "  end;\n"
                               "  q.Free;\n"
                               "end.");
-    script->RunScript();
+    scriptTab->RunScript();
     grab(form, "main-script-run");
 
     TFrmAbout about;
