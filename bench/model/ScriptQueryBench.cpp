@@ -1,5 +1,5 @@
 // A script summing a column of every row through TDbQuery, against the same loop in C++.
-//   bench_script_query [folder] [rows=1000000] [pairs=5]
+//   bench_model_scriptquery [folder] [rows=1000000] [pairs=5]
 // Both sides open "select v from t" on the same connection and, per row, look the field up by name,
 // read it as an integer and move on. Runs are paired (C++ then script); the median ratio counts.
 #include "dac/DbQuery.h"
