@@ -43,8 +43,10 @@ TKvFormMain::TKvFormMain(TKvSqliteConPool &pool, TKvConfig &config, QWidget *par
     CreateMenus();
     CreateToolBars();
     CreateCentre();
+    CreateTreePopupMenu();
     CreateStatusBar();
     CreateTabCommands();
+    ConnectDbCommands();
     Timer1 = new QTimer(this);
     Timer1->setObjectName("Timer1");
     Timer1->setInterval(1000);

@@ -50,7 +50,7 @@ public:
     void bsSkinTreeView1Change(TKvTreeNode *node);
     void bsSkinTreeView1DblClick();
 
-    // Database commands.
+    // Database commands (KvFormMainDbCommands.cpp) and the tree's context menu (KvFormMainTreeMenu.cpp).
     void MenuOpenDbClick();
     void MenuCloseDbClick();
 
@@ -76,6 +76,21 @@ public:
     void N27Click();
     // A database's folder node ("用户表", "视图") in the tree, or nullptr.
     TKvTreeNode *DatabaseFolder(const TKvSqliteDataBase *db, const QString &caption) const;
+    void TbtnRegDbClick();
+    void TbtnCreateDbClick();
+    TKvSqliteDataBase *CreateDatabase(const std::string &file, const std::string &name, const std::string &password);
+    void UnregisterCurrentDb();
+    void TbtnUnRegDbClick() { UnregisterCurrentDb(); }
+    void MenuUnRegDbClick() { UnregisterCurrentDb(); }
+    void MenuRefreshDbClick();
+    void bsSkinSpeedButton7Click();
+    void MenuCompressDbClick();
+    void MenuBackDbClick();
+    void MenuRestoreDbClick();
+    void BackupRestoreProgress(TKvSqliteDataBase *sender, float progress);
+    void bsSkinTreeView1ContextPopup(const QPoint &pos, bool &handled);
+    void UpdateCommandStates();
+    QMenu *bsSkinPopupMenu2 = nullptr;
     TKvTreeNode *RootNode() const;
 
     // Exports (KvFormMainExports.cpp): the menu commands, and the same with the file already chosen.
@@ -159,6 +174,8 @@ public:
 signals:
     // Script editors take the configuration's new search folders from here.
     void SearchDirsChanged(const QString &dirs);
+    // Just before a database is unregistered (and freed): whatever uses it lets go of it.
+    void DatabaseUnregistering(TKvSqliteDataBase *db);
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -179,6 +196,10 @@ private:
     TKvTreeNode *NewNode(TKvTreeNode *parent, const QString &caption, int image);
     void AddTableNode(TKvTreeNode *folder, TKvSqliteTable *table, int image);
     void SetCurrentDbFrom(TKvTreeNode *node);
+    void CreateTreePopupMenu();
+    void ConnectDbCommands();
+    TKvSqliteDataBase *SelectedDb() const;
+    void RefreshDatabaseNode(TKvTreeNode *node);
 
     TKvSqliteConPool &FPool;
     TKvConfig &FConfig;

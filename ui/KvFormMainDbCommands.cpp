@@ -1,24 +1,191 @@
-// The main window's commands on whole databases that the tree itself needs: open and close.
+// The main window's commands on whole databases: register, create, open, close, unregister, refresh,
+// properties, compact, backup and restore.
 #include "ui/KvFormMain.h"
 
+#include "ui/CommandGuard.h"
+#include "ui/FrmDbProperty.h"
+#include "ui/FrmProgress.h"
+#include "ui/FrmRegisterDb.h"
 #include "ui/KvAppCommonFuncs.h"
+#include "ui/KvDialogs.h"
 #include "ui/KvIcons.h"
+#include "ui/KvModal.h"
+#include "ui/KvUiDataModule.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTreeWidget>
+
+namespace {
+
+std::string S(const QString &s) { return s.toStdString(); }
+
+// Other commands wait while a backup or restore of the database pumps messages.
+bool RefusedWhileBusy(const TKvSqliteDataBase *db)
+{
+    if (!db || !db->Busy())
+        return false;
+    ShowInfo(QString::fromUtf8(KvDbMsg::Busy));
+    return true;
+}
+
+// The window does not close under a running backup or restore.
+class TBusyCloseFilter : public QObject {
+public:
+    TBusyCloseFilter(TKvFormMain *form) : QObject(form), FForm(form) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != FForm || event->type() != QEvent::Close)
+            return false;
+        TKvSqliteConPool &pool = FForm->Pool();
+        for (int i = -1; i < pool.DbCount(); ++i) {
+            const TKvSqliteDataBase *db = i < 0 ? pool.MemoryDb() : pool.Dbs(i);
+            if (db && db->Busy()) {
+                event->ignore();
+                ShowInfo(QString::fromUtf8(KvDbMsg::Busy));
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    TKvFormMain *FForm;
+};
+
+int WholeNumber(const QString &text)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    if (!ok)
+        throw Exception("“" + text.toStdString() + "”不是有效的整数");
+    return n;
+}
+
+// The progress window of one backup or restore; freed on every way out.
+class TProgressScope {
+public:
+    TProgressScope(TKvFormMain *owner, const QString &text)
+    {
+        FForm = new TFrmProgress(owner);
+        ProgressForm = FForm;
+        FForm->bsSkinGauge1->setValue(0);
+        FForm->bsSkinStdLabel1->setText(text);
+        FForm->show();
+    }
+    ~TProgressScope() { delete FForm.data(); }
+    void Done()
+    {
+        if (FForm)
+            FForm->bsSkinGauge1->setValue(100);
+    }
+
+private:
+    QPointer<TFrmProgress> FForm;
+};
+
+} // namespace
+
+void TKvFormMain::ConnectDbCommands()
+{
+    auto on = [this](const char *name, void (TKvFormMain::*handler)()) {
+        connect(Item(name), &QAction::triggered, this, Guarded([this, handler] { (this->*handler)(); }));
+    };
+    for (const char *name : {"TbtnRegDb", "N24", "MenuRegDb"})
+        on(name, &TKvFormMain::TbtnRegDbClick);
+    for (const char *name : {"TbtnCreateDb", "NCreateDb", "MenuCreateDb"})
+        on(name, &TKvFormMain::TbtnCreateDbClick);
+    on("MenuOpenDb", &TKvFormMain::MenuOpenDbClick);
+    on("MenuCloseDb", &TKvFormMain::MenuCloseDbClick);
+    on("TbtnUnRegDb", &TKvFormMain::TbtnUnRegDbClick);
+    on("NUnRegDb", &TKvFormMain::TbtnUnRegDbClick);
+    on("MenuUnRegDb", &TKvFormMain::MenuUnRegDbClick);
+    on("MenuRefreshDb", &TKvFormMain::MenuRefreshDbClick);
+    on("bsSkinSpeedButton7", &TKvFormMain::bsSkinSpeedButton7Click);
+    on("MenuDbInfo", &TKvFormMain::bsSkinSpeedButton7Click);
+    on("MenuCompressDb", &TKvFormMain::MenuCompressDbClick);
+    on("MenuBackDb", &TKvFormMain::MenuBackDbClick);
+    on("MenuRestoreDb", &TKvFormMain::MenuRestoreDbClick);
+    installEventFilter(new TBusyCloseFilter(this));
+}
+
+TKvSqliteDataBase *TKvFormMain::SelectedDb() const
+{
+    auto *node = static_cast<TKvTreeNode *>(bsSkinTreeView1->currentItem());
+    return node ? node->Data<TKvSqliteDataBase>() : nullptr;
+}
 
 void TKvFormMain::bsSkinTreeView1DblClick()
 {
-    auto *node = static_cast<TKvTreeNode *>(bsSkinTreeView1->currentItem());
-    TKvSqliteDataBase *db = node ? node->Data<TKvSqliteDataBase>() : nullptr;
-    if (db && !db->Active())
+    TKvSqliteDataBase *db = SelectedDb();
+    if (db && !db->Active() && Item("MenuOpenDb")->isEnabled())
         MenuOpenDbClick();
+}
+
+void TKvFormMain::TbtnRegDbClick()
+{
+    TFrmRegisterDb dialog;
+    dialog.bsSkinButton3->hide();
+    if (KvExecModal(dialog) == QDialog::Accepted)
+        RegisterDatabase(S(dialog.GetDbFile()), S(dialog.GetDbName()), S(dialog.GetDbPassword()));
+}
+
+TKvSqliteDataBase *TKvFormMain::CreateDatabase(const std::string &file, const std::string &name,
+                                               const std::string &password)
+{
+    try {
+        return FPool.CreateDb(file, name, password);
+    } catch (const EAbort &) {
+        return nullptr; // the engine's message has been shown, or the user kept the existing file
+    } catch (const Exception &e) {
+        ShowError(e.Message());
+        return nullptr;
+    }
+}
+
+void TKvFormMain::TbtnCreateDbClick()
+{
+    TFrmRegisterDb dialog;
+    dialog.CreateMode = true;
+    dialog.setWindowTitle("新建数据库");
+    if (KvExecModal(dialog) != QDialog::Accepted)
+        return;
+    // Checked before anything is created, so that a typing error leaves no half-set-up database.
+    const int pageSize = WholeNumber(dialog.CmbPageSize->currentText());
+    const int cacheSize = WholeNumber(dialog.EdtBufferPageCount->text());
+    TKvSqliteDataBase *db = CreateDatabase(S(dialog.GetDbFile()), S(dialog.GetDbName()), S(dialog.GetDbPassword()));
+    if (!db)
+        return;
+    // A setting the engine refuses still leaves the new database in the tree, where it can be removed.
+    try {
+        db->PutAutoVacuumDb(dialog.ChkAutoCompressDb->isChecked());
+        db->Putcase_sensitive_like(dialog.ChkLikeCase->isChecked());
+        db->PutPageSize(pageSize);
+        db->PutBufferPageCount(cacheSize);
+        db->PutsynchronousMod(static_cast<TKvsynchronousModule>(dialog.CmbSynMode->currentIndex()));
+        db->PutTmpTbSaveMod(static_cast<TKvTmpSaveModule>(dialog.CmbTmpMod->currentIndex()));
+        db->PutTmpSavePath(S(dialog.EdtTmpPath->text()));
+        db->PutEncodeType(static_cast<TKvDbEncodeType>(dialog.CmbEncode->currentIndex()));
+    } catch (...) {
+        AddDatabaseNode(db);
+        throw;
+    }
+    AddDatabaseNode(db);
 }
 
 void TKvFormMain::MenuOpenDbClick()
 {
     auto *node = static_cast<TKvTreeNode *>(bsSkinTreeView1->currentItem());
     TKvSqliteDataBase *db = node ? node->Data<TKvSqliteDataBase>() : nullptr;
-    if (!db || db->Active())
+    if (!db || db->Active() || RefusedWhileBusy(db))
         return;
     bool opened = false;
     if (!db->HasPwd()) {
@@ -33,29 +200,184 @@ void TKvFormMain::MenuOpenDbClick()
         if (!opened)
             ShowError(QStringLiteral("输入密码错误"));
     }
-    if (!opened)
-        return;
-    node->DeleteChildren();
-    FillDatabaseNode(node);
-    node->setExpanded(true);
+    if (opened) {
+        node->DeleteChildren();
+        FillDatabaseNode(node);
+        node->setExpanded(true);
+    }
+    UpdateCommandStates();
 }
 
 void TKvFormMain::MenuCloseDbClick()
 {
     TKvSqliteDataBase *db = CurrentDb();
     TKvTreeNode *node = CurrentDbNode();
-    if (db && !StopRunsOn(db))
+    if (!db || RefusedWhileBusy(db) || !StopRunsOn(db))
         return;
-    if (!db || !db->Close())
-        return;
-    if (node) {
-        // Selection moves to the database node first, so no deleted child stays current.
-        bsSkinTreeView1->setCurrentItem(node);
-        node->setExpanded(false);
-        node->DeleteChildren();
-        node->setIcon(0, TreeImage(ImgDbClosed));
-        node->SetHasChildrenMark(true);
+    if (db->Close()) {
+        if (node) {
+            // Selection moves to the database node first, so no deleted child stays current.
+            bsSkinTreeView1->setCurrentItem(node);
+            node->setExpanded(false);
+            node->DeleteChildren();
+            node->setIcon(0, TreeImage(ImgDbClosed));
+            node->SetHasChildrenMark(true);
+        }
+        db->ClearTables();
+        db->ClearViews();
     }
+    UpdateCommandStates();
+}
+
+void TKvFormMain::UnregisterCurrentDb()
+{
+    TKvSqliteDataBase *db = CurrentDb();
+    TKvTreeNode *node = CurrentDbNode();
+    if (!db || RefusedWhileBusy(db) || db == FPool.MemoryDb() || !StopRunsOn(db))
+        return;
+    emit DatabaseUnregistering(db);
+    if (!db->UnRegister())
+        return;
+    // The object is gone: its node, its combo entry and the current database let go of it.
+    delete node;
+    for (int i = bsSkinComboBoxEx1->count() - 1; i >= 0; --i)
+        if (!bsSkinComboBoxEx1->itemData(i).value<TKvHandle<TKvSqliteDataBase>>())
+            bsSkinComboBoxEx1->removeItem(i);
+    FCurrentDb = nullptr;
+    FCurrentDbNode = nullptr;
+    if (auto *current = static_cast<TKvTreeNode *>(bsSkinTreeView1->currentItem()))
+        bsSkinTreeView1Change(current);
+    UpdateCommandStates();
+}
+
+void TKvFormMain::RefreshDatabaseNode(TKvTreeNode *node)
+{
+    TKvSqliteDataBase *db = node ? node->Data<TKvSqliteDataBase>() : nullptr;
+    if (!db || !db->Active())
+        return;
+    node->setExpanded(false);
+    const bool firstOpen = node->childCount() > 0 && node->child(0)->isExpanded();
+    const bool secondOpen = node->childCount() > 1 && node->child(1)->isExpanded();
+    // A selected node below this one is about to go: the selection moves up first.
+    for (QTreeWidgetItem *n = bsSkinTreeView1->currentItem(); n; n = n->parent())
+        if (n->parent() == node) {
+            bsSkinTreeView1->setCurrentItem(node);
+            break;
+        }
+    node->DeleteChildren();
     db->ClearTables();
     db->ClearViews();
+    db->RefreshTables();
+    db->RefreshViews();
+    FillDatabaseNode(node);
+    node->setExpanded(true);
+    if (node->childCount() > 0)
+        node->child(0)->setExpanded(firstOpen);
+    if (node->childCount() > 1)
+        node->child(1)->setExpanded(secondOpen);
+}
+
+void TKvFormMain::MenuRefreshDbClick()
+{
+    if (!RefusedWhileBusy(CurrentDb()))
+        RefreshDatabaseNode(CurrentDbNode());
+}
+
+void TKvFormMain::bsSkinSpeedButton7Click()
+{
+    TKvSqliteDataBase *db = CurrentDb();
+    if (!db || !db->Active() || RefusedWhileBusy(db))
+        return;
+    TFormDbProperty dialog(this);
+    dialog.EdtDbFile->setText(QString::fromStdString(db->DbFilePath()));
+    dialog.EdtDbName->setText(QString::fromStdString(db->DbName()));
+    dialog.ChkAutoCompressDb->setChecked(db->GetAutoVacuumDb());
+    dialog.bsSkinEdit2->setText(QString::number(db->GetPageSize()));
+    dialog.EdtBufferPageCount->setText(QString::number(db->GetBufferPageCount()));
+    dialog.CmbSynMode->setCurrentIndex(db->GetsynchronousMod());
+    dialog.CmbTmpMod->setCurrentIndex(db->GetTmpTbSaveMod());
+    dialog.EdtTmpPath->setText(QString::fromStdString(db->GetTmpSavePath()));
+    dialog.CmbEncode->setCurrentIndex(db->GetEncodeType());
+    dialog.CurrentPassword = QString::fromStdString(db->Password());
+    dialog.EdtPwdOld->setText(db->HasPwd() ? TFormDbProperty::PasswordPlaceholder : "");
+    if (KvExecModal(dialog) != QDialog::Accepted)
+        return;
+    db->PutsynchronousMod(static_cast<TKvsynchronousModule>(dialog.CmbSynMode->currentIndex()));
+    db->PutTmpTbSaveMod(static_cast<TKvTmpSaveModule>(dialog.CmbTmpMod->currentIndex()));
+    if (dialog.CmbTmpMod->currentIndex() == Save_FILE)
+        db->PutTmpSavePath(S(dialog.EdtTmpPath->text()));
+    if (dialog.ChangePassword)
+        db->ReSetPwd(S(dialog.EdtPwdNew->text()));
+}
+
+void TKvFormMain::MenuCompressDbClick()
+{
+    TKvSqliteDataBase *db = CurrentDb();
+    if (!db || RefusedWhileBusy(db) || !StopRunsOn(db))
+        return;
+    if (db->VaccumDb())
+        ShowInfo(QStringLiteral("压缩数据库成功"));
+    else
+        ShowError(QStringLiteral("压缩数据库失败"));
+}
+
+void TKvFormMain::BackupRestoreProgress(TKvSqliteDataBase *, float progress)
+{
+    if (ProgressForm)
+        ProgressForm->bsSkinGauge1->setValue(std::min(100, static_cast<int>(progress * 100)));
+}
+
+void TKvFormMain::MenuBackDbClick()
+{
+    TKvSqliteDataBase *db = SelectedDb();
+    if (!db || RefusedWhileBusy(db) || !StopRunsOn(db))
+        return;
+    TKvSkinSaveDialog dialog(this);
+    dialog.SetTitle("保存对话框");
+    dialog.Filter = "All files|*.*|数据库备份文件|*.bak";
+    dialog.SkinData = &UiDataModule().bsSkinData1;
+    if (!dialog.Execute() || dialog.FileName().isEmpty())
+        return;
+    TProgressScope progress(this, "正在备份数据库，请稍后");
+    db->OnBackupProgress = [this](TKvSqliteDataBase *sender, float p) { BackupRestoreProgress(sender, p); };
+    try {
+        db->BackupDb(S(dialog.FileName()), true);
+    } catch (...) {
+        db->OnBackupProgress = nullptr;
+        throw;
+    }
+    db->OnBackupProgress = nullptr;
+    progress.Done();
+    ShowInfo(QStringLiteral("备份完成"));
+}
+
+void TKvFormMain::MenuRestoreDbClick()
+{
+    TKvSqliteDataBase *db = SelectedDb();
+    auto *node = static_cast<TKvTreeNode *>(bsSkinTreeView1->currentItem());
+    if (!db || RefusedWhileBusy(db) || !StopRunsOn(db))
+        return;
+    TKvSkinOpenDialog dialog(this);
+    dialog.SetTitle("打开对话框");
+    dialog.Filter = "All files|*.*|数据库备份文件|*.bak";
+    dialog.SkinData = &UiDataModule().bsSkinData1;
+    if (!dialog.Execute() || dialog.FileName().isEmpty())
+        return;
+    bool restored = false;
+    {
+        TProgressScope progress(this, "正在还原数据库，请稍后");
+        db->OnRestoreProgress = [this](TKvSqliteDataBase *sender, float p) { BackupRestoreProgress(sender, p); };
+        try {
+            restored = db->RestoreDb(S(dialog.FileName()));
+        } catch (...) {
+            db->OnRestoreProgress = nullptr;
+            throw;
+        }
+        db->OnRestoreProgress = nullptr;
+    }
+    if (!restored)
+        return;
+    // The restored file may hold other tables than the ones the tree shows.
+    RefreshDatabaseNode(node);
+    ShowInfo(QStringLiteral("还原完成"));
 }

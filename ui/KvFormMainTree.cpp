@@ -8,8 +8,6 @@
 #include <QComboBox>
 #include <QTreeWidget>
 
-Q_DECLARE_METATYPE(TKvHandle<TKvSqliteDataBase>)
-
 namespace {
 
 QString Q(const std::string &s) { return QString::fromStdString(s); }
@@ -168,6 +166,7 @@ void TKvFormMain::bsSkinTreeView1Change(TKvTreeNode *node)
         }
     }
     SetCurrentDbFrom(node);
+    UpdateCommandStates();
 }
 
 void TKvFormMain::SetCurrentDbFrom(TKvTreeNode *node)

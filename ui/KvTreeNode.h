@@ -43,3 +43,6 @@ private:
 };
 
 using TKvNodeHandle = TKvHandle<TKvTreeNode>;
+
+// The database combo keeps handles of its databases.
+Q_DECLARE_METATYPE(TKvHandle<TKvSqliteDataBase>)

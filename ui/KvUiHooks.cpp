@@ -8,6 +8,8 @@
 #include "ui/KvUiDataModule.h"
 
 #include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
 
 void TKvUiHooks::ShowError(const std::string &msg) { ::ShowError(msg); }
 
@@ -47,4 +49,18 @@ int TKvUiHooks::ScriptMessageBox(const std::string &caption, const std::string &
 {
     return UiDataModule().SkinMessageDlg.MessageDlg(QString::fromStdString(caption), QString::fromStdString(msg),
                                                    dlgType, buttons);
+}
+
+bool TKvUiHooks::ConfirmOverwriteFile(const std::string &fileName)
+{
+    QMessageBox box(QMessageBox::Question, "确认",
+                    "文件“" + QString::fromStdString(fileName) + "”已经存在，新建数据库将清空其中的全部内容。是否继续？",
+                    QMessageBox::NoButton, KvFormMain());
+    box.setObjectName("ConfirmOverwriteFile");
+    QPushButton *yes = box.addButton("确定", QMessageBox::AcceptRole);
+    QPushButton *no = box.addButton("取消", QMessageBox::RejectRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
 }

@@ -13,4 +13,5 @@ public:
     void SearchDirsChanged() override;
     void SkinHintChanged(bool on) override;
     int ScriptMessageBox(const std::string &caption, const std::string &msg, int dlgType, unsigned buttons) override;
+    bool ConfirmOverwriteFile(const std::string &fileName) override;
 };
