@@ -4,6 +4,7 @@
 #include "ui/KvDbDialogTexts.h"
 
 #include <QCheckBox>
+#include <algorithm>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -81,6 +82,7 @@ TFormDbProperty::TFormDbProperty(QWidget *parent) : QDialog(parent)
     bsSkinMemo1 = new QPlainTextEdit(this);
     bsSkinMemo1->setObjectName("bsSkinMemo1");
     bsSkinMemo1->setReadOnly(true);
+    bsSkinMemo1->setMinimumHeight(92);
     form->addRow(bsSkinMemo1);
     CmbTmpMod = NewList(this, "CmbTmpMod", TmpModItems(), 0);
     form->addRow("临时表与临时索引存储模式：", CmbTmpMod);
@@ -141,7 +143,9 @@ void TFormDbProperty::SetTall(bool tall)
 {
     FTall = tall;
     SecurityPanel->setVisible(tall);
-    setFixedHeight(tall ? TallHeight : ShortHeight);
+    // The designed heights, or what the fonts of this system need when that is more.
+    layout()->invalidate();
+    setFixedHeight(std::max(tall ? TallHeight : ShortHeight, layout()->totalMinimumSize().height()));
 }
 
 void TFormDbProperty::bsSkinButton3Click() { SetTall(!FTall); }

@@ -6,6 +6,7 @@
 #include "ui/KvUiDataModule.h"
 
 #include <QCheckBox>
+#include <algorithm>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -109,6 +110,7 @@ TFrmRegisterDb::TFrmRegisterDb(QWidget *parent) : QDialog(parent)
     bsSkinMemo1 = new QPlainTextEdit(AdvancedPanel);
     bsSkinMemo1->setObjectName("bsSkinMemo1");
     bsSkinMemo1->setReadOnly(true);
+    bsSkinMemo1->setMinimumHeight(72);
     bsSkinMemo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     bsSkinMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     bsSkinMemo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -168,7 +170,9 @@ void TFrmRegisterDb::SetTall(bool tall)
     }
     AdvancedPanel->setVisible(tall);
     bsSkinButton4->setVisible(tall);
-    setFixedHeight(tall ? TallHeight : ShortHeight);
+    // The designed heights, or what the fonts of this system need when that is more.
+    layout()->invalidate();
+    setFixedHeight(std::max(tall ? TallHeight : ShortHeight, layout()->totalMinimumSize().height()));
 }
 
 void TFrmRegisterDb::bsSkinButton3Click() { SetTall(!FTall); }

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 
 namespace KvDbDialog {
 
@@ -39,6 +40,7 @@ void ExplainSynMode(QPlainTextEdit *memo, int index)
         return;
     memo->appendPlainText("说明：");
     memo->appendPlainText(text);
+    memo->moveCursor(QTextCursor::Start);
 }
 
 QComboBox *NewList(QWidget *parent, const char *name, const QStringList &items, int index)

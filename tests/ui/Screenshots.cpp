@@ -5,6 +5,11 @@
 #include "MainWindowFixture.h"
 #include "UiTestSupport.h"
 #include "ui/FrmProgress.h"
+#include "ui/FrmDbProperty.h"
+#include "ui/FrmRegisterDb.h"
+#include "ui/KvDialogFrm.h"
+#include "ui/KvModal.h"
+#include "ui/KvUiHooks.h"
 #include "ui/FormPwd.h"
 #include "ui/FrmAbout.h"
 #include "ui/KvApplication.h"
@@ -14,6 +19,10 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QMessageBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
 #include <QTimer>
 #include <QScreen>
 #include <QTest>
@@ -129,5 +138,77 @@ int main(int argc, char **argv)
         box->buttons().front()->click();
     });
     form.ExportToExcel(QString::fromStdString(dbs.File("big.xls")));
+    about.hide();
+    prompt.hide();
+
+    // The database dialogs, short and tall.
+    {
+        TFrmRegisterDb reg;
+        reg.bsSkinButton3->hide();
+        reg.show();
+        grab(reg, "register");
+        TFrmRegisterDb create;
+        create.CreateMode = true;
+        create.setWindowTitle("新建数据库");
+        create.show();
+        grab(create, "create-short");
+        create.bsSkinButton3Click();
+        grab(create, "create-tall");
+        TFormDbProperty props;
+        props.EdtDbName->setText("商店");
+        props.EdtDbFile->setText(QString::fromStdString(file));
+        props.EdtPwdOld->setText(TFormDbProperty::PasswordPlaceholder);
+        props.bsSkinButton3Click();
+        props.show();
+        grab(props, "properties-security");
+    }
+
+    // The context menu of an open database.
+    form.bsSkinTreeView1->setCurrentItem(db);
+    bool handled = false;
+    form.bsSkinTreeView1ContextPopup(form.bsSkinTreeView1->visualItemRect(db).center(), handled);
+    form.bsSkinPopupMenu2->popup(form.bsSkinTreeView1->viewport()->mapToGlobal(form.bsSkinTreeView1->visualItemRect(db).center()));
+    QTest::qWait(150);
+    {
+        // The main window with the menu drawn where it opened.
+        QPixmap shot = form.grab();
+        QPainter painter(&shot);
+        painter.drawPixmap(form.mapFromGlobal(form.bsSkinPopupMenu2->pos()), form.bsSkinPopupMenu2->grab());
+        painter.end();
+        shot.save(out + "/context-menu-database.png");
+    }
+    form.bsSkinPopupMenu2->hide();
+    QTest::qWait(50);
+
+    // A backup in progress: a database of random bytes, so that the gauge moves for a while.
+    form.move(0, 0);
+    db->Data<TKvSqliteDataBase>()->ExecSql("CREATE TABLE Blobs(b BLOB)");
+    db->Data<TKvSqliteDataBase>()->ExecSql("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 3000)"
+                                           " INSERT INTO Blobs SELECT randomblob(8000) FROM n");
+    TKvUiHooks hooks; // the backup pumps messages through them
+    SetKvHooks(&hooks);
+    bool shot = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (!shot && ProgressForm && ProgressForm->bsSkinGauge1->value() >= 40) {
+            shot = true;
+            QPixmap shot = form.grab();
+            QPainter painter(&shot);
+            painter.drawPixmap(form.mapFromGlobal(ProgressForm->pos()), ProgressForm->grab());
+            painter.end();
+            shot.save(out + "/backup-in-progress.png");
+        }
+    });
+    timer.start(1);
+    uitest::TModalScript backupScript;
+    backupScript.AcceptBox();
+    TKvModalRunnerScope runner([&](QDialog &d) {
+        auto *f = qobject_cast<TKvDialogFrm *>(&d);
+        f->SetTypedName(QString::fromStdString(dbs.File("shop.bak")));
+        f->OpenButtonClick();
+        return f->result();
+    });
+    form.MenuBackDbClick();
+    SetKvHooks(nullptr);
     return 0;
 }

@@ -1,0 +1,590 @@
+// The database commands of the main window, its tree's context menu and the two database dialogs.
+#include "MainWindowFixture.h"
+#include "StatementTrace.h"
+#include "UiTestSupport.h"
+#include "model/AtomicFile.h"
+#include "ui/FrmDbProperty.h"
+#include "ui/FrmProgress.h"
+#include "ui/FrmRegisterDb.h"
+#include "ui/CommandGuard.h"
+#include "ui/KvDialogFrm.h"
+#include "ui/KvSkinData.h"
+#include "ui/KvIcons.h"
+#include "ui/KvModal.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace uitest;
+using Names = std::vector<std::string>;
+using testsupport::Sqlite3Shell;
+
+namespace {
+
+const char *const PopupNames[32] = {
+    "MenuRegDb",   "MenuCreateDb",    "MenuRefreshDb",   "N9",           "MenuUnRegDb",      "MenuOpenDb",
+    "MenuCloseDb", "N29",             "MenuDbInfo",      "MenuCompressDb", "MenuBackDb",     "MenuRestoreDb",
+    "MenuExport",  "MenuRefreshTable", "MenuCreateTable", "MenuEditTable", "MenuClearTable",  "MenuDelTable",
+    "MenuReNameTable", "MenuRefreshView", "MenuDelView", "MenuCreateView", "MenuRefreshTrigger", "MenuDelTrigger",
+    "MenuCreateTrigger", "N28",        "N10",             "N27",          "N30",              "N5",
+    "N6",          "N7"};
+
+// The file dialog of a command: the given full path typed and accepted.
+int TypeFile(QDialog &d, const QString &file)
+{
+    auto *f = qobject_cast<TKvDialogFrm *>(&d);
+    EXPECT_NE(f, nullptr);
+    if (!f)
+        return QDialog::Rejected;
+    f->SetTypedName(file);
+    f->OpenButtonClick();
+    return f->result();
+}
+
+QString Q(const std::string &s) { return QString::fromStdString(s); }
+
+// A window with an open database (the sample schema) and a closed one.
+class CommandsTest : public ::testing::Test {
+protected:
+    CommandsTest()
+        : Open(TMainWindowFixture::MakeDb(Dbs, "open.db", SampleSchema)),
+          Closed(TMainWindowFixture::MakeDb(Dbs, "closed.db", "create table c(a);")),
+          F({{"open", Open}, {"closed", Closed}}, "ShowSysTable=\"True\" ShowMemoryDb=\"False\"")
+    {
+        OpenNode = static_cast<TKvTreeNode *>(F.Form->RootNode()->child(0));
+        ClosedNode = static_cast<TKvTreeNode *>(F.Form->RootNode()->child(1));
+        Tree()->setCurrentItem(OpenNode);
+        F.Form->MenuOpenDbClick();
+    }
+    QTreeWidget *Tree() const { return F.Form->bsSkinTreeView1; }
+    TKvTreeNode *Path(std::initializer_list<const char *> captions) const
+    {
+        TKvTreeNode *n = OpenNode;
+        for (const char *c : captions) {
+            Tree()->setCurrentItem(n); // fills table children lazily
+            n = Child(n, c);
+        }
+        return n;
+    }
+
+    testsupport::TempDir Dbs;
+    std::string Open, Closed;
+    TMainWindowFixture F;
+    TKvTreeNode *OpenNode, *ClosedNode;
+};
+
+TEST_F(CommandsTest, ContextMenuShowsAndEnablesByNodeKind)
+{
+    F.Form->resize(900, 700);
+    F.Form->show();
+    struct Case {
+        const char *what;
+        std::function<QTreeWidgetItem *()> node;
+        std::set<int> shown, enabled;
+    };
+    std::set<int> dbItems, openEnabled;
+    for (int i = 2; i <= 12; ++i)
+        dbItems.insert(i);
+    for (int i = 0; i < 32; ++i)
+        if (i != 4 && i != 5)
+            openEnabled.insert(i);
+    const Case cases[] = {
+        {"root", [&] { return F.Form->RootNode(); }, {0, 1}, {0, 1}},
+        {"open database", [&] { return OpenNode; }, dbItems, openEnabled},
+        {"closed database", [&] { return ClosedNode; }, dbItems, {4, 5}},
+        {"root after a closed database", [&] { return F.Form->RootNode(); }, {0, 1}, {0, 1}},
+        {"view folder", [&] { return Path({"视图"}); }, {19, 21}, {19, 21}},
+        {"user-table folder", [&] { return Path({"用户表"}); }, {14}, {14}},
+        {"user table", [&] { return Path({"用户表", "Person"}); }, {13, 15, 16, 17, 18, 28, 29}, {13, 15, 16, 17, 18, 28, 29}},
+        {"index folder", [&] { return Path({"用户表", "Person", "索引"}); }, {25, 27}, {25, 27}},
+        {"trigger folder", [&] { return Path({"用户表", "Person", "触发器"}); }, {22, 24}, {22, 24}},
+        {"index", [&] { return Path({"用户表", "Person", "索引", "PersonName"}); }, {26}, {26}},
+        {"trigger", [&] { return Path({"用户表", "Person", "触发器", "PersonLog"}); }, {23, 31}, {23, 31}},
+        {"system table", [&] { return Path({"系统表", "sqlite_master"}); }, {28}, {28}},
+        {"view", [&] { return Path({"视图", "Adults"}); }, {20, 28, 30}, {20, 28, 30}},
+        {"system-table folder: no menu", [&] { return Path({"系统表"}); }, {}, {}},
+        {"column folder: no menu", [&] { return Path({"用户表", "Person", "字段"}); }, {}, {}},
+        {"column: no menu", [&] { return Path({"用户表", "Person", "字段", "Id integer"}); }, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTreeWidgetItem *node = c.node();
+        ASSERT_NE(node, nullptr);
+        for (QTreeWidgetItem *p = node->parent(); p; p = p->parent())
+            p->setExpanded(true);
+        Tree()->scrollToItem(node);
+        bool handled = false;
+        F.Form->bsSkinTreeView1ContextPopup(Tree()->visualItemRect(node).center(), handled);
+        EXPECT_EQ(Tree()->currentItem(), node);
+        EXPECT_EQ(handled, c.shown.empty());
+        if (handled)
+            continue;
+        for (int i = 0; i < 32; ++i) {
+            QAction *a = F.Form->Item(PopupNames[i]);
+            EXPECT_EQ(a->isVisible(), c.shown.count(i) == 1) << PopupNames[i];
+            if (c.shown.count(i))
+                EXPECT_EQ(a->isEnabled(), c.enabled.count(i) == 1) << PopupNames[i];
+        }
+    }
+    bool handled = false;
+    F.Form->bsSkinTreeView1ContextPopup(QPoint(5, Tree()->viewport()->height() - 3), handled);
+    EXPECT_TRUE(handled) << "empty space";
+}
+
+TEST_F(CommandsTest, CommandStatesFollowTheCurrentDatabase)
+{
+    const char *const openOnly[] = {"TbtnUnRegDb", "NUnRegDb", "MenuCloseDb", "TbtnCloseDb", "bsSkinSpeedButton7",
+                                    "N25", "N35"};
+    for (auto [node, open] : {std::pair{static_cast<QTreeWidgetItem *>(Path({"用户表", "Log"})), true},
+                              std::pair{static_cast<QTreeWidgetItem *>(ClosedNode), false},
+                              std::pair{static_cast<QTreeWidgetItem *>(F.Form->RootNode()), false}}) {
+        SCOPED_TRACE(node->text(0).toStdString());
+        Tree()->setCurrentItem(node);
+        for (const char *name : openOnly)
+            EXPECT_EQ(F.Form->Item(name)->isEnabled(), open) << name;
+        // The root keeps the states of the database before it.
+        EXPECT_EQ(F.Form->Item("MenuOpenDb")->isEnabled(), !open);
+    }
+    // The export item of the context menu runs the two exports of the tools menu.
+    QMenu *exports = F.Form->Item("MenuExport")->menu();
+    ASSERT_NE(exports, nullptr);
+    ASSERT_EQ(exports->actions().size(), 2);
+    int excel = 0;
+    QObject::connect(F.Form->Item("excel1"), &QAction::triggered, [&] { ++excel; });
+    exports->actions()[0]->trigger();
+    EXPECT_EQ(excel, 1);
+    EXPECT_EQ(exports->actions()[1]->text(), "导出到xml");
+}
+
+TEST(RegisterDialog, OkChecksFileThenName)
+{
+    struct {
+        QString file, name, box;
+        bool accepted;
+    } const cases[] = {
+        {"", "x", "没有指定数据库文件", false},
+        {"  ", "", "没有指定数据库文件", false},
+        {"/tmp/a.db", "   ", "请指定一个数据库名称", false},
+        {"/tmp/a.db", "a", "", true},
+    };
+    for (const auto &c : cases) {
+        TFrmRegisterDb dialog;
+        dialog.EdtDbFile->setText(c.file);
+        dialog.EdtDbName->setText(c.name);
+        TModalScript script;
+        if (!c.accepted)
+            script.AcceptBox();
+        // Enter in the password box runs the same check.
+        emit dialog.bsSkinPasswordEdit1->returnPressed();
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted) << c.file.toStdString();
+        ASSERT_EQ(script.Boxes.size(), c.accepted ? 0u : 1u);
+        if (!c.accepted)
+            EXPECT_EQ(script.Boxes[0].Text, c.box);
+    }
+}
+
+TEST(RegisterDialog, AdvancedSettingsRecommendationAndExplanations)
+{
+    TFrmRegisterDb dialog;
+    EXPECT_EQ(dialog.windowTitle(), "注册数据库");
+    EXPECT_FALSE(dialog.IsTall());
+    EXPECT_GE(dialog.height(), TFrmRegisterDb::ShortHeight);
+    EXPECT_FALSE(dialog.bsSkinButton4->isVisibleTo(&dialog));
+    EXPECT_EQ(dialog.CmbPageSize->currentText(), "1024");
+    EXPECT_EQ(dialog.EdtBufferPageCount->text(), "2000");
+    EXPECT_TRUE(dialog.ChkLikeCase->isChecked());
+    EXPECT_FALSE(dialog.ChkLikeCase->isEnabled());
+    EXPECT_TRUE(dialog.bsSkinMemo1->toPlainText().startsWith("说明：\n     SQLite数据库引擎"));
+    EXPECT_EQ(dialog.bsSkinMemo1->toPlainText().count('\n'), 5);
+
+    dialog.bsSkinButton3Click();
+    EXPECT_TRUE(dialog.IsTall());
+    EXPECT_GE(dialog.height(), TFrmRegisterDb::TallHeight);
+    EXPECT_TRUE(dialog.bsSkinButton4->isVisibleTo(&dialog));
+    EXPECT_TRUE(dialog.AdvancedPanel->isVisibleTo(&dialog));
+
+    const QString texts[] = {
+        "说明：\nSQLite在传递数据给系统以后直接继续而不暂停。若运行SQLite的应用程序崩溃， 数据不会损伤，但在系统崩溃或写入数据时意外断电的情况下数据库可能会损坏。另一方面，在synchronous OFF时 一些操作可能会快50倍甚至更多。 ",
+        "说明：\nSQLite数据库引擎在大部分紧急时刻会暂停，但不像FULL模式下那么频繁。 NORMAL模式下有很小的几率(但不是不存在)发生电源故障导致数据库损坏的情况。但实际上，在这种情况 下很可能你的硬盘已经不能使用，或者发生了其他的不可恢复的硬件错误。",
+        "说明：\n当synchronous设置为FULL, SQLite数据库引擎在紧急时刻会暂停以确定数据已经写入磁盘。 这使系统崩溃或电源出问题时能确保数据库在重起后不会损坏。FULL synchronous很安全但很慢。",
+        "",
+    };
+    for (int i : {0, 2, 1, 3}) {
+        dialog.CmbSynMode->setCurrentIndex(i);
+        EXPECT_EQ(dialog.bsSkinMemo1->toPlainText(), texts[i]) << i;
+    }
+
+    dialog.CmbTmpMod->setCurrentIndex(1);
+    EXPECT_TRUE(dialog.EdtTmpPath->isEnabled());
+    EXPECT_TRUE(dialog.BtnSetTmpPath->isEnabled());
+    dialog.ChkAutoCompressDb->setChecked(true);
+    dialog.CmbEncode->setCurrentIndex(2);
+    dialog.bsSkinButton4Click();
+    EXPECT_FALSE(dialog.ChkAutoCompressDb->isChecked());
+    EXPECT_EQ(dialog.CmbPageSize->currentIndex(), 1);
+    EXPECT_EQ(dialog.EdtBufferPageCount->text(), "8000");
+    EXPECT_EQ(dialog.CmbSynMode->currentIndex(), 1);
+    EXPECT_EQ(dialog.CmbTmpMod->currentText(), "内存存放");
+    EXPECT_FALSE(dialog.EdtTmpPath->isEnabled());
+    EXPECT_FALSE(dialog.Label8->isEnabled());
+    EXPECT_EQ(dialog.CmbEncode->currentIndex(), 2);
+
+    dialog.bsSkinButton3Click();
+    EXPECT_FALSE(dialog.IsTall());
+    EXPECT_GE(dialog.height(), TFrmRegisterDb::ShortHeight);
+}
+
+TEST(RegisterDialog, BrowsingFillsFileAndName)
+{
+    testsupport::TempDir dir;
+    struct {
+        const char *file, *name;
+    } const cases[] = {{"shop.old.db", "shop"}, {"plain", ""}, {"数据库.db", "数据库"}};
+    for (const auto &c : cases) {
+        const QString file = Q(dir.File(c.file));
+        std::string error;
+        ASSERT_TRUE(WriteFileAtomically(file.toStdString(), "", error));
+        TFrmRegisterDb dialog;
+        QString title;
+        TKvModalRunnerScope runner([&](QDialog &d) {
+            title = d.windowTitle();
+            return TypeFile(d, file);
+        });
+        dialog.bsSkinSpeedButton1Click();
+        EXPECT_EQ(title, "打开数据库");
+        EXPECT_EQ(dialog.GetDbFile(), file);
+        EXPECT_EQ(dialog.ChosenFile, file);
+        EXPECT_EQ(dialog.GetDbName(), c.name);
+    }
+}
+
+TEST_F(CommandsTest, CreateAppliesTheSettingsInOrderBeforeTheNodeIsFilled)
+{
+    const std::string file = Dbs.File("新建数据库.db");
+    testsupport::StatementTrace trace;
+    QString title;
+    TKvModalRunnerScope runner([&](QDialog &d) {
+        auto *dialog = qobject_cast<TFrmRegisterDb *>(&d);
+        title = dialog->windowTitle();
+        EXPECT_TRUE(dialog->CreateMode);
+        dialog->EdtDbFile->setText(Q(file));
+        dialog->EdtDbName->setText("新库");
+        dialog->bsSkinButton3Click();
+        dialog->ChkAutoCompressDb->setChecked(true);
+        dialog->CmbPageSize->setCurrentText("4096");
+        dialog->EdtBufferPageCount->setText("8000");
+        dialog->CmbSynMode->setCurrentIndex(2);
+        dialog->CmbTmpMod->setCurrentIndex(2);
+        dialog->CmbEncode->setCurrentIndex(0);
+        dialog->bsSkinButton1Click();
+        return dialog->result();
+    });
+    F.Form->TbtnCreateDbClick();
+    EXPECT_EQ(title, "新建数据库");
+
+    std::vector<std::string> pragmas;
+    bool filledBeforeLast = false;
+    for (const std::string &s : trace.Statements()) {
+        if (s.rfind("PRAGMA ", 0) == 0 && s.find(" = ") != std::string::npos)
+            pragmas.push_back(s);
+        if (s.find("sqlite_master") != std::string::npos && pragmas.size() < 8)
+            filledBeforeLast = true;
+    }
+    EXPECT_EQ(pragmas, (Names{"PRAGMA auto_vacuum = 1", "PRAGMA case_sensitive_like = 1", "PRAGMA page_size = 4096",
+                              "PRAGMA default_cache_size = 8000", "PRAGMA synchronous = 2", "PRAGMA temp_store = 2",
+                              "PRAGMA temp_store_directory = '';", "PRAGMA encoding = 'UTF-8';"}));
+    EXPECT_FALSE(filledBeforeLast);
+
+    auto *node = static_cast<TKvTreeNode *>(F.Form->RootNode()->child(2));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->Caption(), "新库");
+    EXPECT_EQ(Captions(node), (Names{"系统表", "用户表", "视图"}));
+    EXPECT_EQ(F.Form->bsSkinComboBoxEx1->itemText(F.Form->bsSkinComboBoxEx1->count() - 1), "新库");
+    TKvSqliteDataBase *db = node->Data<TKvSqliteDataBase>();
+    ASSERT_TRUE(db->ExecSql("create table t(a)"));
+    EXPECT_EQ(Sqlite3Shell(file, "PRAGMA page_size; PRAGMA auto_vacuum; PRAGMA default_cache_size;"), "4096\n1\n8000\n");
+}
+
+TEST_F(CommandsTest, CreateCancelledOrMistypedMakesNothing)
+{
+    const std::string file = Dbs.File("never.db");
+    for (bool typo : {false, true}) {
+        TModalScript script;
+        if (typo)
+            script.AcceptBox();
+        TKvModalRunnerScope runner([&](QDialog &d) {
+            auto *dialog = qobject_cast<TFrmRegisterDb *>(&d);
+            dialog->EdtDbFile->setText(Q(file));
+            dialog->EdtDbName->setText("never");
+            dialog->EdtBufferPageCount->setText("lots");
+            return typo ? int(QDialog::Accepted) : int(QDialog::Rejected);
+        });
+        RunCommand([&] { F.Form->TbtnCreateDbClick(); });
+        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_EQ(F.Form->RootNode()->childCount(), 2);
+        if (typo) {
+            ASSERT_EQ(script.Boxes.size(), 1u);
+            EXPECT_EQ(script.Boxes[0].Text, "“lots”不是有效的整数");
+        }
+    }
+    // Creating over a registered file is refused with the pool's message.
+    TModalScript script;
+    script.AcceptBox();
+    TKvModalRunnerScope runner([&](QDialog &d) {
+        auto *dialog = qobject_cast<TFrmRegisterDb *>(&d);
+        dialog->EdtDbFile->setText(Q(Open));
+        dialog->EdtDbName->setText("again");
+        return int(QDialog::Accepted);
+    });
+    F.Form->TbtnCreateDbClick();
+    ASSERT_EQ(script.Boxes.size(), 1u);
+    EXPECT_TRUE(script.Boxes[0].Text.contains("已经被注册")) << script.Boxes[0].Text.toStdString();
+    EXPECT_EQ(Sqlite3Shell(Open, "select count(*) from Person;"), "0\n");
+}
+
+TEST_F(CommandsTest, RegisterFromTheDialog)
+{
+    const std::string file = TMainWindowFixture::MakeDb(Dbs, "reg.db", "create table r(a);");
+    TKvModalRunnerScope runner([&](QDialog &d) {
+        auto *dialog = qobject_cast<TFrmRegisterDb *>(&d);
+        EXPECT_FALSE(dialog->CreateMode);
+        EXPECT_FALSE(dialog->bsSkinButton3->isVisibleTo(dialog));
+        dialog->EdtDbFile->setText(Q(file));
+        dialog->EdtDbName->setText("reg");
+        dialog->bsSkinButton1Click();
+        return dialog->result();
+    });
+    F.Form->TbtnRegDbClick();
+    auto *node = static_cast<TKvTreeNode *>(F.Form->RootNode()->child(2));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->Caption(), "reg");
+    EXPECT_EQ(Tree()->currentItem(), node);
+    EXPECT_EQ(Captions(Child(node, "用户表")), Names{"r"});
+}
+
+TEST(PropertiesDialog, PasswordChecks)
+{
+    struct {
+        const char *what;
+        QString current, old, fresh, confirm;
+        bool tall;
+        QString box;
+        bool accepted, change;
+    } const cases[] = {
+        {"placeholder is not the password", "pw", TFormDbProperty::PasswordPlaceholder, "", "", true, "原始密码错误！", false, true},
+        {"no password, equal entries", "", "", "new", "new", true, "", true, true},
+        {"entries differ in case", "", "", "New", "new", true, "新密码两次输入不一样！请校正", false, true},
+        {"empty new password accepted", "pw", "pw", "", "", true, "", true, true},
+        {"security part closed", "pw", "wrong", "a", "b", false, "", true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TFormDbProperty dialog;
+        EXPECT_FALSE(dialog.IsTall());
+        dialog.CurrentPassword = c.current;
+        dialog.EdtPwdOld->setText(c.old);
+        dialog.EdtNewPwd->setText(c.fresh);
+        dialog.EdtPwdNew->setText(c.confirm);
+        if (c.tall) {
+            dialog.bsSkinButton3Click();
+            EXPECT_GE(dialog.height(), TFormDbProperty::TallHeight);
+        } else {
+            dialog.bsSkinButton3Click();
+            dialog.bsSkinButton3Click();
+        }
+        TModalScript script;
+        if (!c.box.isEmpty())
+            script.AcceptBox();
+        dialog.bsSkinButton1Click();
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted);
+        EXPECT_EQ(dialog.ChangePassword, c.change);
+        ASSERT_EQ(script.Boxes.size(), c.box.isEmpty() ? 0u : 1u);
+        if (!c.box.isEmpty())
+            EXPECT_EQ(script.Boxes[0].Text, c.box);
+    }
+    TFormDbProperty dialog;
+    dialog.CmbSynMode->setCurrentIndex(3);
+    EXPECT_EQ(dialog.bsSkinMemo1->toPlainText(), "");
+    EXPECT_EQ(dialog.bsSkinMemo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+TEST_F(CommandsTest, PropertiesFilledFromTheDatabaseAndWrittenBack)
+{
+    const std::string file = Dbs.File("keyed.db");
+    TKvSqliteDataBase *db = F.Form->CreateDatabase(file, "keyed", "old");
+    ASSERT_NE(db, nullptr);
+    db->PutPageSize(2048);
+    ASSERT_TRUE(db->ExecSql("create table k(a)"));
+    ASSERT_TRUE(db->ExecSql("insert into k values (5)"));
+    F.Form->AddDatabaseNode(db);
+    Tree()->setCurrentItem(F.Form->RootNode()->child(2));
+    const std::string tmp = Dbs.Path();
+
+    TKvModalRunnerScope runner([&](QDialog &d) {
+        auto *p = qobject_cast<TFormDbProperty *>(&d);
+        EXPECT_EQ(p->EdtDbName->text(), "keyed");
+        EXPECT_EQ(p->EdtDbFile->text(), Q(file));
+        EXPECT_EQ(p->bsSkinEdit2->text(), "2048");
+        EXPECT_EQ(p->EdtBufferPageCount->text(), "-2000"); // the engine's default: 2000 KiB
+        EXPECT_EQ(p->CmbSynMode->currentIndex(), 1);
+        EXPECT_EQ(p->CmbTmpMod->currentIndex(), 0);
+        EXPECT_EQ(p->CmbEncode->currentText(), "UTF-8");
+        EXPECT_FALSE(p->ChkAutoCompressDb->isChecked());
+        EXPECT_EQ(p->EdtPwdOld->text(), "VelqorVelqorVelqor");
+        EXPECT_FALSE(p->EdtDbName->isEnabled());
+        p->CmbSynMode->setCurrentIndex(2);
+        p->CmbTmpMod->setCurrentIndex(1);
+        EXPECT_TRUE(p->EdtTmpPath->isEnabled());
+        p->EdtTmpPath->setText(Q(tmp));
+        p->bsSkinButton3Click();
+        p->EdtPwdOld->setText("old");
+        p->EdtNewPwd->setText("new");
+        p->EdtPwdNew->setText("new");
+        p->bsSkinButton1Click();
+        return p->result();
+    });
+    F.Form->bsSkinSpeedButton7Click();
+    EXPECT_EQ(db->GetsynchronousMod(), Syn_Full);
+    EXPECT_EQ(db->GetTmpTbSaveMod(), Save_FILE);
+    EXPECT_EQ(db->GetTmpSavePath(), tmp);
+    EXPECT_EQ(db->Password(), "new");
+    // Reopened: the shell cannot read it, the engine with the new key can, with the old one cannot.
+    ASSERT_TRUE(db->Close());
+    EXPECT_NE(Sqlite3Shell(file, "select count(*) from k;").find("not a database"), std::string::npos);
+    db->PutHasPwd(true);
+    EXPECT_FALSE(db->Open("old"));
+    db->PutHasPwd(true);
+    EXPECT_TRUE(db->Open("new"));
+    EXPECT_TRUE(db->ExecSql("insert into k values (6)"));
+}
+
+TEST_F(CommandsTest, BackupAndRestoreThroughTheWindow)
+{
+    const std::string back = Dbs.File("open.bak");
+    Tree()->setCurrentItem(OpenNode);
+    TModalScript script;
+    script.AcceptBox();
+    QString title;
+    {
+        TKvModalRunnerScope runner([&](QDialog &d) {
+            title = d.windowTitle();
+            return TypeFile(d, Q(back));
+        });
+        F.Form->MenuBackDbClick();
+    }
+    EXPECT_EQ(title, "保存对话框");
+    EXPECT_EQ(ProgressForm, nullptr);
+    ASSERT_EQ(script.Boxes.size(), 1u);
+    EXPECT_EQ(script.Boxes[0].Text, "备份完成");
+    ASSERT_TRUE(std::filesystem::exists(back));
+
+    // Restore after a change: the tree shows the restored tables again.
+    TKvSqliteDataBase *db = OpenNode->Data<TKvSqliteDataBase>();
+    ASSERT_TRUE(db->ExecSql("drop view Adults"));
+    F.Form->MenuRefreshDbClick();
+    EXPECT_EQ(Captions(Child(OpenNode, "视图")), Names{});
+    TModalScript restoreScript;
+    restoreScript.AcceptBox();
+    {
+        TKvModalRunnerScope runner([&](QDialog &d) {
+            title = d.windowTitle();
+            return TypeFile(d, Q(back));
+        });
+        F.Form->MenuRestoreDbClick();
+    }
+    EXPECT_EQ(title, "打开对话框");
+    EXPECT_EQ(ProgressForm, nullptr);
+    ASSERT_EQ(restoreScript.Boxes.size(), 1u);
+    EXPECT_EQ(restoreScript.Boxes[0].Text, "还原完成");
+    EXPECT_EQ(Captions(Child(OpenNode, "视图")), Names{"Adults"});
+
+    // Not a backup: the model's message, the progress window gone, the database as it was.
+    const std::string text = Dbs.File("text.bak");
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomically(text, "no backup", error));
+    TModalScript badScript;
+    badScript.AcceptBox();
+    {
+        TKvModalRunnerScope runner([&](QDialog &d) { return TypeFile(d, Q(text)); });
+        RunCommand([&] { F.Form->MenuRestoreDbClick(); });
+    }
+    EXPECT_EQ(ProgressForm, nullptr);
+    ASSERT_EQ(badScript.Boxes.size(), 1u);
+    EXPECT_TRUE(badScript.Boxes[0].Text.startsWith("备份文件已损坏")) << badScript.Boxes[0].Text.toStdString();
+    EXPECT_TRUE(db->ExecSql("select * from Adults"));
+}
+
+TEST_F(CommandsTest, UnregisterWithADeepSelectionLeavesNothingBehind)
+{
+    TKvSqliteDataBase *db = OpenNode->Data<TKvSqliteDataBase>();
+    std::vector<TKvSqliteDataBase *> told;
+    QObject::connect(F.Form.get(), &TKvFormMain::DatabaseUnregistering, [&](TKvSqliteDataBase *d) { told.push_back(d); });
+    Tree()->setCurrentItem(Path({"用户表", "Person", "字段"}));
+    ASSERT_EQ(F.Form->CurrentDb(), db);
+    F.Form->Item("TbtnUnRegDb")->trigger();
+    EXPECT_EQ(told, std::vector<TKvSqliteDataBase *>{db});
+    EXPECT_EQ(F.Form->RootNode()->childCount(), 1);
+    EXPECT_EQ(F.Module->Pool().DbCount(), 1);
+    EXPECT_EQ(F.Form->bsSkinComboBoxEx1->count(), 1);
+    EXPECT_EQ(F.Form->bsSkinComboBoxEx1->itemText(0), "closed");
+    EXPECT_NE(F.Form->CurrentDb(), db);
+    EXPECT_EQ(F.Form->CurrentDbNode(), nullptr == F.Form->CurrentDb() ? nullptr : F.Form->CurrentDbNode());
+    // The root selected afterwards does not bring the freed database back.
+    Tree()->setCurrentItem(F.Form->RootNode());
+    EXPECT_NE(F.Form->CurrentDb(), db);
+    EXPECT_FALSE(F.Form->Item("bsSkinSpeedButton7")->isEnabled());
+
+    // The closed one goes from the context menu.
+    Tree()->setCurrentItem(ClosedNode);
+    F.Form->Item("MenuUnRegDb")->trigger();
+    EXPECT_EQ(F.Form->RootNode()->childCount(), 0);
+    EXPECT_EQ(F.Form->bsSkinComboBoxEx1->count(), 0);
+    EXPECT_EQ(F.Form->CurrentDb(), nullptr);
+}
+
+TEST_F(CommandsTest, RefreshKeepsTheFirstTwoFoldersOpen)
+{
+    Child(OpenNode, "系统表")->setExpanded(false);
+    Child(OpenNode, "用户表")->setExpanded(true);
+    Child(OpenNode, "视图")->setExpanded(true);
+    Tree()->setCurrentItem(Path({"用户表", "Person", "字段"}));
+    TKvSqliteDataBase *db = OpenNode->Data<TKvSqliteDataBase>();
+    ASSERT_TRUE(db->ExecSql("create table Added(a)"));
+    F.Form->MenuRefreshDbClick();
+    EXPECT_TRUE(OpenNode->isExpanded());
+    EXPECT_FALSE(Child(OpenNode, "系统表")->isExpanded());
+    EXPECT_TRUE(Child(OpenNode, "用户表")->isExpanded());
+    EXPECT_FALSE(Child(OpenNode, "视图")->isExpanded());
+    EXPECT_EQ(Captions(Child(OpenNode, "用户表")), (Names{"Person", "Log", "Added"}));
+    EXPECT_EQ(Tree()->currentItem(), OpenNode);
+}
+
+TEST_F(CommandsTest, CompactReportsAndTheMemoryDatabaseIsRefused)
+{
+    TModalScript script;
+    script.AcceptBox().AcceptBox();
+    Tree()->setCurrentItem(OpenNode);
+    F.Form->Item("MenuCompressDb")->trigger();
+    TKvSqliteDataBase *memory = F.Module->Pool().MemoryDb();
+    F.Form->AddDatabaseNode(memory);
+    Tree()->setCurrentItem(F.Form->RootNode()->child(2));
+    F.Form->Item("MenuCompressDb")->trigger();
+    ASSERT_EQ(script.Boxes.size(), 2u);
+    EXPECT_EQ(script.Boxes[0].Text, "压缩数据库成功");
+    EXPECT_EQ(script.Boxes[1].Text, "内存数据库不可收缩");
+}
+
+} // namespace
