@@ -164,7 +164,11 @@ TEST_F(CommandsTest, CommandStatesFollowTheCurrentDatabase)
     ASSERT_EQ(exports->actions().size(), 2);
     int excel = 0;
     QObject::connect(F.Form->Item("excel1"), &QAction::triggered, [&] { ++excel; });
-    exports->actions()[0]->trigger();
+    {
+        // The export's own file dialog is cancelled.
+        TKvModalRunnerScope runner([](QDialog &) { return int(QDialog::Rejected); });
+        exports->actions()[0]->trigger();
+    }
     EXPECT_EQ(excel, 1);
     EXPECT_EQ(exports->actions()[1]->text(), "导出到xml");
 }
@@ -460,6 +464,7 @@ TEST_F(CommandsTest, PropertiesFilledFromTheDatabaseAndWrittenBack)
     EXPECT_EQ(db->GetsynchronousMod(), Syn_Full);
     EXPECT_EQ(db->GetTmpTbSaveMod(), Save_FILE);
     EXPECT_EQ(db->GetTmpSavePath(), tmp);
+    db->PutTmpSavePath(""); // the engine keeps the folder in a global of its own until it is emptied
     EXPECT_EQ(db->Password(), "new");
     // Reopened: the shell cannot read it, the engine with the new key can, with the old one cannot.
     ASSERT_TRUE(db->Close());
