@@ -87,6 +87,7 @@ public:
     void MenuCompressDbClick();
     void MenuBackDbClick();
     void MenuRestoreDbClick();
+    void N35Click();
     void BackupRestoreProgress(TKvSqliteDataBase *sender, float progress);
     void bsSkinTreeView1ContextPopup(const QPoint &pos, bool &handled);
     void UpdateCommandStates();

@@ -114,6 +114,7 @@ void TKvFormMain::ConnectDbCommands()
     on("MenuCompressDb", &TKvFormMain::MenuCompressDbClick);
     on("MenuBackDb", &TKvFormMain::MenuBackDbClick);
     on("MenuRestoreDb", &TKvFormMain::MenuRestoreDbClick);
+    on("N35", &TKvFormMain::N35Click);
     installEventFilter(new TBusyCloseFilter(this));
 }
 
@@ -380,4 +381,17 @@ void TKvFormMain::MenuRestoreDbClick()
     // The restored file may hold other tables than the ones the tree shows.
     RefreshDatabaseNode(node);
     ShowInfo(QStringLiteral("还原完成"));
+}
+
+void TKvFormMain::N35Click()
+{
+    TKvSqliteDataBase *db = CurrentDb();
+    if (!db || !db->Active() || RefusedWhileBusy(db))
+        return;
+    TKvSkinSaveDialog dialog;
+    dialog.SetTitle("保存对话框");
+    dialog.SkinData = &UiDataModule().bsSkinData1;
+    dialog.Filter = "Excel文档(*.xls)|*.xls";
+    if (dialog.Execute() && !dialog.FileName().isEmpty())
+        db->CreateDbDocument(S(dialog.FileName()));
 }

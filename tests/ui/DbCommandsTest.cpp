@@ -2,6 +2,7 @@
 #include "MainWindowFixture.h"
 #include "StatementTrace.h"
 #include "UiTestSupport.h"
+#include "XlsReadBack.h"
 #include "model/AtomicFile.h"
 #include "ui/FrmDbProperty.h"
 #include "ui/FrmProgress.h"
@@ -530,6 +531,22 @@ TEST_F(CommandsTest, BackupAndRestoreThroughTheWindow)
     ASSERT_EQ(badScript.Boxes.size(), 1u);
     EXPECT_TRUE(badScript.Boxes[0].Text.startsWith("备份文件已损坏")) << badScript.Boxes[0].Text.toStdString();
     EXPECT_TRUE(db->ExecSql("select * from Adults"));
+}
+
+TEST_F(CommandsTest, DocumentationWorkbookOfTheCurrentDatabase)
+{
+    const std::string xls = Dbs.File("doc.xls");
+    Tree()->setCurrentItem(OpenNode);
+    QString title;
+    TKvModalRunnerScope runner([&](QDialog &d) {
+        title = d.windowTitle();
+        return TypeFile(d, Q(xls));
+    });
+    F.Form->Item("N35")->trigger();
+    EXPECT_EQ(title, "保存对话框");
+    const testsupport::TXlrdBook book = testsupport::ReadXls(xls);
+    EXPECT_EQ(book.Error, "");
+    EXPECT_EQ(book.SheetNames(), (Names{"Person", "Log"}));
 }
 
 TEST_F(CommandsTest, UnregisterWithADeepSelectionLeavesNothingBehind)
