@@ -115,6 +115,30 @@ void TKvFormMain::ConnectDbCommands()
     on("MenuBackDb", &TKvFormMain::MenuBackDbClick);
     on("MenuRestoreDb", &TKvFormMain::MenuRestoreDbClick);
     on("N35", &TKvFormMain::N35Click);
+    // The table, view, trigger and index items of the tree's context menu.
+    const std::pair<const char *, void (TKvFormMain::*)()> objectItems[] = {
+        {"MenuRefreshTable", &TKvFormMain::MenuRefreshTableClick},
+        {"MenuCreateTable", &TKvFormMain::MenuCreateTableClick},
+        {"MenuEditTable", &TKvFormMain::MenuEditTableClick},
+        {"MenuClearTable", &TKvFormMain::MenuClearTableClick},
+        {"MenuDelTable", &TKvFormMain::MenuDelTableClick},
+        {"MenuReNameTable", &TKvFormMain::MenuReNameTableClick},
+        {"MenuRefreshView", &TKvFormMain::MenuRefreshViewClick},
+        {"MenuDelView", &TKvFormMain::MenuDelViewClick},
+        {"MenuCreateView", &TKvFormMain::MenuCreateViewClick},
+        {"MenuRefreshTrigger", &TKvFormMain::MenuRefreshTriggerClick},
+        {"MenuDelTrigger", &TKvFormMain::MenuDelTriggerClick},
+        {"MenuCreateTrigger", &TKvFormMain::MenuCreateTriggerClick},
+        {"N28", &TKvFormMain::N28Click},
+        {"N10", &TKvFormMain::N10Click},
+        {"N27", &TKvFormMain::N27Click},
+        {"N30", &TKvFormMain::N30Click},
+        {"N5", &TKvFormMain::N5Click},
+        {"N6", &TKvFormMain::N6Click},
+        {"N7", &TKvFormMain::N7Click},
+    };
+    for (const auto &[name, handler] : objectItems)
+        on(name, handler);
     installEventFilter(new TBusyCloseFilter(this));
 }
 

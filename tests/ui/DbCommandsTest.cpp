@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -136,13 +137,20 @@ TEST_F(CommandsTest, ContextMenuShowsAndEnablesByNodeKind)
         for (int i = 0; i < 32; ++i) {
             QAction *a = F.Form->Item(PopupNames[i]);
             EXPECT_EQ(a->isVisible(), c.shown.count(i) == 1) << PopupNames[i];
-            if (c.shown.count(i))
+            if (c.shown.count(i)) {
                 EXPECT_EQ(a->isEnabled(), c.enabled.count(i) == 1) << PopupNames[i];
+            }
         }
     }
     bool handled = false;
     F.Form->bsSkinTreeView1ContextPopup(QPoint(5, Tree()->viewport()->height() - 3), handled);
     EXPECT_TRUE(handled) << "empty space";
+    // Every item but the separators and the export submenu runs a command (seen by cutting it off).
+    for (const char *name : PopupNames) {
+        if (std::string_view(name) != "N9" && std::string_view(name) != "N29" && std::string_view(name) != "MenuExport") {
+            EXPECT_TRUE(QObject::disconnect(F.Form->Item(name), &QAction::triggered, nullptr, nullptr)) << name;
+        }
+    }
 }
 
 TEST_F(CommandsTest, CommandStatesFollowTheCurrentDatabase)
@@ -196,8 +204,9 @@ TEST(RegisterDialog, OkChecksFileThenName)
         emit dialog.bsSkinPasswordEdit1->returnPressed();
         EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted) << c.file.toStdString();
         ASSERT_EQ(script.Boxes.size(), c.accepted ? 0u : 1u);
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_EQ(script.Boxes[0].Text, c.box);
+        }
     }
 }
 
@@ -417,8 +426,9 @@ TEST(PropertiesDialog, PasswordChecks)
         EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted);
         EXPECT_EQ(dialog.ChangePassword, c.change);
         ASSERT_EQ(script.Boxes.size(), c.box.isEmpty() ? 0u : 1u);
-        if (!c.box.isEmpty())
+        if (!c.box.isEmpty()) {
             EXPECT_EQ(script.Boxes[0].Text, c.box);
+        }
     }
     TFormDbProperty dialog;
     dialog.CmbSynMode->setCurrentIndex(3);
