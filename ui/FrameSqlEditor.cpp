@@ -102,11 +102,10 @@ QsciScintilla *TFrameSqlEditor::NewCodeEditor(QWidget *parent)
 {
     auto *edit = new QsciScintilla(parent);
     edit->setUtf8(true);
-    QFont font("Courier New");
-    font.setPixelSize(13);
+    // 13 and 11 pixels; QScintilla takes sizes in points.
+    QFont font("Courier New", 10);
     edit->setFont(font);
-    QFont gutter("Courier New");
-    gutter.setPixelSize(11);
+    QFont gutter("Courier New", 8);
     edit->setMarginsFont(gutter);
     edit->setMarginType(0, QsciScintilla::NumberMargin);
     edit->setMarginWidth(0, "00000");

@@ -95,6 +95,7 @@ void TKvDBGrid::ApplySkinColors()
     const QString face = skin.Color("button"), text = skin.Color("windowText"), line = skin.Color("buttonHighlight");
     setStyleSheet(QString("QTableView { background: %1; color: %2; gridline-color: %3;"
                           " selection-background-color: %4; selection-color: black; }"
+                          "QHeaderView { background: %1; }"
                           "QHeaderView::section { background: %1; color: %2; border: 1px solid %3; padding: 0 3px; }"
                           "QTableCornerButton::section { background: %1; border: 1px solid %3; }")
                       .arg(face, text, line, SelectedColor().name()));

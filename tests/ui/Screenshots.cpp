@@ -33,6 +33,8 @@
 void ShootDialogs(const std::function<void(QWidget &, const QString &)> &grab);
 // The table designer, the column dialog and the editor tabs (ScreenshotsDesigner.cpp).
 void ShootDesigner(TKvFormMain &form, TKvTreeNode *db, const std::function<void(QWidget &, const QString &)> &grab);
+// The editor tabs' pictures (ScreenshotsEditors.cpp).
+void ShootEditors(TKvFormMain &form, TKvTreeNode *dbNode, const std::function<void(QWidget &, const QString &)> &grab);
 
 int main(int argc, char **argv)
 {
@@ -112,6 +114,7 @@ int main(int argc, char **argv)
     grab(prompt, "prompt");
     ShootDialogs(grab);
     ShootDesigner(form, db, grab);
+    ShootEditors(form, db, grab);
 
     // The Excel export of a table too long for one sheet: its progress window while the file is written,
     // and the message at the end.

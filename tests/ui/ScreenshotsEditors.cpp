@@ -1,0 +1,51 @@
+// The editor tabs' pictures: an SQL tab after a run with two result grids and its log, a script tab with
+// its template and a data tab on a table with Chinese text, each in two skins.
+#include "MainWindowFixture.h"
+#include "ui/FrameSqlEditor.h"
+#include "ui/KvTableValuesTabSheet.h"
+#include "ui/KvUiDataModule.h"
+
+#include <Qsci/qsciscintilla.h>
+#include <QCoreApplication>
+#include <QSplitter>
+#include <QTabWidget>
+#include <functional>
+
+void ShootEditors(TKvFormMain &form, TKvTreeNode *dbNode, const std::function<void(QWidget &, const QString &)> &grab)
+{
+    TKvSqliteDataBase *db = dbNode->Data<TKvSqliteDataBase>();
+    db->Connection()->ExecSqlCommand("INSERT INTO 客户(姓名, 电话) VALUES('张三', '13800000001'), ('李四', '13800000002'),"
+                                     "('王五', '13800000003'), ('赵六', '13800000004'), ('孙七', '13800000005'),"
+                                     "('周八', '13800000006'), ('吴九', '13800000007'), ('郑十', '13800000008')");
+    db->Connection()->ExecSqlCommand("INSERT INTO Orders(CustomerId, Total) VALUES(1, 1200.5), (2, 88), (3, 2400)");
+    form.bsSkinTreeView1->setCurrentItem(dbNode);
+    TKvSkinData &skins = UiDataModule().bsSkinData1;
+    const int skinIndexes[2] = {1, 2};
+
+    TFrameSqlEditor *sql = form.NewEditorTab(false);
+    sql->CodeEdit->setText("-- 客户与订单\r\nselect * from 客户;\r\nselect Id, CustomerId, Total from Orders where Total > 50;\r\n"
+                           "update Orders set Total = Total where Id = 1;");
+    sql->StartRun();
+    while (sql->Running())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    sql->bsSkinSplitterEx1->setSizes({220, 440});
+    for (int i : skinIndexes) {
+        skins.SetSkinIndex(i);
+        grab(form, "sql-results-" + QString(skins.CurrentSkin().CompressedFileName).chopped(4));
+    }
+    sql->bsSkinPageControl1->setCurrentIndex(1);
+    grab(form, "sql-log");
+
+    form.NewEditorTab(true);
+    for (int i : skinIndexes) {
+        skins.SetSkinIndex(i);
+        grab(form, "script-" + QString(skins.CurrentSkin().CompressedFileName).chopped(4));
+    }
+
+    OpenTableValuesTab(uitest::Child(uitest::Child(dbNode, "用户表"), "客户"), form.bsSkinPageControl1);
+    for (int i : skinIndexes) {
+        skins.SetSkinIndex(i);
+        grab(form, "data-" + QString(skins.CurrentSkin().CompressedFileName).chopped(4));
+    }
+    skins.SetSkinIndex(1);
+}
