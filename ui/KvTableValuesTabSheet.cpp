@@ -1,6 +1,7 @@
 #include "ui/KvTableValuesTabSheet.h"
 
 #include "model/KvSqliteTable.h"
+#include "sqlite/LiteError.h"
 #include "ui/KvDBGrid.h"
 #include "ui/KvDataSetModel.h"
 #include "ui/KvTreeNode.h"
@@ -92,6 +93,9 @@ void OpenTableValuesTab(TKvTreeNode *node, QTabWidget *pageControl)
         sheet->SetConnection(table->Owner()->Connection());
         if (!table->Owner()->IsMainDb())
             sheet->Table->SchemaName = table->Owner()->DbName();
+    } else if (node->HasData()) {
+        // The node's table has been freed (dropped or refreshed away): nothing of it may be read.
+        throw Exception("该表已不存在，请刷新数据库后重试！");
     }
     sheet->Table->TableName = caption.toStdString();
     sheet->OpenTable();

@@ -194,3 +194,18 @@ TEST(DataGrid, SelectedCellsAreLightBlue)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DataTab, ANodeWhoseTableWasFreedIsRefusedClearly)
+{
+    testsupport::TempDir dir;
+    const std::string file = TMainWindowFixture::MakeDb(dir, "d.db", "CREATE TABLE a(x);");
+    TDataTabs t(file);
+    TKvTreeNode *node = t.Table("a");
+    t.Db->ClearTables();
+    EXPECT_EQ(testsupport::MessageOf([&] { OpenTableValuesTab(node, t.Pages()); }), "该表已不存在，请刷新数据库后重试！");
+    EXPECT_EQ(t.Pages()->currentIndex(), 0);
+}
+
+} // namespace

@@ -42,6 +42,9 @@ void ShootEditors(TKvFormMain &form, TKvTreeNode *dbNode, const std::function<vo
         grab(form, "script-" + QString(skins.CurrentSkin().CompressedFileName).chopped(4));
     }
 
+    // The designer's pictures may have rebuilt the table nodes.
+    dbNode->DeleteChildren();
+    form.FillDatabaseNode(dbNode);
     OpenTableValuesTab(uitest::Child(uitest::Child(dbNode, "用户表"), "客户"), form.bsSkinPageControl1);
     for (int i : skinIndexes) {
         skins.SetSkinIndex(i);

@@ -425,3 +425,28 @@ TEST(SqlEditor, FilesKeepTheirEncodingNewOnesAreUtf8WithABom)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ScriptEditor, SearchDirsAsDelimitedText)
+{
+    struct {
+        QString dirs;
+        QStringList path;
+    } const cases[] = {
+        {"/a;/b", {"/a", "/b"}},
+        {"", {}},
+        {"/a;", {"/a", ""}},
+        {"\"/my dir\";/b", {"/my dir", "/b"}},
+        {"\"/q\"\"x\";/b", {"/q\"x", "/b"}},
+        {"/a b;/c", {"/a", "b", "/c"}},
+        {"\"/x;y\"", {"/x;y"}},
+    };
+    TFrameSqlEditor e;
+    for (const auto &c : cases) {
+        e.SetSearchDirs(c.dirs);
+        EXPECT_EQ(e.SearchPath, c.path) << c.dirs.toStdString();
+    }
+}
+
+} // namespace
