@@ -3,8 +3,10 @@
 #include "model/DModule.h"
 #include "model/KvHooks.h"
 #include "model/KvScriptReg.h"
+#include "model/KvScriptRun.h"
 #include "ui/KvApplication.h"
 #include "ui/KvFormMain.h"
+#include "ui/KvScriptForms.h"
 #include "ui/KvUiDataModule.h"
 #include "ui/KvUiHooks.h"
 
@@ -17,12 +19,14 @@ int main(int argc, char **argv)
     // ending the program and every unsaved setting with it.
     std::signal(SIGXFSZ, SIG_IGN);
     // The script library is registered once, before anything else exists.
+    SetKvScriptInterfaceRegistration(RegisterKvScriptForms);
     KvScriptRegistry();
     TKvApplication app(argc, argv);
     TKvApplication::setApplicationName("Orvandel");
     TKvUiHooks hooks;
     SetKvHooks(&hooks);
     UiDataModule();
+    SetKvScriptFormLoader(KvScriptFormsLoader());
     int rc = 1;
     {
         TDModule module;
@@ -30,6 +34,7 @@ int main(int argc, char **argv)
         form.show();
         rc = app.exec();
     }
+    SetKvScriptFormLoader(nullptr);
     SetKvHooks(nullptr);
     return rc;
 }

@@ -87,6 +87,12 @@ void RegisterScriptRoutines(Registry &r)
 
 void RegisterDbScriptClasses(Registry &r) { RegisterSqliteOperateUnit(r, &SqliteDataBaseTypeId); }
 
+namespace {
+void (*GInterfaceRegistration)(Registry &) = nullptr;
+} // namespace
+
+void SetKvScriptInterfaceRegistration(void (*fn)(Registry &)) { GInterfaceRegistration = fn; }
+
 std::shared_ptr<const Registry> KvScriptRegistry()
 {
     static const std::shared_ptr<const Registry> registry = [] {
@@ -95,6 +101,8 @@ std::shared_ptr<const Registry> KvScriptRegistry()
         RegisterTypeAliases(*r);
         RegisterScriptRoutines(*r);
         RegisterDbScriptClasses(*r);
+        if (GInterfaceRegistration)
+            GInterfaceRegistration(*r);
         return r;
     }();
     return registry;

@@ -12,6 +12,9 @@ extern int32_t SqliteDataBaseTypeId;
 // The registrations every script run of the process shares; made on the first call.
 std::shared_ptr<const orv::script::Registry> KvScriptRegistry();
 
+// The interface's part (the form classes), run last; set before the first KvScriptRegistry call.
+void SetKvScriptInterfaceRegistration(void (*fn)(orv::script::Registry &));
+
 // The parts, in the order KvScriptRegistry runs them.
 void RegisterDacScriptClasses(orv::script::Registry &r);
 void RegisterTypeAliases(orv::script::Registry &r);

@@ -3,6 +3,7 @@
 #include "model/KvScriptObjects.h"
 #include "model/KvScriptReg.h"
 #include "model/KvSqliteDataBase.h"
+#include "script/Runtime.h"
 #include "script/ScriptEngine.h"
 #include "script/TextFile.h"
 
@@ -197,15 +198,35 @@ bool TKvScriptRun::Include(const std::string &fileName, std::string &text)
     return found;
 }
 
+// The unit's file name without extension when both its .pas and .dfm exist: as named (against the current
+// folder), else where the engine found the unit in the search folders, so that shipped form units work.
+std::string TKvScriptRun::FormUnitStem(const std::string &module) const
+{
+    if (IsFile(module + ".dfm") && IsFile(module + ".pas"))
+        return module;
+    std::string path;
+    if (!FEngine.findUnitFile(module, path) || path.size() < 4 || path.compare(path.size() - 4, 4, ".pas") != 0)
+        return {};
+    const std::string stem = path.substr(0, path.size() - 4);
+    return IsFile(stem + ".dfm") ? stem : std::string();
+}
+
 void TKvScriptRun::CreateObject(const Value &object)
 {
     if (!GFormLoader || !GFormLoader->IsForm(object))
         return;
     for (auto it = DirectiveModules.begin(); it != DirectiveModules.end(); ++it)
-        if (IsFile(*it + ".dfm") && IsFile(*it + ".pas")) {
-            const std::string file = *it + ".dfm";
+        if (const std::string stem = FormUnitStem(*it); !stem.empty()) {
+            const std::string file = stem + ".dfm";
             DirectiveModules.erase(it);
-            GFormLoader->LoadFormFile(object, file);
+            // A form file the program cannot load ends the script like any run-time error.
+            try {
+                GFormLoader->LoadFormFile(FEngine, object, file);
+            } catch (const orv::script::ScriptFault &) {
+                throw;
+            } catch (const std::exception &e) {
+                throw orv::script::ScriptFault{"Exception", e.what()};
+            }
             return;
         }
 }

@@ -25,8 +25,10 @@ public:
     virtual ~IKvScriptFormLoader() = default;
     // Whether the object is of the form class or a class derived from it.
     virtual bool IsForm(const orv::script::Value &object) = 0;
-    // Loads the form description file into the form.
-    virtual void LoadFormFile(const orv::script::Value &object, const std::string &fileName) = 0;
+    // Loads the form description file into the form; engine is the one running the script. Throws
+    // std::exception with a message naming the file for a file it cannot load.
+    virtual void LoadFormFile(orv::script::ScriptEngine &engine, const orv::script::Value &object,
+                              const std::string &fileName) = 0;
 };
 // The loader in force (nullptr: none). The caller keeps ownership.
 void SetKvScriptFormLoader(IKvScriptFormLoader *loader);
@@ -82,6 +84,7 @@ private:
     bool UsedUnit(const std::string &unitName, std::string &source);
     bool Include(const std::string &fileName, std::string &text);
     void CreateObject(const orv::script::Value &object);
+    std::string FormUnitStem(const std::string &module) const;
     void Clear();
     void Add(const std::string &line);
     std::unique_ptr<orv::script::ScriptEngine> FEngine;

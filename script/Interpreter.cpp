@@ -210,6 +210,8 @@ void CallScript::call(Runtime& rt, Value* outp, int64_t* outInt) {
     Value out;
     invokeHost(rt, target, self ? &selfv : nullptr, args, out);
     if (construct || ctorOnSelf) out = selfv;
+    // a virtual host constructor reached through a script class still announces the new object
+    if (fresh && rt.onCreate) rt.onCreate(selfv);
     if (outInt) *outInt = out.t == VT::Real || out.t == VT::Date ? realToInt(out.r) : out.i;
     else *outp = std::move(out);
     return;

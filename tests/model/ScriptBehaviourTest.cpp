@@ -475,7 +475,7 @@ public:
         const orv::script::ObjectData *o = orv::script::objOf(v);
         return o && o->cls && o->cls->name.rfind("TForm", 0) == 0;
     }
-    void LoadFormFile(const orv::script::Value &v, const std::string &file) override
+    void LoadFormFile(orv::script::ScriptEngine &, const orv::script::Value &v, const std::string &file) override
     {
         Loaded.push_back(orv::script::objOf(v)->cls->name + "<" + file);
     }

@@ -1,5 +1,7 @@
 // The interface tests run headless unless a display platform is asked for explicitly.
+#include "model/KvScriptReg.h"
 #include "ui/KvApplication.h"
+#include "ui/KvScriptForms.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +10,7 @@ int main(int argc, char **argv)
     testing::InitGoogleTest(&argc, argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    SetKvScriptInterfaceRegistration(RegisterKvScriptForms);
     TKvApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

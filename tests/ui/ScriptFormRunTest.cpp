@@ -1,0 +1,120 @@
+// A script creates the form of a unit with a form directive: the program fills it from the unit's form
+// file, the script reaches its controls through the form's fields, and ShowModal returns the result of
+// the button pressed.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "model/KvScriptRun.h"
+#include "model/KvSqliteConPool.h"
+#include "script/TextFile.h"
+#include "ui/KvDBGrid.h"
+#include "ui/KvScriptForms.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+class ScriptFormRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FSaved = std::filesystem::current_path();
+        std::filesystem::current_path(Dir.Path());
+        SetKvScriptFormLoader(KvScriptFormsLoader());
+        Run.OnMessage = [this](const std::string &s) { Out.push_back(s); };
+        Run.OnRunError = [this](const std::string &s) { Out.push_back("error: " + s); };
+    }
+    void TearDown() override
+    {
+        SetKvScriptFormLoader(nullptr);
+        std::filesystem::current_path(FSaved);
+    }
+    void Write(const std::string &name, const std::string &text) { std::ofstream(Dir.File(name), std::ios::binary) << text; }
+
+    testsupport::TempDir Dir;
+    std::filesystem::path FSaved;
+    TKvScriptRun Run;
+    std::vector<std::string> Out;
+};
+
+const char *const UnitText = "unit UnitF;\ninterface\nuses Forms, StdCtrls;\ntype\n  TFormF = class(TForm)\n"
+                             "    Edit1: TEdit;\n    Button1: TButton;\n  end;\nimplementation\n{$R *.dfm}\nend.\n";
+const char *const FormText = "object FormF: TFormF\n  Caption = '表单'\n  ClientWidth = 200\n  ClientHeight = 100\n"
+                             "  object Edit1: TEdit\n    Text = 'from file'\n  end\n"
+                             "  object Button1: TButton\n    Top = 40\n    Caption = 'OK'\n    ModalResult = 1\n  end\nend\n";
+
+TEST_F(ScriptFormRunTest, FormFilledFromItsFileAndShownModally)
+{
+    Write("UnitF.pas", UnitText);
+    Write("UnitF.dfm", FormText);
+    Run.SetSearchPath(Dir.Path());
+    QString seenTitle, seenEdit;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(d);
+        seenTitle = d->windowTitle();
+        seenEdit = d->findChild<QLineEdit *>("Edit1")->text();
+        d->findChild<QPushButton *>("Button1")->click();
+    });
+    EXPECT_TRUE(Run.RunScript("uses UnitF;\nvar f: TFormF;\nbegin\n  f := TFormF.Create(nil);\n"
+                              "  print(f.Caption);\n  print(f.Edit1.Text);\n  f.Edit1.Text := 'set by script';\n"
+                              "  print(f.ShowModal);\n  print(f.Button1.Caption);\n  f.Free;\nend."));
+    EXPECT_EQ(Out, (std::vector<std::string>{"表单", "from file", "1", "OK", "执行成功！"}));
+    EXPECT_EQ(seenTitle, "表单");
+    EXPECT_EQ(seenEdit, "set by script");
+}
+
+TEST_F(ScriptFormRunTest, UnknownClassInTheFormFileIsAnErrorNamingIt)
+{
+    Write("UnitF.pas", UnitText);
+    Write("UnitF.dfm", "object FormF: TFormF\n  object Timer1: TTimer\n  end\nend\n");
+    Run.SetSearchPath(Dir.Path());
+    EXPECT_FALSE(Run.RunScript("uses UnitF;\nvar f: TFormF;\nbegin\n  f := TFormF.Create(nil);\n  print('after');\nend."));
+    ASSERT_EQ(Out.size(), 1u);
+    EXPECT_NE(Out[0].find("UnitF.dfm(2:3): the class \"TTimer\" (object \"Timer1\") is not provided by this program"),
+              std::string::npos)
+        << Out[0];
+}
+
+} // namespace
+
+namespace {
+
+// The first help sample as shipped: Unit1 from the program's "窗口实例" folder shows the rows of a table of
+// the editor's database in its grid.
+TEST_F(ScriptFormRunTest, FirstHelpSampleShowsTheTableInItsGrid)
+{
+    const std::string file = Dir.File("area.db");
+    int status = -1;
+    testsupport::Sqlite3Shell(file, "create table AreaInfo(code text, name text); insert into AreaInfo values ('010', '北京'), ('021', '上海');", &status);
+    ASSERT_EQ(status, 0);
+    TKvSqliteConPool pool;
+    pool.SetClientLibrary(testsupport::ProjectEngine());
+    Run.QueryDb = pool.RegisterDb(file, "area", "");
+    Run.SetSearchPath(std::string(ORV_PROGRAM_DIR) + "/ScriptInfos;" + ORV_PROGRAM_DIR + "/ScriptInfos/窗口实例");
+    std::string sample;
+    ASSERT_TRUE(orv::script::readTextFile(std::string(ORV_PROGRAM_DIR) + "/ScriptInfos/UseFrmScript.Zfs", sample));
+    int rows = -1;
+    QString cell;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(d);
+        auto *grid = d->findChild<TKvDBGrid *>("DBGridEh1");
+        ASSERT_TRUE(grid && grid->model());
+        rows = grid->model()->rowCount();
+        cell = grid->model()->index(1, 1).data().toString();
+        d->close();
+    });
+    EXPECT_TRUE(Run.RunScript(sample)) << (Out.empty() ? "" : Out.back());
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(cell, "上海");
+}
+
+} // namespace

@@ -1,0 +1,351 @@
+#include "ui/KvScriptForms.h"
+
+#include "model/KvScriptRun.h"
+#include "dac/DbDataSet.h"
+#include "dac/DbTable.h"
+#include "dac/DbQuery.h"
+#include "model/KvScriptDac.h"
+#include "script/ComponentHost.h"
+#include "script/HostCall.h"
+#include "script/ScriptEngine.h"
+#include "script/Types.h"
+#include "ui/KvDBGrid.h"
+#include "ui/KvScriptFormBuilder.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+
+#include <memory>
+#include <vector>
+
+using namespace orv::script;
+
+namespace {
+
+// A control as scripts see it: the Qt object, which its form owns.
+struct TControlHost : ComponentHost {
+    QPointer<QObject> Object;
+    Value DataSource; // grids: the data source a script assigned
+};
+
+// TDataSource: the data set it shows, kept alive while the source refers to it.
+struct TDataSourceHost : ComponentHost {
+    std::shared_ptr<void> DataSetHost;
+    Value DataSet;
+};
+
+// A form: owns its window, and the hosts of the components the script reaches through its fields.
+struct TFormHost : TControlHost {
+    std::unique_ptr<QDialog> Form;
+    QHash<QString, TKvScriptComponent> Components;
+    QHash<QString, std::shared_ptr<ComponentHost>> Hosts;
+    ~TFormHost() override
+    {
+        Hosts.clear();
+        Form.reset();
+    }
+};
+
+constexpr int64_t mrCancel = 2;
+
+QWidget *Widget(HostCall &c)
+{
+    auto h = c.host<TControlHost>();
+    auto *w = qobject_cast<QWidget *>(h->Object.data());
+    if (!w)
+        c.raise("The window of this control no longer exists", "EInvalidOperation");
+    return w;
+}
+
+QString Caption(QWidget *w)
+{
+    if (auto *d = qobject_cast<QDialog *>(w))
+        return d->windowTitle();
+    if (auto *l = qobject_cast<QLabel *>(w))
+        return l->text();
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+        return b->text();
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        return e->text();
+    if (auto *g = qobject_cast<QGroupBox *>(w))
+        return g->title();
+    if (auto *m = qobject_cast<QPlainTextEdit *>(w))
+        return m->toPlainText();
+    if (auto *cb = qobject_cast<QComboBox *>(w))
+        return cb->currentText();
+    return w->property("KvCaption").toString();
+}
+
+void SetCaption(QWidget *w, const QString &s)
+{
+    if (auto *d = qobject_cast<QDialog *>(w))
+        d->setWindowTitle(s);
+    else if (auto *l = qobject_cast<QLabel *>(w))
+        l->setText(s);
+    else if (auto *b = qobject_cast<QAbstractButton *>(w))
+        b->setText(s);
+    else if (auto *e = qobject_cast<QLineEdit *>(w))
+        e->setText(s);
+    else if (auto *g = qobject_cast<QGroupBox *>(w))
+        g->setTitle(s);
+    else if (auto *m = qobject_cast<QPlainTextEdit *>(w))
+        m->setPlainText(s);
+    else if (auto *cb = qobject_cast<QComboBox *>(w))
+        cb->setEditText(s);
+    else
+        w->setProperty("KvCaption", s);
+}
+
+void IntProp(Registry &r, size_t cls, const std::string &c, const std::string &name, std::function<int64_t(QWidget *)> get,
+             std::function<void(QWidget *, int64_t)> set)
+{
+    r.addMethod(cls, "function " + c + "_Get" + name + ": Integer;", [get](HostCall &h) { h.returnInt(get(Widget(h))); });
+    r.addMethod(cls, "procedure " + c + "_Put" + name + "(const Value: Integer);",
+                [set](HostCall &h) { set(Widget(h), h.argInt(0)); });
+    r.addProperty(cls, "property " + name + ":Integer read " + c + "_Get" + name + " write " + c + "_Put" + name + ";");
+}
+
+void BoolProp(Registry &r, size_t cls, const std::string &c, const std::string &name, std::function<bool(QWidget *)> get,
+              std::function<void(QWidget *, bool)> set)
+{
+    r.addMethod(cls, "function " + c + "_Get" + name + ": Boolean;", [get](HostCall &h) { h.returnBool(get(Widget(h))); });
+    r.addMethod(cls, "procedure " + c + "_Put" + name + "(const Value: Boolean);",
+                [set](HostCall &h) { set(Widget(h), h.argBool(0)); });
+    r.addProperty(cls, "property " + name + ":Boolean read " + c + "_Get" + name + " write " + c + "_Put" + name + ";");
+}
+
+void StrProp(Registry &r, size_t cls, const std::string &c, const std::string &name, std::function<QString(QWidget *)> get,
+             std::function<void(QWidget *, const QString &)> set)
+{
+    r.addMethod(cls, "function " + c + "_Get" + name + ": string;",
+                [get](HostCall &h) { h.returnStr(get(Widget(h)).toStdString()); });
+    r.addMethod(cls, "procedure " + c + "_Put" + name + "(const Value: string);",
+                [set](HostCall &h) { set(Widget(h), QString::fromStdString(h.argStr(0))); });
+    r.addProperty(cls, "property " + name + ":string read " + c + "_Get" + name + " write " + c + "_Put" + name + ";");
+}
+
+// The data set a data source shows, or nullptr.
+TDbDataSet *DataSetOf(const TDataSourceHost &src)
+{
+    if (!src.DataSetHost)
+        return nullptr;
+    return static_cast<kvscript::TDataSetHost *>(static_cast<ComponentHost *>(src.DataSetHost.get()))->DataSet.get();
+}
+
+// Points every grid at the data set of its data source, as it stands when the form is shown.
+void BindGrids(TFormHost &f)
+{
+    for (auto it = f.Components.begin(); it != f.Components.end(); ++it) {
+        auto *grid = qobject_cast<TKvDBGrid *>(it->Object.data());
+        if (!grid)
+            continue;
+        std::shared_ptr<TDataSourceHost> src;
+        auto own = std::static_pointer_cast<TControlHost>(f.Hosts.value(it.key()));
+        if (own && objOf(own->DataSource))
+            src = std::static_pointer_cast<TDataSourceHost>(HostCall::lockHost(own->DataSource));
+        else if (!it->DataSource.isEmpty())
+            src = std::static_pointer_cast<TDataSourceHost>(f.Hosts.value(it->DataSource));
+        TDbDataSet *ds = src ? DataSetOf(*src) : nullptr;
+        if (grid->DataModel() == nullptr || ds == nullptr || grid->property("KvBound").value<void *>() != ds) {
+            grid->SetDataSet(ds && ds->Active() ? ds : nullptr);
+            grid->setProperty("KvBound", QVariant::fromValue<void *>(ds && ds->Active() ? ds : nullptr));
+        }
+    }
+}
+
+void PrepareToShow(TFormHost &f)
+{
+    BindGrids(f);
+    for (QPushButton *b : f.Form->findChildren<QPushButton *>()) {
+        const qint64 mr = b->property("KvModalResult").toLongLong();
+        if (mr == 0 || b->property("KvConnected").toBool())
+            continue;
+        b->setProperty("KvConnected", true);
+        QDialog *d = f.Form.get();
+        QObject::connect(b, &QPushButton::clicked, d, [d, mr] { d->done(int(mr)); });
+    }
+}
+
+void RegisterControl(Registry &r, size_t cls)
+{
+    const std::string c = "TControl";
+    IntProp(r, cls, c, "Left", [](QWidget *w) { return w->x(); }, [](QWidget *w, int64_t v) { w->move(int(v), w->y()); });
+    IntProp(r, cls, c, "Top", [](QWidget *w) { return w->y(); }, [](QWidget *w, int64_t v) { w->move(w->x(), int(v)); });
+    IntProp(r, cls, c, "Width", [](QWidget *w) { return w->width(); },
+            [](QWidget *w, int64_t v) { w->resize(int(v), w->height()); });
+    IntProp(r, cls, c, "Height", [](QWidget *w) { return w->height(); },
+            [](QWidget *w, int64_t v) { w->resize(w->width(), int(v)); });
+    BoolProp(r, cls, c, "Visible", [](QWidget *w) { return !w->isHidden(); }, [](QWidget *w, bool v) { w->setVisible(v); });
+    BoolProp(r, cls, c, "Enabled", [](QWidget *w) { return w->isEnabled(); }, [](QWidget *w, bool v) { w->setEnabled(v); });
+    StrProp(r, cls, c, "Hint", [](QWidget *w) { return w->toolTip(); }, [](QWidget *w, const QString &v) { w->setToolTip(v); });
+    StrProp(r, cls, c, "Caption", Caption, SetCaption);
+    StrProp(r, cls, c, "Text", Caption, SetCaption);
+}
+
+// Fills new forms from their form files.
+class TKvScriptFormLoader : public IKvScriptFormLoader {
+public:
+    bool IsForm(const Value &object) override;
+    void LoadFormFile(ScriptEngine &engine, const Value &object, const std::string &fileName) override;
+};
+
+} // namespace
+
+IKvScriptFormLoader *KvScriptFormsLoader()
+{
+    static TKvScriptFormLoader loader;
+    return &loader;
+}
+
+void RegisterKvScriptForms(Registry &r)
+{
+    const size_t control = r.addClass("Controls", "TControl", "TComponent");
+    RegisterControl(r, control);
+    r.addClass("Controls", "TWinControl", "TControl");
+
+    const size_t form = r.addClass("Forms", "TForm", "TWinControl");
+    r.addMethod(form, "constructor Create(AOwner: TComponent); override;", [](HostCall &c) {
+        auto h = std::make_shared<TFormHost>();
+        if (ObjectData *o = objOf(c.arg(0)); o && o->hasHost)
+            h->owner = o->host;
+        h->Form = std::make_unique<QDialog>();
+        h->Form->setAttribute(Qt::WA_DeleteOnClose, false);
+        h->Object = h->Form.get();
+        c.attach(std::shared_ptr<ComponentHost>(h));
+    });
+    r.addMethod(form, "procedure Show;", [](HostCall &c) {
+        auto h = c.host<TFormHost>();
+        PrepareToShow(*h);
+        h->Form->show();
+    });
+    r.addMethod(form, "function ShowModal: Integer;", [](HostCall &c) {
+        auto h = c.host<TFormHost>();
+        PrepareToShow(*h);
+        const int r = h->Form->exec();
+        c.returnInt(r == QDialog::Rejected ? mrCancel : r);
+    });
+    r.addMethod(form, "procedure Close;", [](HostCall &c) {
+        auto h = c.host<TFormHost>();
+        if (h->Form->isModal())
+            h->Form->done(int(mrCancel));
+        else
+            h->Form->hide();
+    });
+    r.addMethod(form, "procedure Release;", [](HostCall &c) { c.host<TFormHost>()->Form->hide(); });
+
+    const char *stdCtrls[] = {"TLabel", "TEdit", "TMemo", "TButton", "TCheckBox", "TRadioButton",
+                              "TComboBox", "TListBox", "TGroupBox"};
+    for (const char *name : stdCtrls)
+        r.addClass("StdCtrls", name, "TWinControl");
+    r.addClass("ExtCtrls", "TPanel", "TWinControl");
+    for (const auto &[unit, name] : {std::pair{"DBGrids", "TDBGrid"}, std::pair{"DBGridEh", "TDBGridEh"}}) {
+        const size_t grid = r.addClass(unit, name, "TWinControl");
+        const std::string c = name;
+        r.addMethod(grid, "function " + c + "_GetDataSource: TDataSource;",
+                    [](HostCall &h) { h.result() = h.host<TControlHost>()->DataSource; });
+        r.addMethod(grid, "procedure " + c + "_PutDataSource(const Value: TDataSource);", [](HostCall &h) {
+            h.host<TControlHost>()->DataSource = h.arg(0);
+        });
+        r.addProperty(grid, "property DataSource:TDataSource read " + c + "_GetDataSource write " + c + "_PutDataSource;");
+    }
+    // Checked and ItemIndex live on the classes that have them.
+    for (const char *name : {"TCheckBox", "TRadioButton"}) {
+        for (size_t k = 0; k < r.items.size(); ++k)
+            if (r.items[k].name == name)
+                BoolProp(r, k, name, "Checked", [](QWidget *w) { return static_cast<QAbstractButton *>(w)->isChecked(); },
+                         [](QWidget *w, bool v) { static_cast<QAbstractButton *>(w)->setChecked(v); });
+    }
+    for (size_t k = 0; k < r.items.size(); ++k) {
+        if (r.items[k].name == "TComboBox")
+            IntProp(r, k, "TComboBox", "ItemIndex", [](QWidget *w) { return static_cast<QComboBox *>(w)->currentIndex(); },
+                    [](QWidget *w, int64_t v) { static_cast<QComboBox *>(w)->setCurrentIndex(int(v)); });
+        if (r.items[k].name == "TListBox")
+            IntProp(r, k, "TListBox", "ItemIndex", [](QWidget *w) { return static_cast<QListWidget *>(w)->currentRow(); },
+                    [](QWidget *w, int64_t v) { static_cast<QListWidget *>(w)->setCurrentRow(int(v)); });
+    }
+
+    const size_t source = r.addClass("DB", "TDataSource", "TComponent");
+    r.addMethod(source, "constructor Create(AOwner: TComponent); override;",
+                [](HostCall &c) { c.attach(std::shared_ptr<ComponentHost>(std::make_shared<TDataSourceHost>())); });
+    r.addMethod(source, "function TDataSource_GetDataSet: TDataSet;", [](HostCall &c) { c.result() = c.host<TDataSourceHost>()->DataSet; });
+    r.addMethod(source, "procedure TDataSource_PutDataSet(const Value: TDataSet);", [](HostCall &c) {
+        auto h = c.host<TDataSourceHost>();
+        h->DataSet = c.arg(0);
+        h->DataSetHost = objOf(c.arg(0)) ? HostCall::lockHost(c.arg(0)) : nullptr;
+    });
+    r.addProperty(source, "property DataSet:TDataSet read TDataSource_GetDataSet write TDataSource_PutDataSet;");
+}
+
+bool TKvScriptFormLoader::IsForm(const Value &object)
+{
+    const ObjectData *o = objOf(object);
+    for (const ClassInfo *c = o ? o->cls : nullptr; c; c = c->parent)
+        if (c->isHost && c->name == "TForm")
+            return true;
+    return false;
+}
+
+void TKvScriptFormLoader::LoadFormFile(ScriptEngine &engine, const Value &object, const std::string &fileName)
+{
+    auto form = std::static_pointer_cast<TFormHost>(HostCall::lockHost(object));
+    const FormObject root = readFormFile(fileName);
+    TKvScriptFormBuilder::Build(form->Form.get(), root, fileName, form->Components);
+    ObjectData *o = objOf(object);
+    // Hosts first, so that data sources can find the data sets they name.
+    for (auto it = form->Components.begin(); it != form->Components.end(); ++it) {
+        const QString cls = it->ClassName.toLower();
+        std::shared_ptr<ComponentHost> h;
+        if (cls == "tdbtable" || cls == "tdbquery") {
+            auto ds = std::make_shared<kvscript::TDataSetHost>();
+            if (cls == "tdbtable") {
+                auto t = std::make_shared<TDbTable>();
+                t->TableName = it->Object->property("KvTableName").toString().toStdString();
+                ds->DataSet = t;
+            } else {
+                auto q = std::make_shared<TDbQuery>();
+                q->SQL.SetText(it->Object->property("KvSQL").toString().toStdString());
+                ds->DataSet = q;
+            }
+            h = ds;
+        } else if (cls == "tdatasource") {
+            h = std::make_shared<TDataSourceHost>();
+        } else {
+            auto c = std::make_shared<TControlHost>();
+            c->Object = it->Object;
+            h = c;
+        }
+        h->name = it.key().toStdString();
+        h->owner = std::weak_ptr<void>(std::static_pointer_cast<void>(form));
+        form->Hosts.insert(it.key(), h);
+    }
+    for (auto it = form->Components.begin(); it != form->Components.end(); ++it) {
+        if (it->DataSet.isEmpty())
+            continue;
+        auto src = std::static_pointer_cast<TDataSourceHost>(form->Hosts.value(it.key()));
+        auto target = form->Hosts.value(it->DataSet);
+        const QString tcls = form->Components.value(it->DataSet).ClassName.toLower();
+        if (!target || (tcls != "tdbtable" && tcls != "tdbquery"))
+            throw EKvScriptFormError(fileName + ": the data set \"" + it->DataSet.toStdString() + "\" of \"" +
+                                     it.key().toStdString() + "\" is not on the form");
+        src->DataSetHost = target;
+        src->DataSet = engine.wrap(form->Components.value(it->DataSet).ClassName.toStdString(),
+                                   std::weak_ptr<void>(std::static_pointer_cast<void>(target)));
+    }
+    // The script's fields named after the components now refer to them.
+    for (const ClassInfo *c = o->cls; c; c = c->parent)
+        for (const FieldInfo &f : c->ownFields) {
+            auto it = form->Hosts.find(QString::fromStdString(f.name));
+            if (it == form->Hosts.end())
+                continue;
+            const std::string cls = form->Components.value(it.key()).ClassName.toStdString();
+            o->fields[size_t(f.index)] = engine.wrap(cls, std::weak_ptr<void>(std::static_pointer_cast<void>(*it)));
+        }
+}
