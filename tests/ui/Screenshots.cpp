@@ -31,6 +31,8 @@
 
 // The dialogs' pictures (ScreenshotsDialogs.cpp).
 void ShootDialogs(const std::function<void(QWidget &, const QString &)> &grab);
+void InstallScriptForms();
+void ShootScriptForm(const std::function<void(QWidget &, const QString &)> &grab);
 // The table designer, the column dialog and the editor tabs (ScreenshotsDesigner.cpp).
 void ShootDesigner(TKvFormMain &form, TKvTreeNode *db, const std::function<void(QWidget &, const QString &)> &grab);
 // The editor tabs' pictures (ScreenshotsEditors.cpp).
@@ -38,6 +40,7 @@ void ShootEditors(TKvFormMain &form, TKvTreeNode *dbNode, const std::function<vo
 
 int main(int argc, char **argv)
 {
+    InstallScriptForms();
     TKvApplication app(argc, argv);
     const QString out = argc > 1 ? QString(argv[1]) : QString("screenshots");
     QDir().mkpath(out);
@@ -113,6 +116,7 @@ int main(int argc, char **argv)
     prompt.show();
     grab(prompt, "prompt");
     ShootDialogs(grab);
+    ShootScriptForm(grab);
     ShootDesigner(form, db, grab);
     ShootEditors(form, db, grab);
 
