@@ -205,7 +205,7 @@ std::string TKvScriptRun::FormUnitStem(const std::string &module) const
     if (IsFile(module + ".dfm") && IsFile(module + ".pas"))
         return module;
     std::string path;
-    if (!FEngine.findUnitFile(module, path) || path.size() < 4 || path.compare(path.size() - 4, 4, ".pas") != 0)
+    if (!FEngine->findUnitFile(module, path) || path.size() < 4 || path.compare(path.size() - 4, 4, ".pas") != 0)
         return {};
     const std::string stem = path.substr(0, path.size() - 4);
     return IsFile(stem + ".dfm") ? stem : std::string();
@@ -221,7 +221,7 @@ void TKvScriptRun::CreateObject(const Value &object)
             DirectiveModules.erase(it);
             // A form file the program cannot load ends the script like any run-time error.
             try {
-                GFormLoader->LoadFormFile(FEngine, object, file);
+                GFormLoader->LoadFormFile(*FEngine, object, file);
             } catch (const orv::script::ScriptFault &) {
                 throw;
             } catch (const std::exception &e) {
