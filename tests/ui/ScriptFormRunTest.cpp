@@ -117,4 +117,17 @@ TEST_F(ScriptFormRunTest, FirstHelpSampleShowsTheTableInItsGrid)
     EXPECT_EQ(cell, "上海");
 }
 
+// The second sample as shipped: its form loads from Unit2, then the ADO connection stops the run with
+// the clear error, and no window is left open.
+TEST_F(ScriptFormRunTest, SecondHelpSampleStopsAtAdoWithItsClearError)
+{
+    Run.SetSearchPath(std::string(ORV_PROGRAM_DIR) + "/ScriptInfos;" + ORV_PROGRAM_DIR + "/ScriptInfos/窗口实例");
+    std::string sample;
+    ASSERT_TRUE(orv::script::readTextFile(std::string(ORV_PROGRAM_DIR) + "/ScriptInfos/UseFrmScript2.Zfs", sample));
+    EXPECT_FALSE(Run.RunScript(sample));
+    ASSERT_EQ(Out.size(), 1u);
+    EXPECT_NE(Out[0].find("TADOConnection cannot be used"), std::string::npos) << Out[0];
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 } // namespace
