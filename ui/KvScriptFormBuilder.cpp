@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QAbstractButton>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -419,11 +420,26 @@ const std::map<QString, TClassInfo> &Classes()
     return classes;
 }
 
+// The events a class's controls raise, by the property naming them.
+bool HasEvent(const QObject *o, const QString &event)
+{
+    if (event == "onclick")
+        return qobject_cast<const QAbstractButton *>(o) != nullptr;
+    if (event == "onchange")
+        return qobject_cast<const QLineEdit *>(o) || qobject_cast<const QPlainTextEdit *>(o) ||
+               qobject_cast<const QComboBox *>(o);
+    return false;
+}
+
 void Fill(const TBuildContext &c, QObject *o, const TClassInfo *info, const FormObject &obj, const std::string &cls)
 {
     auto *w = qobject_cast<QWidget *>(o);
     for (const FormProperty &p : obj.properties) {
         const QString n = Lower(p.name);
+        if (HasEvent(o, n)) {
+            c.Components[o->objectName()].Events.insert(QString::fromStdString(p.name), Ident(c, p));
+            continue;
+        }
         if (info && info->Set(c, o, p, n))
             continue;
         if (w && CommonProperty(c, w, p, n))

@@ -23,7 +23,9 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <exception>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using namespace orv::script;
@@ -45,6 +47,7 @@ struct TDataSourceHost : ComponentHost {
 // A form: owns its window, and the hosts of the components the script reaches through its fields.
 struct TFormHost : TControlHost {
     std::unique_ptr<QDialog> Form;
+    std::exception_ptr HandlerError; // an error of an event handler, raised again when ShowModal returns
     QHash<QString, TKvScriptComponent> Components;
     QHash<QString, std::shared_ptr<ComponentHost>> Hosts;
     ~TFormHost() override
@@ -55,6 +58,12 @@ struct TFormHost : TControlHost {
 };
 
 constexpr int64_t mrCancel = 2;
+
+// The form a control's connection reports to: the connection lives in the form's window, so the form
+// outlives it.
+struct FormHostRef {
+    TFormHost *Host;
+};
 
 QWidget *Widget(HostCall &c)
 {
@@ -190,6 +199,69 @@ void RegisterControl(Registry &r, size_t cls)
     StrProp(r, cls, c, "Text", Caption, SetCaption);
 }
 
+// The script method of the form's class named by an event property; the form file is wrong without it.
+Routine *HandlerOf(const ObjectData &form, const QString &name, const std::string &file, const std::string &where)
+{
+    const std::string key = name.toLower().toStdString();
+    for (const ClassInfo *c = form.cls; c; c = c->parent) {
+        auto it = c->methods.find(key);
+        if (it == c->methods.end())
+            continue;
+        for (Routine *r : it->second)
+            if (!r->isHost() && r->kind == RK::Procedure && r->params.size() == 1)
+                return r;
+    }
+    throw EKvScriptFormError(file + ": the handler \"" + name.toStdString() + "\" of " + where +
+                             " is not a procedure (Sender: TObject) of " + form.cls->name);
+}
+
+// Calls the form's handler for an event of one of its controls. The form is held weakly, so a control
+// never keeps its own form alive; a script error closes a modal form and is raised again there.
+void ConnectEvents(ScriptEngine &engine, const Value &object, TFormHost &form, const std::string &file)
+{
+    const ObjectData &o = *objOf(object);
+    std::weak_ptr<void> weakForm = object.h;
+    for (auto it = form.Components.begin(); it != form.Components.end(); ++it) {
+        for (auto ev = it->Events.begin(); ev != it->Events.end(); ++ev) {
+            Routine *fn = HandlerOf(o, ev.value(), file, "\"" + it.key().toStdString() + "." + ev.key().toStdString() + "\"");
+            std::weak_ptr<void> sender = std::static_pointer_cast<void>(form.Hosts.value(it.key()));
+            const std::string senderClass = it->ClassName.toStdString();
+            FormHostRef owner{&form};
+            auto fire = [&engine, weakForm, sender, senderClass, fn, owner] {
+                std::shared_ptr<void> f = weakForm.lock();
+                if (!f)
+                    return;
+                auto pd = std::make_shared<ProcData>();
+                pd->fn = fn;
+                pd->self.t = VT::Obj;
+                pd->self.h = f;
+                pd->hasSelf = true;
+                Value proc;
+                proc.t = VT::Ptr;
+                proc.i = kProcTag;
+                proc.h = pd;
+                try {
+                    std::vector<Value> args{engine.wrap(senderClass, sender)};
+                    engine.callProc(proc, args);
+                } catch (...) {
+                    owner.Host->HandlerError = std::current_exception();
+                    if (owner.Host->Form->isModal())
+                        owner.Host->Form->done(int(mrCancel));
+                }
+            };
+            QObject *obj = it->Object.data();
+            if (auto *b = qobject_cast<QAbstractButton *>(obj))
+                QObject::connect(b, &QAbstractButton::clicked, b, fire);
+            else if (auto *e = qobject_cast<QLineEdit *>(obj))
+                QObject::connect(e, &QLineEdit::textChanged, e, fire);
+            else if (auto *m = qobject_cast<QPlainTextEdit *>(obj))
+                QObject::connect(m, &QPlainTextEdit::textChanged, m, fire);
+            else if (auto *cb = qobject_cast<QComboBox *>(obj))
+                QObject::connect(cb, &QComboBox::currentIndexChanged, cb, fire);
+        }
+    }
+}
+
 // Fills new forms from their form files.
 class TKvScriptFormLoader : public IKvScriptFormLoader {
 public:
@@ -229,7 +301,10 @@ void RegisterKvScriptForms(Registry &r)
     r.addMethod(form, "function ShowModal: Integer;", [](HostCall &c) {
         auto h = c.host<TFormHost>();
         PrepareToShow(*h);
+        h->HandlerError = nullptr;
         const int r = h->Form->exec();
+        if (std::exception_ptr e = std::exchange(h->HandlerError, nullptr))
+            std::rethrow_exception(e);
         c.returnInt(r == QDialog::Rejected ? mrCancel : r);
     });
     r.addMethod(form, "procedure Close;", [](HostCall &c) {
@@ -339,6 +414,7 @@ void TKvScriptFormLoader::LoadFormFile(ScriptEngine &engine, const Value &object
         src->DataSet = engine.wrap(form->Components.value(it->DataSet).ClassName.toStdString(),
                                    std::weak_ptr<void>(std::static_pointer_cast<void>(target)));
     }
+    ConnectEvents(engine, object, *form, fileName);
     // The script's fields named after the components now refer to them.
     for (const ClassInfo *c = o->cls; c; c = c->parent)
         for (const FieldInfo &f : c->ownFields) {

@@ -71,6 +71,36 @@ TEST_F(ScriptFormRunTest, FormFilledFromItsFileAndShownModally)
     EXPECT_EQ(seenEdit, "set by script");
 }
 
+TEST_F(ScriptFormRunTest, EventsReachTheFormsMethodsByName)
+{
+    Write("UnitE.pas", "unit UnitE;\ninterface\nuses Forms, StdCtrls;\ntype\n  TFormE = class(TForm)\n"
+                       "    Edit1: TEdit;\n    Button1: TButton;\n    procedure Button1Click(Sender: TObject);\n"
+                       "    procedure Edit1Change(Sender: TObject);\n  end;\nimplementation\n{$R *.dfm}\n"
+                       "procedure TFormE.Button1Click(Sender: TObject);\nbegin\n  print('click ' + Sender.ClassName);\n"
+                       "  Edit1.Text := 'clicked';\nend;\n"
+                       "procedure TFormE.Edit1Change(Sender: TObject);\nbegin\n  print('change ' + Edit1.Text);\nend;\nend.\n");
+    Write("UnitE.dfm", "object FormE: TFormE\n  object Edit1: TEdit\n    OnChange = Edit1Change\n  end\n"
+                       "  object Button1: TButton\n    Caption = 'Go'\n    OnClick = Button1Click\n  end\nend\n");
+    Run.SetSearchPath(Dir.Path());
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(d);
+        d->findChild<QPushButton *>("Button1")->click();
+        d->close();
+    });
+    EXPECT_TRUE(Run.RunScript("uses UnitE;\nvar f: TFormE;\nbegin\n  f := TFormE.Create(nil);\n"
+                              "  print(f.ShowModal);\n  f.Free;\nend."));
+    EXPECT_EQ(Out, (std::vector<std::string>{"click TButton", "change clicked", "2", "执行成功！"}));
+
+    Out.clear();
+    Write("UnitE.dfm", "object FormE: TFormE\n  object Button1: TButton\n    OnClick = Missing\n  end\nend\n");
+    EXPECT_FALSE(Run.RunScript("uses UnitE;\nvar f: TFormE;\nbegin\n  f := TFormE.Create(nil);\nend."));
+    ASSERT_EQ(Out.size(), 1u);
+    EXPECT_NE(Out[0].find("UnitE.dfm: the handler \"Missing\" of \"Button1.OnClick\" is not a procedure (Sender: TObject) of TFormE"),
+              std::string::npos)
+        << Out[0];
+}
+
 TEST_F(ScriptFormRunTest, UnknownClassInTheFormFileIsAnErrorNamingIt)
 {
     Write("UnitF.pas", UnitText);
