@@ -428,6 +428,8 @@ bool HasEvent(const QObject *o, const QString &event)
     if (event == "onchange")
         return qobject_cast<const QLineEdit *>(o) || qobject_cast<const QPlainTextEdit *>(o) ||
                qobject_cast<const QComboBox *>(o);
+    if (event == "ondblclick")
+        return o->isWidgetType();
     return false;
 }
 
@@ -491,6 +493,11 @@ void KvSetAlign(QWidget *control, const QString &align)
         new TAlignFilter(p);
 }
 
+QByteArray KvFormEventProperty(const QString &event)
+{
+    return "KvEvent" + event.toLower().toUtf8();
+}
+
 bool TKvScriptFormBuilder::Provides(const std::string &className)
 {
     return Classes().count(Lower(className)) > 0 || Lower(className) == "tform";
@@ -518,6 +525,8 @@ void TKvScriptFormBuilder::Build(QDialog *form, const FormObject &root, const st
             Bool(c, p); // a script form is shown by Show or ShowModal
         else if (n == "align")
             c.Fail(p.line, p.col, "a form cannot be aligned");
+        else if (n == "oncreate" || n == "onshow" || n == "onclose")
+            form->setProperty(KvFormEventProperty(QString::fromStdString(p.name)).constData(), Ident(c, p));
         else if (CommonProperty(c, form, p, n) || DesignOnly(n))
             continue;
         else

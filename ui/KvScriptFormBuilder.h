@@ -4,6 +4,7 @@
 // provide is an error naming it and the file, never a silent drop.
 #include "script/FormFile.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QPointer>
 #include <QString>
@@ -39,6 +40,10 @@ public:
     // Whether the class name is one the builder provides.
     static bool Provides(const std::string &className);
 };
+
+// The dynamic property of a built form that names the method handling one of its own events
+// (OnCreate, OnShow, OnClose).
+QByteArray KvFormEventProperty(const QString &event);
 
 // Lays out the children of a widget by their Align property (alTop, alBottom, alLeft, alRight, alClient)
 // whenever the widget is resized, in the order the children were created.

@@ -14,7 +14,9 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QAbstractScrollArea>
 #include <QDialog>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +26,7 @@
 #include <QPushButton>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -48,6 +51,7 @@ struct TDataSourceHost : ComponentHost {
 struct TFormHost : TControlHost {
     std::unique_ptr<QDialog> Form;
     std::exception_ptr HandlerError; // an error of an event handler, raised again when ShowModal returns
+    std::function<void()> OnCreate, OnShow; // the form's own handlers named by its file; they raise their errors
     QHash<QString, TKvScriptComponent> Components;
     QHash<QString, std::shared_ptr<ComponentHost>> Hosts;
     ~TFormHost() override
@@ -215,42 +219,80 @@ Routine *HandlerOf(const ObjectData &form, const QString &name, const std::strin
                              " is not a procedure (Sender: TObject) of " + form.cls->name);
 }
 
-// Calls the form's handler for an event of one of its controls. The form is held weakly, so a control
-// never keeps its own form alive; a script error closes a modal form and is raised again there.
+// Reports a double click on a control (on the viewport of scrolled ones, where the clicks arrive).
+class TDblClickFilter : public QObject {
+public:
+    TDblClickFilter(QWidget *control, std::function<void()> fire) : QObject(control), FFire(std::move(fire))
+    {
+        auto *area = qobject_cast<QAbstractScrollArea *>(control);
+        (area ? area->viewport() : control)->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonDblClick)
+            FFire();
+        return false;
+    }
+
+private:
+    std::function<void()> FFire;
+};
+
+// Calls a method of the form with one sender. The form is held weakly, so a control never keeps its
+// own form alive; the call raises the handler's error.
+std::function<void()> Caller(ScriptEngine &engine, std::weak_ptr<void> weakForm, Routine *fn, std::string senderClass,
+                             std::weak_ptr<void> sender)
+{
+    return [&engine, weakForm, fn, senderClass, sender] {
+        std::shared_ptr<void> f = weakForm.lock();
+        if (!f)
+            return;
+        auto pd = std::make_shared<ProcData>();
+        pd->fn = fn;
+        pd->self.t = VT::Obj;
+        pd->self.h = f;
+        pd->hasSelf = true;
+        Value proc;
+        proc.t = VT::Ptr;
+        proc.i = kProcTag;
+        proc.h = pd;
+        std::vector<Value> args{senderClass.empty() ? pd->self : engine.wrap(senderClass, sender)};
+        engine.callProc(proc, args);
+    };
+}
+
+// A handler run from the window's events: its error closes a modal form and is raised again there.
+std::function<void()> Guarded(std::function<void()> call, FormHostRef owner)
+{
+    return [call = std::move(call), owner] {
+        try {
+            call();
+        } catch (...) {
+            owner.Host->HandlerError = std::current_exception();
+            // A hidden form is closing already (OnClose): closing it again would report OnClose again.
+            if (owner.Host->Form->isModal() && owner.Host->Form->isVisible())
+                owner.Host->Form->done(int(mrCancel));
+        }
+    };
+}
+
+// Connects the events the form file names to the form's methods; OnCreate is called last, by the loader.
 void ConnectEvents(ScriptEngine &engine, const Value &object, TFormHost &form, const std::string &file)
 {
     const ObjectData &o = *objOf(object);
     std::weak_ptr<void> weakForm = object.h;
+    const FormHostRef owner{&form};
     for (auto it = form.Components.begin(); it != form.Components.end(); ++it) {
         for (auto ev = it->Events.begin(); ev != it->Events.end(); ++ev) {
             Routine *fn = HandlerOf(o, ev.value(), file, "\"" + it.key().toStdString() + "." + ev.key().toStdString() + "\"");
             std::weak_ptr<void> sender = std::static_pointer_cast<void>(form.Hosts.value(it.key()));
-            const std::string senderClass = it->ClassName.toStdString();
-            FormHostRef owner{&form};
-            auto fire = [&engine, weakForm, sender, senderClass, fn, owner] {
-                std::shared_ptr<void> f = weakForm.lock();
-                if (!f)
-                    return;
-                auto pd = std::make_shared<ProcData>();
-                pd->fn = fn;
-                pd->self.t = VT::Obj;
-                pd->self.h = f;
-                pd->hasSelf = true;
-                Value proc;
-                proc.t = VT::Ptr;
-                proc.i = kProcTag;
-                proc.h = pd;
-                try {
-                    std::vector<Value> args{engine.wrap(senderClass, sender)};
-                    engine.callProc(proc, args);
-                } catch (...) {
-                    owner.Host->HandlerError = std::current_exception();
-                    if (owner.Host->Form->isModal())
-                        owner.Host->Form->done(int(mrCancel));
-                }
-            };
+            auto fire = Guarded(Caller(engine, weakForm, fn, it->ClassName.toStdString(), sender), owner);
             QObject *obj = it->Object.data();
-            if (auto *b = qobject_cast<QAbstractButton *>(obj))
+            if (ev.key().toLower() == "ondblclick")
+                new TDblClickFilter(static_cast<QWidget *>(obj), fire);
+            else if (auto *b = qobject_cast<QAbstractButton *>(obj))
                 QObject::connect(b, &QAbstractButton::clicked, b, fire);
             else if (auto *e = qobject_cast<QLineEdit *>(obj))
                 QObject::connect(e, &QLineEdit::textChanged, e, fire);
@@ -260,6 +302,17 @@ void ConnectEvents(ScriptEngine &engine, const Value &object, TFormHost &form, c
                 QObject::connect(cb, &QComboBox::currentIndexChanged, cb, fire);
         }
     }
+    auto formEvent = [&](const char *event) -> std::function<void()> {
+        const QString name = form.Form->property(KvFormEventProperty(event).constData()).toString();
+        if (name.isEmpty())
+            return {};
+        Routine *fn = HandlerOf(o, name, file, "\"" + form.Form->objectName().toStdString() + "." + event + "\"");
+        return Caller(engine, weakForm, fn, {}, {});
+    };
+    form.OnCreate = formEvent("OnCreate");
+    form.OnShow = formEvent("OnShow");
+    if (auto onClose = formEvent("OnClose"))
+        QObject::connect(form.Form.get(), &QDialog::finished, form.Form.get(), Guarded(onClose, owner));
 }
 
 // Fills new forms from their form files.
@@ -295,11 +348,15 @@ void RegisterKvScriptForms(Registry &r)
     });
     r.addMethod(form, "procedure Show;", [](HostCall &c) {
         auto h = c.host<TFormHost>();
+        if (h->OnShow)
+            h->OnShow();
         PrepareToShow(*h);
         h->Form->show();
     });
     r.addMethod(form, "function ShowModal: Integer;", [](HostCall &c) {
         auto h = c.host<TFormHost>();
+        if (h->OnShow)
+            h->OnShow();
         PrepareToShow(*h);
         h->HandlerError = nullptr;
         const int r = h->Form->exec();
@@ -309,10 +366,8 @@ void RegisterKvScriptForms(Registry &r)
     });
     r.addMethod(form, "procedure Close;", [](HostCall &c) {
         auto h = c.host<TFormHost>();
-        if (h->Form->isModal())
-            h->Form->done(int(mrCancel));
-        else
-            h->Form->hide();
+        if (h->Form->isVisible())
+            h->Form->done(int(mrCancel)); // hides the form and reports OnClose
     });
     r.addMethod(form, "procedure Release;", [](HostCall &c) { c.host<TFormHost>()->Form->hide(); });
 
@@ -424,4 +479,6 @@ void TKvScriptFormLoader::LoadFormFile(ScriptEngine &engine, const Value &object
             const std::string cls = form->Components.value(it.key()).ClassName.toStdString();
             o->fields[size_t(f.index)] = engine.wrap(cls, std::weak_ptr<void>(std::static_pointer_cast<void>(*it)));
         }
+    if (form->OnCreate)
+        form->OnCreate();
 }

@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTest>
 #include <QPushButton>
 #include <QTimer>
 
@@ -99,6 +101,68 @@ TEST_F(ScriptFormRunTest, EventsReachTheFormsMethodsByName)
     EXPECT_NE(Out[0].find("UnitE.dfm: the handler \"Missing\" of \"Button1.OnClick\" is not a procedure (Sender: TObject) of TFormE"),
               std::string::npos)
         << Out[0];
+}
+
+// The form's own events and double clicks, each bound by name in the form file; a handler's error ends
+// the run with it.
+TEST_F(ScriptFormRunTest, FormEventsAndDoubleClicksReachTheirMethods)
+{
+    Write("UnitV.pas", "unit UnitV;\ninterface\nuses Forms, StdCtrls;\ntype\n  TFormV = class(TForm)\n"
+                       "    Edit1: TEdit;\n    List1: TListBox;\n"
+                       "    procedure Note(Sender: TObject);\n    procedure Boom(Sender: TObject);\n  end;\n"
+                       "implementation\n{$R *.dfm}\n"
+                       "procedure TFormV.Note(Sender: TObject);\nbegin\n  print('event ' + Sender.ClassName);\nend;\n"
+                       "procedure TFormV.Boom(Sender: TObject);\nbegin\n  raise Exception.Create('boom');\nend;\nend.\n");
+    struct Case {
+        const char *Name;
+        const char *FormEvents;  // lines of the form object
+        const char *EditEvents;  // lines of Edit1
+        const char *ListEvents;  // lines of List1
+        bool DoubleClick;        // double-click Edit1 and List1 while the form is shown
+        bool Ok;
+        std::vector<std::string> Out;
+    };
+    const Case cases[] = {
+        {"create, show and close", "  OnCreate = Note\n  OnShow = Note\n  OnClose = Note\n", "", "", false, true,
+         {"event TFormV", "created", "event TFormV", "event TFormV", "2", "执行成功！"}},
+        {"double clicks", "", "    OnDblClick = Note\n", "    OnDblClick = Note\n", true, true,
+         {"created", "event TEdit", "event TListBox", "2", "执行成功！"}},
+        {"no handlers: double clicks do nothing", "", "", "", true, true, {"created", "2", "执行成功！"}},
+        {"error in OnCreate", "  OnCreate = Boom\n", "", "", false, false, {"error: boom"}},
+        {"error in OnShow", "  OnShow = Boom\n", "", "", false, false, {"created", "error: boom"}},
+        {"error in OnClose", "  OnClose = Boom\n", "", "", false, false, {"created", "error: boom"}},
+        {"error in OnDblClick", "", "    OnDblClick = Boom\n", "", true, false, {"created", "error: boom"}},
+    };
+    Run.SetSearchPath(Dir.Path());
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.Name);
+        Out.clear();
+        Write("UnitV.dfm", std::string("object FormV: TFormV\n") + k.FormEvents + "  object Edit1: TEdit\n" + k.EditEvents +
+                               "  end\n  object List1: TListBox\n    Top = 30\n    Items.Strings = (\n      'a')\n" +
+                               k.ListEvents + "  end\nend\n");
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            shown = true;
+            if (k.DoubleClick) {
+                QTest::mouseDClick(d->findChild<QLineEdit *>("Edit1"), Qt::LeftButton);
+                QTest::mouseDClick(d->findChild<QListWidget *>("List1")->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+            }
+            if (QApplication::activeModalWidget() == d)
+                d->close();
+        });
+        EXPECT_EQ(Run.RunScript("uses UnitV;\nvar f: TFormV;\nbegin\n  f := TFormV.Create(nil);\n  print('created');\n"
+                                "  print(f.ShowModal);\n  f.Free;\nend."),
+                  k.Ok);
+        if (!k.Ok && !Out.empty() && Out.back().find("boom") != std::string::npos)
+            Out.back() = "error: boom";
+        EXPECT_EQ(Out, k.Out);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        if (!shown) // the queued check must not reach the next case's form
+            QApplication::processEvents();
+    }
 }
 
 TEST_F(ScriptFormRunTest, UnknownClassInTheFormFileIsAnErrorNamingIt)
