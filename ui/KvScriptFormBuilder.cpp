@@ -165,6 +165,27 @@ bool DesignOnly(const QString &name)
     return names.contains(name) || name.startsWith("explicit");
 }
 
+// What the form file sets explicitly on a control's look. The program's skin is an application-wide style
+// sheet, which outranks palettes and fonts set in code, so these go into the control's own sheet: the
+// background on the control only (its children stay skinned), text colour and font also on its
+// children, which take their parent's font unless they set their own.
+void SetOwnStyle(QWidget *w, const char *key, const QString &value)
+{
+    w->setProperty(key, value);
+    auto decl = [w](const char *k, const char *css) {
+        const QString v = w->property(k).toString();
+        return v.isEmpty() ? QString() : QString(css) + ": " + v + ";";
+    };
+    const QString own = decl("KvOwnBackground", "background-color");
+    const QString inherited = decl("KvOwnText", "color") + decl("KvOwnFontFamily", "font-family") +
+                              decl("KvOwnFontSize", "font-size");
+    // A value of this control's own, so that a child with a sheet of its own does not match.
+    const QString id = QString::number(quintptr(w), 16);
+    w->setProperty("KvOwnStyle", id);
+    w->setStyleSheet((inherited.isEmpty() ? QString() : "* {" + inherited + "} ") +
+                     (own.isEmpty() ? QString() : "*[KvOwnStyle=\"" + id + "\"] {" + own + "}"));
+}
+
 // The properties every control shares. True when the property was one of them.
 bool CommonProperty(const TBuildContext &c, QWidget *w, const FormProperty &p, const QString &name)
 {
@@ -188,24 +209,24 @@ bool CommonProperty(const TBuildContext &c, QWidget *w, const FormProperty &p, c
         KvSetAlign(w, Ident(c, p));
     else if (name == "color") {
         const QColor col = Color(c, p);
-        if (col.isValid()) {
-            QPalette pal = w->palette();
-            pal.setColor(w->backgroundRole(), col);
-            w->setPalette(pal);
-            w->setAutoFillBackground(true);
-        }
+        if (col.isValid())
+            SetOwnStyle(w, "KvOwnBackground", col.name());
     } else if (name == "font.name") {
+        const QString family = Text(c, p);
         QFont f = w->font();
-        f.setFamily(Text(c, p));
+        f.setFamily(family);
         w->setFont(f);
+        SetOwnStyle(w, "KvOwnFontFamily", "\"" + QString(family).remove('"').remove('\\') + "\"");
     } else if (name == "font.height" || name == "font.size") {
         QFont f = w->font();
         const int64_t v = Int(c, p);
         if (v != 0 && v > -200 && v < 200) {
+            const int size = int(v < 0 ? -v : v);
             if (name == "font.size")
-                f.setPointSize(int(v < 0 ? -v : v));
+                f.setPointSize(size);
             else
-                f.setPixelSize(int(v < 0 ? -v : v));
+                f.setPixelSize(size);
+            SetOwnStyle(w, "KvOwnFontSize", QString::number(size) + (name == "font.size" ? "pt" : "px"));
         }
         w->setFont(f);
     } else if (name == "font.style") {
@@ -226,13 +247,8 @@ bool CommonProperty(const TBuildContext &c, QWidget *w, const FormProperty &p, c
         w->setFont(f);
     } else if (name == "font.color") {
         const QColor col = Color(c, p);
-        if (col.isValid()) {
-            QPalette pal = w->palette();
-            pal.setColor(QPalette::WindowText, col);
-            pal.setColor(QPalette::Text, col);
-            pal.setColor(QPalette::ButtonText, col);
-            w->setPalette(pal);
-        }
+        if (col.isValid())
+            SetOwnStyle(w, "KvOwnText", col.name());
     } else
         return false;
     return true;

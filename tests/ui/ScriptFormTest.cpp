@@ -9,6 +9,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QImage>
+#include <QPixmap>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -142,6 +144,51 @@ TEST(ScriptForm, OneControlOfEachClassWithItsProperties) {
   form.resize(500, 400);
   QApplication::processEvents();
   EXPECT_EQ(grid->geometry(), QRect(0, 41, 500, 359));
+}
+
+// Forms are skinned by the application's style sheet like every window; a colour the form file sets
+// explicitly stays, on that control only.
+TEST(ScriptForm, SkinAppliesAndExplicitColoursStay) {
+  const QString saved = qApp->styleSheet();
+  qApp->setStyleSheet("* { font-size: 9pt; } QDialog { background: #123456; } QFrame { background: #345612; } QWidget { color: #654321; }");
+  struct Case {
+    const char *Name;
+    const char *FormColor, *PanelColor; // property lines, or ""
+    QColor Form, Panel, PanelText, Label;
+    int LabelPixels; // the label's font size in pixels, or 0 to leave it unchecked
+  };
+  const QColor skinForm(0x12, 0x34, 0x56), skinPanel(0x34, 0x56, 0x12), skinText(0x65, 0x43, 0x21);
+  const Case cases[] = {
+      {"skin only", "", "", skinForm, skinPanel, skinText, skinText, 0},
+      {"clBtnFace keeps the skin", "  Color = clBtnFace\n", "    Color = clBtnFace\n", skinForm, skinPanel, skinText, skinText, 0},
+      {"named colours; the label takes its panel's font colour", "  Color = clRed\n",
+       "    Color = clYellow\n    Font.Color = clBlue\n", Qt::red, Qt::yellow, Qt::blue, Qt::blue, 0},
+      {"BGR integers; the form's font reaches the label", "  Color = $00FF0000\n  Font.Height = -20\n",
+       "    Color = 255\n", Qt::blue, Qt::red, skinText, skinText, 20},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.Name);
+    QDialog form;
+    QHash<QString, TKvScriptComponent> comps;
+    const std::string text = std::string("object F: TForm\n  ClientWidth = 200\n  ClientHeight = 100\n") + k.FormColor +
+                             "  object P: TPanel\n    Left = 100\n    Width = 100\n    Height = 100\n" + k.PanelColor +
+                             "    object L: TLabel\n      Left = 10\n      Top = 10\n      Caption = 'x'\n    end\n  end\nend\n";
+    TKvScriptFormBuilder::Build(&form, parseFormText(text, "F.dfm"), "F.dfm", comps);
+    form.show();
+    QApplication::processEvents();
+    const QImage shot = form.grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(20, 50)), k.Form);
+    EXPECT_EQ(QColor(shot.pixel(150, 80)), k.Panel);
+    auto *panel = qobject_cast<QWidget *>(comps["P"].Object);
+    auto *label = qobject_cast<QLabel *>(comps["L"].Object);
+    ASSERT_TRUE(panel && label);
+    EXPECT_EQ(panel->palette().color(QPalette::WindowText), k.PanelText);
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), k.Label);
+    if (k.LabelPixels) {
+      EXPECT_EQ(label->font().pixelSize(), k.LabelPixels);
+    }
+  }
+  qApp->setStyleSheet(saved);
 }
 
 struct BadForm {
