@@ -383,6 +383,35 @@ const std::map<QString, TClassInfo> &Classes()
                               return true;
                           },
                           true};
+        m["tpagecontrol"] = {[](QWidget *p) { return new QTabWidget(p); },
+                             [](const TBuildContext &c, QObject *o, const FormProperty &p, const QString &n) {
+                                 if (n == "activepage")
+                                     o->setProperty("KvActivePage", Ident(c, p)); // its sheet is made later
+                                 else
+                                     return false;
+                                 return true;
+                             },
+                             true};
+        m["ttabsheet"] = {[](QWidget *p) {
+                              auto *page = new QWidget(p);
+                              if (auto *tabs = qobject_cast<QTabWidget *>(p))
+                                  tabs->addTab(page, QString());
+                              return page;
+                          },
+                          [](const TBuildContext &c, QObject *o, const FormProperty &p, const QString &n) {
+                              auto *page = As<QWidget>(o);
+                              QTabWidget *tabs = KvTabsOf(page);
+                              if (n == "caption")
+                                  tabs->setTabText(tabs->indexOf(page), Text(c, p));
+                              else if (n == "tabvisible")
+                                  tabs->setTabVisible(tabs->indexOf(page), Bool(c, p));
+                              else if (n == "pageindex" || n == "imageindex")
+                                  Int(c, p);
+                              else
+                                  return false;
+                              return true;
+                          },
+                          true};
         auto grid = TClassInfo{[](QWidget *p) { return new TKvDBGrid(p); },
                                [](const TBuildContext &c, QObject *o, const FormProperty &p, const QString &n) {
                                    if (n == "datasource")
@@ -477,6 +506,11 @@ void Children(const TBuildContext &c, QWidget *parent, const FormObject &obj, bo
                                               "\") is not provided by this program");
         if (!container)
             c.Fail(child.line, child.col, "\"" + obj.name + "\" cannot hold other controls");
+        // A page control holds only its tab sheets, and a tab sheet belongs on a page control.
+        if ((Lower(child.className) == "ttabsheet") != (qobject_cast<QTabWidget *>(parent) != nullptr))
+            c.Fail(child.line, child.col, qobject_cast<QTabWidget *>(parent)
+                                              ? "\"" + obj.name + "\" holds only tab sheets"
+                                              : "the tab sheet \"" + child.name + "\" is not on a page control");
         const QString name = QString::fromStdString(child.name);
         if (!name.isEmpty() && c.Components.contains(name))
             c.Fail(child.line, child.col, "a second component named \"" + child.name + "\"");
@@ -487,7 +521,8 @@ void Children(const TBuildContext &c, QWidget *parent, const FormObject &obj, bo
         comp.Object = o;
         Fill(c, o, &it->second, child, child.className);
         if (auto *w = qobject_cast<QWidget *>(o)) {
-            w->setVisible(w->property("KvVisible").isValid() ? w->property("KvVisible").toBool() : true);
+            if (!KvTabsOf(w)) // the page control shows one sheet at a time
+                w->setVisible(w->property("KvVisible").isValid() ? w->property("KvVisible").toBool() : true);
             Children(c, w, child, it->second.Container);
         } else if (!child.children.empty()) {
             c.Fail(child.children[0].line, child.children[0].col, "\"" + child.name + "\" cannot hold other controls");
@@ -564,6 +599,25 @@ void TKvScriptFormBuilder::Build(QDialog *form, const FormObject &root, const st
             throw EKvScriptFormError(file + ": the data source \"" + comp.DataSource.toStdString() + "\" of \"" +
                                      comp.Object->objectName().toStdString() + "\" is not on the form");
     }
+    for (QTabWidget *tabs : form->findChildren<QTabWidget *>()) {
+        const QString active = tabs->property("KvActivePage").toString();
+        if (active.isEmpty())
+            continue;
+        auto it = components.find(active);
+        auto *page = it == components.end() ? nullptr : qobject_cast<QWidget *>(it->Object.data());
+        if (!page || KvTabsOf(page) != tabs)
+            throw EKvScriptFormError(file + ": the active page \"" + active.toStdString() + "\" of \"" +
+                                     tabs->objectName().toStdString() + "\" is not one of its tab sheets");
+        tabs->setCurrentWidget(page);
+    }
     if (TAlignFilter *f = AlignFilterOf(form))
         f->Arrange();
+}
+
+QTabWidget *KvTabsOf(QWidget *page)
+{
+    // A sheet added to a page control lives in the control's stacked widget.
+    QWidget *stack = page->parentWidget();
+    auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
+    return tabs && tabs->indexOf(page) >= 0 ? tabs : nullptr;
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 class QDialog;
+class QTabWidget;
 
 // A form file that names what the program cannot build: "file(line:col): message".
 class EKvScriptFormError : public std::runtime_error {
@@ -44,6 +45,9 @@ public:
 // The dynamic property of a built form that names the method handling one of its own events
 // (OnCreate, OnShow, OnClose).
 QByteArray KvFormEventProperty(const QString &event);
+
+// The page control a tab sheet belongs to, or nullptr for any other widget.
+QTabWidget *KvTabsOf(QWidget *page);
 
 // Lays out the children of a widget by their Align property (alTop, alBottom, alLeft, alRight, alClient)
 // whenever the widget is resized, in the order the children were created.

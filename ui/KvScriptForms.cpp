@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabWidget>
 
 #include <exception>
 #include <functional>
@@ -80,6 +81,8 @@ QWidget *Widget(HostCall &c)
 
 QString Caption(QWidget *w)
 {
+    if (QTabWidget *tabs = KvTabsOf(w))
+        return tabs->tabText(tabs->indexOf(w));
     if (auto *d = qobject_cast<QDialog *>(w))
         return d->windowTitle();
     if (auto *l = qobject_cast<QLabel *>(w))
@@ -99,7 +102,9 @@ QString Caption(QWidget *w)
 
 void SetCaption(QWidget *w, const QString &s)
 {
-    if (auto *d = qobject_cast<QDialog *>(w))
+    if (QTabWidget *tabs = KvTabsOf(w))
+        tabs->setTabText(tabs->indexOf(w), s);
+    else if (auto *d = qobject_cast<QDialog *>(w))
         d->setWindowTitle(s);
     else if (auto *l = qobject_cast<QLabel *>(w))
         l->setText(s);
@@ -376,6 +381,10 @@ void RegisterKvScriptForms(Registry &r)
     for (const char *name : stdCtrls)
         r.addClass("StdCtrls", name, "TWinControl");
     r.addClass("ExtCtrls", "TPanel", "TWinControl");
+    const size_t pages = r.addClass("ComCtrls", "TPageControl", "TWinControl");
+    IntProp(r, pages, "TPageControl", "ActivePageIndex", [](QWidget *w) { return static_cast<QTabWidget *>(w)->currentIndex(); },
+            [](QWidget *w, int64_t v) { static_cast<QTabWidget *>(w)->setCurrentIndex(int(v)); });
+    r.addClass("ComCtrls", "TTabSheet", "TWinControl");
     for (const auto &[unit, name] : {std::pair{"DBGrids", "TDBGrid"}, std::pair{"DBGridEh", "TDBGridEh"}}) {
         const size_t grid = r.addClass(unit, name, "TWinControl");
         const std::string c = name;

@@ -165,6 +165,20 @@ TEST_F(ScriptFormRunTest, FormEventsAndDoubleClicksReachTheirMethods)
     }
 }
 
+TEST_F(ScriptFormRunTest, ScriptsTurnPagesAndRenameTabs)
+{
+    Write("UnitP.pas", "unit UnitP;\ninterface\nuses Forms, ComCtrls;\ntype\n  TFormP = class(TForm)\n"
+                       "    Pages: TPageControl;\n    Sheet2: TTabSheet;\n  end;\nimplementation\n{$R *.dfm}\nend.\n");
+    Write("UnitP.dfm", "object FormP: TFormP\n  object Pages: TPageControl\n    object Sheet1: TTabSheet\n      Caption = 'a'\n"
+                       "    end\n    object Sheet2: TTabSheet\n      Caption = 'b'\n    end\n  end\nend\n");
+    Run.SetSearchPath(Dir.Path());
+    EXPECT_TRUE(Run.RunScript("uses UnitP;\nvar f: TFormP;\nbegin\n  f := TFormP.Create(nil);\n"
+                              "  print(f.Pages.ActivePageIndex);\n  print(f.Sheet2.Caption);\n"
+                              "  f.Pages.ActivePageIndex := 1;\n  f.Sheet2.Caption := '第二页';\n"
+                              "  print(f.Pages.ActivePageIndex);\n  print(f.Sheet2.Caption);\n  f.Free;\nend."));
+    EXPECT_EQ(Out, (std::vector<std::string>{"0", "b", "1", "第二页", "执行成功！"}));
+}
+
 TEST_F(ScriptFormRunTest, UnknownClassInTheFormFileIsAnErrorNamingIt)
 {
     Write("UnitF.pas", UnitText);

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 
 using orv::script::parseFormText;
 
@@ -191,6 +192,37 @@ TEST(ScriptForm, SkinAppliesAndExplicitColoursStay) {
   qApp->setStyleSheet(saved);
 }
 
+// A page control shows its tab sheets as tabs, the active page first; each sheet holds its own controls.
+TEST(ScriptForm, PageControlHoldsItsTabSheets) {
+  struct Case {
+    const char *ActivePage; // the ActivePage line, or ""
+    int Current;
+  };
+  for (const Case &k : {Case{"", 0}, Case{"    ActivePage = Sheet2\n", 1}}) {
+    SCOPED_TRACE(k.ActivePage);
+    QDialog form;
+    QHash<QString, TKvScriptComponent> comps;
+    const std::string text = std::string("object F: TForm\n  object Pages: TPageControl\n    Align = alClient\n") + k.ActivePage +
+                             "    object Sheet1: TTabSheet\n      Caption = '基本'\n      object Edit1: TEdit\n      end\n    end\n"
+                             "    object Sheet2: TTabSheet\n      Caption = '更多'\n      object Memo1: TMemo\n        Align = alClient\n"
+                             "      end\n    end\n  end\nend\n";
+    TKvScriptFormBuilder::Build(&form, parseFormText(text, "F.dfm"), "F.dfm", comps);
+    auto *tabs = qobject_cast<QTabWidget *>(comps["Pages"].Object);
+    ASSERT_TRUE(tabs);
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), "基本");
+    EXPECT_EQ(tabs->tabText(1), "更多");
+    EXPECT_EQ(tabs->currentIndex(), k.Current);
+    EXPECT_EQ(tabs->widget(0), comps["Sheet1"].Object);
+    EXPECT_EQ(KvTabsOf(tabs->widget(1)), tabs);
+    EXPECT_EQ(qobject_cast<QWidget *>(comps["Memo1"].Object)->parentWidget(), tabs->widget(1));
+    form.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(tabs->widget(k.Current)->isVisible());
+    EXPECT_FALSE(tabs->widget(1 - k.Current)->isVisible());
+  }
+}
+
 struct BadForm {
   const char *body;
   const char *error;
@@ -206,6 +238,10 @@ TEST(ScriptForm, WhatTheProgramDoesNotProvideIsNamedWithTheFile) {
       {"  object B: TButton\n  end\n  object B: TLabel\n  end\n", "F.dfm(4:3): a second component named \"B\""},
       {"  object B: TButton\n    Color = clPink\n  end\n", "F.dfm(3:13): the colour \"clPink\" is not provided by this program"},
       {"  object G: TDBGrid\n    DataSource = Nowhere\n  end\n", "F.dfm: the data source \"Nowhere\" of \"G\" is not on the form"},
+      {"  object S: TTabSheet\n  end\n", "F.dfm(2:3): the tab sheet \"S\" is not on a page control"},
+      {"  object P: TPageControl\n    object B: TButton\n    end\n  end\n", "F.dfm(3:5): \"P\" holds only tab sheets"},
+      {"  object P: TPageControl\n    ActivePage = B\n  end\n  object B: TButton\n  end\n",
+       "F.dfm: the active page \"B\" of \"P\" is not one of its tab sheets"},
   };
   for (const BadForm &c : cases) {
     SCOPED_TRACE(c.body);
