@@ -16,6 +16,9 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QHBoxLayout>
+#include <QStyle>
+#include <QToolButton>
 
 #include <functional>
 #include <map>
@@ -427,6 +430,43 @@ const std::map<QString, TClassInfo> &Classes()
                                        return false;
                                    return true;
                                }};
+        m["tdbedit"] = {[](QWidget *p) {
+                            auto *e = new QLineEdit(p);
+                            e->setReadOnly(true); // shows the field; edits are not written back
+                            return e;
+                        },
+                        [](const TBuildContext &c, QObject *o, const FormProperty &p, const QString &n) {
+                            if (n == "datasource")
+                                c.Components[o->objectName()].DataSource = Ident(c, p);
+                            else if (n == "datafield")
+                                o->setProperty("KvDataField", Text(c, p));
+                            else if (n == "readonly" || n == "autosize")
+                                Bool(c, p);
+                            else if (n == "maxlength")
+                                Int(c, p);
+                            else
+                                return false;
+                            return true;
+                        }};
+        m["tdbnavigator"] = {[](QWidget *p) { return KvMakeNavigator(p); },
+                             [](const TBuildContext &c, QObject *o, const FormProperty &p, const QString &n) {
+                                 if (n == "datasource") {
+                                     c.Components[o->objectName()].DataSource = Ident(c, p);
+                                 } else if (n == "visiblebuttons") {
+                                     if (p.value.kind != K::Set)
+                                         c.Fail(p.value.line, p.value.col, "the property \"" + p.name + "\" needs a set");
+                                     QStringList shown;
+                                     for (const std::string &b : p.value.names)
+                                         shown << Lower(b);
+                                     for (auto *b : o->findChildren<QAbstractButton *>())
+                                         b->setVisible(shown.contains(b->objectName().toLower()));
+                                 } else if (n == "flat") {
+                                     Bool(c, p);
+                                 } else {
+                                     return false;
+                                 }
+                                 return true;
+                             }};
         m["tdbgrid"] = grid;
         m["tdbgrideh"] = grid;
         m["tdatasource"] = {[](QWidget *p) { return new QObject(p); },
@@ -612,6 +652,30 @@ void TKvScriptFormBuilder::Build(QDialog *form, const FormObject &root, const st
     }
     if (TAlignFilter *f = AlignFilterOf(form))
         f->Arrange();
+}
+
+QWidget *KvMakeNavigator(QWidget *parent)
+{
+    auto *nav = new QWidget(parent);
+    auto *row = new QHBoxLayout(nav);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    const struct {
+        const char *Name, *Hint;
+        QStyle::StandardPixmap Icon;
+    } buttons[] = {{"nbFirst", "第一条", QStyle::SP_MediaSkipBackward},
+                   {"nbPrior", "上一条", QStyle::SP_MediaSeekBackward},
+                   {"nbNext", "下一条", QStyle::SP_MediaSeekForward},
+                   {"nbLast", "最后一条", QStyle::SP_MediaSkipForward}};
+    for (const auto &b : buttons) {
+        auto *button = new QToolButton(nav);
+        button->setObjectName(b.Name);
+        button->setToolTip(b.Hint);
+        button->setIcon(nav->style()->standardIcon(b.Icon));
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        row->addWidget(button);
+    }
+    return nav;
 }
 
 QTabWidget *KvTabsOf(QWidget *page)

@@ -49,6 +49,9 @@ QByteArray KvFormEventProperty(const QString &event);
 // The page control a tab sheet belongs to, or nullptr for any other widget.
 QTabWidget *KvTabsOf(QWidget *page);
 
+// A data navigator: the buttons nbFirst, nbPrior, nbNext and nbLast in a row, named so.
+QWidget *KvMakeNavigator(QWidget *parent);
+
 // Lays out the children of a widget by their Align property (alTop, alBottom, alLeft, alRight, alClient)
 // whenever the widget is resized, in the order the children were created.
 void KvSetAlign(QWidget *control, const QString &align);

@@ -158,6 +158,19 @@ TDbDataSet *DataSetOf(const TDataSourceHost &src)
     return static_cast<kvscript::TDataSetHost *>(static_cast<ComponentHost *>(src.DataSetHost.get()))->DataSet.get();
 }
 
+// The data set a data control shows: through the data source a script assigned, else the form file's.
+TDbDataSet *DataSetOfControl(TFormHost &f, const QString &name)
+{
+    std::shared_ptr<TDataSourceHost> src;
+    auto own = std::static_pointer_cast<TControlHost>(f.Hosts.value(name));
+    const QString fileSource = f.Components.value(name).DataSource;
+    if (own && objOf(own->DataSource))
+        src = std::static_pointer_cast<TDataSourceHost>(HostCall::lockHost(own->DataSource));
+    else if (!fileSource.isEmpty())
+        src = std::static_pointer_cast<TDataSourceHost>(f.Hosts.value(fileSource));
+    return src ? DataSetOf(*src) : nullptr;
+}
+
 // Points every grid at the data set of its data source, as it stands when the form is shown.
 void BindGrids(TFormHost &f)
 {
@@ -165,13 +178,7 @@ void BindGrids(TFormHost &f)
         auto *grid = qobject_cast<TKvDBGrid *>(it->Object.data());
         if (!grid)
             continue;
-        std::shared_ptr<TDataSourceHost> src;
-        auto own = std::static_pointer_cast<TControlHost>(f.Hosts.value(it.key()));
-        if (own && objOf(own->DataSource))
-            src = std::static_pointer_cast<TDataSourceHost>(HostCall::lockHost(own->DataSource));
-        else if (!it->DataSource.isEmpty())
-            src = std::static_pointer_cast<TDataSourceHost>(f.Hosts.value(it->DataSource));
-        TDbDataSet *ds = src ? DataSetOf(*src) : nullptr;
+        TDbDataSet *ds = DataSetOfControl(f, it.key());
         if (grid->DataModel() == nullptr || ds == nullptr || grid->property("KvBound").value<void *>() != ds) {
             grid->SetDataSet(ds && ds->Active() ? ds : nullptr);
             grid->setProperty("KvBound", QVariant::fromValue<void *>(ds && ds->Active() ? ds : nullptr));
@@ -179,9 +186,35 @@ void BindGrids(TFormHost &f)
     }
 }
 
+// Data edits show their field in the current row; navigator buttons can move only where rows are.
+void RefreshDataControls(TFormHost &f)
+{
+    for (auto it = f.Components.begin(); it != f.Components.end(); ++it) {
+        const QString cls = it->ClassName.toLower();
+        if (cls != "tdbedit" && cls != "tdbnavigator")
+            continue;
+        TDbDataSet *ds = DataSetOfControl(f, it.key());
+        const bool rows = ds && ds->Active() && !ds->IsEmpty();
+        if (auto *edit = qobject_cast<QLineEdit *>(it->Object.data())) {
+            TField *field = rows ? ds->FindField(edit->property("KvDataField").toString().toStdString()) : nullptr;
+            const QString text = field ? QString::fromStdString(field->AsString()) : QString();
+            if (edit->text() != text)
+                edit->setText(text);
+        } else if (QObject *nav = it->Object.data()) {
+            for (const char *name : {"nbFirst", "nbPrior"})
+                if (auto *b = nav->findChild<QAbstractButton *>(name))
+                    b->setEnabled(rows && !ds->Bof());
+            for (const char *name : {"nbNext", "nbLast"})
+                if (auto *b = nav->findChild<QAbstractButton *>(name))
+                    b->setEnabled(rows && !ds->Eof());
+        }
+    }
+}
+
 void PrepareToShow(TFormHost &f)
 {
     BindGrids(f);
+    RefreshDataControls(f);
     for (QPushButton *b : f.Form->findChildren<QPushButton *>()) {
         const qint64 mr = b->property("KvModalResult").toLongLong();
         if (mr == 0 || b->property("KvConnected").toBool())
@@ -274,6 +307,7 @@ std::function<void()> Guarded(std::function<void()> call, FormHostRef owner)
     return [call = std::move(call), owner] {
         try {
             call();
+            RefreshDataControls(*owner.Host);
         } catch (...) {
             owner.Host->HandlerError = std::current_exception();
             // A hidden form is closing already (OnClose): closing it again would report OnClose again.
@@ -305,6 +339,22 @@ void ConnectEvents(ScriptEngine &engine, const Value &object, TFormHost &form, c
                 QObject::connect(m, &QPlainTextEdit::textChanged, m, fire);
             else if (auto *cb = qobject_cast<QComboBox *>(obj))
                 QObject::connect(cb, &QComboBox::currentIndexChanged, cb, fire);
+        }
+    }
+    // Navigator buttons move their data set; an error there ends a modal form like a handler's.
+    for (auto it = form.Components.begin(); it != form.Components.end(); ++it) {
+        if (it->ClassName.toLower() != "tdbnavigator")
+            continue;
+        const std::pair<const char *, void (TDbDataSet::*)()> moves[] = {
+            {"nbFirst", &TDbDataSet::First}, {"nbPrior", &TDbDataSet::Prior}, {"nbNext", &TDbDataSet::Next}, {"nbLast", &TDbDataSet::Last}};
+        for (const auto &[button, move] : moves) {
+            auto *b = it->Object->findChild<QAbstractButton *>(button);
+            const QString name = it.key();
+            auto call = [owner, name, move = move] {
+                if (TDbDataSet *ds = DataSetOfControl(*owner.Host, name); ds && ds->Active())
+                    (ds->*move)();
+            };
+            QObject::connect(b, &QAbstractButton::clicked, b, Guarded(call, owner));
         }
     }
     auto formEvent = [&](const char *event) -> std::function<void()> {
@@ -385,7 +435,8 @@ void RegisterKvScriptForms(Registry &r)
     IntProp(r, pages, "TPageControl", "ActivePageIndex", [](QWidget *w) { return static_cast<QTabWidget *>(w)->currentIndex(); },
             [](QWidget *w, int64_t v) { static_cast<QTabWidget *>(w)->setCurrentIndex(int(v)); });
     r.addClass("ComCtrls", "TTabSheet", "TWinControl");
-    for (const auto &[unit, name] : {std::pair{"DBGrids", "TDBGrid"}, std::pair{"DBGridEh", "TDBGridEh"}}) {
+    for (const auto &[unit, name] : {std::pair{"DBGrids", "TDBGrid"}, std::pair{"DBGridEh", "TDBGridEh"},
+                                     std::pair{"DBCtrls", "TDBEdit"}, std::pair{"DBCtrls", "TDBNavigator"}}) {
         const size_t grid = r.addClass(unit, name, "TWinControl");
         const std::string c = name;
         r.addMethod(grid, "function " + c + "_GetDataSource: TDataSource;",

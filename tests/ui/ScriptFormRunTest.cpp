@@ -10,6 +10,7 @@
 #include "ui/KvDBGrid.h"
 #include "ui/KvScriptForms.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <span>
 #include <fstream>
 
 namespace {
@@ -223,6 +225,62 @@ TEST_F(ScriptFormRunTest, FirstHelpSampleShowsTheTableInItsGrid)
     EXPECT_TRUE(Run.RunScript(sample)) << (Out.empty() ? "" : Out.back());
     EXPECT_EQ(rows, 2);
     EXPECT_EQ(cell, "上海");
+}
+
+// A data edit shows its field in the current row, and the navigator's buttons move the table; a data
+// set that is not open leaves the edit empty and the buttons disabled.
+TEST_F(ScriptFormRunTest, DataEditFollowsTheNavigator)
+{
+    const std::string file = Dir.File("nav.db");
+    int status = -1;
+    testsupport::Sqlite3Shell(file, "create table T(name text); insert into T values ('北京'), ('上海'), ('广州');", &status);
+    ASSERT_EQ(status, 0);
+    TKvSqliteConPool pool;
+    pool.SetClientLibrary(testsupport::ProjectEngine());
+    Run.QueryDb = pool.RegisterDb(file, "nav", "");
+    Write("UnitN.pas", "unit UnitN;\ninterface\nuses Forms, DB, DBCtrls, DbAccess;\ntype\n  TFormN = class(TForm)\n"
+                       "    Table1: TDbTable;\n  end;\nimplementation\n{$R *.dfm}\nend.\n");
+    Write("UnitN.dfm", "object FormN: TFormN\n  object Nav: TDBNavigator\n    DataSource = DataSource1\n"
+                       "    VisibleButtons = [nbFirst, nbPrior, nbNext, nbLast]\n  end\n"
+                       "  object Edit1: TDBEdit\n    Top = 40\n    DataSource = DataSource1\n    DataField = 'name'\n  end\n"
+                       "  object DataSource1: TDataSource\n    DataSet = Table1\n  end\n"
+                       "  object Table1: TDbTable\n    TableName = 'T'\n  end\nend\n");
+    Run.SetSearchPath(Dir.Path());
+    struct Step {
+        const char *Button; // clicked before the check, or nullptr
+        const char *Text;
+        bool Back, Forward; // nbFirst/nbPrior and nbNext/nbLast enabled
+    };
+    const Step opened[] = {{nullptr, "北京", false, true}, {"nbNext", "上海", true, true}, {"nbNext", "广州", true, true},
+                           // as with the data set's own Eof, the end is known once a move went past it
+                           {"nbNext", "广州", true, false}, {"nbPrior", "上海", true, true}, {"nbFirst", "北京", false, true}, {"nbLast", "广州", true, false}};
+    const Step closed[] = {{nullptr, "", false, false}};
+    for (bool open : {true, false}) {
+        SCOPED_TRACE(open ? "open" : "not open");
+        Out.clear();
+        std::vector<std::string> seen, expected;
+        QTimer::singleShot(0, [&] {
+            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(d);
+            auto *nav = d->findChild<QWidget *>("Nav");
+            auto *edit = d->findChild<QLineEdit *>("Edit1");
+            ASSERT_TRUE(nav && edit);
+            for (const Step &s : open ? std::span<const Step>(opened) : std::span<const Step>(closed)) {
+                if (s.Button)
+                    nav->findChild<QAbstractButton *>(s.Button)->click();
+                auto on = [&](const char *b) { return nav->findChild<QAbstractButton *>(b)->isEnabled(); };
+                seen.push_back(edit->text().toStdString() + (on("nbFirst") ? " back" : "") + (on("nbPrior") ? " back" : "") +
+                               (on("nbNext") ? " fwd" : "") + (on("nbLast") ? " fwd" : ""));
+                expected.push_back(std::string(s.Text) + (s.Back ? " back back" : "") + (s.Forward ? " fwd fwd" : ""));
+            }
+            d->close();
+        });
+        EXPECT_TRUE(Run.RunScript(std::string("uses UnitN;\nvar f: TFormN;\nbegin\n  f := TFormN.Create(nil);\n"
+                                              "  f.Table1.Connection := CurSqlDb.Connection;\n") +
+                                  (open ? "  f.Table1.Open;\n" : "") + "  f.ShowModal;\n  f.Free;\nend."))
+            << (Out.empty() ? "" : Out.back());
+        EXPECT_EQ(seen, expected);
+    }
 }
 
 // The second sample as shipped: its form loads from Unit2, then the ADO connection stops the run with
