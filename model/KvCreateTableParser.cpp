@@ -6,13 +6,6 @@
 #include <initializer_list>
 
 namespace {
-// A bare word in lower case; empty for a quoted name, a string, a number or punctuation, which are never
-// keywords.
-std::string WordOf(const TLiteToken &tok)
-{
-    return tok.Kind == TLiteTokenKind::Ident && !tok.Quoted ? LowerCaseAscii(tok.Text) : std::string();
-}
-
 bool IsSymbol(const TLiteToken &tok, std::string_view symbol)
 {
     return tok.Kind == TLiteTokenKind::Symbol && tok.Text == symbol;
@@ -24,14 +17,6 @@ bool IsOneOf(const std::string &word, std::initializer_list<const char *> words)
         if (word == w)
             return true;
     return false;
-}
-
-// A name as the engine reads it: quotes of any style removed, the letters as written.
-std::string NameOf(const TLiteToken &tok)
-{
-    if ((tok.Kind == TLiteTokenKind::Ident && tok.Quoted) || tok.Kind == TLiteTokenKind::String)
-        return TLiteParser::UnquoteName(tok.Text);
-    return tok.Text;
 }
 
 bool IsNameToken(const TLiteToken &tok)
@@ -69,7 +54,7 @@ public:
                 tok = FTokens.Next();
                 continue;
             }
-            if (StartsTableConstraint(WordOf(tok))) {
+            if (StartsTableConstraint(TLiteParser::WordOf(tok))) {
                 tok = TableConstraints(tok);
                 break;
             }
@@ -98,7 +83,7 @@ private:
     bool OpenList()
     {
         for (TLiteToken tok = FTokens.Next(); tok.Kind != TLiteTokenKind::End; tok = FTokens.Next()) {
-            if (WordOf(tok) == "virtual")
+            if (TLiteParser::WordOf(tok) == "virtual")
                 FVirtual = true;
             if (IsSymbol(tok, "("))
                 return true;
@@ -121,21 +106,21 @@ private:
     TLiteToken Column(const TLiteToken &name)
     {
         auto column = std::make_unique<TKvFieldInfo>(FOwner);
-        column->PutFieldName(NameOf(name));
+        column->PutFieldName(TLiteParser::NameOf(name));
         TLiteToken tok = FTokens.Next();
         column->PutDataType(TypeText(tok));
         while (tok.Kind != TLiteTokenKind::End && !IsSymbol(tok, ",") && !IsSymbol(tok, ")")) {
-            const std::string word = WordOf(tok);
+            const std::string word = TLiteParser::WordOf(tok);
             if (IsSymbol(tok, "(")) {
                 SkipGroup(); // CHECK, DEFAULT, AS or REFERENCES columns
             } else if (word == "not") {
-                if (WordOf(FTokens.Peek()) == "null") { // not NOT DEFERRABLE
+                if (TLiteParser::WordOf(FTokens.Peek()) == "null") { // not NOT DEFERRABLE
                     FTokens.Next();
                     column->PutNotNull(true);
                     column->AppendConstraintWord(" NOT NULL");
                 }
             } else if (word == "primary") {
-                if (WordOf(FTokens.Peek()) == "key")
+                if (TLiteParser::WordOf(FTokens.Peek()) == "key")
                     FTokens.Next();
                 column->PutIsPrimaryKey(true);
                 column->AppendConstraintWord(" PRIMARY KEY");
@@ -163,10 +148,10 @@ private:
     std::string TypeText(TLiteToken &tok)
     {
         std::string type;
-        while (IsNameToken(tok) && !EndsType(WordOf(tok))) {
+        while (IsNameToken(tok) && !EndsType(TLiteParser::WordOf(tok))) {
             if (!type.empty())
                 type += ' ';
-            type += LowerCaseAscii(NameOf(tok));
+            type += LowerCaseAscii(TLiteParser::NameOf(tok));
             tok = FTokens.Next();
         }
         if (type.empty() || !IsSymbol(tok, "("))
@@ -192,12 +177,12 @@ private:
             } else if (IsSymbol(tok, "(")) {
                 SkipGroup();
             } else if (IsNameToken(tok)) {
-                type += (type.empty() ? "" : " ") + LowerCaseAscii(NameOf(tok));
+                type += (type.empty() ? "" : " ") + LowerCaseAscii(TLiteParser::NameOf(tok));
             }
         }
         if (!option && IsNameToken(first)) {
             auto column = std::make_unique<TKvFieldInfo>(FOwner);
-            column->PutFieldName(NameOf(first));
+            column->PutFieldName(TLiteParser::NameOf(first));
             column->PutDataType(type);
             if (!column->FieldName().empty())
                 FColumns.push_back(std::move(column));
@@ -209,11 +194,11 @@ private:
     TLiteToken TableConstraints(TLiteToken tok)
     {
         for (; tok.Kind != TLiteTokenKind::End && !IsSymbol(tok, ")"); tok = FTokens.Next()) {
-            const std::string word = WordOf(tok);
+            const std::string word = TLiteParser::WordOf(tok);
             if (word == "constraint") {
                 FTokens.Next(); // its name, whatever it is spelled
             } else if (word == "primary" || word == "unique") {
-                if (WordOf(FTokens.Peek()) == "key")
+                if (TLiteParser::WordOf(FTokens.Peek()) == "key")
                     FTokens.Next();
                 if (IsSymbol(FTokens.Peek(), "(")) {
                     FTokens.Next();
@@ -241,12 +226,12 @@ private:
             if (IsSymbol(tok, "(")) {
                 SkipGroup(); // an expression
             } else if (itemStart) {
-                current = Find(NameOf(tok));
+                current = Find(TLiteParser::NameOf(tok));
                 if (current && primary)
                     current->PutIsPrimaryKey(true);
                 else if (current)
                     current->PutisUnique(true);
-            } else if (primary && current && WordOf(tok) == "autoincrement") {
+            } else if (primary && current && TLiteParser::WordOf(tok) == "autoincrement") {
                 current->PutIsAutoAdd(true);
             }
             itemStart = false;
@@ -265,7 +250,7 @@ private:
     bool WithoutRowid(TLiteToken tok)
     {
         for (; tok.Kind != TLiteTokenKind::End; tok = FTokens.Next())
-            if (WordOf(tok) == "without" && WordOf(FTokens.Peek()) == "rowid")
+            if (TLiteParser::WordOf(tok) == "without" && TLiteParser::WordOf(FTokens.Peek()) == "rowid")
                 return true;
         return false;
     }

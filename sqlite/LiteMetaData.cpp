@@ -23,28 +23,12 @@ TLiteParserOptions SchemaTextOptions()
 
 bool IsSymbol(const TLiteToken &t, const char *s) { return t.Kind == TLiteTokenKind::Symbol && t.Text == s; }
 
-// A bare word in lower case; empty for a quoted name, a string or punctuation, which are never keywords.
-std::string WordOf(const TLiteToken &t)
-{
-    if ((t.Kind == TLiteTokenKind::Ident && !t.Quoted) || t.Kind == TLiteTokenKind::Keyword)
-        return LowerCaseAscii(t.Text);
-    return {};
-}
-
 bool IsWord(const std::string &lower, std::initializer_list<const char *> words)
 {
     for (const char *w : words)
         if (lower == w)
             return true;
     return false;
-}
-
-// The name a token stands for: a quoted name or a string without its quotes.
-std::string NameOf(const TLiteToken &t)
-{
-    if ((t.Kind == TLiteTokenKind::Ident && t.Quoted) || t.Kind == TLiteTokenKind::String)
-        return TLiteParser::UnquoteName(t.Text);
-    return t.Text;
 }
 
 int FindColumn(const TTableMembers &m, const std::string &name)
@@ -71,7 +55,7 @@ void ReadKeyColumns(TLiteParser &p, const TTableMembers &m, TIndexInfo &key)
             itemStart = true;
             continue;
         } else if (itemStart && depth == 0) {
-            const int col = FindColumn(m, NameOf(t));
+            const int col = FindColumn(m, TLiteParser::NameOf(t));
             if (col >= 0)
                 key.push_back(col);
         }
@@ -116,7 +100,7 @@ TIndexInfo ParseTableConstraints(TLiteParser &p, TLiteToken t, TTableMembers &m)
 {
     TIndexInfo primaryKey;
     for (; t.Kind != TLiteTokenKind::End; t = p.Next()) {
-        const std::string w = WordOf(t);
+        const std::string w = TLiteParser::WordOf(t);
         if (IsSymbol(t, ")"))
             break;
         if (w == "constraint") {
@@ -145,7 +129,7 @@ TIndexInfo ParseTableConstraints(TLiteParser &p, TLiteToken t, TTableMembers &m)
 bool WithoutRowid(TLiteParser &p)
 {
     for (TLiteToken t = p.Next(); t.Kind != TLiteTokenKind::End; t = p.Next())
-        if (WordOf(t) == "without" && WordOf(p.Peek()) == "rowid")
+        if (TLiteParser::WordOf(t) == "without" && TLiteParser::WordOf(p.Peek()) == "rowid")
             return true;
     return false;
 }
@@ -164,7 +148,7 @@ void ParseCreateTable(const std::string &sql, TTableMembers &m)
         TLiteToken t = p.Next();
         if (t.Kind != TLiteTokenKind::Ident && t.Kind != TLiteTokenKind::String && t.Kind != TLiteTokenKind::Keyword)
             break;
-        if (IsTableConstraintWord(WordOf(t))) {
+        if (IsTableConstraintWord(TLiteParser::WordOf(t))) {
             const TIndexInfo key = ParseTableConstraints(p, t, m);
             if (key.size() == 1 && SameTextAscii(m.Columns[static_cast<size_t>(key[0])].DataType, "integer"))
                 rowidAlias = key[0];
@@ -172,7 +156,7 @@ void ParseCreateTable(const std::string &sql, TTableMembers &m)
             break;
         }
         const int index = static_cast<int>(m.Columns.size());
-        m.Columns.push_back(TColumnInfo{NameOf(t), {}, 0, {}});
+        m.Columns.push_back(TColumnInfo{TLiteParser::NameOf(t), {}, 0, {}});
         bool typeMode = true, defaultMode = false;
         int depth = 0;
         for (;;) {
@@ -180,14 +164,14 @@ void ParseCreateTable(const std::string &sql, TTableMembers &m)
             if (t.Kind == TLiteTokenKind::End)
                 return;
             TColumnInfo &col = m.Columns[static_cast<size_t>(index)];
-            const std::string w = depth == 0 ? WordOf(t) : std::string();
+            const std::string w = depth == 0 ? TLiteParser::WordOf(t) : std::string();
             bool defaultWord = false;
             if (w == "primary" || w == "unique") {
                 m.Indexes.push_back(TIndexInfo{index});
                 typeMode = false;
                 if (w == "primary" && SameTextAscii(col.DataType, "integer")) {
                     p.Next(); // KEY
-                    rowidAlias = WordOf(p.Peek()) == "desc" ? -1 : index;
+                    rowidAlias = TLiteParser::WordOf(p.Peek()) == "desc" ? -1 : index;
                 }
             } else if (IsWord(w, {"constraint", "not", "null", "check", "references", "collate", "generated", "as",
                                   "autoincrement"})) {
@@ -420,7 +404,7 @@ bool HasUnique(const std::string &sql)
 {
     TLiteParser p(sql, SchemaTextOptions());
     p.Next();
-    return WordOf(p.Next()) == "unique";
+    return TLiteParser::WordOf(p.Next()) == "unique";
 }
 } // namespace
 

@@ -108,6 +108,20 @@ std::string TLiteParser::UnquoteName(std::string_view name)
     }
 }
 
+std::string TLiteParser::NameOf(const TLiteToken &token)
+{
+    if ((token.Kind == TLiteTokenKind::Ident && token.Quoted) || token.Kind == TLiteTokenKind::String)
+        return UnquoteName(token.Text);
+    return token.Text;
+}
+
+std::string TLiteParser::WordOf(const TLiteToken &token)
+{
+    if ((token.Kind == TLiteTokenKind::Ident && !token.Quoted) || token.Kind == TLiteTokenKind::Keyword)
+        return LowerCaseAscii(token.Text);
+    return {};
+}
+
 TLiteToken TLiteParser::Peek()
 {
     const size_t saved = FPos;

@@ -54,6 +54,11 @@ public:
     static bool IsShortListKeyword(std::string_view word);
     // Removes the quotes of a quoted name and undoes doubled quotes: "a""b" -> a"b, [x] -> x.
     static std::string UnquoteName(std::string_view name);
+    // The name a token stands for: a quoted name or a string without its quotes, else the token as written.
+    static std::string NameOf(const TLiteToken &token);
+    // A bare word (or keyword) in ASCII lower case; empty for a quoted name, a string, a number or
+    // punctuation, which are never keywords.
+    static std::string WordOf(const TLiteToken &token);
 
 private:
     TLiteToken Scan();
