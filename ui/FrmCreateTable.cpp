@@ -142,7 +142,8 @@ TFrmCreateTable::TFrmCreateTable(QWidget *parent) : QDialog(parent)
     connect(bsSkinButton1, &QPushButton::clicked, this, [this] { bsSkinButton1Click(); });
     connect(bsSkinButton2, &QPushButton::clicked, this, &QDialog::reject);
 
-    setFixedSize(504, 364);
+    // Wider than the designer's usual 504 so that the constraint column holds "PRIMARY KEY AUTOINCREMENT".
+    setFixedSize(640, 364);
 }
 
 TFrmCreateTable::~TFrmCreateTable() = default;
