@@ -9,9 +9,9 @@
 #include "dac/DbQuery.h"
 #include "sqlite/LiteCall.h"
 #include "sqlite/LiteConnection.h"
+#include "support/BenchSupport.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -20,26 +20,10 @@
 #include <vector>
 
 namespace {
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
-
-// A line of /proc/self/status in kB.
-long StatusKb(const char *key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0)
-            return std::atol(line.c_str() + std::string(key).size());
-    return 0;
-}
-
-// Resets the peak resident size so that the next phase is measured alone.
-void ResetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+using bench::Clock;
+using bench::Seconds;
+using bench::StatusKb;
+using bench::ResetPeak;
 
 void Fill(TDbConnection &c, const std::string &table, long rows)
 {

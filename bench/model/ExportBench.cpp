@@ -8,8 +8,8 @@
 #include "model/KvSqliteConPool.h"
 #include "model/KvXmlExport.h"
 #include "xls/XlsWorkbook.h"
+#include "support/BenchSupport.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -19,21 +19,10 @@
 namespace fs = std::filesystem;
 
 namespace {
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
-
-long StatusKb(const char *key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0)
-            return std::atol(line.c_str() + std::string(key).size());
-    return 0;
-}
-
-void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+using bench::Clock;
+using bench::Seconds;
+using bench::StatusKb;
+using bench::ResetPeak;
 
 std::string Quote(const std::string &s)
 {

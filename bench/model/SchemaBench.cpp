@@ -4,16 +4,16 @@
 #include "model/KvSqliteConPool.h"
 #include "model/KvSqliteDataBase.h"
 #include "model/KvSqliteTable.h"
+#include "support/BenchSupport.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 namespace {
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+using bench::Clock;
+using bench::Seconds;
 } // namespace
 
 int main(int argc, char **argv)
@@ -32,7 +32,9 @@ int main(int argc, char **argv)
     }
     db->ExecSql("BEGIN");
     for (int i = 0; i < tables; ++i) {
-        const std::string t = "t" + std::to_string(i);
+        // Appended rather than "t" + ...: GCC 12 warns falsely (-Wrestrict) on that form.
+        std::string t = "t";
+        t += std::to_string(i);
         db->ExecSql("CREATE TABLE " + t + "(id INTEGER PRIMARY KEY, name TEXT NOT NULL, amount DECIMAL(10,2), "
                     "created DATETIME DEFAULT CURRENT_TIMESTAMP, UNIQUE (name))");
         db->ExecSql("CREATE INDEX " + t + "_amount ON " + t + "(amount)");

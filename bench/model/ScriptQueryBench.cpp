@@ -6,9 +6,9 @@
 #include "model/KvScriptRun.h"
 #include "model/KvSqliteConPool.h"
 #include "sqlite/LiteCall.h"
+#include "support/BenchSupport.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,9 +16,8 @@
 #include <vector>
 
 namespace {
-using Clock = std::chrono::steady_clock;
-double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
-
+using bench::Clock;
+using bench::Seconds;
 int64_t CppSum(TDbConnection &c)
 {
     TDbQuery q(&c);

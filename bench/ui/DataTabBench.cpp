@@ -1,7 +1,7 @@
 // A table-data tab on 10,000,000 rows against one on 1,000 rows: time from opening to the first painted
 // screen, then the resident memory after scrolling to row 1,000,000.
 //   bench_ui_DataTabBench [folder] [bigRows=10000000]
-#include "BenchSupport.h"
+#include "BenchWindow.h"
 #include "ui/KvDBGrid.h"
 #include "ui/KvDataSetModel.h"
 #include "ui/KvTableValuesTabSheet.h"

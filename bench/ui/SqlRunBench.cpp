@@ -1,7 +1,7 @@
 // A batch of INSERT statements run through the SQL editor's run path in worker mode (split, one query
 // per statement, log, end of run) against the same file fed to the sqlite3 shell.
 //   bench_ui_SqlRunBench [folder] [statements=10000]
-#include "BenchSupport.h"
+#include "BenchWindow.h"
 #include "ui/FrameSqlEditor.h"
 
 #include <Qsci/qsciscintilla.h>
