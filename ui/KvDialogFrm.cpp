@@ -5,6 +5,7 @@
 #include "ui/KvIcons.h"
 #include "ui/KvModal.h"
 #include "ui/KvSkinData.h"
+#include "ui/KvSkinMessage.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -410,14 +411,7 @@ void TKvDialogFrm::FileListViewChange()
 
 bool TKvDialogFrm::ConfirmOverwrite()
 {
-    QMessageBox box(QMessageBox::Warning, "警告", "你想覆盖旧文件夹吗？", QMessageBox::NoButton, this);
-    box.setObjectName("OverwriteMessage");
-    QPushButton *ok = box.addButton("确定", QMessageBox::AcceptRole);
-    QPushButton *cancel = box.addButton("取消", QMessageBox::RejectRole);
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
-    box.exec();
-    return box.clickedButton() == ok;
+    return TKvSkinMessage::AskOkCancel(this, QMessageBox::Warning, "警告", "你想覆盖旧文件夹吗？", "OverwriteMessage");
 }
 
 void TKvDialogFrm::Accept(const QString &name)

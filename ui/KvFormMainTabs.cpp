@@ -32,6 +32,17 @@ QString Lines(std::initializer_list<const char *> lines)
     return list.join("\r\n");
 }
 
+// The active editor when its database may be changed; a running one says why not.
+TFrameSqlEditor *EditorFreeToSwitchDb(const TKvFormMain &form)
+{
+    TFrameSqlEditor *e = form.ActiveEditor();
+    if (e && e->Running()) {
+        ShowInfo(QStringLiteral("正在执行命令语句，不可切换数据库！ "));
+        return nullptr;
+    }
+    return e;
+}
+
 } // namespace
 
 QString TKvFormMain::ScriptTemplate()
@@ -362,26 +373,18 @@ void TKvFormMain::bsSkinSpeedButton2Click()
 
 void TKvFormMain::bsSkinComboBoxEx1Change()
 {
-    TFrameSqlEditor *e = ActiveEditor();
+    TFrameSqlEditor *e = EditorFreeToSwitchDb(*this);
     if (!e)
         return;
-    if (e->Running()) {
-        ShowInfo(QStringLiteral("正在执行命令语句，不可切换数据库！ "));
-        return;
-    }
     e->SetQueryDb(bsSkinComboBoxEx1->currentData().value<TKvHandle<TKvSqliteDataBase>>().Get());
     bsSkinPageControl1Change();
 }
 
 void TKvFormMain::NChangeQueryDbClick()
 {
-    TFrameSqlEditor *e = ActiveEditor();
+    TFrameSqlEditor *e = EditorFreeToSwitchDb(*this);
     if (!e)
         return;
-    if (e->Running()) {
-        ShowInfo(QStringLiteral("正在执行命令语句，不可切换数据库！ "));
-        return;
-    }
     TKvSqliteConPool &pool = Pool();
     int i = e->QueryDb() ? pool.IndexOfDb(e->QueryDb()) : -1;
     i = (i < 0 || i >= pool.DbCount() - 1) ? 0 : i + 1;

@@ -8,37 +8,51 @@
 #include <QPushButton>
 #include <QScreen>
 
+namespace {
+// What every skinned box shares: its name, the safe button for Enter and Escape, on top, and a
+// sensible size even for an empty text.
+void PrepareSkinBox(QMessageBox &box, QPushButton *safe)
+{
+    box.setObjectName("SkinMessageDlg");
+    box.setDefaultButton(safe);
+    box.setEscapeButton(safe);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.setMinimumWidth(220);
+    box.adjustSize();
+}
+} // namespace
+
 QString TKvSkinMessage::Caption(TMsgDlgType type) { return type == mtError ? "错误" : "消息"; }
 
 void TKvSkinMessage::MessageDlg(const QString &msg, TMsgDlgType type) const
 {
     QMessageBox box(type == mtError ? QMessageBox::Critical : QMessageBox::Information, Caption(type), msg,
                     QMessageBox::NoButton);
-    box.setObjectName("SkinMessageDlg");
-    QPushButton *ok = box.addButton("确定", QMessageBox::AcceptRole);
-    box.setDefaultButton(ok);
-    box.setEscapeButton(ok);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    // An empty text still gets a box of a sensible size.
-    box.setMinimumWidth(220);
-    box.adjustSize();
+    PrepareSkinBox(box, box.addButton("确定", QMessageBox::AcceptRole));
     KvPrepareDialogFrame(box);
     QApplication::beep();
     box.exec();
 }
 
+bool TKvSkinMessage::AskOkCancel(QWidget *parent, QMessageBox::Icon icon, const QString &caption,
+                                 const QString &msg, const QString &objectName)
+{
+    QMessageBox box(icon, caption, msg, QMessageBox::NoButton, parent);
+    box.setObjectName(objectName);
+    QPushButton *ok = box.addButton("确定", QMessageBox::AcceptRole);
+    QPushButton *cancel = box.addButton("取消", QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == ok;
+}
+
 bool TKvSkinMessage::Confirm(const QString &msg) const
 {
     QMessageBox box(QMessageBox::Question, "确认", msg, QMessageBox::NoButton);
-    box.setObjectName("SkinMessageDlg");
     QPushButton *yes = box.addButton("是", QMessageBox::YesRole);
-    QPushButton *no = box.addButton("否", QMessageBox::NoRole);
     // The safe answer is the default one.
-    box.setDefaultButton(no);
-    box.setEscapeButton(no);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.setMinimumWidth(220);
-    box.adjustSize();
+    PrepareSkinBox(box, box.addButton("否", QMessageBox::NoRole));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         box.move(screen->availableGeometry().center() - box.rect().center());
     box.exec();

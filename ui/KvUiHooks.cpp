@@ -5,6 +5,7 @@
 #include "ui/FrmCreateTable.h"
 #include "ui/KvFormMain.h"
 #include "ui/KvModal.h"
+#include "ui/KvSkinMessage.h"
 #include "ui/KvUiDataModule.h"
 
 #include <QCoreApplication>
@@ -53,14 +54,8 @@ int TKvUiHooks::ScriptMessageBox(const std::string &caption, const std::string &
 
 bool TKvUiHooks::ConfirmOverwriteFile(const std::string &fileName)
 {
-    QMessageBox box(QMessageBox::Question, "确认",
-                    "文件“" + QString::fromStdString(fileName) + "”已经存在，新建数据库将清空其中的全部内容。是否继续？",
-                    QMessageBox::NoButton, KvFormMain());
-    box.setObjectName("ConfirmOverwriteFile");
-    QPushButton *yes = box.addButton("确定", QMessageBox::AcceptRole);
-    QPushButton *no = box.addButton("取消", QMessageBox::RejectRole);
-    box.setDefaultButton(no);
-    box.setEscapeButton(no);
-    box.exec();
-    return box.clickedButton() == yes;
+    return TKvSkinMessage::AskOkCancel(
+        KvFormMain(), QMessageBox::Question, "确认",
+        "文件“" + QString::fromStdString(fileName) + "”已经存在，新建数据库将清空其中的全部内容。是否继续？",
+        "ConfirmOverwriteFile");
 }
