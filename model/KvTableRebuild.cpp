@@ -4,6 +4,7 @@
 #include "dac/DbQuery.h"
 #include "model/KvCreateTableSql.h"
 #include "model/KvQuote.h"
+#include "model/KvSchemaTokens.h"
 #include "model/KvSqliteDataBase.h"
 #include "sqlite/LiteError.h"
 #include "sqlite/LiteParser.h"
@@ -13,22 +14,6 @@
 #include <set>
 
 namespace {
-std::vector<TLiteToken> SchemaTokens(const std::string &sql)
-{
-    TLiteParserOptions options;
-    options.RecognizeKeywords = false;
-    TLiteParser parser(sql, options);
-    std::vector<TLiteToken> tokens;
-    for (TLiteToken tok = parser.Next(); tok.Kind != TLiteTokenKind::End; tok = parser.Next())
-        tokens.push_back(tok);
-    return tokens;
-}
-
-bool IsSymbol(const TLiteToken &tok, std::string_view s) { return tok.Kind == TLiteTokenKind::Symbol && tok.Text == s; }
-bool IsWord(const TLiteToken &tok, std::string_view w)
-{
-    return tok.Kind == TLiteTokenKind::Ident && !tok.Quoted && SameTextAscii(tok.Text, w);
-}
 std::string NameOf(const TLiteToken &tok) { return tok.Quoted ? TLiteParser::UnquoteName(tok.Text) : tok.Text; }
 
 bool Contains(const std::vector<std::string> &names, const std::string &name)
@@ -55,11 +40,11 @@ std::vector<std::vector<std::string>> Rows(TDbConnection &conn, const std::strin
 // "PRIMARY KEY(a, [b])": a key list the designer writes back itself.
 bool IsPlainKeyList(const std::vector<TLiteToken> &item)
 {
-    if (item.size() < 4 || !IsWord(item[0], "primary") || !IsWord(item[1], "key") || !IsSymbol(item[2], "(") ||
-        !IsSymbol(item.back(), ")"))
+    if (item.size() < 4 || !KvIsWord(item[0], "primary") || !KvIsWord(item[1], "key") || !KvIsSymbol(item[2], "(") ||
+        !KvIsSymbol(item.back(), ")"))
         return false;
     for (size_t i = 3; i + 1 < item.size(); ++i)
-        if ((i - 3) % 2 == 0 ? item[i].Kind != TLiteTokenKind::Ident : !IsSymbol(item[i], ","))
+        if ((i - 3) % 2 == 0 ? item[i].Kind != TLiteTokenKind::Ident : !KvIsSymbol(item[i], ","))
             return false;
     return item.size() % 2 == 1;
 }
@@ -74,10 +59,10 @@ std::string SourceOf(const std::string &sql, const std::vector<TLiteToken> &item
 std::vector<std::string> KvInexpressibleClauses(const std::string &createSql)
 {
     static const char *const columnWords[] = {"check", "references", "collate", "generated", "as", "conflict"};
-    const std::vector<TLiteToken> tokens = SchemaTokens(createSql);
+    const std::vector<TLiteToken> tokens = KvSchemaTokens(createSql);
     std::vector<std::string> clauses;
     size_t i = 0;
-    while (i < tokens.size() && !IsSymbol(tokens[i], "("))
+    while (i < tokens.size() && !KvIsSymbol(tokens[i], "("))
         ++i;
     int depth = 0;
     std::vector<TLiteToken> item;
@@ -85,15 +70,15 @@ std::vector<std::string> KvInexpressibleClauses(const std::string &createSql)
         if (item.empty())
             return;
         bool lost = false;
-        if (IsWord(item[0], "constraint") || IsWord(item[0], "unique") || IsWord(item[0], "check") ||
-            IsWord(item[0], "foreign") || IsWord(item[0], "primary")) {
+        if (KvIsWord(item[0], "constraint") || KvIsWord(item[0], "unique") || KvIsWord(item[0], "check") ||
+            KvIsWord(item[0], "foreign") || KvIsWord(item[0], "primary")) {
             lost = !IsPlainKeyList(item);
         } else {
             int d = 0;
             for (const TLiteToken &tok : item) {
-                d += IsSymbol(tok, "(") ? 1 : IsSymbol(tok, ")") ? -1 : 0;
+                d += KvIsSymbol(tok, "(") ? 1 : KvIsSymbol(tok, ")") ? -1 : 0;
                 for (const char *w : columnWords)
-                    lost = lost || (d == 0 && IsWord(tok, w));
+                    lost = lost || (d == 0 && KvIsWord(tok, w));
             }
         }
         if (lost)
@@ -102,14 +87,14 @@ std::vector<std::string> KvInexpressibleClauses(const std::string &createSql)
     };
     for (; i < tokens.size(); ++i) {
         const TLiteToken &tok = tokens[i];
-        if (IsSymbol(tok, "(") && depth++ == 0)
+        if (KvIsSymbol(tok, "(") && depth++ == 0)
             continue;
-        if (IsSymbol(tok, ")") && --depth == 0) {
+        if (KvIsSymbol(tok, ")") && --depth == 0) {
             finishItem();
             ++i;
             break;
         }
-        if (depth == 1 && IsSymbol(tok, ",")) {
+        if (depth == 1 && KvIsSymbol(tok, ",")) {
             finishItem();
             continue;
         }
@@ -117,7 +102,7 @@ std::vector<std::string> KvInexpressibleClauses(const std::string &createSql)
     }
     if (i < tokens.size()) {
         std::vector<TLiteToken> tail(tokens.begin() + static_cast<std::ptrdiff_t>(i), tokens.end());
-        if (IsSymbol(tail.back(), ";"))
+        if (KvIsSymbol(tail.back(), ";"))
             tail.pop_back();
         if (!tail.empty())
             clauses.push_back(SourceOf(createSql, tail));
@@ -158,7 +143,7 @@ bool TKvTableRebuild::UsesDeletedColumn(const TSchemaObject &object, const std::
 {
     bool usesColumn = false;
     bool namesTable = object.Type != "view";
-    for (const TLiteToken &tok : SchemaTokens(object.Sql)) {
+    for (const TLiteToken &tok : KvSchemaTokens(object.Sql)) {
         if (tok.Kind != TLiteTokenKind::Ident)
             continue;
         const std::string name = NameOf(tok);
@@ -303,14 +288,14 @@ std::string TKvTableRebuild::InSchema(const std::string &createSql) const
     const TKvSqliteDataBase &db = *FTable.Owner();
     if (db.IsMainDb())
         return createSql;
-    const std::vector<TLiteToken> tokens = SchemaTokens(createSql);
+    const std::vector<TLiteToken> tokens = KvSchemaTokens(createSql);
     for (size_t i = 0; i < tokens.size(); ++i) {
-        if (!IsWord(tokens[i], "index") && !IsWord(tokens[i], "trigger"))
+        if (!KvIsWord(tokens[i], "index") && !KvIsWord(tokens[i], "trigger"))
             continue;
         size_t n = i + 1;
-        if (n < tokens.size() && IsWord(tokens[n], "if"))
+        if (n < tokens.size() && KvIsWord(tokens[n], "if"))
             n += 3; // IF NOT EXISTS
-        if (n >= tokens.size() || (n + 1 < tokens.size() && IsSymbol(tokens[n + 1], ".")))
+        if (n >= tokens.size() || (n + 1 < tokens.size() && KvIsSymbol(tokens[n + 1], ".")))
             return createSql;
         return createSql.substr(0, tokens[n].Offset) + KvQuoteName(db.DbName()) + "." + createSql.substr(tokens[n].Offset);
     }

@@ -5,22 +5,10 @@
 #include <gtest/gtest.h>
 
 using testsupport::Sqlite3Shell;
-using testsupport::TempDir;
 
 namespace {
 
-class DbTableTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        SetUpConnection(Conn, File);
-        Conn.Connect();
-    }
-    void Exec(const std::string &sql) { ASSERT_TRUE(Conn.ExecSqlCommand(sql)) << sql; }
-    std::string Shell(const std::string &sql) { return Sqlite3Shell(File, sql); }
-    TempDir Dir;
-    std::string File = Dir.File("t.db");
-    TDbConnection Conn;
+class DbTableTest : public DacFileTest {
 };
 
 TEST_F(DbTableTest, InsertEditDeleteRoundTrips)

@@ -8,25 +8,12 @@
 #include <gtest/gtest.h>
 
 using testsupport::MessageOf;
-using testsupport::Sqlite3Shell;
-using testsupport::TempDir;
 
 namespace {
 
 constexpr const char *kChanged = "Record not found or changed by another user";
 
-class RowIdentityTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        SetUpConnection(Conn, File);
-        Conn.Connect();
-    }
-    void Exec(const std::string &sql) { ASSERT_TRUE(Conn.ExecSqlCommand(sql)) << sql; }
-    std::string Shell(const std::string &sql) { return Sqlite3Shell(File, sql); }
-    TempDir Dir;
-    std::string File = Dir.File("rows.db");
-    TDbConnection Conn;
+class RowIdentityTest : public DacFileTest {
 };
 
 // A text key may hold NULL in many rows: the table component reaches one row by its row id.
