@@ -2,6 +2,7 @@
 # scripts/build.sh <kind>: configure and build one build folder.
 #   release: the program (build/release)
 #   test:    the program and the tests, with AddressSanitizer and UndefinedBehaviorSanitizer (build/test)
+# ORV_JOBS sets the number of parallel compile jobs (default: every core).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-release}
@@ -10,6 +11,10 @@ case "$kind" in
   test)    args=(-DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_BUILD_TESTS=ON -DORV_BUILD_BENCH=OFF) ;;
   *) echo "usage: $0 release|test" >&2; exit 2 ;;
 esac
+# ccache, where installed, makes rebuilds in other work trees cheap.
+if command -v ccache >/dev/null 2>&1; then
+  args+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 dir=$here/build/$kind
 cmake -S "$here" -B "$dir" -G Ninja "${args[@]}" >/dev/null
-cmake --build "$dir" --parallel "$(nproc)"
+cmake --build "$dir" --parallel "${ORV_JOBS:-$(nproc)}"
