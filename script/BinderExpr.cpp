@@ -1,0 +1,893 @@
+// Expressions: constants, variables, names and members, properties, typecasts and operators.
+
+#include "script/BinderImpl.h"
+
+#include <algorithm>
+
+namespace orv::script {
+
+EP Binder::Impl::bindConst(const AstExpr& e) {
+  EP x = bindExpr(e);
+  if (x->type->kind == Kind::Error) return nullptr;
+  if (!x->isConst) {
+    error(e.loc, "Constant expression expected");
+    return nullptr;
+  }
+  return fold(std::move(x));
+}
+
+EP Binder::Impl::fold(EP e) {
+  if (!e->isConst || dynamic_cast<ConstE*>(e.get())) return e;
+  Runtime rt(nullptr, 16, 4);
+  auto c = std::make_unique<ConstE>();
+  c->type = e->type;
+  c->loc = e->loc;
+  c->isConst = true;
+  try {
+    e->eval(rt, c->v);
+  } catch (ScriptFault& f) {
+    error(e->loc, f.msg);
+    c->type = tError;
+  }
+  return c;
+}
+
+EP Binder::Impl::constant(const Type* t, Value v, Loc loc) {
+  auto c = std::make_unique<ConstE>();
+  c->type = t;
+  c->loc = loc;
+  c->isConst = true;
+  c->v = std::move(v);
+  return c;
+}
+
+int Binder::Impl::allocSlot(const Type* t) {
+  if (fn) {
+    fn->slotTypes.push_back(t);
+    return fn->next++;
+  }
+  prog.globalTypes.push_back(t);
+  return int(prog.globalTypes.size() - 1);
+}
+
+EP Binder::Impl::varNode(int slot, int level, bool byRef, const Type* t, Loc loc) {
+  EP e;
+  if (level < 0) {
+    auto g = std::make_unique<GlobalVar>();
+    g->slot = slot;
+    e = std::move(g);
+  } else if (byRef) {
+    auto r = std::make_unique<RefVar>();
+    r->slot = slot;
+    r->depth = curLevel() - level;
+    e = std::move(r);
+  } else if (level == curLevel()) {
+    auto l = std::make_unique<LocalVar>();
+    l->slot = slot;
+    e = std::move(l);
+  } else {
+    auto o = std::make_unique<OuterVar>();
+    o->slot = slot;
+    o->depth = curLevel() - level;
+    e = std::move(o);
+  }
+  e->type = t;
+  e->loc = loc;
+  return e;
+}
+
+EP Binder::Impl::bindExpr(const AstExpr& e) {
+  Item it = bindItem(e);
+  return toValue(std::move(it), e.loc);
+}
+
+EP Binder::Impl::toValue(Item it, Loc loc) {
+  switch (it.k) {
+    case Item::Val: return std::move(it.e);
+    case Item::Group: return callGroup(it, {}, loc, false);
+    case Item::Prop: return propAccess(it, {}, loc);
+    case Item::TypeRef:
+      if (it.type->kind == Kind::Class) return constant(it.type->cls->refType, classValue(it.type->cls), loc);
+      error(loc, "Expression expected but type '" + typeName(it.type) + "' found");
+      return errExpr(loc);
+    case Item::UnitRef: error(loc, "Expression expected but unit name found"); return errExpr(loc);
+    case Item::Intr: return intrinsic(it.intr, {}, loc);
+    default: return errExpr(loc);
+  }
+}
+
+Value Binder::Impl::classValue(const ClassInfo* c) {
+  Value v;
+  v.t = VT::Cls;
+  v.cls = c;
+  return v;
+}
+
+Item Binder::Impl::valItem(EP e) {
+  Item it;
+  it.k = Item::Val;
+  it.e = std::move(e);
+  return it;
+}
+
+Item Binder::Impl::fromSym(Sym* s, const std::string& name, Loc loc) {
+  Item it;
+  switch (s->k) {
+    case Sym::Var: return valItem(varNode(s->slot, s->level, s->byRef, s->type, loc));
+    case Sym::Const: {
+      EP c = constant(s->type, s->cval, loc);
+      return valItem(std::move(c));
+    }
+    case Sym::TypeS: it.k = Item::TypeRef; it.type = s->type; return it;
+    case Sym::Unit: it.k = Item::UnitRef; it.unit = s->unit; return it;
+    case Sym::Routines: it.k = Item::Group; it.group = s->routines; it.name = name; return it;
+    case Sym::Intrinsic: it.k = Item::Intr; it.intr = s->intr; it.name = name; return it;
+    case Sym::HostVar: {
+      auto h = std::make_unique<HostVarE>();
+      h->get = s->hostVar->get;
+      h->set = s->hostVar->set;
+      h->type = s->type;
+      h->loc = loc;
+      if (!h->get) h->get = [] { return Value{}; };
+      return valItem(std::move(h));
+    }
+  }
+  return it;
+}
+
+// Members of an object or class named `l`.
+Item Binder::Impl::memberOf(ClassInfo* c, std::function<EP()> self, bool onClass, const std::string& name, Loc loc) {
+  std::string l = lower(name);
+  Item it;
+  const Type* ft = nullptr;
+  int fi = c->findField(l, &ft);
+  if (fi >= 0) {
+    if (onClass) {
+      error(loc, "Field '" + name + "' needs an object, not a class");
+      return valItem(errExpr(loc));
+    }
+    auto f = std::make_unique<FieldE>();
+    f->obj = self();
+    f->index = fi;
+    f->type = ft;
+    f->loc = loc;
+    return valItem(std::move(f));
+  }
+  if (auto* ms = c->findMethods(l)) {
+    it.k = Item::Group;
+    it.group = *ms;
+    // overloads declared in ancestors join the group
+    for (ClassInfo* p = c->parent; p; p = p->parent) {
+      auto i2 = p->methods.find(l);
+      if (i2 != p->methods.end())
+        for (Routine* r : i2->second)
+          if (std::find(it.group.begin(), it.group.end(), r) == it.group.end() && r->vindex < 0) it.group.push_back(r);
+    }
+    it.self = std::move(self);
+    it.onClass = onClass;
+    it.name = name;
+    return it;
+  }
+  if (PropertyInfo* p = c->findProp(l)) {
+    it.k = Item::Prop;
+    it.prop = p;
+    it.self = std::move(self);
+    it.name = name;
+    return it;
+  }
+  return it;
+}
+
+EP Binder::Impl::selfNode(Scope* s, Loc loc) {
+  const Type* t = s->selfIsClass ? s->selfClass->refType : s->selfClass->type;
+  return varNode(0, s->selfLevel, false, t, loc);
+}
+
+Item Binder::Impl::bindName(const std::string& name, Loc loc) {
+  std::string l = lower(name);
+  for (Scope* s = scope; s; s = s->parent) {
+    for (auto w = s->withs.rbegin(); w != s->withs.rend(); ++w) {
+      WithEntry we = *w;
+      if (we.type->kind == Kind::Class) {
+        Item it = memberOf(we.type->cls, [this, we, loc] { return varNode(we.slot, we.level, false, we.type, loc); }, false, name, loc);
+        if (it.k != Item::None) return it;
+      } else if (we.type->kind == Kind::Record) {
+        for (const FieldInfo& f : we.type->fields)
+          if (lower(f.name) == l) {
+            auto r = std::make_unique<RecFieldE>();
+            r->rec = varNode(we.slot, we.level, we.byRef, we.type, loc);
+            r->index = f.index;
+            r->type = f.type;
+            r->loc = loc;
+            return valItem(std::move(r));
+          }
+      }
+    }
+    if (Sym* x = s->find(l)) return fromSym(x, name, loc);
+    if (s->selfClass) {
+      if (l == "self") return valItem(selfNode(s, loc));
+      Scope* ss = s;
+      Item it = memberOf(s->selfClass, [this, ss, loc] { return selfNode(ss, loc); }, s->selfIsClass, name, loc);
+      if (it.k != Item::None) return it;
+    }
+    if (Sym* x = findInUnits(s->uses, l)) return fromSym(x, name, loc);
+  }
+  if (Sym* x = regScope.find(l)) return fromSym(x, name, loc);
+  for (UnitInfo* u : builtinOrder)
+    if (Sym* x = u->iface.find(l)) return fromSym(x, name, loc);
+  auto ui = units.find(l);
+  if (ui != units.end()) {
+    Item it;
+    it.k = Item::UnitRef;
+    it.unit = ui->second.get();
+    return it;
+  }
+  error(loc, "Undeclared identifier: '" + name + "'");
+  // Declared as an error so that later uses are not reported again.
+  Sym dummy;
+  dummy.k = Sym::Const;
+  dummy.type = tError;
+  (fn ? scope : scope)->syms[l] = dummy;
+  return valItem(errExpr(loc));
+}
+
+Item Binder::Impl::bindItem(const AstExpr& e) {
+  switch (e.k) {
+    case EK::Int: {
+      EP c = constant(e.ival >= INT32_MIN && e.ival <= INT32_MAX ? tInt : tInt64, Value::ofInt(e.ival), e.loc);
+      return valItem(std::move(c));
+    }
+    case EK::Real: return valItem(constant(tReal, Value::ofReal(e.rval), e.loc));
+    case EK::Str:
+      if (e.sval.size() == 1) return valItem(constant(tChar, Value::ofInt((unsigned char)e.sval[0]), e.loc));
+      return valItem(constant(tStr, Value::ofStr(e.sval), e.loc));
+    case EK::Nil: {
+      Value v;
+      v.t = VT::Obj;
+      return valItem(constant(tNil, v, e.loc));
+    }
+    case EK::Paren: {
+      Item it = bindItem(*e.a);
+      if (it.k == Item::Val) return it;
+      return valItem(toValue(std::move(it), e.loc));
+    }
+    case EK::Name: return bindName(e.name, e.loc);
+    case EK::Member: return bindMember(e);
+    case EK::Index: return bindIndex(e);
+    case EK::Call: return bindCallExpr(e);
+    case EK::Unary: return valItem(bindUnary(e));
+    case EK::Binary: return valItem(bindBinary(e));
+    case EK::SetCons: return valItem(bindSetCons(e, nullptr));
+    case EK::Inherited: return bindInherited(e, nullptr);
+    case EK::AddrOf: {
+      // @Routine and @Obj.Method are procedural values; @p of a procedural variable is its value
+      Item it = bindItem(*e.a);
+      if (it.k == Item::Group) return valItem(routineRef(it, e.loc));
+      if (it.k == Item::Val && it.e->type->kind == Kind::ProcType) return it;
+      if (it.k == Item::Val && it.e->type->kind == Kind::Error) return it;
+      error(e.loc, "Pointers are not supported");
+      return valItem(errExpr(e.loc));
+    }
+    case EK::Deref:
+      error(e.loc, "Pointers are not supported");
+      return valItem(errExpr(e.loc));
+  }
+  return valItem(errExpr(e.loc));
+}
+
+Item Binder::Impl::bindMember(const AstExpr& e) {
+  Item left = bindItem(*e.a);
+  std::string l = lower(e.name);
+  if (left.k == Item::UnitRef) {
+    Sym* s = left.unit->iface.find(l);
+    if (!s && left.unit == units["system"].get()) s = lookup(l);
+    if (!s) {
+      error(e.loc, "Undeclared identifier: '" + e.name + "'");
+      return valItem(errExpr(e.loc));
+    }
+    return fromSym(s, e.name, e.loc);
+  }
+  if (left.k == Item::TypeRef) {
+    const Type* t = left.type;
+    if (t->kind == Kind::Class) {
+      ClassInfo* c = t->cls;
+      Item it = memberOf(c, [this, c, loc = e.loc] { return constant(c->refType, classValue(c), loc); }, true, e.name, e.loc);
+      if (it.k != Item::None) return it;
+    } else if (t->kind == Kind::Enum) {
+      for (size_t k = 0; k < t->enumNames.size() && k < t->enumValues.size(); ++k)
+        if (lower(t->enumNames[k]) == l) return valItem(constant(t, Value::ofInt(t->enumValues[k]), e.loc));
+    }
+    error(e.loc, "Undeclared identifier: '" + e.name + "'");
+    return valItem(errExpr(e.loc));
+  }
+  EP obj = toValue(std::move(left), e.a->loc);
+  const Type* t = obj->type;
+  if (t->kind == Kind::Error) return valItem(std::move(obj));
+  if (t->kind == Kind::Record) {
+    for (const FieldInfo& f : t->fields)
+      if (lower(f.name) == l) {
+        auto r = std::make_unique<RecFieldE>();
+        r->rec = std::move(obj);
+        r->index = f.index;
+        r->type = f.type;
+        r->loc = e.loc;
+        return valItem(std::move(r));
+      }
+    error(e.loc, "Undeclared identifier: '" + e.name + "'");
+    return valItem(errExpr(e.loc));
+  }
+  if (t->kind == Kind::Class || t->kind == Kind::ClassRef) {
+    bool onClass = t->kind == Kind::ClassRef;
+    const AstExpr* objAst = e.a.get();
+    auto shared = std::make_shared<EP>(std::move(obj));
+    auto self = [this, objAst, shared]() -> EP {
+      if (*shared) return std::move(*shared);
+      return bindExpr(*objAst);
+    };
+    Item it = memberOf(t->cls, self, onClass, e.name, e.loc);
+    if (it.k != Item::None) return it;
+  }
+  if (t->kind == Kind::Variant) {
+    error(e.loc, "Late-bound calls on variants are not supported");
+    return valItem(errExpr(e.loc));
+  }
+  error(e.loc, "Undeclared identifier: '" + e.name + "'");
+  return valItem(errExpr(e.loc));
+}
+
+std::vector<EP> Binder::Impl::bindArgsPlain(const std::vector<ExprP>& args) {
+  std::vector<EP> out;
+  for (auto& a : args) out.push_back(bindExpr(*a));
+  return out;
+}
+
+Item Binder::Impl::bindIndex(const AstExpr& e) {
+  Item left = bindItem(*e.a);
+  if (left.k == Item::Prop) return valItem(propAccess(left, bindArgsPlain(e.args), e.loc));
+  EP base = toValue(std::move(left), e.a->loc);
+  for (size_t k = 0; k < e.args.size(); ++k) {
+    const Type* t = base->type;
+    if (t->kind == Kind::Error) return valItem(std::move(base));
+    if (t->kind == Kind::Class) {
+      PropertyInfo* dp = t->cls->findDefaultProp();
+      if (!dp) {
+        error(e.loc, "Class '" + t->cls->name + "' has no default property");
+        return valItem(errExpr(e.loc));
+      }
+      Item pi;
+      pi.k = Item::Prop;
+      pi.prop = dp;
+      auto shared = std::make_shared<EP>(std::move(base));
+      const AstExpr* objAst = e.a.get();
+      pi.self = [this, shared, objAst]() -> EP {
+        if (*shared) return std::move(*shared);
+        return bindExpr(*objAst);
+      };
+      std::vector<EP> idx;
+      for (size_t j = k; j < e.args.size(); ++j) idx.push_back(bindExpr(*e.args[j]));
+      return valItem(propAccess(pi, std::move(idx), e.loc));
+    }
+    EP ix = bindExpr(*e.args[k]);
+    if (t->kind == Kind::Str || t->kind == Kind::Variant) {
+      auto s = std::make_unique<StrIndexE>();
+      s->str = t->kind == Kind::Variant ? coerce(std::move(base), tStr, e.loc) : std::move(base);
+      s->idx = coerce(std::move(ix), tInt64, e.args[k]->loc);
+      s->type = tChar;
+      s->loc = e.loc;
+      base = std::move(s);
+      continue;
+    }
+    if (t->kind == Kind::Array || t->kind == Kind::DynArray || t->kind == Kind::OpenArray || t->kind == Kind::ConstArray) {
+      auto a = std::make_unique<IndexE>();
+      a->arr = std::move(base);
+      a->idx = coerceOrdinal(std::move(ix), e.args[k]->loc);
+      a->type = t->elem;
+      a->loc = e.loc;
+      base = std::move(a);
+      continue;
+    }
+    error(e.loc, "Array type required");
+    return valItem(errExpr(e.loc));
+  }
+  return valItem(std::move(base));
+}
+
+EP Binder::Impl::coerceOrdinal(EP e, Loc loc) {
+  if (e->type->kind == Kind::Error) return e;
+  if (e->type->kind == Kind::Variant) return coerce(std::move(e), tInt64, loc);
+  if (!e->type->isOrdinal()) error(loc, "Ordinal type required");
+  return e;
+}
+
+EP Binder::Impl::propAccess(Item& it, std::vector<EP> index, Loc loc) {
+  PropertyInfo* p = it.prop;
+  if (index.size() != p->index.size()) {
+    error(loc, p->index.empty() ? "Property '" + p->name + "' has no index" : "Property '" + p->name + "' needs an index");
+    return errExpr(loc);
+  }
+  if (p->readField >= 0 && (p->writeField >= 0 || p->write.empty()) && p->index.empty() && !p->hasIndexValue &&
+      (p->writeField == p->readField || p->write.empty())) {
+    auto f = std::make_unique<FieldE>();
+    f->obj = it.self();
+    f->index = p->readField;
+    f->type = p->type;
+    f->loc = loc;
+    if (p->write.empty() && p->writeField < 0) {
+      // read-only: wrap so that it cannot be assigned
+      auto pe = std::make_unique<PropE>();
+      pe->getter = std::move(f);
+      pe->type = p->type;
+      pe->loc = loc;
+      return pe;
+    }
+    return f;
+  }
+  auto pe = std::make_unique<PropE>();
+  pe->type = p->type;
+  pe->loc = loc;
+  // index arguments are needed by the getter and the setter: keep them in temporaries
+  std::vector<std::pair<EP, const Type*>> idxTemps;
+  std::vector<SP> sets;
+  for (size_t k = 0; k < index.size(); ++k) idxTemps.emplace_back(coerce(std::move(index[k]), p->index[k].type, loc), p->index[k].type);
+  auto idxCopy = [&](size_t k) -> EP {
+    EP& src = idxTemps[k].first;
+    if (src->isConst) return constant(src->type, static_cast<ConstE*>(fold(std::move(src)).get())->v, loc);
+    return nullptr;
+  };
+  (void)idxCopy;
+  std::vector<int> idxSlots;
+  auto seq = std::make_unique<Block>();
+  for (auto& [ex, ty] : idxTemps) {
+    int slot = allocSlot(ty);
+    idxSlots.push_back(slot);
+    auto as = std::make_unique<AssignS>();
+    as->target = varNode(slot, curLevel(), false, ty, loc);
+    as->value = std::move(ex);
+    seq->list.push_back(std::move(as));
+  }
+  auto idxArgs = [&]() {
+    std::vector<EP> v;
+    if (p->hasIndexValue) v.push_back(constant(tInt, Value::ofInt(p->indexValue), loc));
+    for (size_t k = 0; k < idxSlots.size(); ++k) v.push_back(varNode(idxSlots[k], curLevel(), false, p->index[k].type, loc));
+    return v;
+  };
+  if (p->readField >= 0) {
+    auto f = std::make_unique<FieldE>();
+    f->obj = it.self();
+    f->index = p->readField;
+    f->type = p->type;
+    pe->getter = std::move(f);
+  } else if (!p->read.empty()) {
+    Item g;
+    g.k = Item::Group;
+    g.group = p->read;
+    g.self = it.self;
+    g.name = p->name;
+    pe->getter = callWithArgs(g, idxArgs(), loc);
+  }
+  if (p->writeField >= 0) {
+    auto f = std::make_unique<FieldE>();
+    f->obj = it.self();
+    f->index = p->writeField;
+    f->type = p->type;
+    EP slotE = tempVar(p->type, loc);
+    int slot = static_cast<Expr*>(slotE.get()) ? 0 : 0;
+    (void)slot;
+    auto as = std::make_unique<AssignS>();
+    as->target = std::move(f);
+    EP valSlot = std::move(slotE);
+    // setter: field := slot
+    struct StoreField : Expr {
+      std::unique_ptr<AssignS> as;
+      void eval(Runtime& rt, Value&) override { as->exec(rt); }
+    };
+    auto sf = std::make_unique<StoreField>();
+    auto* lv = dynamic_cast<LocalVar*>(valSlot.get());
+    auto* gv = dynamic_cast<GlobalVar*>(valSlot.get());
+    as->value = lv ? varNode(lv->slot, curLevel(), false, p->type, loc) : varNode(gv->slot, -1, false, p->type, loc);
+    sf->as = std::move(as);
+    pe->setter = std::move(sf);
+    pe->setterValue = std::move(valSlot);
+  } else if (!p->write.empty()) {
+    EP slotE = tempVar(p->type, loc);
+    auto* lv = dynamic_cast<LocalVar*>(slotE.get());
+    auto* gv = dynamic_cast<GlobalVar*>(slotE.get());
+    std::vector<EP> args = idxArgs();
+    args.push_back(lv ? varNode(lv->slot, curLevel(), false, p->type, loc) : varNode(gv->slot, -1, false, p->type, loc));
+    Item s;
+    s.k = Item::Group;
+    s.group = p->write;
+    s.self = it.self;
+    s.name = p->name;
+    pe->setter = callWithArgs(s, std::move(args), loc);
+    pe->setterValue = std::move(slotE);
+  }
+  if (seq->list.empty()) return pe;
+  // evaluate the index once, then access the property
+  struct WithIndex : Expr {
+    std::unique_ptr<Block> pre;
+    std::unique_ptr<PropE> prop;
+    void eval(Runtime& rt, Value& out) override {
+      pre->exec(rt);
+      prop->eval(rt, out);
+    }
+    bool writable() const override { return prop->writable(); }
+    void store(Runtime& rt, Value&& v) override {
+      pre->exec(rt);
+      prop->store(rt, std::move(v));
+    }
+  };
+  auto w = std::make_unique<WithIndex>();
+  w->type = pe->type;
+  w->loc = loc;
+  w->pre = std::move(seq);
+  w->prop = std::move(pe);
+  return w;
+}
+
+EP Binder::Impl::typecast(const Type* to, EP e, Loc loc) {
+  const Type* from = e->type;
+  if (from->kind == Kind::Error || to->kind == Kind::Error) return e;
+  bool c = e->isConst;
+  if (to->isOrdinal() && (from->isOrdinal())) {
+    auto r = std::make_unique<Retype>();
+    r->tag = to->kind == Kind::Bool ? VT::Bool : VT::Int;
+    r->w = to->width();
+    r->a = std::move(e);
+    r->type = to;
+    r->loc = loc;
+    r->isConst = c;
+    return c ? fold(std::move(r)) : std::move(r);
+  }
+  if (to->kind == Kind::Class && from->kind == Kind::Class) {
+    auto a = std::make_unique<AsE>();
+    a->a = std::move(e);
+    a->cls = to->cls;
+    a->type = to;
+    a->loc = loc;
+    return a;
+  }
+  if (to->kind == Kind::Class && from->kind == Kind::Nil) return coerce(std::move(e), to, loc);
+  if (to->kind == Kind::Pointer) {
+    e->type = to;
+    return e;
+  }
+  if (convRank(from, to) >= 0) return coerce(std::move(e), to, loc);
+  error(loc, "Invalid typecast from '" + typeName(from) + "' to '" + typeName(to) + "'");
+  return errExpr(loc);
+}
+
+EP Binder::Impl::bindUnary(const AstExpr& e) {
+  EP a = bindExpr(*e.a);
+  const Type* t = a->type;
+  if (t->kind == Kind::Error) return a;
+  bool c = a->isConst;
+  EP r;
+  Tok op = Tok(e.op);
+  if (op == Tok::Plus) {
+    if (!t->isNumeric() && t->kind != Kind::Variant) error(e.loc, "Operator not applicable to this operand type");
+    return a;
+  }
+  if (t->kind == Kind::Variant) {
+    auto v = std::make_unique<VarNeg>();
+    v->a = std::move(a);
+    v->isNot = op == Tok::KwNot;
+    v->type = tVariant;
+    r = std::move(v);
+  } else if (op == Tok::KwNot && t->kind == Kind::Bool) {
+    auto v = std::make_unique<BoolNot>();
+    v->a = std::move(a);
+    v->type = tBool;
+    r = std::move(v);
+  } else if (op == Tok::KwNot && t->kind == Kind::Int) {
+    auto v = std::make_unique<IntNot>();
+    v->a = std::move(a);
+    v->type = t;
+    v->w = t->width();
+    r = std::move(v);
+  } else if (op == Tok::Minus && t->kind == Kind::Int) {
+    auto v = std::make_unique<IntNeg>();
+    v->a = std::move(a);
+    v->type = intResult(t, t);
+    v->w = v->type->width();
+    r = std::move(v);
+  } else if (op == Tok::Minus && t->kind == Kind::Real) {
+    auto v = std::make_unique<RealNeg>();
+    v->a = std::move(a);
+    v->type = t;
+    r = std::move(v);
+  } else {
+    error(e.loc, "Operator not applicable to this operand type");
+    return errExpr(e.loc);
+  }
+  r->loc = e.loc;
+  r->isConst = c;
+  return c ? fold(std::move(r)) : std::move(r);
+}
+
+// The dialect computes in 32 bits unless an operand needs 64: Integer with Integer (and the smaller
+// types) gives Integer, Cardinal with an unsigned type gives Cardinal, anything else Int64.
+const Type* Binder::Impl::intResult(const Type* a, const Type* b) {
+  IntWidth wa = a->width(), wb = b->width();
+  if (wa == IntWidth::None || wb == IntWidth::None) return tInt64;
+  if (wa == IntWidth::U32 || wb == IntWidth::U32) return a->lo >= 0 && b->lo >= 0 ? tCardinal : tInt64;
+  return tInt;
+}
+
+EP Binder::Impl::bindBinary(const AstExpr& e) {
+  std::vector<const AstExpr*> spine;
+  const AstExpr* x = &e;
+  while (x->k == EK::Binary) {
+    spine.push_back(x);
+    x = x->a.get();
+  }
+  EP acc = bindExpr(*x);
+  std::vector<SP> spills;
+  int depth = 0;
+  for (size_t k = spine.size(); k-- > 0;) {
+    acc = applyBinary(*spine[k], std::move(acc));
+    if (acc->isConst || acc->type->kind == Kind::Error || acc->type->kind == Kind::Void) continue;
+    if (++depth < kChainSegment || k == 0) continue;
+    const Type* t = acc->type;
+    Loc l = acc->loc;
+    int slot = allocSlot(t);
+    auto as = std::make_unique<AssignS>();
+    as->loc = l;
+    as->target = varNode(slot, curLevel(), false, t, l);
+    as->value = std::move(acc);
+    spills.push_back(std::move(as));
+    acc = varNode(slot, curLevel(), false, t, l);
+    depth = 0;
+  }
+  if (spills.empty()) return acc;
+  auto seq = std::make_unique<SpillE>();
+  seq->type = acc->type;
+  seq->loc = e.loc;
+  seq->pre = std::move(spills);
+  seq->value = std::move(acc);
+  return seq;
+}
+
+// One operator of a chain whose left operand is already bound.
+EP Binder::Impl::applyBinary(const AstExpr& e, EP a) {
+  Tok op = Tok(e.op);
+  if (op == Tok::KwIs || op == Tok::KwAs) {
+    Item ti = bindItem(*e.b);
+    if (a->type->kind == Kind::Error) return a;
+    if (ti.k != Item::TypeRef || ti.type->kind != Kind::Class || (a->type->kind != Kind::Class && a->type->kind != Kind::Nil)) {
+      error(e.loc, "Class type expected");
+      return errExpr(e.loc);
+    }
+    if (op == Tok::KwIs) {
+      auto n = std::make_unique<IsE>();
+      n->a = std::move(a);
+      n->cls = ti.type->cls;
+      n->type = tBool;
+      n->loc = e.loc;
+      return n;
+    }
+    auto n = std::make_unique<AsE>();
+    n->a = std::move(a);
+    n->cls = ti.type->cls;
+    n->type = ti.type;
+    n->loc = e.loc;
+    return n;
+  }
+  if (op == Tok::KwIn) {
+    EP b = e.b->k == EK::SetCons ? bindSetCons(*e.b, nullptr, a->type) : bindExpr(*e.b);
+    if (a->type->kind == Kind::Error || b->type->kind == Kind::Error) return errExpr(e.loc);
+    if (b->type->kind != Kind::Set || !a->type->isOrdinal()) {
+      error(e.loc, "Operator 'in' needs an ordinal value and a set");
+      return errExpr(e.loc);
+    }
+    auto n = std::make_unique<InE>();
+    bool c = a->isConst && b->isConst;
+    n->elem = std::move(a);
+    n->set = std::move(b);
+    n->type = tBool;
+    n->loc = e.loc;
+    n->isConst = c;
+    return c ? fold(std::move(n)) : std::move(n);
+  }
+  if (op == Tok::DotDot) {
+    error(e.loc, "Ranges are only allowed in sets and case labels");
+    return errExpr(e.loc);
+  }
+  EP b = e.b->k == EK::SetCons && a->type->kind == Kind::Set ? bindSetCons(*e.b, a->type) : bindExpr(*e.b);
+  const Type* ta = a->type;
+  const Type* tb = b->type;
+  if (ta->kind == Kind::Error || tb->kind == Kind::Error) return errExpr(e.loc);
+  bool c = a->isConst && b->isConst;
+  EP r = binaryNode(op, std::move(a), std::move(b), e.loc);
+  if (!r) return errExpr(e.loc);
+  r->loc = e.loc;
+  r->isConst = c && r->type->kind != Kind::Error;
+  return r->isConst ? fold(std::move(r)) : std::move(r);
+}
+
+EP Binder::Impl::binaryNode(Tok op, EP a, EP b, Loc loc) {
+  const Type* ta = a->type;
+  const Type* tb = b->type;
+  Kind ka = ta->kind, kb = tb->kind;
+  bool cmp = op == Tok::Eq || op == Tok::Ne || op == Tok::Lt || op == Tok::Gt || op == Tok::Le || op == Tok::Ge;
+  auto bad = [&]() -> EP {
+    error(loc, "Operator not applicable to these operand types: '" + typeName(ta) + "' and '" + typeName(tb) + "'");
+    return nullptr;
+  };
+  if (ka == Kind::Void || kb == Kind::Void) {
+    error(loc, "Expression has no value");
+    return nullptr;
+  }
+  // @Proc compared with a procedural value takes that value's type
+  if (dynamic_cast<RoutineRefE*>(a.get()) && kb == Kind::ProcType && tb->sig) return binaryNode(op, coerce(std::move(a), tb, loc), std::move(b), loc);
+  if (dynamic_cast<RoutineRefE*>(b.get()) && ka == Kind::ProcType && ta->sig) return binaryNode(op, std::move(a), coerce(std::move(b), ta, loc), loc);
+  if (ta == tRoutineRef || tb == tRoutineRef) return bad();
+  if (ka == Kind::Variant || kb == Kind::Variant) {
+    auto v = std::make_unique<VarBin>();
+    v->op = int(op);
+    v->a = coerce(std::move(a), tVariant, loc);
+    v->b = coerce(std::move(b), tVariant, loc);
+    v->type = cmp ? tBool : tVariant;
+    if (cmp) {
+      auto f = std::make_unique<FromVariant>();
+      f->to = Kind::Bool;
+      f->a = std::move(v);
+      f->type = tBool;
+      return f;
+    }
+    return v;
+  }
+  bool strA = ta->isStrLike(), strB = tb->isStrLike();
+  if (op == Tok::Plus && strA && strB) {
+    return mk2<StrCat>(coerce(std::move(a), tStr, loc), coerce(std::move(b), tStr, loc), tStr);
+  }
+  if (cmp) {
+    if (ka == Kind::Char && kb == Kind::Char) return cmpNode<IntCmp>(op, std::move(a), std::move(b));
+    if (strA && strB) {
+      EP x = coerce(std::move(a), tStr, loc), y = coerce(std::move(b), tStr, loc);
+      switch (op) {
+        case Tok::Eq: return mk<StrCmp, CmpEq>(std::move(x), std::move(y), tBool);
+        case Tok::Ne: return mk<StrCmp, CmpNe>(std::move(x), std::move(y), tBool);
+        case Tok::Lt: return mk<StrCmp, CmpLt>(std::move(x), std::move(y), tBool);
+        case Tok::Gt: return mk<StrCmp, CmpGt>(std::move(x), std::move(y), tBool);
+        case Tok::Le: return mk<StrCmp, CmpLe>(std::move(x), std::move(y), tBool);
+        default: return mk<StrCmp, CmpGe>(std::move(x), std::move(y), tBool);
+      }
+    }
+    if (ka == Kind::Int && kb == Kind::Int) return cmpNode<IntCmp>(op, std::move(a), std::move(b));
+    if (ta->isNumeric() && tb->isNumeric()) return cmpNode<RealCmp>(op, std::move(a), std::move(b));
+    if ((ka == Kind::Bool && kb == Kind::Bool) || (ka == Kind::Enum && kb == Kind::Enum && ta->ordBase == tb->ordBase))
+      return cmpNode<IntCmp>(op, std::move(a), std::move(b));
+    bool refA = ka == Kind::Class || ka == Kind::ClassRef || ka == Kind::Nil || ka == Kind::Pointer || ka == Kind::DynArray || ka == Kind::ProcType;
+    bool refB = kb == Kind::Class || kb == Kind::ClassRef || kb == Kind::Nil || kb == Kind::Pointer || kb == Kind::DynArray || kb == Kind::ProcType;
+    if (refA && refB && (op == Tok::Eq || op == Tok::Ne)) {
+      auto n = std::make_unique<ObjCmp>();
+      n->a = std::move(a);
+      n->b = std::move(b);
+      n->ne = op == Tok::Ne;
+      n->type = tBool;
+      return n;
+    }
+    if (ka == Kind::Set && kb == Kind::Set && op != Tok::Lt && op != Tok::Gt) {
+      auto n = std::make_unique<SetCmpE>();
+      n->a = std::move(a);
+      n->b = std::move(b);
+      n->op = int(op);
+      n->type = tBool;
+      return n;
+    }
+    return bad();
+  }
+  if (op == Tok::KwAnd || op == Tok::KwOr || op == Tok::KwXor) {
+    if (ka == Kind::Bool && kb == Kind::Bool) {
+      if (op == Tok::KwAnd) return mk2<BoolAnd>(std::move(a), std::move(b), tBool);
+      if (op == Tok::KwOr) return mk2<BoolOr>(std::move(a), std::move(b), tBool);
+      return mk2<BoolXor>(std::move(a), std::move(b), tBool);
+    }
+    if (ka == Kind::Int && kb == Kind::Int) {
+      const Type* t = intResult(ta, tb);
+      if (op == Tok::KwAnd) return mkInt<OpAnd>(std::move(a), std::move(b), t);
+      if (op == Tok::KwOr) return mkInt<OpOr>(std::move(a), std::move(b), t);
+      return mkInt<OpXor>(std::move(a), std::move(b), t);
+    }
+    return bad();
+  }
+  if (ka == Kind::Set && kb == Kind::Set && (op == Tok::Plus || op == Tok::Minus || op == Tok::Star)) {
+    auto n = std::make_unique<SetBinE>();
+    n->op = op == Tok::Plus ? '+' : op == Tok::Minus ? '-' : '*';
+    n->type = ta->elem ? ta : tb;
+    n->a = std::move(a);
+    n->b = std::move(b);
+    return n;
+  }
+  if (ka == Kind::Int && kb == Kind::Int) {
+    const Type* t = intResult(ta, tb);
+    switch (op) {
+      case Tok::Plus: return mkInt<OpAdd>(std::move(a), std::move(b), t);
+      case Tok::Minus: return mkInt<OpSub>(std::move(a), std::move(b), t);
+      case Tok::Star: return mkInt<OpMul>(std::move(a), std::move(b), t);
+      case Tok::KwDiv: case Tok::KwMod:
+        if (auto* c = dynamic_cast<ConstE*>(b.get());
+            c && !a->isConst && t->width() == IntWidth::S32 && c->v.i > 0 && c->v.i <= INT32_MAX) {
+          EP n;
+          if (op == Tok::KwMod) {
+            auto d = std::make_unique<IntDivK32<true>>();
+            d->setDivisor(c->v.i);
+            d->a = std::move(a);
+            n = std::move(d);
+          } else {
+            auto d = std::make_unique<IntDivK32<false>>();
+            d->setDivisor(c->v.i);
+            d->a = std::move(a);
+            n = std::move(d);
+          }
+          n->type = t;
+          return n;
+        }
+        if (op == Tok::KwMod) {
+          if (t->width() == IntWidth::S32) return mkIntW<OpMod32, IntWidth::S32>(std::move(a), std::move(b), t);
+          return mkInt<OpMod>(std::move(a), std::move(b), t);
+        }
+        if (t->width() == IntWidth::S32) return mkIntW<OpDiv32, IntWidth::S32>(std::move(a), std::move(b), t);
+        return mkInt<OpDiv>(std::move(a), std::move(b), t);
+      case Tok::KwShl: case Tok::KwShr: {
+        // the left operand's size decides
+        const Type* st = intResult(ta, ta);
+        bool w32 = st->width() != IntWidth::None;
+        if (op == Tok::KwShl) return w32 ? mkInt<OpShl32>(std::move(a), std::move(b), st) : mkInt<OpShl>(std::move(a), std::move(b), st);
+        return w32 ? mkInt<OpShr32>(std::move(a), std::move(b), st) : mkInt<OpShr>(std::move(a), std::move(b), st);
+      }
+      case Tok::Slash: return mk<RealBin, OpRDiv>(std::move(a), std::move(b), tReal);
+      default: return bad();
+    }
+  }
+  if (ta->isNumeric() && tb->isNumeric()) {
+    const Type* t = (ta->isDate || tb->isDate) && (op == Tok::Plus || op == Tok::Minus) ? tDate : tReal;
+    switch (op) {
+      case Tok::Plus: return mk<RealBin, OpAdd>(std::move(a), std::move(b), t);
+      case Tok::Minus: return mk<RealBin, OpSub>(std::move(a), std::move(b), t);
+      case Tok::Star: return mk<RealBin, OpMul>(std::move(a), std::move(b), tReal);
+      case Tok::Slash: return mk<RealBin, OpRDiv>(std::move(a), std::move(b), tReal);
+      default: return bad();
+    }
+  }
+  return bad();
+}
+
+EP Binder::Impl::bindSetCons(const AstExpr& e, const Type* want, const Type* elemHint) {
+  auto s = std::make_unique<SetConsE>();
+  s->loc = e.loc;
+  const Type* elem = want ? want->elem : elemHint;
+  bool allConst = true;
+  for (auto& x : e.args) {
+    EP lo, hi;
+    if (x->k == EK::Binary && x->op == int(Tok::DotDot)) {
+      lo = bindExpr(*x->a);
+      hi = bindExpr(*x->b);
+    } else {
+      lo = bindExpr(*x);
+    }
+    if (lo->type->kind == Kind::Error) continue;
+    if (!lo->type->isOrdinal()) {
+      error(x->loc, "Ordinal type required");
+      continue;
+    }
+    if (!elem) elem = lo->type;
+    else if (elem->kind != lo->type->kind || (elem->kind == Kind::Enum && elem->ordBase != lo->type->ordBase)) {
+      error(x->loc, "Incompatible types: '" + typeName(elem) + "' and '" + typeName(lo->type) + "'");
+      continue;
+    }
+    allConst = allConst && lo->isConst && (!hi || hi->isConst);
+    s->items.emplace_back(std::move(lo), std::move(hi));
+  }
+  if (want) s->type = want;
+  else {
+    Type* t = tt.add(Kind::Set, "");
+    t->elem = elem;
+    s->type = t;
+  }
+  s->isConst = allConst;
+  return allConst ? fold(std::move(s)) : std::move(s);
+}
+
+}  // namespace orv::script
