@@ -4,6 +4,7 @@
 #include "model/KvHooks.h"
 #include "model/KvScriptReg.h"
 #include "model/KvScriptRun.h"
+#include "script/HeapReuse.h"
 #include "ui/KvApplication.h"
 #include "ui/KvFormMain.h"
 #include "ui/KvScriptForms.h"
@@ -18,6 +19,9 @@ int main(int argc, char **argv)
     // A file-size limit makes a write fail with EFBIG, reported as a failed save ("保存失败"), instead of
     // ending the program and every unsaved setting with it.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Freed memory stays for reuse, so scripts and fetches building and dropping large blocks do not
+    // trim and grow the heap through the kernel each time.
+    orv::script::keepFreedMemoryForReuse();
     // The script library is registered once, before anything else exists.
     SetKvScriptInterfaceRegistration(RegisterKvScriptForms);
     KvScriptRegistry();

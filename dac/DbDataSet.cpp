@@ -1,6 +1,7 @@
 #include "dac/DbDataSet.h"
 
 #include "dac/DbMetaData.h"
+#include "dac/DbRecCount.h"
 #include "dac/DbTableReferences.h"
 #include "sqlite/LiteConnection.h"
 #include "sqlite/TextUtil.h"
@@ -384,6 +385,16 @@ void TDbDataSet::MoveBy(int distance)
 }
 
 int TDbDataSet::RecordCount() const
+{
+    if (Active() && Options.QueryRecCount) {
+        const std::string sql = FinalSQL();
+        if (!sql.empty())
+            return QueryRecCount(FConnection, sql, FinalParams());
+    }
+    return FetchedCount();
+}
+
+int TDbDataSet::FetchedCount() const
 {
     if (!Active())
         return 0;

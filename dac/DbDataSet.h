@@ -13,6 +13,8 @@
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
+class TDbParams;
+
 class TDbDataSet : public IDbConnectionClient {
 public:
     struct TOptions {
@@ -23,6 +25,8 @@ public:
         // Marks the table's INTEGER PRIMARY KEY field as auto-increment after each open.
         bool ExtendedFieldsInfo = true;
         bool DefaultValues = false;
+        // RecordCount asks the engine for the whole result's count instead of counting fetched rows.
+        bool QueryRecCount = false;
     };
 
     explicit TDbDataSet(TDbConnection *connection = nullptr);
@@ -56,12 +60,14 @@ public:
     void First();
     void Last();
     void MoveBy(int distance);
-    // Records fetched so far (a partly fetched result counts only what it has read).
+    // Records fetched so far (a partly fetched result counts only what it has read); with the
+    // QueryRecCount option, the count of the whole result, run as a query of its own.
     int RecordCount() const;
+    int FetchedCount() const;
     // 1-based number of the current record; 0 when there is none.
     int RecNo() const;
     void SetRecNo(int recNo);
-    bool IsEmpty() const { return RecordCount() == 0 && FState != dsInsert; }
+    bool IsEmpty() const { return FetchedCount() == 0 && FState != dsInsert; }
 
     int FetchRows() const { return FFetchRows; }
     // Raises "FetchRows must be 1..10000".
@@ -126,6 +132,9 @@ protected:
     // A statement with the parameter :id that reads one row, by row id, in the layout of the result;
     // empty when the data set cannot read a row back.
     virtual std::string RowByIdSQL() const { return {}; }
+    // The statement the data set opens and its parameters, for the record-count query; empty for none.
+    virtual std::string FinalSQL() const { return {}; }
+    virtual const TDbParams *FinalParams() const { return nullptr; }
     // Primary-key columns of schema.table in key order (none for a view or a table without one).
     static std::vector<std::string> PrimaryKeyOf(TLiteConnection &provider, const std::string &schema,
                                                  const std::string &table);

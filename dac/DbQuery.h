@@ -23,6 +23,8 @@ public:
 
 protected:
     void OpenCursor(TLiteConnection &provider) override;
+    std::string FinalSQL() const override { return SQL.Text(); }
+    const TDbParams *FinalParams() const override { return &Params; }
 
 private:
     void SqlChanged();

@@ -23,6 +23,7 @@ protected:
     void PrepareWriting(TLiteConnection &provider, TWriteInfo &info) override;
     bool IsReadOnlyResult() const override { return ReadOnly || FIsView; }
     std::string RowByIdSQL() const override;
+    std::string FinalSQL() const override { return SelectSQL(); }
 
 private:
     void ReadTableInfo(TLiteConnection &provider);

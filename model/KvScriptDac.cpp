@@ -3,6 +3,7 @@
 #include "model/KvScriptDac.h"
 
 #include "dac/DbConnection.h"
+#include "dac/DbMetaData.h"
 #include "dac/DbQuery.h"
 #include "dac/DbSQL.h"
 #include "dac/DbTable.h"
@@ -36,23 +37,32 @@ namespace {
 // Gives a script value a host object that only it owns (a handle on something else, or a component).
 Value WrapOwnedHost(HostCall &c, const char *className, std::shared_ptr<ComponentHost> host)
 {
-    std::shared_ptr<void> keep = host;
-    Value v = c.wrap(className, keep);
+    Value v = c.wrapComponent(className, host);
     if (ObjectData *o = objOf(v))
-        o->hostOwned = keep;
+        o->hostOwned = std::move(host);
     return v;
 }
 
+// The component a method is called on, checked to be of the kind the method needs.
 template <class H>
 H &HostOf(HostCall &c)
 {
-    return static_cast<H &>(*c.host<ComponentHost>());
+    return *c.host<H>();
+}
+
+template <class D>
+D &DataSetAs(HostCall &c)
+{
+    auto *d = dynamic_cast<D *>(HostOf<TDataSetHost>(c).DataSet.get());
+    if (!d)
+        c.raise("Invalid class typecast", "EInvalidCast");
+    return *d;
 }
 
 TDbConnection &Conn(HostCall &c) { return HostOf<TConnectionHost>(c).Get(c); }
 TDbDataSet &DataSet(HostCall &c) { return *HostOf<TDataSetHost>(c).DataSet; }
-TDbQuery &Query(HostCall &c) { return static_cast<TDbQuery &>(DataSet(c)); }
-TDbTable &Table(HostCall &c) { return static_cast<TDbTable &>(DataSet(c)); }
+TDbQuery &Query(HostCall &c) { return DataSetAs<TDbQuery>(c); }
+TDbTable &Table(HostCall &c) { return DataSetAs<TDbTable>(c); }
 TDbSQL &Statement(HostCall &c) { return *HostOf<TSQLHost>(c).Statement; }
 
 // The lines of a component's SQL, held as long as the component.
@@ -134,6 +144,40 @@ Value WrapParam(HostCall &c, std::weak_ptr<void> alive, TDbParams &params, const
 
 std::weak_ptr<void> SelfAlive(HostCall &c) { return c.host<ComponentHost>(); }
 
+// A metadata data set with its restriction lines, which scripts fill like SQL lines.
+struct TMetaDataHost : TDataSetHost {
+    TDbStrings RestrictionLines;
+};
+
+std::shared_ptr<TMetaDataHost> NewMetaDataHost(TDbConnection *connection)
+{
+    auto h = std::make_shared<TMetaDataHost>();
+    auto meta = std::make_shared<TDbMetaData>(connection);
+    h->RestrictionLines.OnChange = [lines = &h->RestrictionLines, m = meta.get()] { m->Restrictions = lines->Lines(); };
+    h->DataSet = meta;
+    return h;
+}
+
+TDbMetaData &Meta(HostCall &c) { return DataSetAs<TDbMetaData>(c); }
+
+// Fills a script's TStrings through its own Text property, one item per line.
+void SetStringsText(HostCall &c, const Value &list, const std::vector<std::string> &items)
+{
+    ObjectData *o = objOf(list);
+    if (!o)
+        c.raise("Access violation: the object reference is nil", "EAccessViolation");
+    const orv::script::PropertyInfo *p = o->cls->findProp("text");
+    orv::script::Routine *set = p && !p->write.empty() ? p->write.front() : nullptr;
+    if (!set || !set->isHost())
+        c.raise("The list has no Text to fill", "EInvalidOperation");
+    std::string text;
+    for (const std::string &item : items)
+        text += item + "\n";
+    Value self = list, arg = Value::ofStr(text), result;
+    HostCall call(c.runtime(), *set, &self, &arg, 1, result);
+    set->host(call);
+}
+
 void SetOwner(HostCall &c, ComponentHost &h)
 {
     if (ObjectData *o = objOf(c.arg(0)); o && o->hasHost)
@@ -181,20 +225,27 @@ std::vector<TMember> ConnectionMembers()
         Method("procedure Commit;", [](HostCall &c) { Conn(c).Commit(); }),
         Method("procedure Rollback;", [](HostCall &c) { Conn(c).Rollback(); }),
         Prop("InTransaction", "Boolean", [](HostCall &c) { c.returnBool(Conn(c).InTransaction()); }),
-        Method("function ExecSqlCommand(const Sql: string): Boolean;",
+        Method("procedure Savepoint(const Name: string);", [](HostCall &c) { Conn(c).Savepoint(c.argStr(0)); }),
+        Method("procedure ReleaseSavepoint(const Name: string);", [](HostCall &c) { Conn(c).ReleaseSavepoint(c.argStr(0)); }),
+        Method("procedure RollbackToSavepoint(const Name: string);",
+               [](HostCall &c) { Conn(c).RollbackToSavepoint(c.argStr(0)); }),
+        Method("function ExecSqlCommand(Sql: string): Boolean;",
                [](HostCall &c) { c.returnBool(Conn(c).ExecSqlCommand(c.argStr(0))); }),
-        Method("function ParserSql(const Sql: string; out Msg: string): Boolean;",
+        // msg keeps what it held when the statement is accepted.
+        Method("function ParserSql(sql: string;var msg: string): Boolean;",
                [](HostCall &c) {
-                   std::string msg;
+                   std::string msg = c.argStr(1);
                    const bool ok = Conn(c).ParserSql(c.argStr(0), msg);
                    c.arg(1).setStr(msg);
                    c.returnBool(ok);
                }),
-        Method("function ResetPassWord(const NewPwd: string): Boolean;",
+        Method("function ResetPassWord(NewPwd: string): Boolean;",
                [](HostCall &c) { c.returnBool(Conn(c).ResetPassWord(c.argStr(0))); }),
         Method("procedure UpdateEncodeType;", [](HostCall &c) { Conn(c).UpdateEncodeType(); }),
         Method("function ServerVersion: string;", [](HostCall &c) { c.returnStr(Conn(c).ServerVersion()); }),
         Method("function ClientVersion: string;", [](HostCall &c) { c.returnStr(Conn(c).ClientVersion()); }),
+        Method("function CreateMetaData: TDbMetaData;",
+               [](HostCall &c) { c.result() = WrapOwnedHost(c, "TDbMetaData", NewMetaDataHost(&Conn(c))); }),
     };
 }
 
@@ -279,6 +330,8 @@ std::vector<TMember> DataSetMembers()
              [](HostCall &c) { DataSet(c).SetFetchAll(c.argBool(0)); }),
         Prop("ReadOnly", "Boolean", [](HostCall &c) { c.returnBool(DataSet(c).ReadOnly); },
              [](HostCall &c) { DataSet(c).ReadOnly = c.argBool(0); }),
+        Prop("QueryRecCount", "Boolean", [](HostCall &c) { c.returnBool(DataSet(c).Options.QueryRecCount); },
+             [](HostCall &c) { DataSet(c).Options.QueryRecCount = c.argBool(0); }),
     };
 }
 
@@ -319,6 +372,30 @@ std::vector<TMember> TableMembers()
                  t.Close();
                  t.TableName = c.argStr(0);
              }),
+    };
+}
+
+std::vector<TMember> MetaDataMembers()
+{
+    return {
+        Method("constructor Create(AOwner: TComponent); override;",
+               [](HostCall &c) {
+                   auto h = NewMetaDataHost(nullptr);
+                   SetOwner(c, *h);
+                   c.attach(std::shared_ptr<ComponentHost>(h));
+               }),
+        Prop("MetaDataKind", "string", [](HostCall &c) { c.returnStr(Meta(c).MetaDataKind); },
+             [](HostCall &c) {
+                 TDbMetaData &m = Meta(c);
+                 m.Close();
+                 m.MetaDataKind = c.argStr(0);
+             }),
+        Prop("Restrictions", "TDbSQLStrings",
+             [](HostCall &c) { c.result() = WrapLines(c, SelfAlive(c), HostOf<TMetaDataHost>(c).RestrictionLines); }),
+        Method("procedure GetMetaDataKinds(List: TStrings);",
+               [](HostCall &c) { SetStringsText(c, c.arg(0), TDbMetaData::GetMetaDataKinds()); }),
+        Method("procedure GetRestrictions(List: TStrings; const MetaDataKind: string);",
+               [](HostCall &c) { SetStringsText(c, c.arg(0), TDbMetaData::GetRestrictions(c.argStr(1))); }),
     };
 }
 
@@ -447,8 +524,7 @@ TDbConnection *ConnectionOf(HostCall &c, const Value &v)
 {
     if (!objOf(v))
         return nullptr;
-    auto h = std::static_pointer_cast<ComponentHost>(HostCall::lockHost(v));
-    return &static_cast<TConnectionHost &>(*h).Get(c);
+    return &HostCall::hostOf<TConnectionHost>(v)->Get(c);
 }
 
 } // namespace kvscript
@@ -481,6 +557,8 @@ void RegisterDacScriptClasses(Registry &r)
     RegisterMembers(r, ds, "TDataSet", DataSetMembers());
     RegisterMembers(r, r.addClass("DbAccess", "TDbQuery", "TDataSet"), "TDbQuery", QueryMembers());
     RegisterMembers(r, r.addClass("DbAccess", "TDbTable", "TDataSet"), "TDbTable", TableMembers());
+    RegisterMembers(r, r.addClass("DbAccess", "TDbMetaData", "TDataSet"), "TDbMetaData", MetaDataMembers());
+    RegisterTransactionScriptClass(r);
     RegisterMembers(r, r.addClass("DbAccess", "TDbSQL", "TComponent"), "TDbSQL", StatementMembers());
     RegisterAdo(r);
 }

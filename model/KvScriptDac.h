@@ -38,4 +38,7 @@ orv::script::Value WrapConnection(orv::script::HostCall &c, TDbConnection *conne
 // The connection behind a script value: nullptr for nil; raises when it is gone.
 TDbConnection *ConnectionOf(orv::script::HostCall &c, const orv::script::Value &v);
 
+// TDbTransaction: the transaction component, driving the transaction of its connection.
+void RegisterTransactionScriptClass(orv::script::Registry &r);
+
 } // namespace kvscript

@@ -6,6 +6,7 @@
 #include "script/Runtime.h"
 #include "script/ScriptEngine.h"
 #include "script/TextFile.h"
+#include "sqlite/LiteCall.h"
 
 #include <sys/stat.h>
 
@@ -26,6 +27,11 @@ bool IsFile(const std::string &path)
 {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string InFolder(const std::string &dir, const std::string &name)
+{
+    return dir.empty() || dir.back() == '/' ? dir + name : dir + "/" + name;
 }
 
 std::string BaseName(const std::string &name)
@@ -86,10 +92,10 @@ RunResult RunTicking(orv::script::ScriptEngine &engine, const std::function<void
 void SetKvScriptFormLoader(IKvScriptFormLoader *loader) { GFormLoader = loader; }
 IKvScriptFormLoader *KvScriptFormLoader() { return GFormLoader; }
 
-TKvScriptRun::TKvScriptRun() : FEngine(std::make_unique<orv::script::ScriptEngine>(KvScriptRegistry()))
+TKvScriptRun::TKvScriptRun()
+    : ProgramFolder(::ProgramFolder()), FEngine(std::make_unique<orv::script::ScriptEngine>(KvScriptRegistry()))
 {
     FEngine->onUsedUnit = [this](const std::string &name, std::string &source) { return UsedUnit(name, source); };
-    FEngine->onInclude = [this](const std::string &name, std::string &text) { return Include(name, text); };
     FEngine->onUnknownDirective = [this](const std::string &) {
         DirectiveModules.push_back(FEngine->currentModuleName());
         return true;
@@ -99,8 +105,21 @@ TKvScriptRun::TKvScriptRun() : FEngine(std::make_unique<orv::script::ScriptEngin
 
 TKvScriptRun::~TKvScriptRun() = default;
 
-void TKvScriptRun::SetSearchPath(const std::string &dirs) { FEngine->setSearchPath(dirs); }
-void TKvScriptRun::SetSearchPaths(std::vector<std::string> dirs) { FEngine->searchPaths() = std::move(dirs); }
+void TKvScriptRun::SetSearchPath(const std::string &dirs)
+{
+    FEngine->setSearchPath(dirs);
+    SetSearchPaths(FEngine->searchPaths());
+}
+
+void TKvScriptRun::SetSearchPaths(std::vector<std::string> dirs)
+{
+    for (std::string &d : dirs)
+        if (!d.empty() && d[0] != '/')
+            d = InFolder(ProgramFolder, d);
+    FEngine->searchPaths() = std::move(dirs);
+}
+
+void TKvScriptRun::SetScriptFolder(const std::string &dir) { FEngine->setScriptFolder(dir); }
 bool TKvScriptRun::Compile() { return FEngine->compile(); }
 void TKvScriptRun::Stop() { FEngine->stopFlag().request(); }
 
@@ -170,40 +189,23 @@ bool TKvScriptRun::RunScript(const std::string &text)
     }
 }
 
+// KvWindows from the program's folder; without it there, the engine's own lookup (the search folders).
 bool TKvScriptRun::UsedUnit(const std::string &unitName, std::string &source)
 {
-    if (BaseName(unitName) != "KvWindows")
+    if (BaseName(unitName) != "KvWindows" || ProgramFolder.empty())
         return false;
+    const std::string path = InFolder(ProgramFolder, "KvWindows.Zfs");
     UnitSource.clear();
-    if (!orv::script::readTextFile(unitName + ".Zfs", UnitSource))
+    if (!IsFile(path) || !orv::script::readTextFile(path, UnitSource))
         return false;
     source = UnitSource;
     return true;
 }
 
-// Every search folder is tried, so the last one holding the file provides it.
-bool TKvScriptRun::Include(const std::string &fileName, std::string &text)
-{
-    bool found = false;
-    for (const std::string &entry : FEngine->searchPaths()) {
-        if (entry.empty())
-            continue;
-        const std::string path = entry.back() == '/' ? entry + fileName : entry + "/" + fileName;
-        std::string content;
-        if (IsFile(path) && orv::script::readTextFile(path, content)) {
-            text = std::move(content);
-            found = true;
-        }
-    }
-    return found;
-}
-
-// The unit's file name without extension when both its .pas and .dfm exist: as named (against the current
-// folder), else where the engine found the unit in the search folders, so that shipped form units work.
+// The unit's file name without extension when both its .pas and .dfm exist where the engine found the
+// unit (the search folders, then the script's folder), so that shipped form units work.
 std::string TKvScriptRun::FormUnitStem(const std::string &module) const
 {
-    if (IsFile(module + ".dfm") && IsFile(module + ".pas"))
-        return module;
     std::string path;
     if (!FEngine->findUnitFile(module, path) || path.size() < 4 || path.compare(path.size() - 4, 4, ".pas") != 0)
         return {};

@@ -60,6 +60,10 @@ public:
     // Called every few tens of milliseconds while a script runs, on the running thread.
     std::function<void()> OnIdle;
 
+    // The folder the KvWindows unit file is read from before the search folders: the program's folder.
+    // Relative search folders count from it too. Nothing is ever read from the process's current folder.
+    std::string ProgramFolder;
+
     // Modules of the last compile that carried a directive the engine does not know, in order met.
     std::vector<std::string> DirectiveModules;
     // The source of the last unit supplied by the used-unit hook.
@@ -68,6 +72,9 @@ public:
     // Replaces the search folders (";"-separated; empty entries are skipped).
     void SetSearchPath(const std::string &dirs);
     void SetSearchPaths(std::vector<std::string> dirs);
+    // The folder of the script's own file ("" for a script never saved): units, include and form files
+    // not in the search folders come from there.
+    void SetScriptFolder(const std::string &dir);
 
     // Compiles and runs the text; the messages go to the list. True when the script ran to its end.
     bool RunScript(const std::string &text);
@@ -82,7 +89,6 @@ public:
 
 private:
     bool UsedUnit(const std::string &unitName, std::string &source);
-    bool Include(const std::string &fileName, std::string &text);
     void CreateObject(const orv::script::Value &object);
     std::string FormUnitStem(const std::string &module) const;
     void Clear();

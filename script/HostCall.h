@@ -3,12 +3,16 @@
 // (var and out arguments by reference), the object for methods, and the place for the result.
 #include <memory>
 #include <string>
+#include <type_traits>
 
+#include "script/ComponentHost.h"
 #include "script/Runtime.h"
 
 namespace orv::script {
 
-Value wrapHost(Runtime& rt, const std::string& className, std::weak_ptr<void> obj);
+// A script handle on a program object of the named class; `component` is the object as a component
+// when it is one (the same object).
+Value wrapHost(Runtime& rt, const std::string& className, std::weak_ptr<void> obj, ComponentHost* component = nullptr);
 
 class HostCall {
  public:
@@ -35,28 +39,42 @@ class HostCall {
   // For methods: the object (or class reference for constructors called on a class).
   bool hasSelf() const { return self_ != nullptr; }
   Value& self() const { return *self_; }
-  // The host object behind `self`; raises a script error when it is gone.
+  // The host object behind `self`; raises a script error when it is gone. A component is cast with a
+  // check (EInvalidCast when it is of another kind); other objects are checked by their script class
+  // before a host routine runs.
   template <class T>
   std::shared_ptr<T> host() const {
-    return std::static_pointer_cast<T>(lockHost(*self_));
+    return hostOf<T>(*self_);
   }
   template <class T>
   static std::shared_ptr<T> hostOf(const Value& v) {
-    return std::static_pointer_cast<T>(lockHost(v));
+    std::shared_ptr<void> p = lockHost(v);
+    if constexpr (std::is_base_of_v<ComponentHost, T>) {
+      T* t = dynamic_cast<T*>(objOf(v)->component);
+      if (!t) fault("EInvalidCast", "Invalid class typecast");
+      return std::shared_ptr<T>(p, t);
+    } else {
+      return std::static_pointer_cast<T>(p);
+    }
   }
   static std::shared_ptr<void> lockHost(const Value& v);
 
   // Constructors: gives the new script object its program object, owned by the script object.
-  void attach(std::shared_ptr<void> obj) {
+  template <class T>
+  void attach(std::shared_ptr<T> obj) {
     ObjectData* o = objOf(*self_);
     if (!o) return;
-    o->hostRaw = obj.get();
-    o->host = obj;
-    o->hostOwned = std::move(obj);
+    if constexpr (std::is_base_of_v<ComponentHost, T>) o->component = obj.get();
+    std::shared_ptr<void> any = obj;
+    o->hostRaw = any.get();
+    o->host = any;
+    o->hostOwned = std::move(any);
     o->hasHost = true;
   }
   // A script handle on a program object that the program owns; it turns invalid when the object goes.
   Value wrap(const std::string& className, std::weak_ptr<void> obj) const;
+  // The same for a component (held weakly as well).
+  Value wrapComponent(const std::string& className, const std::shared_ptr<ComponentHost>& obj) const;
 
   // Waits `ms` milliseconds and wakes at once when the script is stopped (ending the call then).
   void sleep(int64_t ms) const { rt_.sleep(ms); }

@@ -119,12 +119,22 @@ struct FrameGuard {
   }
 };
 
+// A host routine casts its object and its object arguments to the program's classes: each must be of
+// the class the declaration names or one derived from it, whatever way it reached the script.
+void checkHostClass(const Value& v, const ClassInfo* cls) {
+  const ObjectData* o = objOf(v.t == VT::Ref && v.ref ? *v.ref : v);
+  if (o && o->cls && !o->cls->inherits(cls)) fault("EInvalidCast", "Invalid class typecast");
+}
+
 void invokeHost(Runtime& rt, Routine* fn, Value* self, std::vector<Arg>& args, Value& out) {
   int n = int(args.size());
   Value* base = rt.push(n);
   rt.enter();
   FrameGuard g{rt, base, n, rt.act};
   bindArgs(rt, args, base);
+  if (self && fn->owner && fn->kind != RK::Constructor) checkHostClass(*self, fn->owner);
+  for (size_t k = 0; k < fn->params.size() && k < size_t(n); ++k)
+    if (const Type* t = fn->params[k].type; t && t->kind == Kind::Class && t->cls) checkHostClass(base[k], t->cls);
   Value result;
   HostCall call(rt, *fn, self, base, n, result);
   try {
@@ -378,7 +388,7 @@ void CallHost::eval(Runtime& rt, Value& out) {
 
 namespace orv::script {
 
-Value wrapHost(Runtime& rt, const std::string& className, std::weak_ptr<void> obj) {
+Value wrapHost(Runtime& rt, const std::string& className, std::weak_ptr<void> obj, ComponentHost* component) {
   auto sp = obj.lock();
   if (!sp) {
     Value nil;
@@ -397,6 +407,7 @@ Value wrapHost(Runtime& rt, const std::string& className, std::weak_ptr<void> ob
   for (size_t k = 0; k < cls->fieldTypes.size(); ++k) initValue(cls->fieldTypes[k], o->fields[k]);
   o->host = obj;
   o->hostRaw = sp.get();
+  o->component = component;
   o->hasHost = true;
   Value v;
   v.t = VT::Obj;
@@ -405,5 +416,8 @@ Value wrapHost(Runtime& rt, const std::string& className, std::weak_ptr<void> ob
 }
 
 Value HostCall::wrap(const std::string& className, std::weak_ptr<void> obj) const { return wrapHost(rt_, className, std::move(obj)); }
+Value HostCall::wrapComponent(const std::string& className, const std::shared_ptr<ComponentHost>& obj) const {
+  return wrapHost(rt_, className, std::static_pointer_cast<void>(obj), obj.get());
+}
 
 }  // namespace orv::script

@@ -613,4 +613,66 @@ Flow TryExceptS::handle(Runtime& rt, Value obj, Loc loc) {
   throw ScriptRaise{obj, loc, true};
 }
 
+// ---------- appending to a string variable ----------
+
+Flow AppendS::exec(Runtime& rt) {
+  Value part;
+  if (parts.size() == 1) {
+    parts[0]->eval(rt, part);
+  } else {
+    // every part before the variable is touched: a part may read or change it
+    std::string tail;
+    for (EP& p : parts) {
+      p->eval(rt, part);
+      checkSize(uint64_t(tail.size()) + part.s.size());
+      tail += part.s;
+    }
+    part.s = std::move(tail);
+  }
+  Value* v = target->ref(rt);
+  checkSize(uint64_t(v->s.size()) + part.s.size());
+  v->t = VT::Str;
+  v->s += part.s;
+  return Flow::Normal;
+}
+
+namespace {
+bool sameVariable(const Expr* a, const Expr* b) {
+  if (auto* x = dynamic_cast<const LocalVar*>(a)) {
+    auto* y = dynamic_cast<const LocalVar*>(b);
+    return y && y->slot == x->slot;
+  }
+  if (auto* x = dynamic_cast<const GlobalVar*>(a)) {
+    auto* y = dynamic_cast<const GlobalVar*>(b);
+    return y && y->slot == x->slot;
+  }
+  if (auto* x = dynamic_cast<const OuterVar*>(a)) {
+    auto* y = dynamic_cast<const OuterVar*>(b);
+    return y && y->slot == x->slot && y->depth == x->depth;
+  }
+  if (auto* x = dynamic_cast<const RefVar*>(a)) {
+    auto* y = dynamic_cast<const RefVar*>(b);
+    return y && y->slot == x->slot && y->depth == x->depth;
+  }
+  return false;
+}
+}  // namespace
+
+SP appendInPlace(EP& target, EP& value) {
+  if (!target || !value || !target->type || target->type->kind != Kind::Str) return nullptr;
+  std::vector<StrCat*> chain;
+  Expr* e = value.get();
+  while (auto* c = dynamic_cast<StrCat*>(e)) {
+    chain.push_back(c);
+    e = c->a.get();
+  }
+  if (chain.empty() || !sameVariable(e, target.get())) return nullptr;
+  auto s = std::make_unique<AppendS>();
+  s->loc = value->loc;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) s->parts.push_back(std::move((*it)->b));
+  s->target = std::move(target);
+  value.reset();
+  return s;
+}
+
 }  // namespace orv::script

@@ -143,6 +143,18 @@ struct StrCat : Expr {
     out.setStr(std::move(x.s));
   }
 };
+// target := target + a + b ... on a string variable: the parts are evaluated first, then appended to
+// the variable's own string, which grows geometrically, so building a string piece by piece is linear.
+// Script strings are never shared between variables, so appending in place changes no other.
+struct AppendS : Stmt {
+  EP target;
+  std::vector<EP> parts;
+  Flow exec(Runtime& rt) override;
+};
+// The in-place form of `target := value` when value is a chain of concatenations whose leftmost
+// operand reads the target's own variable; null (both left as they are) otherwise.
+SP appendInPlace(EP& target, EP& value);
+
 template <class Cmp>
 struct StrCmp : Expr {
   EP a, b;

@@ -104,18 +104,24 @@ void ScriptEngine::setSearchPath(const std::string& delimited) {
 }
 
 bool ScriptEngine::findUnitFile(const std::string& unitName, std::string& path) const {
-  for (const auto& entry : searchPaths_) {
-    if (entry.empty()) continue;
+  auto inDir = [&](const std::string& entry) {
     std::string dir = slashes(entry);
-    if (findInDir(dir, unitName + ".pas", path) || findInDir(dir, unitName + ".Zfs", path)) return true;
-  }
-  return false;
+    return findInDir(dir, unitName + ".pas", path) || findInDir(dir, unitName + ".Zfs", path);
+  };
+  for (const auto& entry : searchPaths_)
+    if (!entry.empty() && inDir(entry)) return true;
+  return !scriptFolder_.empty() && inDir(scriptFolder_);
 }
 
-// Every folder of the search path is tried and the last one holding the file wins; then the name
-// as given (relative to the current folder).
+// Every folder of the search path is tried and the last one holding the file wins; then the script's
+// own folder. A relative name is never looked up in the current folder.
 bool ScriptEngine::findIncludeFile(const std::string& fileName, std::string& path) const {
   std::string name = slashes(fileName);
+  if (!name.empty() && name[0] == '/') {
+    if (!isFile(name)) return false;
+    path = name;
+    return true;
+  }
   bool found = false;
   for (const auto& entry : searchPaths_) {
     if (entry.empty()) continue;
@@ -126,11 +132,11 @@ bool ScriptEngine::findIncludeFile(const std::string& fileName, std::string& pat
     }
   }
   if (found) return true;
-  if (isFile(name)) {
-    path = name;
-    return true;
-  }
-  return false;
+  if (scriptFolder_.empty()) return false;
+  std::string p = joinPath(slashes(scriptFolder_), name);
+  if (!isFile(p)) return false;
+  path = p;
+  return true;
 }
 
 bool ScriptEngine::compile() {
@@ -214,10 +220,18 @@ std::string ScriptEngine::programWhere(const Loc& l) const {
 }
 
 Value ScriptEngine::wrap(const std::string& className, std::weak_ptr<void> obj) {
+  return wrapAs(className, std::move(obj), nullptr);
+}
+
+Value ScriptEngine::wrapComponent(const std::string& className, const std::shared_ptr<ComponentHost>& obj) {
+  return wrapAs(className, std::static_pointer_cast<void>(obj), obj.get());
+}
+
+Value ScriptEngine::wrapAs(const std::string& className, std::weak_ptr<void> obj, ComponentHost* component) {
   if (!program_) return Value{};
   Runtime rt(nullptr, 4, 4);
   rt.classesByName = &program_->classesByName;
-  return wrapHost(rt, className, std::move(obj));
+  return wrapHost(rt, className, std::move(obj), component);
 }
 
 Value ScriptEngine::callProc(const Value& proc, std::vector<Value>& args) {

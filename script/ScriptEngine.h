@@ -58,9 +58,16 @@ class ScriptEngine {
   // How long finally blocks, destructors and finalizations may still run after a stop request.
   void setStopGrace(int64_t ms) { stopGraceMs_ = ms; }
 
+  // Script files are looked up in known folders only, never in the process's current folder: units in
+  // the search folders (first holding the unit wins), then the script's folder; include files in the
+  // search folders (last holding the file wins), then the script's folder. A name given as an absolute
+  // path is taken as it is.
   std::vector<std::string>& searchPaths() { return searchPaths_; }
   // Fills the search path from ";"-separated text.
   void setSearchPath(const std::string& delimited);
+  // The folder of the running script's own file ("" when it has none).
+  void setScriptFolder(std::string dir) { scriptFolder_ = std::move(dir); }
+  const std::string& scriptFolder() const { return scriptFolder_; }
   const std::string& currentModuleName() const { return currentModule_; }
 
   // Hooks. Used unit: supply the source and return true, or return false for the engine's own lookup.
@@ -82,6 +89,8 @@ class ScriptEngine {
 
   // A handle on a program object for registered variables and routines (weak: it dies with the object).
   Value wrap(const std::string& className, std::weak_ptr<void> obj);
+  // The same for a component (held weakly as well), so that its members can check its kind.
+  Value wrapComponent(const std::string& className, const std::shared_ptr<ComponentHost>& obj);
 
   // The engine's own lookups, also used by the program's hooks.
   bool findUnitFile(const std::string& unitName, std::string& path) const;
@@ -94,6 +103,7 @@ class ScriptEngine {
   std::unique_ptr<Program> program_;
   std::vector<std::string> errors_;
   std::vector<std::string> searchPaths_;
+  std::string scriptFolder_;
   std::string currentModule_;
   StopFlag stop_;
   int maxDepth_ = 2000;
@@ -101,6 +111,7 @@ class ScriptEngine {
   Runtime* running_ = nullptr;
   std::vector<std::string> files_;  // file table of the last compile, for run-time error places
   std::string programWhere(const Loc& l) const;
+  Value wrapAs(const std::string& className, std::weak_ptr<void> obj, ComponentHost* component);
 };
 
 }  // namespace orv::script

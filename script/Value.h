@@ -10,6 +10,7 @@
 namespace orv::script {
 
 struct ClassInfo;
+struct ComponentHost;
 struct Routine;
 
 enum class VT : uint8_t { Empty, Null, Int, Real, Bool, Str, Date, Obj, Arr, Rec, Set, Cls, Ref, Ptr };
@@ -55,6 +56,8 @@ struct ObjectData {
   std::shared_ptr<void> hostOwned;
   std::weak_ptr<void> host;
   void* hostRaw = nullptr;
+  // The host object as a component, when it is one: component members cast it with a check.
+  ComponentHost* component = nullptr;
   bool hasHost = false;
   bool freed = false;
   ~ObjectData() { releaseLater(fields); }

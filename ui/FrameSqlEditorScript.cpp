@@ -7,6 +7,7 @@
 #include "ui/KvScriptInputGate.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPointer>
 #include <Qsci/qsciscintilla.h>
@@ -34,6 +35,7 @@ void TFrameSqlEditor::RunScript()
     for (const QString &d : SearchPath)
         dirs.push_back(d.toStdString());
     run.SetSearchPaths(std::move(dirs));
+    run.SetScriptFolder(FileName.isEmpty() ? std::string() : QFileInfo(FileName).absolutePath().toStdString());
     FRunning = true;
     emit RunStateChanged();
     {

@@ -13,7 +13,7 @@ bool TKvDataSetModel::Usable() const { return FDataSet && FDataSet->Active(); }
 void TKvDataSetModel::Reset()
 {
     beginResetModel();
-    FRows = Usable() ? FDataSet->RecordCount() : 0;
+    FRows = Usable() ? FDataSet->FetchedCount() : 0;
     FColumns = Usable() ? FDataSet->FieldCount() : 0;
     endResetModel();
 }
@@ -94,7 +94,7 @@ void TKvDataSetModel::fetchMore(const QModelIndex &parent)
     if (!canFetchMore(parent))
         return;
     RunCommand([&] { FDataSet->RecordSet().FetchMore(); });
-    const int now = Usable() ? FDataSet->RecordCount() : 0;
+    const int now = Usable() ? FDataSet->FetchedCount() : 0;
     if (now > FRows) {
         beginInsertRows({}, FRows, now - 1);
         FRows = now;
@@ -114,7 +114,7 @@ bool TKvDataSetModel::DeleteRow(int row)
     });
     if (ok) {
         beginRemoveRows({}, row, row);
-        FRows = FDataSet->RecordCount();
+        FRows = FDataSet->FetchedCount();
         endRemoveRows();
     }
     return ok;

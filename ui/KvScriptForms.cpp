@@ -44,7 +44,7 @@ struct TControlHost : ComponentHost {
 
 // TDataSource: the data set it shows, kept alive while the source refers to it.
 struct TDataSourceHost : ComponentHost {
-    std::shared_ptr<void> DataSetHost;
+    std::shared_ptr<kvscript::TDataSetHost> DataSetHost;
     Value DataSet;
 };
 
@@ -153,21 +153,19 @@ void StrProp(Registry &r, size_t cls, const std::string &c, const std::string &n
 // The data set a data source shows, or nullptr.
 TDbDataSet *DataSetOf(const TDataSourceHost &src)
 {
-    if (!src.DataSetHost)
-        return nullptr;
-    return static_cast<kvscript::TDataSetHost *>(static_cast<ComponentHost *>(src.DataSetHost.get()))->DataSet.get();
+    return src.DataSetHost ? src.DataSetHost->DataSet.get() : nullptr;
 }
 
 // The data set a data control shows: through the data source a script assigned, else the form file's.
 TDbDataSet *DataSetOfControl(TFormHost &f, const QString &name)
 {
     std::shared_ptr<TDataSourceHost> src;
-    auto own = std::static_pointer_cast<TControlHost>(f.Hosts.value(name));
+    auto own = std::dynamic_pointer_cast<TControlHost>(f.Hosts.value(name));
     const QString fileSource = f.Components.value(name).DataSource;
     if (own && objOf(own->DataSource))
-        src = std::static_pointer_cast<TDataSourceHost>(HostCall::lockHost(own->DataSource));
+        src = HostCall::hostOf<TDataSourceHost>(own->DataSource);
     else if (!fileSource.isEmpty())
-        src = std::static_pointer_cast<TDataSourceHost>(f.Hosts.value(fileSource));
+        src = std::dynamic_pointer_cast<TDataSourceHost>(f.Hosts.value(fileSource));
     return src ? DataSetOf(*src) : nullptr;
 }
 
@@ -281,7 +279,7 @@ private:
 // Calls a method of the form with one sender. The form is held weakly, so a control never keeps its
 // own form alive; the call raises the handler's error.
 std::function<void()> Caller(ScriptEngine &engine, std::weak_ptr<void> weakForm, Routine *fn, std::string senderClass,
-                             std::weak_ptr<void> sender)
+                             std::weak_ptr<ComponentHost> sender)
 {
     return [&engine, weakForm, fn, senderClass, sender] {
         std::shared_ptr<void> f = weakForm.lock();
@@ -296,7 +294,13 @@ std::function<void()> Caller(ScriptEngine &engine, std::weak_ptr<void> weakForm,
         proc.t = VT::Ptr;
         proc.i = kProcTag;
         proc.h = pd;
-        std::vector<Value> args{senderClass.empty() ? pd->self : engine.wrap(senderClass, sender)};
+        std::vector<Value> args;
+        if (senderClass.empty())
+            args.push_back(pd->self);
+        else if (std::shared_ptr<ComponentHost> s = sender.lock())
+            args.push_back(engine.wrapComponent(senderClass, s));
+        else
+            args.push_back(engine.wrap(senderClass, {}));
         engine.callProc(proc, args);
     };
 }
@@ -326,7 +330,7 @@ void ConnectEvents(ScriptEngine &engine, const Value &object, TFormHost &form, c
     for (auto it = form.Components.begin(); it != form.Components.end(); ++it) {
         for (auto ev = it->Events.begin(); ev != it->Events.end(); ++ev) {
             Routine *fn = HandlerOf(o, ev.value(), file, "\"" + it.key().toStdString() + "." + ev.key().toStdString() + "\"");
-            std::weak_ptr<void> sender = std::static_pointer_cast<void>(form.Hosts.value(it.key()));
+            std::weak_ptr<ComponentHost> sender = form.Hosts.value(it.key());
             auto fire = Guarded(Caller(engine, weakForm, fn, it->ClassName.toStdString(), sender), owner);
             QObject *obj = it->Object.data();
             if (ev.key().toLower() == "ondblclick")
@@ -469,7 +473,7 @@ void RegisterKvScriptForms(Registry &r)
     r.addMethod(source, "procedure TDataSource_PutDataSet(const Value: TDataSet);", [](HostCall &c) {
         auto h = c.host<TDataSourceHost>();
         h->DataSet = c.arg(0);
-        h->DataSetHost = objOf(c.arg(0)) ? HostCall::lockHost(c.arg(0)) : nullptr;
+        h->DataSetHost = objOf(c.arg(0)) ? HostCall::hostOf<kvscript::TDataSetHost>(c.arg(0)) : nullptr;
     });
     r.addProperty(source, "property DataSet:TDataSet read TDataSource_GetDataSet write TDataSource_PutDataSet;");
 }
@@ -485,7 +489,7 @@ bool TKvScriptFormLoader::IsForm(const Value &object)
 
 void TKvScriptFormLoader::LoadFormFile(ScriptEngine &engine, const Value &object, const std::string &fileName)
 {
-    auto form = std::static_pointer_cast<TFormHost>(HostCall::lockHost(object));
+    auto form = HostCall::hostOf<TFormHost>(object);
     const FormObject root = readFormFile(fileName);
     TKvScriptFormBuilder::Build(form->Form.get(), root, fileName, form->Components);
     ObjectData *o = objOf(object);
@@ -519,25 +523,29 @@ void TKvScriptFormLoader::LoadFormFile(ScriptEngine &engine, const Value &object
     for (auto it = form->Components.begin(); it != form->Components.end(); ++it) {
         if (it->DataSet.isEmpty())
             continue;
-        auto src = std::static_pointer_cast<TDataSourceHost>(form->Hosts.value(it.key()));
-        auto target = form->Hosts.value(it->DataSet);
-        const QString tcls = form->Components.value(it->DataSet).ClassName.toLower();
-        if (!target || (tcls != "tdbtable" && tcls != "tdbquery"))
+        auto src = std::dynamic_pointer_cast<TDataSourceHost>(form->Hosts.value(it.key()));
+        auto target = std::dynamic_pointer_cast<kvscript::TDataSetHost>(form->Hosts.value(it->DataSet));
+        if (!src || !target)
             throw EKvScriptFormError(fileName + ": the data set \"" + it->DataSet.toStdString() + "\" of \"" +
                                      it.key().toStdString() + "\" is not on the form");
         src->DataSetHost = target;
-        src->DataSet = engine.wrap(form->Components.value(it->DataSet).ClassName.toStdString(),
-                                   std::weak_ptr<void>(std::static_pointer_cast<void>(target)));
+        src->DataSet = engine.wrapComponent(form->Components.value(it->DataSet).ClassName.toStdString(), target);
     }
     ConnectEvents(engine, object, *form, fileName);
-    // The script's fields named after the components now refer to them.
+    // The script's fields named after the components now refer to them. A component must be of its
+    // field's class or one derived from it: methods of the field's class are called on it.
     for (const ClassInfo *c = o->cls; c; c = c->parent)
         for (const FieldInfo &f : c->ownFields) {
             auto it = form->Hosts.find(QString::fromStdString(f.name));
             if (it == form->Hosts.end())
                 continue;
             const std::string cls = form->Components.value(it.key()).ClassName.toStdString();
-            o->fields[size_t(f.index)] = engine.wrap(cls, std::weak_ptr<void>(std::static_pointer_cast<void>(*it)));
+            Value v = engine.wrapComponent(cls, *it);
+            const ObjectData *made = objOf(v);
+            if (!made || !made->cls || f.type->kind != Kind::Class || !made->cls->inherits(f.type->cls))
+                throw EKvScriptFormError(fileName + ": the component \"" + it.key().toStdString() + "\" is a " + cls +
+                                         ", but " + c->name + " declares " + f.name + ": " + typeName(f.type));
+            o->fields[size_t(f.index)] = std::move(v);
         }
     if (form->OnCreate)
         form->OnCreate();

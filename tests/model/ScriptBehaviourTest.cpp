@@ -453,17 +453,48 @@ TEST_F(ScriptFilesTest, IncludeFromTheLastSearchFolderHoldingIt)
     EXPECT_EQ(Exec("begin {$I inc.inc} end."), Lines{"first"});
 }
 
-TEST_F(ScriptFilesTest, KvWindowsFromTheCurrentFolderOtherUnitsFromTheSearchFolders)
+TEST_F(ScriptFilesTest, IncludesFromTheSearchFoldersThenTheScriptsFolderNeverTheCurrentFolder)
+{
+    Write("cwd/inc.inc", "print('planted');");
+    Run.SetSearchPath(Dir.File("s1"));
+    Lines out = Exec("begin {$I inc.inc} end.");
+    ASSERT_FALSE(out.empty());
+    EXPECT_NE(out[0].find("Include file not found: 'inc.inc'"), std::string::npos) << out[0];
+    Write("s3/inc.inc", "print('script folder');");
+    Run.SetScriptFolder(Dir.File("s3"));
+    EXPECT_EQ(Exec("begin {$I inc.inc} end."), Lines{"script folder"});
+    Write("s1/inc.inc", "print('s1');");
+    EXPECT_EQ(Exec("begin {$I inc.inc} end."), Lines{"s1"});
+    // a relative search folder counts from the program's folder, not from the current one
+    std::filesystem::create_directories(Dir.File("cwd/s1"));
+    Write("cwd/s1/inc.inc", "print('planted');");
+    Run.SetScriptFolder("");
+    Run.ProgramFolder = Dir.Path();
+    Run.SetSearchPath("s1");
+    EXPECT_EQ(Exec("begin {$I inc.inc} end."), Lines{"s1"});
+}
+
+TEST_F(ScriptFilesTest, KvWindowsFromTheProgramFolderThenTheSearchFoldersNeverTheCurrentFolder)
 {
     const std::string unit = "unit KvWindows; interface function Where: string; implementation "
                              "function Where: string; begin Result := '%s'; end; end.";
-    Write("cwd/KvWindows.Zfs", std::string(unit).replace(unit.find("%s"), 2, "cwd"));
-    Write("s1/KvWindows.Zfs", std::string(unit).replace(unit.find("%s"), 2, "s1"));
+    std::filesystem::create_directories(Dir.File("prog"));
+    for (const char *where : {"cwd", "prog", "s2"})
+        Write(std::string(where) + "/KvWindows.Zfs", std::string(unit).replace(unit.find("%s"), 2, where));
+    Write("cwd/Lib.pas", "unit Lib; interface const L = 'cwd'; implementation end.");
     Write("s1/Lib.pas", "unit Lib; interface const L = 's1'; implementation end.");
     Write("s2/Lib.pas", "unit Lib; interface const L = 's2'; implementation end.");
+    Run.ProgramFolder = Dir.File("prog");
     Run.SetSearchPath(Dir.File("s1") + ";" + Dir.File("s2"));
-    EXPECT_EQ(Exec("uses KvWindows, Lib; begin print(Where); print(L); end."), (Lines{"cwd", "s1"}));
-    EXPECT_NE(Run.UnitSource.find("'cwd'"), std::string::npos);
+    const std::string script = "uses KvWindows, Lib; begin print(Where); print(L); end.";
+    EXPECT_EQ(Exec(script), (Lines{"prog", "s1"}));
+    EXPECT_NE(Run.UnitSource.find("'prog'"), std::string::npos);
+    std::filesystem::remove(Dir.File("prog/KvWindows.Zfs"));
+    EXPECT_EQ(Exec(script), (Lines{"s2", "s1"}));
+    Run.SetSearchPath(Dir.File("s1"));
+    const Lines out = Exec(script);
+    ASSERT_FALSE(out.empty());
+    EXPECT_NE(out[0].find("Unit not found: 'KvWindows'"), std::string::npos) << out[0];
 }
 
 // A form loader standing in for the forms of scripts: classes whose name starts with TForm are forms.
@@ -483,19 +514,21 @@ public:
 
 TEST_F(ScriptFilesTest, NewFormsGetTheFormFilesOfDirectiveUnitsInOrder)
 {
-    for (const std::string u : {"UnitA", "UnitB"}) {
-        Write("cwd/" + u + ".pas", "unit " + u + "; interface type TForm" + u.back() +
-                                       " = class(TObject) end; implementation {$R *.dfm} end.");
-        Write("cwd/" + u + ".dfm", "object Form: TForm end");
-    }
-    Run.SetSearchPath(Dir.File("cwd"));
+    // the pairs of the current folder are planted: the search folder's are used
+    for (const std::string dir : {"s1/", "cwd/"})
+        for (const std::string u : {"UnitA", "UnitB"}) {
+            Write(dir + u + ".pas", "unit " + u + "; interface type TForm" + u.back() +
+                                        " = class(TObject) end; implementation {$R *.dfm} end.");
+            Write(dir + u + ".dfm", "object Form: TForm end");
+        }
+    Run.SetSearchPath(Dir.File("s1"));
     TFakeFormLoader loader;
     SetKvScriptFormLoader(&loader);
     const Lines out = Exec("uses UnitA, UnitB; var a, b, c: TObject; begin a := TFormA.Create; b := TFormB.Create;"
                            "c := TFormA.Create; print('made'); end.");
     SetKvScriptFormLoader(nullptr);
     EXPECT_EQ(out, Lines{"made"});
-    EXPECT_EQ(loader.Loaded, (Lines{"TFormA<UnitA.dfm", "TFormB<UnitB.dfm"}));
+    EXPECT_EQ(loader.Loaded, (Lines{"TFormA<" + Dir.File("s1") + "/UnitA.dfm", "TFormB<" + Dir.File("s1") + "/UnitB.dfm"}));
 }
 
 } // namespace

@@ -199,32 +199,105 @@ namespace {
 
 // The first help sample as shipped: Unit1 from the program's "窗口实例" folder shows the rows of a table of
 // the editor's database in its grid.
-TEST_F(ScriptFormRunTest, FirstHelpSampleShowsTheTableInItsGrid)
+struct TFirstSampleSeen {
+    QString Title;
+    int Rows = -1;
+    QString Cell;
+};
+
+TFirstSampleSeen RunFirstHelpSample(testsupport::TempDir &dir, TKvScriptRun &run, const std::vector<std::string> &out)
 {
-    const std::string file = Dir.File("area.db");
+    TFirstSampleSeen seen;
+    const std::string file = dir.File("area.db");
     int status = -1;
     testsupport::Sqlite3Shell(file, "create table AreaInfo(code text, name text); insert into AreaInfo values ('010', '北京'), ('021', '上海');", &status);
-    ASSERT_EQ(status, 0);
+    EXPECT_EQ(status, 0);
     TKvSqliteConPool pool;
     pool.SetClientLibrary(testsupport::ProjectEngine());
-    Run.QueryDb = pool.RegisterDb(file, "area", "");
-    Run.SetSearchPath(std::string(ORV_PROGRAM_DIR) + "/ScriptInfos;" + ORV_PROGRAM_DIR + "/ScriptInfos/窗口实例");
+    run.QueryDb = pool.RegisterDb(file, "area", "");
+    run.SetSearchPath(std::string(ORV_PROGRAM_DIR) + "/ScriptInfos;" + ORV_PROGRAM_DIR + "/ScriptInfos/窗口实例");
     std::string sample;
-    ASSERT_TRUE(orv::script::readTextFile(std::string(ORV_PROGRAM_DIR) + "/ScriptInfos/UseFrmScript.Zfs", sample));
-    int rows = -1;
-    QString cell;
+    EXPECT_TRUE(orv::script::readTextFile(std::string(ORV_PROGRAM_DIR) + "/ScriptInfos/UseFrmScript.Zfs", sample));
     QTimer::singleShot(0, [&] {
         auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
         ASSERT_TRUE(d);
+        seen.Title = d->windowTitle();
         auto *grid = d->findChild<TKvDBGrid *>("DBGridEh1");
         ASSERT_TRUE(grid && grid->model());
-        rows = grid->model()->rowCount();
-        cell = grid->model()->index(1, 1).data().toString();
+        seen.Rows = grid->model()->rowCount();
+        seen.Cell = grid->model()->index(1, 1).data().toString();
         d->close();
     });
-    EXPECT_TRUE(Run.RunScript(sample)) << (Out.empty() ? "" : Out.back());
-    EXPECT_EQ(rows, 2);
-    EXPECT_EQ(cell, "上海");
+    EXPECT_TRUE(run.RunScript(sample)) << (out.empty() ? "" : out.back());
+    return seen;
+}
+
+TEST_F(ScriptFormRunTest, FirstHelpSampleShowsTheTableInItsGrid)
+{
+    const TFirstSampleSeen seen = RunFirstHelpSample(Dir, Run, Out);
+    EXPECT_EQ(seen.Rows, 2);
+    EXPECT_EQ(seen.Cell, "上海");
+}
+
+// A unit and form pair planted in the current folder (here one whose table is a data source) is never
+// taken for the shipped one.
+TEST_F(ScriptFormRunTest, PlantedFormPairInTheCurrentFolderIsNotUsed)
+{
+    Write("Unit1.pas", "unit Unit1;\ninterface\nuses Forms, DB, DBGridEh, DbAccess;\ntype\n  TForm1 = class(TForm)\n"
+                       "    DBGridEh1: TDBGridEh;\n    DataSource1: TDataSource;\n    UniTable1: TDbTable;\n  end;\n"
+                       "implementation\n{$R *.dfm}\nend.\n");
+    Write("Unit1.dfm", "object Form1: TForm1\n  Caption = 'planted'\n  object UniTable1: TDataSource\n  end\nend\n");
+    const TFirstSampleSeen seen = RunFirstHelpSample(Dir, Run, Out);
+    EXPECT_EQ(seen.Title, "窗口实例一");
+    EXPECT_EQ(seen.Rows, 2);
+}
+
+// A form file may give a component its field's class or one derived from it; any other class is refused
+// with an error naming both, before the script can call the field's methods on it.
+TEST_F(ScriptFormRunTest, ComponentOfAnotherClassThanItsFieldIsRefused)
+{
+    struct Case {
+        const char *FieldClass;
+        const char *FileClass;
+        bool Refused;
+    };
+    const Case cases[] = {
+        {"TDbTable", "TDataSource", true},
+        {"TDbTable", "TDbQuery", true},
+        {"TEdit", "TButton", true},
+        {"TDataSet", "TDbTable", false},
+        {"TDbTable", "TDbTable", false},
+    };
+    for (const Case &c : cases) {
+        Out.clear();
+        Write("UnitM.pas", std::string("unit UnitM;\ninterface\nuses Forms, StdCtrls, DB, DbAccess;\ntype\n  TFormM = class(TForm)\n"
+                                       "    Part1: ") + c.FieldClass + ";\n  end;\nimplementation\n{$R *.dfm}\nend.\n");
+        Write("UnitM.dfm", std::string("object FormM: TFormM\n  object Part1: ") + c.FileClass + "\n  end\nend\n");
+        Run.SetSearchPath(Dir.Path());
+        const bool ran = Run.RunScript("uses UnitM;\nvar f: TFormM;\nbegin\n  f := TFormM.Create(nil);\n"
+                                       "  print(f.Part1.Name);\n  f.Free;\nend.");
+        EXPECT_EQ(ran, !c.Refused) << c.FieldClass << " " << c.FileClass;
+        ASSERT_FALSE(Out.empty());
+        if (c.Refused)
+            EXPECT_NE(Out[0].find(Dir.File("UnitM.dfm") + ": the component \"Part1\" is a " + c.FileClass +
+                                  ", but TFormM declares Part1: " + c.FieldClass),
+                      std::string::npos)
+                << Out[0];
+        else
+            EXPECT_EQ(Out[0], "Part1");
+    }
+}
+
+// Members of controls and data sources check the kind of component they are given.
+TEST_F(ScriptFormRunTest, ControlsAndSourcesRefuseComponentsOfAnotherKind)
+{
+    for (const char *body : {"var c: TControl; begin c := TControl.Create(nil); print(c.Left); end;",
+                             "var s: TDataSource; begin s := TDataSource.Create(nil); s.DataSet := TDataSet.Create(nil); end;"}) {
+        Out.clear();
+        EXPECT_TRUE(Run.RunScript(std::string("uses Controls, DB; procedure Go; ") + body +
+                                  " begin try Go; except on E: Exception do print(E.ClassName + ': ' + E.Message); end; end."));
+        EXPECT_EQ(Out, (std::vector<std::string>{"EInvalidCast: Invalid class typecast", "执行成功！"})) << body;
+    }
 }
 
 // A data edit shows its field in the current row, and the navigator's buttons move the table; a data
