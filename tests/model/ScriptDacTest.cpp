@@ -50,7 +50,7 @@ TEST_F(ScriptTest, SavepointsAndTheTransactionComponent)
     UseDb(Schema);
     EXPECT_EQ(Exec(R"(
 var t: TDbTransaction; c: TDbConnection;
-procedure Try(const What: string);
+procedure Attempt(const What: string);
 begin
   try
     if What = 'commit' then t.Commit
@@ -64,8 +64,8 @@ end;
 begin
   c := CurSqlDb.Connection;
   t := TDbTransaction.Create(nil);
-  Try('commit');
-  Try('start');
+  Attempt('commit');
+  Attempt('start');
   t.DefaultConnection := c;
   print(t.Active);
   t.StartTransaction;
@@ -79,12 +79,12 @@ begin
   c.ExecSqlCommand('insert into orders(item) values (''c'')');
   c.RollbackToSavepoint('sp2');
   c.ReleaseSavepoint('sp2');
-  Try('retain');
+  Attempt('retain');
   t.Commit;
   print(t.Active);
-  Try('savepoint');
+  Attempt('savepoint');
   t.IsolationLevel := ilCustom;
-  Try('start');
+  Attempt('start');
   t.Free;
 end.)"),
               (Lines{"commit: Can't perform operation on inactive transaction",
