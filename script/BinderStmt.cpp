@@ -231,6 +231,7 @@ SP Binder::Impl::bindAssign(const AstStmt& s) {
     x->value = std::move(v);
     return x;
   }
+  if (SP in = appendInPlace(target, v)) return in;
   auto x = std::make_unique<AssignS>();
   x->target = std::move(target);
   x->value = std::move(v);
