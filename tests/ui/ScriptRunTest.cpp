@@ -78,7 +78,13 @@ TEST(ScriptRunTab, StopButtonEndsAnEndlessScriptAndOtherCommandsWaitMeanwhile)
     tab.Editor->CodeEdit->setText("begin print('in'); try while True do ; finally print('finally'); end; end.");
     int tabsDuringRun = -1;
     bool runningSeen = false;
-    QTimer::singleShot(150, [&] {
+    // once the script is inside its loop (it has printed "in"), not after a guessed time
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!tab.Messages().contains("in"))
+            return;
+        poll.stop();
         runningSeen = tab.Editor->Running();
         const int before = tab.Form.bsSkinPageControl1->count();
         // a new editor tab from the toolbar is refused while the script runs
@@ -86,6 +92,7 @@ TEST(ScriptRunTab, StopButtonEndsAnEndlessScriptAndOtherCommandsWaitMeanwhile)
         tabsDuringRun = tab.Form.bsSkinPageControl1->count() - before;
         QTest::mouseClick(tab.Button("TbtnStopRun"), Qt::LeftButton);
     });
+    poll.start();
     tab.Editor->RunScript();
     EXPECT_TRUE(runningSeen);
     EXPECT_EQ(tabsDuringRun, 0);
