@@ -15,6 +15,8 @@ int Binder::Impl::fit(const Expr* a, const ParamInfo& p) {
   if (p.byRef()) {
     if (!a->addressable()) return -1;
     if (from == to) return 0;
+    if (to->kind == Kind::OpenArray && (from->kind == Kind::DynArray || from->kind == Kind::Array || from->kind == Kind::OpenArray))
+      return sameElem(from->elem, to->elem) ? 1 : -1;
     if (from->kind == to->kind && from->kind != Kind::Class && from->kind != Kind::Enum && from->kind != Kind::Record) return 1;
     if (from->kind == Kind::Class && to->kind == Kind::Class && from->cls->inherits(to->cls)) return 1;
     return -1;
@@ -142,7 +144,9 @@ EP Binder::Impl::bindArg(const AstExpr& a, const ParamInfo* p) {
         error(x->loc, "Ranges are not allowed in an array constructor");
         continue;
       }
-      ac->items.push_back(coerce(bindExpr(*x), p->type->elem, x->loc));
+      EP item = bindExpr(*x);
+      if (p->type->kind == Kind::ConstArray) ac->vtypes.push_back(vtypeFor(item->type));
+      ac->items.push_back(coerce(std::move(item), p->type->elem, x->loc));
     }
     ac->type = p->type;
     ac->loc = a.loc;
@@ -154,6 +158,15 @@ EP Binder::Impl::bindArg(const AstExpr& a, const ParamInfo* p) {
 
 Item Binder::Impl::bindCallExpr(const AstExpr& e) {
   if (e.a->k == EK::Inherited) return bindInherited(*e.a, &e);
+  // TIntArr.Create(5, 4, 3): a dynamic array type's constructor makes an array of those elements
+  if (e.a->k == EK::Member && e.a->a->k == EK::Name && lower(e.a->name) == "create")
+    if (Sym* s = lookup(lower(e.a->a->name)); s && s->k == Sym::TypeS && s->type->kind == Kind::DynArray) {
+      auto ac = std::make_unique<ArrayCons>();
+      for (auto& x : e.args) ac->items.push_back(coerce(bindExpr(*x), s->type->elem, x->loc));
+      ac->type = s->type;
+      ac->loc = e.loc;
+      return valItem(std::move(ac));
+    }
   Item callee = bindItem(*e.a);
   switch (callee.k) {
     case Item::Group: return valItem(callGroup(callee, e.args, e.loc, true));

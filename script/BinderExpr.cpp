@@ -268,9 +268,15 @@ Item Binder::Impl::bindItem(const AstExpr& e) {
       error(e.loc, "Pointers are not supported");
       return valItem(errExpr(e.loc));
     }
-    case EK::Deref:
+    case EK::Deref: {
+      // Args[i].VExtended^ and the like: the V fields are the values themselves
+      if (e.a->k == EK::Member) {
+        Item it = bindItem(*e.a);
+        if (it.k == Item::Val && dynamic_cast<VarRecFieldE*>(it.e.get())) return it;
+      }
       error(e.loc, "Pointers are not supported");
       return valItem(errExpr(e.loc));
+    }
   }
   return valItem(errExpr(e.loc));
 }
@@ -289,6 +295,12 @@ Item Binder::Impl::bindMember(const AstExpr& e) {
   }
   if (left.k == Item::TypeRef) {
     const Type* t = left.type;
+    if (t->kind == Kind::DynArray && l == "create") {  // TIntArr.Create without arguments: an empty array
+      auto ac = std::make_unique<ArrayCons>();
+      ac->type = t;
+      ac->loc = e.loc;
+      return valItem(std::move(ac));
+    }
     if (t->kind == Kind::Class) {
       ClassInfo* c = t->cls;
       Item it = memberOf(c, [this, c, loc = e.loc] { return constant(c->refType, classValue(c), loc); }, true, e.name, e.loc);
@@ -327,12 +339,55 @@ Item Binder::Impl::bindMember(const AstExpr& e) {
     Item it = memberOf(t->cls, self, onClass, e.name, e.loc);
     if (it.k != Item::None) return it;
   }
+  if (t == tVarRec) return valItem(varRecField(std::move(obj), e.name, e.loc));
   if (t->kind == Kind::Variant) {
     error(e.loc, "Late-bound calls on variants are not supported");
     return valItem(errExpr(e.loc));
   }
   error(e.loc, "Undeclared identifier: '" + e.name + "'");
   return valItem(errExpr(e.loc));
+}
+
+EP Binder::Impl::varRecField(EP entry, const std::string& name, Loc loc) {
+  using F = VarRecFieldE::F;
+  static const std::pair<const char*, F> fields[] = {
+      {"vtype", F::VType}, {"vinteger", F::Int}, {"vint64", F::Int64}, {"vboolean", F::Bool}, {"vchar", F::Char},
+      {"vwidechar", F::Char}, {"vextended", F::Real}, {"vcurrency", F::Real}, {"vstring", F::Str}, {"vansistring", F::Str},
+      {"vunicodestring", F::Str}, {"vwidestring", F::Str}, {"vpchar", F::Str}, {"vpwidechar", F::Str}, {"vobject", F::Obj},
+      {"vclass", F::Cls}, {"vvariant", F::Var}};
+  std::string l = lower(name);
+  for (auto& [n, f] : fields) {
+    if (l != n) continue;
+    auto r = std::make_unique<VarRecFieldE>();
+    r->field = f;
+    if (auto* ix = dynamic_cast<IndexE*>(entry.get())) {
+      r->arr = std::move(ix->arr);
+      r->idx = std::move(ix->idx);
+    } else {
+      r->item = std::move(entry);
+    }
+    r->type = f == F::VType || f == F::Int ? tInt : f == F::Int64 ? tInt64 : f == F::Bool ? tBool : f == F::Char ? tChar
+            : f == F::Real ? tReal : f == F::Str ? tStr : f == F::Obj ? objectClass->type : f == F::Cls ? objectClass->refType : tVariant;
+    r->loc = loc;
+    return r;
+  }
+  error(loc, "Undeclared identifier: '" + name + "'");
+  return errExpr(loc);
+}
+
+// The VType an argument of static type t gets in an `array of const`.
+uint8_t Binder::Impl::vtypeFor(const Type* t) {
+  switch (t->kind) {
+    case Kind::Int: case Kind::Enum: return t->lo >= INT32_MIN && t->hi <= INT32_MAX ? kVtInteger : kVtInt64;
+    case Kind::Bool: return kVtBoolean;
+    case Kind::Char: return t->wide ? kVtWideChar : kVtChar;
+    case Kind::Real: return kVtExtended;
+    case Kind::Str: return kVtUnicodeString;
+    case Kind::Class: case Kind::Nil: return kVtObject;
+    case Kind::ClassRef: return kVtClass;
+    case Kind::Pointer: case Kind::ProcType: return kVtPointer;
+    default: return kVtVariant;
+  }
 }
 
 std::vector<EP> Binder::Impl::bindArgsPlain(const std::vector<ExprP>& args) {
@@ -368,9 +423,18 @@ Item Binder::Impl::bindIndex(const AstExpr& e) {
       return valItem(propAccess(pi, std::move(idx), e.loc));
     }
     EP ix = bindExpr(*e.args[k]);
-    if (t->kind == Kind::Str || t->kind == Kind::Variant) {
+    if (t->kind == Kind::Variant) {
+      auto v = std::make_unique<VarIndexE>();
+      v->var = std::move(base);
+      v->idx = coerce(std::move(ix), tInt64, e.args[k]->loc);
+      v->type = tVariant;
+      v->loc = e.loc;
+      base = std::move(v);
+      continue;
+    }
+    if (t->kind == Kind::Str) {
       auto s = std::make_unique<StrIndexE>();
-      s->str = t->kind == Kind::Variant ? coerce(std::move(base), tStr, e.loc) : std::move(base);
+      s->str = std::move(base);
       s->idx = coerce(std::move(ix), tInt64, e.args[k]->loc);
       s->type = tChar;
       s->loc = e.loc;
@@ -379,6 +443,7 @@ Item Binder::Impl::bindIndex(const AstExpr& e) {
     }
     if (t->kind == Kind::Array || t->kind == Kind::DynArray || t->kind == Kind::OpenArray || t->kind == Kind::ConstArray) {
       auto a = std::make_unique<IndexE>();
+      a->open = t->kind == Kind::OpenArray || t->kind == Kind::ConstArray;
       a->arr = std::move(base);
       a->idx = coerceOrdinal(std::move(ix), e.args[k]->loc);
       a->type = t->elem;
@@ -702,7 +767,16 @@ EP Binder::Impl::applyBinary(const AstExpr& e, EP a) {
   if (!r) return errExpr(e.loc);
   r->loc = e.loc;
   r->isConst = c && r->type->kind != Kind::Error;
-  return r->isConst ? fold(std::move(r)) : std::move(r);
+  if (!r->isConst) return r;
+  r = fold(std::move(r));
+  // a constant sum, difference or product of Integers is computed in 64 bits and stays an Integer
+  // only when its value fits one
+  if (auto* k = dynamic_cast<ConstE*>(r.get()); k && k->type == tInt64 && ta->kind == Kind::Int && tb->kind == Kind::Int &&
+      (op == Tok::Plus || op == Tok::Minus || op == Tok::Star) && intResult(ta, tb) != tInt64) {
+    const Type* narrow = intResult(ta, tb);
+    if (k->v.i >= narrow->lo && k->v.i <= narrow->hi) k->type = narrow;
+  }
+  return r;
 }
 
 EP Binder::Impl::binaryNode(Tok op, EP a, EP b, Loc loc) {
@@ -802,6 +876,7 @@ EP Binder::Impl::binaryNode(Tok op, EP a, EP b, Loc loc) {
   }
   if (ka == Kind::Int && kb == Kind::Int) {
     const Type* t = intResult(ta, tb);
+    if (a->isConst && b->isConst && (op == Tok::Plus || op == Tok::Minus || op == Tok::Star)) t = tInt64;
     switch (op) {
       case Tok::Plus: return mkInt<OpAdd>(std::move(a), std::move(b), t);
       case Tok::Minus: return mkInt<OpSub>(std::move(a), std::move(b), t);

@@ -106,6 +106,7 @@ struct Binder::Impl {
 
   // primitive types
   Type *tRoutineRef, *tError, *tVoid, *tInt, *tInt64, *tCardinal, *tReal, *tBool, *tChar, *tWChar, *tStr, *tVariant, *tPointer, *tNil, *tDate;
+  Type* tVarRec;  // an `array of const` entry: a variant with VType and the V fields
   ClassInfo* objectClass = nullptr;
   Routine* destroyRoutine = nullptr;
 
@@ -180,6 +181,8 @@ struct Binder::Impl {
   Item bindName(const std::string& name, Loc loc);
   Item bindItem(const AstExpr& e);
   Item bindMember(const AstExpr& e);
+  EP varRecField(EP entry, const std::string& name, Loc loc);
+  static uint8_t vtypeFor(const Type* t);
   std::vector<EP> bindArgsPlain(const std::vector<ExprP>& args);
   Item bindIndex(const AstExpr& e);
   EP coerceOrdinal(EP e, Loc loc);

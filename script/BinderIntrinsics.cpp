@@ -100,16 +100,19 @@ EP Binder::Impl::intrinsic(IntrinsicFn f, const std::vector<ExprP>& astArgs, Loc
         t = a->type;
         if (t->kind == Kind::Error) return a;
       }
-      if (t->isOrdinal() && (it.k == Item::TypeRef || t->kind != Kind::Str)) {
-        if (it.k != Item::TypeRef && !(t->kind == Kind::Enum || t->kind == Kind::Bool || t->kind == Kind::Char || t->kind == Kind::Int)) {}
-        return constant(t, Value::ofInt(low ? t->lo : t->hi), loc);
-      }
-      if (t->kind == Kind::Array) return constant(tInt, Value::ofInt(low ? t->lo : t->hi), loc);
+      // the bound has the type of the ordinal or of the array's index: High(Boolean) is True
+      auto bound = [&](const Type* ty) {
+        int64_t v = low ? t->lo : t->hi;
+        return constant(ty, ty->kind == Kind::Bool ? Value::ofBool(v != 0) : Value::ofInt(v), loc);
+      };
+      if (t->isOrdinal() && (it.k == Item::TypeRef || t->kind != Kind::Str)) return bound(t);
+      if (t->kind == Kind::Array) return bound(t->index && t->index->kind != Kind::Int ? t->index : tInt);
       if (a && (t->kind == Kind::DynArray || t->kind == Kind::OpenArray || t->kind == Kind::ConstArray || t->kind == Kind::Str)) {
         auto n = std::make_unique<HighE>();
         n->a = std::move(a);
         n->low = low;
         n->str = t->kind == Kind::Str;
+        n->open = t->kind == Kind::OpenArray || t->kind == Kind::ConstArray;
         n->type = tInt;
         n->loc = loc;
         return n;

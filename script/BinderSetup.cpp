@@ -4,6 +4,8 @@
 
 #include <set>
 
+#include "script/HostCall.h"
+
 namespace orv::script {
 
 Type* Binder::Impl::prim(Scope& s, Kind k, const char* name, int64_t lo, int64_t hi) {
@@ -67,6 +69,7 @@ void Binder::Impl::setupSystem() {
   for (const char* n : {"AnsiString", "UnicodeString", "ShortString", "UTF8String", "RawByteString", "WideString"})
     alias(s, n, tStr);
   tVariant = prim(s, Kind::Variant, "Variant");
+  tVarRec = prim(s, Kind::Variant, "TVarRec");
   alias(s, "OleVariant", tVariant);
   tPointer = prim(s, Kind::Pointer, "Pointer");
   for (const char* n : {"PChar", "PAnsiChar", "PWideChar", "PInteger", "PLongint", "PLongWord", "PSmallInt", "PDouble",
@@ -106,6 +109,33 @@ void Binder::Impl::setupSystem() {
   Routine* ct = emptyMethod("ClassType", RK::Function, false);
   ct->intrinsic = Intrinsic::ClassType;
   ct->result = objectClass->refType;
+  // class functions on the class of Self, which is an object or a class reference
+  auto classOf = [](HostCall& c) -> const ClassInfo* {
+    const Value& s = c.self();
+    if (s.t == VT::Cls) return s.cls;
+    return liveObject(s)->cls;
+  };
+  Routine* cp = emptyMethod("ClassParent", RK::Function, false);
+  cp->isClassMethod = true;
+  cp->result = objectClass->refType;
+  cp->host = [classOf](HostCall& c) {
+    const ClassInfo* k = classOf(c);
+    c.result().clear();
+    c.result().t = VT::Cls;
+    c.result().cls = k ? k->parent : nullptr;
+  };
+  Routine* inh = emptyMethod("InheritsFrom", RK::Function, false);
+  inh->isClassMethod = true;
+  inh->result = tBool;
+  ParamInfo ac;
+  ac.name = "AClass";
+  ac.type = objectClass->refType;
+  inh->params.push_back(ac);
+  inh->host = [classOf](HostCall& c) {
+    const ClassInfo* k = classOf(c);
+    const Value& a = c.arg(0);
+    c.returnBool(k && a.t == VT::Cls && a.cls && k->inherits(a.cls));
+  };
   const std::pair<const char*, IntrinsicFn> intr[] = {
       {"Copy", IntrinsicFn::Copy}, {"Length", IntrinsicFn::Length}, {"SetLength", IntrinsicFn::SetLength}, {"High", IntrinsicFn::High},
       {"Low", IntrinsicFn::Low}, {"Inc", IntrinsicFn::Inc}, {"Dec", IntrinsicFn::Dec}, {"Ord", IntrinsicFn::Ord},

@@ -135,7 +135,7 @@ const Type* Binder::Impl::resolveType(const AstType& t, const std::string& name)
       return r;
     }
     case TK2::Array: {
-      const Type* el = t.ofConst ? tVariant : resolveType(*t.elem);
+      const Type* el = t.ofConst ? tVarRec : resolveType(*t.elem);
       if (t.openArray) {
         Type* r = tt.add(t.ofConst ? Kind::ConstArray : Kind::OpenArray, "");
         r->elem = el;
@@ -166,6 +166,7 @@ const Type* Binder::Impl::resolveType(const AstType& t, const std::string& name)
           return tError;
         }
         Type* r = tt.add(Kind::Array, k == 0 ? name : "");
+        r->index = ix;
         r->lo = lo;
         r->hi = hi;
         r->elem = cur;

@@ -79,6 +79,9 @@ class HostCall {
   // Waits `ms` milliseconds and wakes at once when the script is stopped (ending the call then).
   void sleep(int64_t ms) const { rt_.sleep(ms); }
 
+  // Calls a procedural value the script gave (a comparison, a handler); var parameters come back in `args`.
+  Value callBack(const Value& proc, std::vector<Value>& args) const;
+
   const Routine& routine() const { return routine_; }
   Runtime& runtime() const { return rt_; }
   [[noreturn]] void raise(const std::string& msg, const std::string& cls = "Exception") const { fault(cls, msg); }

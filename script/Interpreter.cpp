@@ -1,8 +1,11 @@
+#include <sys/mman.h>
 #include <sys/resource.h>
 
+#include <exception>
 #include <thread>
 
 #include "script/HostCall.h"
+#include "script/LargeStack.h"
 #include "script/Nodes.h"
 
 namespace orv::script {
@@ -24,10 +27,28 @@ TypeTable::TypeTable() = default;
 TypeTable::~TypeTable() = default;
 
 Runtime::Runtime(const StopFlag* stop, size_t stackSlots, int maxDepth, int64_t stopGraceMs)
-    : stop_(stop), stopGraceMs_(stopGraceMs), stack_(stackSlots), maxDepth_(maxDepth) {
+    : stop_(stop), stopGraceMs_(stopGraceMs), maxDepth_(maxDepth) {
+  void* mem = ::mmap(nullptr, stackSlots * sizeof(Value), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (mem == MAP_FAILED) throw std::bad_alloc();
+  stack_ = static_cast<Value*>(mem);
+  capacity_ = stackSlots;
+  // on a run's large stack the limit is that stack's end; elsewhere a budget below this frame
   char probe;
   uintptr_t here = reinterpret_cast<uintptr_t>(&probe);
-  nativeLimit_ = here > kNativeStackBudget ? here - kNativeStackBudget : 0;
+  uintptr_t large = largeStackLimit();
+  nativeLimit_ = large && large < here ? large : here > kNativeStackBudget ? here - kNativeStackBudget : 0;
+}
+
+Runtime::~Runtime() {
+  for (size_t k = 0; k < built_; ++k) stack_[k].~Value();
+  ::munmap(stack_, capacity_ * sizeof(Value));
+}
+
+// Makes the slots a call needs (a few thousand at a time), or ends the run past the limits.
+void Runtime::grow(size_t n) {
+  if (depth_ >= maxDepth_ || top_ + n > capacity_) stackOverflow();
+  size_t want = std::min(capacity_, std::max(top_ + n, built_ + 4096));
+  for (; built_ < want; ++built_) new (stack_ + built_) Value();
 }
 
 void Runtime::pollPending() {
@@ -61,7 +82,10 @@ void Runtime::sleep(int64_t ms) {
   poll();
 }
 
-void Runtime::stackOverflow() { throw ScriptFault{"EStackOverflow", "Stack overflow: the calls are nested too deeply"}; }
+void Runtime::stackOverflow() {
+  forgetUnwoundFrames();
+  throw ScriptFault{"EStackOverflow", "Stack overflow: the calls are nested too deeply"};
+}
 
 Value Runtime::newObject(const ClassInfo* cls) {
   auto o = std::make_shared<ObjectData>();
@@ -107,12 +131,20 @@ std::shared_ptr<void> HostCall::lockHost(const Value& v) {
 }
 
 namespace {
+#if defined(__SANITIZE_ADDRESS__)
+// Below this many nested calls the sanitizer's stack stays under the 64 MB it cleans itself.
+constexpr int kSanitizerCleanDepth = 10000;
+#endif
+
 struct FrameGuard {
   Runtime& rt;
   Value* base;
   int n;
   Activation* saved;
   ~FrameGuard() {
+#if defined(__SANITIZE_ADDRESS__)
+    if (rt.depth() > kSanitizerCleanDepth && std::uncaught_exceptions()) forgetUnwoundFrames();
+#endif
     rt.act = saved;
     rt.pop(base, n);
     rt.leave();
@@ -140,12 +172,16 @@ void invokeHost(Runtime& rt, Routine* fn, Value* self, std::vector<Arg>& args, V
   try {
     fn->host(call);
   } catch (ScriptFault&) {
+    forgetUnwoundFrames();
     throw;
   } catch (ScriptRaise&) {
+    forgetUnwoundFrames();
     throw;
   } catch (ScriptStop&) {
+    forgetUnwoundFrames();
     throw;
   } catch (ScriptKill&) {
+    forgetUnwoundFrames();
     throw;
   } catch (std::bad_alloc&) {
     throw ScriptFault{"EOutOfMemory", "Out of memory"};
@@ -237,9 +273,11 @@ void CallScript::call(Runtime& rt, Value* outp, int64_t* outInt) {
       runScriptRoutine(rt, target, &selfv, args, up, outp, outInt);
     } catch (ScriptRaise&) {
       destroyHalfMade(rt, selfv);
+      forgetUnwoundFrames();
       throw;
     } catch (ScriptFault&) {
       destroyHalfMade(rt, selfv);
+      forgetUnwoundFrames();
       throw;
     }
     if (rt.onCreate) rt.onCreate(selfv);
@@ -275,6 +313,23 @@ void runScriptRoutine(Runtime& rt, Routine* target, const Value* self, std::vect
   else if (result == self) *out = *self;
   else *out = std::move(base[target->resultSlot]);
 }
+
+Value callProcWith(Runtime& rt, const Value& proc, std::vector<Value>& args) {
+  ProcData* d = procOf(proc);
+  if (d && d->fn->params.size() != args.size()) throw std::logic_error("Wrong number of arguments for '" + d->fn->name + "'");
+  std::vector<Arg> bound(args.size());
+  for (size_t k = 0; k < args.size(); ++k) {
+    auto slot = std::make_unique<HostSlotE>();
+    slot->p = &args[k];
+    bound[k].byRef = d && d->fn->params[k].byRef();
+    bound[k].e = std::move(slot);
+  }
+  Value out;
+  callProcValue(rt, proc, bound, out);
+  return out;
+}
+
+Value HostCall::callBack(const Value& proc, std::vector<Value>& args) const { return callProcWith(rt_, proc, args); }
 
 void CallProc::eval(Runtime& rt, Value& out) {
   rt.poll();

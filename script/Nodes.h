@@ -415,6 +415,8 @@ struct MakeProcE : Expr {
 
 // Calls the routine held by a procedural value with arguments already bound.
 void callProcValue(Runtime& rt, const Value& pv, std::vector<Arg>& args, Value& out);
+// Calls a procedural value with plain values; var and out parameters are written back into `args`.
+Value callProcWith(Runtime& rt, const Value& proc, std::vector<Value>& args);
 
 // A variable of the program that a call binds as an argument (var parameters reach it).
 struct HostSlotE : Expr {
@@ -440,9 +442,11 @@ inline Flow runStmt(Stmt* s, Runtime& rt) {
     throw ScriptFault{"EOutOfMemory", "Out of memory", s->loc, true};
   } catch (ScriptFault& f) {
     if (!f.located) { f.loc = s->loc; f.located = true; }
+    forgetUnwoundFrames();
     throw;
   } catch (ScriptRaise& r) {
     if (!r.located) { r.loc = s->loc; r.located = true; }
+    forgetUnwoundFrames();
     throw;
   }
 }

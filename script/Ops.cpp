@@ -368,7 +368,7 @@ void FreeE::eval(Runtime& rt, Value&) {
   destroyObject(rt, v, destroySlot);
 }
 
-static Value* arrayElement(Runtime& rt, Expr& arr, Expr& idx, Value& keep, std::shared_ptr<void>* owner) {
+static Value* arrayElement(Runtime& rt, Expr& arr, Expr& idx, Value& keep, std::shared_ptr<void>* owner, bool open) {
   Value* a;
   if (arr.addressable()) {
     a = arr.ref(rt);
@@ -380,16 +380,94 @@ static Value* arrayElement(Runtime& rt, Expr& arr, Expr& idx, Value& keep, std::
   int64_t i = idx.evalInt(rt);
   ArrayData* d = arrOf(*a);
   if (!d) fault("ERangeError", "Range check error: index " + std::to_string(i) + " of an empty array");
-  uint64_t k = uint64_t(i) - uint64_t(d->low);
+  uint64_t k = uint64_t(i) - uint64_t(open ? 0 : d->low);
   if (k >= d->items.size()) fault("ERangeError", "Range check error: index " + std::to_string(i) + " out of bounds");
   if (owner) *owner = a->h;
   return &d->items[size_t(k)];
 }
 
-Value* IndexE::ref(Runtime& rt) { return arrayElement(rt, *arr, *idx, keep, nullptr); }
+Value* IndexE::ref(Runtime& rt) { return arrayElement(rt, *arr, *idx, keep, nullptr, open); }
 
 Value* IndexE::refKeep(Runtime& rt, std::shared_ptr<void>& owner) {
-  return arrayElement(rt, *arr, *idx, keep, &owner);
+  return arrayElement(rt, *arr, *idx, keep, &owner, open);
+}
+
+namespace {
+Value* variantElement(Value& v, int64_t i) {
+  ArrayData* d = arrOf(v);
+  if (!d) fault("EVariantInvalidArgError", "Invalid argument");
+  uint64_t k = uint64_t(i) - uint64_t(d->low);
+  if (k >= d->items.size()) fault("EVariantBadIndexError", "Variant or safe array index out of bounds");
+  return &d->items[size_t(k)];
+}
+}  // namespace
+
+void VarIndexE::eval(Runtime& rt, Value& out) {
+  Value v;
+  var->eval(rt, v);
+  if (v.t == VT::Ref) v = *v.ref;
+  int64_t i = idx->evalInt(rt);
+  if (v.t == VT::Str) {
+    if (i < 1 || size_t(i) > v.s.size()) fault("ERangeError", "Range check error: string index " + std::to_string(i) + " out of bounds");
+    out.setStr(std::string(1, v.s[size_t(i - 1)]));
+    return;
+  }
+  out = *variantElement(v, i);
+}
+
+void VarIndexE::store(Runtime& rt, Value&& x) {
+  Value* p = var->ref(rt);
+  if (p->t == VT::Ref) p = p->ref;
+  int64_t i = idx->evalInt(rt);
+  if (p->t == VT::Arr && p->h.use_count() > 1) p->h = std::make_shared<ArrayData>(*arrOf(*p));
+  *variantElement(*p, i) = std::move(x);
+}
+
+namespace {
+// The VType of a value that was not recorded with it.
+uint8_t vtypeOf(const Value& v) {
+  switch (v.t) {
+    case VT::Int: return v.i >= INT32_MIN && v.i <= INT32_MAX ? kVtInteger : kVtInt64;
+    case VT::Bool: return kVtBoolean;
+    case VT::Real: case VT::Date: return kVtExtended;
+    case VT::Str: return kVtUnicodeString;
+    case VT::Obj: return kVtObject;
+    case VT::Cls: return kVtClass;
+    case VT::Ptr: return kVtPointer;
+    default: return kVtVariant;
+  }
+}
+}  // namespace
+
+void VarRecFieldE::eval(Runtime& rt, Value& out) {
+  Value v;
+  uint8_t vt;
+  if (arr) {
+    Value base;
+    arr->eval(rt, base);
+    if (base.t == VT::Ref) base = *base.ref;
+    ArrayData* d = arrOf(base);
+    int64_t i = idx->evalInt(rt);
+    if (!d || i < 0 || size_t(i) >= d->items.size()) fault("ERangeError", "Range check error: index " + std::to_string(i) + " out of bounds");
+    v = d->items[size_t(i)];
+    vt = size_t(i) < d->vtypes.size() ? d->vtypes[size_t(i)] : vtypeOf(v);
+  } else {
+    item->eval(rt, v);
+    vt = vtypeOf(v);
+  }
+  if (v.t == VT::Ref) v = *v.ref;
+  switch (field) {
+    case VType: out.setInt(vt); break;
+    case Int: out.setInt(v.t == VT::Int || v.t == VT::Bool ? int32_t(v.i) : 0); break;
+    case Int64: out.setInt(v.t == VT::Int || v.t == VT::Bool ? v.i : 0); break;
+    case Bool: out.setBool(v.t == VT::Bool || v.t == VT::Int ? v.i != 0 : false); break;
+    case Char: out.setInt(v.t == VT::Str ? (v.s.empty() ? 0 : (unsigned char)v.s[0]) : v.t == VT::Int ? v.i & 0xFF : 0); break;
+    case Real: out.setReal(v.isNumber() ? v.asReal() : 0); break;
+    case Str: out.setStr(v.t == VT::Str ? v.s : std::string()); break;
+    case Obj: out.clear(); if (v.t == VT::Obj) out = v; else out.t = VT::Obj; break;
+    case Cls: out.clear(); if (v.t == VT::Cls) out = v; else { out.t = VT::Cls; out.cls = nullptr; } break;
+    case Var: out = v; break;
+  }
 }
 
 int64_t StrIndexE::evalInt(Runtime& rt) {
@@ -441,8 +519,9 @@ int64_t HighE::evalInt(Runtime& rt) {
   if (v.t == VT::Ref) v = *v.ref;
   if (str) return low ? 1 : int64_t(v.s.size());
   ArrayData* d = arrOf(v);
-  if (low) return d ? d->low : 0;
-  return d ? d->low + int64_t(d->items.size()) - 1 : -1;
+  int64_t base = d && !open ? d->low : 0;
+  if (low) return base;
+  return d ? base + int64_t(d->items.size()) - 1 : -1;
 }
 
 namespace {
@@ -558,6 +637,7 @@ Flow TryFinallyS::exec(Runtime& rt) {
   try {
     f = body->exec(rt);
   } catch (ScriptKill&) {
+    forgetUnwoundFrames();
     throw;
   } catch (ScriptStop&) {
     ++rt.unwindingStop_;
@@ -565,12 +645,15 @@ Flow TryFinallyS::exec(Runtime& rt) {
       fin->exec(rt);
     } catch (...) {
       --rt.unwindingStop_;
+      forgetUnwoundFrames();
       throw;
     }
     --rt.unwindingStop_;
+    forgetUnwoundFrames();
     throw;
   } catch (...) {
     fin->exec(rt);
+    forgetUnwoundFrames();
     throw;
   }
   Flow g = fin->exec(rt);

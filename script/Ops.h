@@ -44,7 +44,10 @@ struct OpMod32 {
 };
 struct OpRDiv {
   static double apply(double a, double b) {
-    if (b == 0) fault("EZeroDivide", "Floating point division by zero");
+    if (b == 0) {
+      if (a == 0 || std::isnan(a)) fault("EInvalidOp", "Invalid floating point operation");
+      fault("EZeroDivide", "Floating point division by zero");
+    }
     return a / b;
   }
 };
@@ -287,6 +290,7 @@ struct PropE : Expr {
 struct IndexE : Expr {
   EP arr, idx;
   Value keep;
+  bool open = false;  // an open array counts from 0 whatever array was passed
   Value* ref(Runtime& rt) override;
   Value* refKeep(Runtime& rt, std::shared_ptr<void>& owner) override;
   bool addressable() const override { return true; }
@@ -301,16 +305,35 @@ struct StrIndexE : Expr {
   bool writable() const override { return str->addressable(); }
   void store(Runtime& rt, Value&& v) override;
 };
-struct ArrayCons : Expr {  // [a, b, c] passed to an open array parameter
+struct ArrayCons : Expr {  // [a, b, c] passed to an open array parameter, or TArr.Create(a, b, c)
   std::vector<EP> items;
+  std::vector<uint8_t> vtypes;  // array of const: the VType of each item
   void eval(Runtime& rt, Value& out) override {
     auto a = std::make_shared<ArrayData>();
+    a->vtypes = vtypes;
     a->items.resize(items.size());
     for (size_t k = 0; k < items.size(); ++k) items[k]->eval(rt, a->items[k]);
     out.t = VT::Arr;
     out.i = 0;
     out.h = std::move(a);
   }
+};
+// A field of an `array of const` entry (Args[i].VType, .VInteger, ...): the entry's value as that
+// field's type, or the type's empty value when the entry holds another kind.
+struct VarRecFieldE : Expr {
+  enum F : uint8_t { VType, Int, Int64, Bool, Char, Real, Str, Obj, Cls, Var };
+  EP item;      // the entry, when it is not an element of an array
+  EP arr, idx;  // or the array and the index, so that the VType recorded when it was made is known
+  F field = VType;
+  void eval(Runtime& rt, Value& out) override;
+};
+// v[i] of a variant: an element of a variant array (written in place, the array first copied when
+// another variant shares it), or the character of a variant string as text.
+struct VarIndexE : Expr {
+  EP var, idx;
+  void eval(Runtime& rt, Value& out) override;
+  bool writable() const override { return var->addressable(); }
+  void store(Runtime& rt, Value&& v) override;
 };
 struct DeepCopyE : Expr {
   EP a;
@@ -329,6 +352,7 @@ struct HighE : Expr {  // High/Low of a dynamic array or string
   EP a;
   bool low = false;
   bool str = false;
+  bool open = false;  // an open array counts from 0 whatever array was passed
   int64_t evalInt(Runtime& rt) override;
   void eval(Runtime& rt, Value& out) override { out.setInt(evalInt(rt)); }
 };

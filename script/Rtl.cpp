@@ -10,6 +10,8 @@ const Registry& rtlRegistry() {
     registerVariants(r);
     registerClasses(r);
     registerStrUtils(r);
+    registerMath(r);
+    registerDateTime(r);
     registerDialogs(r);
     return r;
   }();
@@ -44,12 +46,19 @@ type
   EInvalidPointer = class(Exception);
   EInvalidCast = class(Exception);
   EVariantError = class(Exception);
+  EVariantInvalidArgError = class(EVariantError);
+  EVariantBadIndexError = class(EVariantError);
   EInOutError = class(Exception);
   EStackOverflow = class(Exception);
   EAbstractError = class(Exception);
   EOutOfMemory = class(Exception);
   EListError = class(Exception);
   EStringListError = class(EListError);
+  EArgumentException = class(Exception);
+  EArgumentOutOfRangeException = class(EArgumentException);
+  TDayTable = array[1..12] of Word;
+var
+  MonthDays: array[Boolean] of TDayTable;
 procedure Abort;
 implementation
 constructor Exception.Create(const Msg: string);
@@ -64,10 +73,26 @@ procedure Abort;
 begin
   raise EAbort.Create('Operation aborted');
 end;
+const
+  CommonYear: TDayTable = (31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31);
+initialization
+  MonthDays[False] := CommonYear;
+  MonthDays[True] := CommonYear;
+  MonthDays[True][2] := 29;
 end.
 )"},
   };
   return p;
+}
+
+std::string asciiUpper(std::string s) {
+  for (auto& c : s) c = char(std::toupper((unsigned char)c));
+  return s;
+}
+
+std::string asciiLower(std::string s) {
+  for (auto& c : s) c = char(std::tolower((unsigned char)c));
+  return s;
 }
 
 const std::vector<std::string>& builtinUnitNames() {

@@ -19,10 +19,20 @@ void registerSysUtils(Registry& r);
 void registerVariants(Registry& r);
 void registerClasses(Registry& r);
 void registerStrUtils(Registry& r);
+void registerMath(Registry& r);
+void registerDateTime(Registry& r);
 void registerDialogs(Registry& r);
 
-std::string formatText(const std::string& fmt, const std::vector<Value>& args);
+// Format of the dialect. `narrow` tells, per argument, that it is an Integer (shown in 32 bits by %x);
+// without it an integer that fits 32 bits counts as one.
+std::string formatText(const std::string& fmt, const std::vector<Value>& args, const std::vector<bool>& narrow = {});
+// Format with the `array of const` value a script passed.
+std::string formatArgs(const std::string& fmt, const Value& args);
 std::string formatDateTime(const std::string& fmt, double dt);
 double nowAsDateTime();
+
+// Letter case of A-Z only: strings are UTF-8, whose other letters have no case here.
+std::string asciiUpper(std::string s);
+std::string asciiLower(std::string s);
 
 }  // namespace orv::script

@@ -14,14 +14,6 @@ namespace orv::script {
 
 namespace {
 
-std::string upper(std::string s) {
-  for (auto& c : s) c = char(std::toupper((unsigned char)c));
-  return s;
-}
-std::string lowerS(std::string s) {
-  for (auto& c : s) c = char(std::tolower((unsigned char)c));
-  return s;
-}
 bool blank(char c) { return (unsigned char)c <= ' '; }
 
 std::string thousands(const std::string& digits) {
@@ -48,15 +40,17 @@ double asReal(const Value& v) {
   return v.asReal();
 }
 
-// The decimal digits of a finite |v| to the 15 significant digits a double holds: v = 0.digits * 10^exp10.
+// The decimal digits of a finite |v| to `sig` significant digits: v = 0.digits * 10^exp10. Fifteen
+// are what a double holds; fixed-point texts round from eighteen, so that they round the stored
+// value (1.005 is stored as 1.00499999...) as the dialect's extended-precision formatting does.
 struct Decimal {
   std::string digits;
   int exp10 = 0;
 };
 
-Decimal decimalOf(double v) {
+Decimal decimalOf(double v, int sig = 15) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.14e", std::fabs(v));
+  std::snprintf(buf, sizeof buf, "%.*e", sig - 1, std::fabs(v));
   Decimal d;
   const char* p = buf;
   for (; *p && *p != 'e'; ++p)
@@ -94,11 +88,12 @@ void roundDecimal(Decimal& d, int keep) {
   }
 }
 
+std::string currencyText(double v, int decimals);
 std::string notFinite(double v) { return std::isnan(v) ? "NAN" : v > 0 ? "INF" : "-INF"; }
 
 std::string fixedText(double v, int prec) {
   if (!std::isfinite(v)) return notFinite(v);
-  Decimal d = decimalOf(v);
+  Decimal d = decimalOf(v, 18);
   roundDecimal(d, d.exp10 + prec);
   std::string ip, fp;
   for (int k = 0; k < d.exp10; ++k) ip += size_t(k) < d.digits.size() ? d.digits[size_t(k)] : '0';
@@ -110,6 +105,9 @@ std::string fixedText(double v, int prec) {
   bool zero = (ip + fp).find_first_not_of('0') == std::string::npos;
   return (v < 0 && !zero ? "-" : "") + ip + (prec > 0 ? "." + fp : "");
 }
+
+// The engine's currency: "¥" before the number with thousands separators.
+std::string currencyText(double v, int decimals) { return "¥" + thousands(fixedText(v, decimals)); }
 
 // d.dddE+ddd: `digits` significant digits in all, the exponent with a sign and at least three digits.
 std::string scientificText(double v, int digits) {
@@ -123,6 +121,186 @@ std::string scientificText(double v, int digits) {
   std::snprintf(ex, sizeof ex, "E%c%03d", e < 0 ? '-' : '+', e < 0 ? -e : e);
   std::string m = d.digits.substr(0, 1) + (digits > 1 ? "." + d.digits.substr(1) : "");
   return (v < 0 && !zero ? "-" : "") + m + ex;
+}
+
+// CompareStr: the difference of the first bytes that differ, else of the lengths.
+int64_t compareBytes(const std::string& a, const std::string& b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t k = 0; k < n; ++k)
+    if (a[k] != b[k]) return int64_t((unsigned char)a[k]) - int64_t((unsigned char)b[k]);
+  return int64_t(a.size()) - int64_t(b.size());
+}
+
+// The Ansi comparisons sort as a word list does: letters alphabetically whatever their case, then
+// (for the case-sensitive form) lower case before upper case. -1, 0 or 1.
+int64_t collate(const std::string& a, const std::string& b, bool caseSensitive) {
+  int64_t d = compareBytes(asciiLower(a), asciiLower(b));
+  if (d == 0 && caseSensitive) d = -compareBytes(a, b);
+  return d < 0 ? -1 : d > 0 ? 1 : 0;
+}
+
+std::string quoted(const std::string& s, char q) {
+  std::string o(1, q);
+  for (char ch : s) {
+    if (ch == q) o += q;
+    o += ch;
+  }
+  return o + q;
+}
+
+// FillChar with zero: every number, text and flag inside the variable back to its empty value.
+void zeroFill(Value& v) {
+  switch (v.t) {
+    case VT::Int: case VT::Bool: v.i = 0; break;
+    case VT::Real: case VT::Date: v.r = 0; break;
+    case VT::Str: v.s.clear(); break;
+    case VT::Arr:
+      if (ArrayData* a = arrOf(v)) for (Value& x : a->items) zeroFill(x);
+      break;
+    case VT::Rec:
+      if (RecordData* r = recOf(v)) for (Value& x : r->fields) zeroFill(x);
+      break;
+    default: break;
+  }
+}
+
+// d.ddd...E+xx with `sig` significant digits, an exponent of at least `expDigits` digits, and its sign
+// always (the exponent form) or only when negative (the general form, whose trailing zeros go).
+std::string exponentText(double v, int sig, int expDigits, bool general) {
+  Decimal d = decimalOf(v, 18);
+  roundDecimal(d, sig);
+  bool zero = d.digits.find_first_not_of('0') == std::string::npos;
+  int e = zero ? 0 : d.exp10 - 1;
+  std::string m = d.digits.substr(0, 1), frac = d.digits.substr(1, size_t(sig - 1));
+  if (general) frac.erase(frac.find_last_not_of('0') + 1);
+  if (!frac.empty()) m += "." + frac;
+  std::string ex = std::to_string(e < 0 ? -e : e);
+  if (int(ex.size()) < expDigits) ex = std::string(size_t(expDigits) - ex.size(), '0') + ex;
+  return (v < 0 && !zero ? "-" : "") + m + "E" + (e < 0 ? "-" : general ? "" : "+") + ex;
+}
+
+// FloatToStrF: 0 general, 1 exponent, 2 fixed, 3 number, 4 currency.
+std::string floatToStrF(double v, int format, int precision, int digits) {
+  if (!std::isfinite(v)) return notFinite(v);
+  switch (format) {
+    case 0: {
+      Decimal d = decimalOf(v, 18);
+      roundDecimal(d, precision);
+      bool zero = d.digits.find_first_not_of('0') == std::string::npos;
+      if (!zero && (d.exp10 > precision || std::fabs(v) < 0.00001)) return exponentText(v, precision, digits, true);
+      std::string t = fixedText(v, std::max(0, precision - d.exp10));
+      if (t.find('.') != std::string::npos) t.erase(t.find_last_not_of('0') + 1);
+      if (!t.empty() && t.back() == '.') t.pop_back();
+      return t == "-0" ? "0" : t;
+    }
+    case 1: return exponentText(v, precision, std::min(digits, 4), false);
+    case 2: return fixedText(v, digits);
+    case 3: return thousands(fixedText(v, digits));
+    default: return currencyText(v, digits);
+  }
+}
+
+// FormatFloat: up to three sections (positive;negative;zero) of 0 # . , E+ E- and quoted text.
+std::string formatFloat(const std::string& fmt, double v) {
+  if (!std::isfinite(v)) return notFinite(v);
+  std::vector<std::string> sections(1);
+  for (size_t i = 0; i < fmt.size(); ++i) {
+    char ch = fmt[i];
+    if (ch == '"' || ch == '\'') {
+      size_t e = fmt.find(ch, i + 1);
+      if (e == std::string::npos) e = fmt.size() - 1;
+      sections.back() += fmt.substr(i, e - i + 1);
+      i = e;
+    } else if (ch == ';') {
+      sections.emplace_back();
+    } else {
+      sections.back() += ch;
+    }
+  }
+  if (sections[0].empty()) return floatToStr(v);
+  auto render = [](const std::string& pat, double x, bool& isZero) {
+    // the shape of the pattern
+    int intDigits = 0, minInt = 0, minFrac = 0, maxFrac = 0, expDigits = 0;
+    bool point = false, group = false, sci = false, expPlus = false;
+    for (size_t i = 0; i < pat.size(); ++i) {
+      char ch = pat[i];
+      if (ch == '"' || ch == '\'') {
+        size_t e = pat.find(ch, i + 1);
+        i = e == std::string::npos ? pat.size() : e;
+      } else if ((ch == 'E' || ch == 'e') && i + 1 < pat.size() && (pat[i + 1] == '+' || pat[i + 1] == '-') && !sci) {
+        sci = true;
+        expPlus = pat[i + 1] == '+';
+        for (i += 2; i < pat.size() && pat[i] == '0'; ++i) ++expDigits;
+        --i;
+      } else if (ch == '0' || ch == '#') {
+        if (sci) continue;
+        if (point) {
+          ++maxFrac;
+          if (ch == '0') minFrac = maxFrac;
+        } else {
+          ++intDigits;
+          if (ch == '0' || minInt) ++minInt;
+        }
+      } else if (ch == '.') {
+        point = true;
+      } else if (ch == ',') {
+        group = true;
+      }
+    }
+    // the digits
+    std::string ip, fp, ex;
+    int e10 = 0;
+    if (sci) {
+      Decimal d = decimalOf(x, 18);
+      int lead = std::max(1, intDigits);
+      bool zero = d.digits.find_first_not_of('0') == std::string::npos;
+      e10 = zero ? 0 : d.exp10 - lead;
+      x = zero ? 0 : x / std::pow(10.0, e10);
+    }
+    std::string t = fixedText(std::fabs(x), maxFrac);
+    size_t dot = t.find('.');
+    ip = t.substr(0, dot);
+    fp = dot == std::string::npos ? "" : t.substr(dot + 1);
+    while (int(fp.size()) > minFrac && !fp.empty() && fp.back() == '0') fp.pop_back();
+    isZero = (ip + fp).find_first_not_of('0') == std::string::npos;
+    if (ip == "0" && minInt == 0) ip.clear();
+    if (int(ip.size()) < minInt) ip = std::string(size_t(minInt) - ip.size(), '0') + ip;
+    if (group && ip.size() > 3) ip = thousands(ip);
+    if (sci) {
+      ex = std::to_string(e10 < 0 ? -e10 : e10);
+      if (int(ex.size()) < expDigits) ex = std::string(size_t(expDigits) - ex.size(), '0') + ex;
+      ex = std::string("E") + (e10 < 0 ? "-" : expPlus ? "+" : "") + ex;
+    }
+    // the text: literals where they stand, the number where its first placeholder stands
+    std::string out;
+    bool numberDone = false;
+    for (size_t i = 0; i < pat.size(); ++i) {
+      char ch = pat[i];
+      if (ch == '"' || ch == '\'') {
+        size_t e = pat.find(ch, i + 1);
+        if (e == std::string::npos) e = pat.size();
+        out += pat.substr(i + 1, e - i - 1);
+        i = e;
+      } else if (ch == '0' || ch == '#' || ch == '.' || ch == ',' ||
+                 ((ch == 'E' || ch == 'e') && sci && i + 1 < pat.size() && (pat[i + 1] == '+' || pat[i + 1] == '-'))) {
+        if (!numberDone) out += ip + (fp.empty() ? "" : "." + fp) + ex;
+        numberDone = true;
+        if (ch == 'E' || ch == 'e') ++i;
+      } else {
+        out += ch;
+      }
+    }
+    return out;
+  };
+  bool zero = false;
+  bool neg = v < 0;
+  if (neg && sections.size() >= 2 && !sections[1].empty()) {
+    std::string t = render(sections[1], -v, zero);
+    if (!zero || sections.size() < 3 || sections[2].empty()) return t;
+  }
+  std::string t = render(sections[0], std::fabs(v), zero);
+  if (zero && sections.size() >= 3 && !sections[2].empty()) return render(sections[2], 0, zero);
+  return (neg && !(sections.size() >= 2 && !sections[1].empty()) ? "-" : "") + t;
 }
 
 // Leading blanks are allowed, as the dialect's conversion allows them; trailing ones are not.
@@ -171,7 +349,16 @@ bool parseFloatStrict(const std::string& s, double& out) {
 
 }  // namespace
 
-std::string formatText(const std::string& fmt, const std::vector<Value>& args) {
+std::string formatArgs(const std::string& fmt, const Value& args) {
+  static const std::vector<Value> none;
+  ArrayData* a = arrOf(args);
+  if (!a) return formatText(fmt, none);
+  std::vector<bool> narrow;
+  for (uint8_t t : a->vtypes) narrow.push_back(t == kVtInteger);
+  return formatText(fmt, a->items, narrow);
+}
+
+std::string formatText(const std::string& fmt, const std::vector<Value>& args, const std::vector<bool>& widths) {
   std::string out;
   size_t argi = 0;
   for (size_t i = 0; i < fmt.size(); ++i) {
@@ -238,7 +425,9 @@ std::string formatText(const std::string& fmt, const std::vector<Value>& args) {
       }
       case 'u': std::snprintf(buf, sizeof buf, "%llu", (unsigned long long)asInt(a)); piece = buf; break;
       case 'x': {
-        std::snprintf(buf, sizeof buf, "%llX", (unsigned long long)asInt(a));
+        int64_t v = asInt(a);
+        bool narrow = argi - 1 < widths.size() ? widths[argi - 1] : v >= INT32_MIN && v <= INT32_MAX;
+        std::snprintf(buf, sizeof buf, "%llX", narrow ? (unsigned long long)uint32_t(v) : (unsigned long long)v);
         piece = buf;
         if (prec > 0 && int(piece.size()) < prec) piece = std::string(size_t(prec) - piece.size(), '0') + piece;
         break;
@@ -247,7 +436,7 @@ std::string formatText(const std::string& fmt, const std::vector<Value>& args) {
       case 'e': piece = scientificText(asReal(a), prec < 0 ? 15 : prec); break;
       case 'g': piece = floatToStr(asReal(a)); break;
       case 'n': piece = thousands(fixedText(asReal(a), prec < 0 ? 2 : std::min(prec, 30))); break;
-      case 'm': piece = "¥" + thousands(fixedText(asReal(a), prec < 0 ? 2 : std::min(prec, 30))); break;
+      case 'm': piece = currencyText(asReal(a), prec < 0 ? 2 : std::min(prec, 30)); break;
       case 's':
         if (a.t != VT::Str && a.t != VT::Empty && a.t != VT::Null) fault("EConvertError", "Format '" + fmt + "' invalid or incompatible with argument");
         piece = valueToText(a);
@@ -261,97 +450,6 @@ std::string formatText(const std::string& fmt, const std::vector<Value>& args) {
       piece = left ? piece + pad : pad + piece;
     }
     out += piece;
-  }
-  return out;
-}
-
-double nowAsDateTime() {
-  using namespace std::chrono;
-  auto now = system_clock::now();
-  std::time_t t = system_clock::to_time_t(now);
-  std::tm lt{};
-  localtime_r(&t, &lt);
-  double ms = double(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
-  double secs = double(std::mktime(&lt)) + double(lt.tm_gmtoff) + ms / 1000.0;
-  return secs / 86400.0 + 25569.0;
-}
-
-namespace {
-const char* const kShortMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-const char* const kLongMonths[] = {"January", "February", "March", "April", "May", "June", "July", "August",
-                                   "September", "October", "November", "December"};
-const char* const kShortDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-const char* const kLongDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
-
-bool startsWithNoCase(const std::string& s, size_t at, const char* w) {
-  for (size_t k = 0; w[k]; ++k)
-    if (at + k >= s.size() || std::tolower((unsigned char)s[at + k]) != w[k]) return false;
-  return true;
-}
-
-bool isLeap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-int daysInMonth(int64_t y, int64_t m) {
-  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && isLeap(y) ? 29 : days[m - 1];
-}
-}  // namespace
-
-// The dialect's date format: y, m, d, h, n, s, z runs; mmm/mmmm and ddd/dddd names; am/pm and a/p
-// (which turn h into the 12-hour clock); c for the whole date and time; quoted text as it is.
-std::string formatDateTime(const std::string& fmt, double dt) {
-  int y, mo, d, h, mi, s, ms, dow;
-  decodeDateTime(dt, y, mo, d, h, mi, s, ms, dow);
-  bool twelve = false;
-  for (size_t k = 0; k < fmt.size(); ++k)
-    if (startsWithNoCase(fmt, k, "am/pm") || startsWithNoCase(fmt, k, "a/p")) twelve = true;
-  std::string out;
-  char buf[32];
-  bool lastHour = false;
-  for (size_t i = 0; i < fmt.size();) {
-    if (fmt[i] == '"' || fmt[i] == '\'') {
-      char q = fmt[i];
-      size_t e = fmt.find(q, i + 1);
-      if (e == std::string::npos) e = fmt.size();
-      out += fmt.substr(i + 1, e - i - 1);
-      i = e + 1;
-      continue;
-    }
-    if (startsWithNoCase(fmt, i, "am/pm")) {
-      bool upper = std::isupper((unsigned char)fmt[i]);
-      out += h < 12 ? (upper ? "AM" : "am") : (upper ? "PM" : "pm");
-      i += 5;
-      continue;
-    }
-    if (startsWithNoCase(fmt, i, "a/p")) {
-      bool upper = std::isupper((unsigned char)fmt[i]);
-      out += h < 12 ? (upper ? "A" : "a") : (upper ? "P" : "p");
-      i += 3;
-      continue;
-    }
-    char c = char(std::tolower((unsigned char)fmt[i]));
-    size_t n = 1;
-    while (i + n < fmt.size() && std::tolower((unsigned char)fmt[i + n]) == c) ++n;
-    int hour = twelve ? (h % 12 == 0 ? 12 : h % 12) : h;
-    switch (c) {
-      case 'c': out += formatDateTime(dt == std::floor(dt) ? "yyyy-mm-dd" : "yyyy-mm-dd hh:nn:ss", dt); break;
-      case 'y': std::snprintf(buf, sizeof buf, n <= 2 ? "%02d" : "%04d", n <= 2 ? y % 100 : y); out += buf; break;
-      case 'm':
-        if (n >= 3) out += n == 3 ? kShortMonths[mo - 1] : kLongMonths[mo - 1];
-        else { std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", lastHour ? mi : mo); out += buf; }
-        break;
-      case 'd':
-        if (n == 3) out += kShortDays[dow];
-        else if (n >= 4) out += kLongDays[dow];
-        else { std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", d); out += buf; }
-        break;
-      case 'h': std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", hour); out += buf; break;
-      case 'n': std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", mi); out += buf; break;
-      case 's': std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", s); out += buf; break;
-      case 'z': std::snprintf(buf, sizeof buf, n >= 3 ? "%03d" : "%d", ms); out += buf; break;
-      default: out += fmt.substr(i, n); i += n; continue;
-    }
-    lastHour = c == 'h';
-    i += n;
   }
   return out;
 }
@@ -391,9 +489,7 @@ void registerSysUtils(Registry& r) {
     c.returnReal(parseFloatStrict(c.argStr(0), v) ? v : c.argReal(1));
   });
   r.addRoutine(u, "function Format(const Fmt: string; const Args: array of const): string;", [](HostCall& c) {
-    ArrayData* a = arrOf(c.arg(1));
-    static const std::vector<Value> none;
-    c.returnStr(formatText(c.argStr(0), a ? a->items : none));
+    c.returnStr(formatArgs(c.argStr(0), c.arg(1)));
   });
   r.addRoutine(u, "function Trim(const S: string): string;", [](HostCall& c) {
     const std::string& s = c.argStr(0);
@@ -414,21 +510,14 @@ void registerSysUtils(Registry& r) {
     while (e > 0 && blank(s[e - 1])) --e;
     c.returnStr(s.substr(0, e));
   });
-  r.addRoutine(u, "function UpperCase(const S: string): string;", [](HostCall& c) { c.returnStr(upper(c.argStr(0))); });
-  r.addRoutine(u, "function LowerCase(const S: string): string;", [](HostCall& c) { c.returnStr(lowerS(c.argStr(0))); });
-  r.addRoutine(u, "function AnsiUpperCase(const S: string): string;", [](HostCall& c) { c.returnStr(upper(c.argStr(0))); });
-  r.addRoutine(u, "function AnsiLowerCase(const S: string): string;", [](HostCall& c) { c.returnStr(lowerS(c.argStr(0))); });
-  r.addRoutine(u, "function SameText(const S1, S2: string): Boolean;", [](HostCall& c) { c.returnBool(lowerS(c.argStr(0)) == lowerS(c.argStr(1))); });
-  r.addRoutine(u, "function CompareText(const S1, S2: string): Integer;", [](HostCall& c) { c.returnInt(lowerS(c.argStr(0)).compare(lowerS(c.argStr(1)))); });
-  r.addRoutine(u, "function CompareStr(const S1, S2: string): Integer;", [](HostCall& c) { c.returnInt(c.argStr(0).compare(c.argStr(1))); });
-  r.addRoutine(u, "function QuotedStr(const S: string): string;", [](HostCall& c) {
-    std::string o = "'";
-    for (char ch : c.argStr(0)) {
-      if (ch == '\'') o += '\'';
-      o += ch;
-    }
-    c.returnStr(o + "'");
-  });
+  r.addRoutine(u, "function UpperCase(const S: string): string;", [](HostCall& c) { c.returnStr(asciiUpper(c.argStr(0))); });
+  r.addRoutine(u, "function LowerCase(const S: string): string;", [](HostCall& c) { c.returnStr(asciiLower(c.argStr(0))); });
+  r.addRoutine(u, "function AnsiUpperCase(const S: string): string;", [](HostCall& c) { c.returnStr(asciiUpper(c.argStr(0))); });
+  r.addRoutine(u, "function AnsiLowerCase(const S: string): string;", [](HostCall& c) { c.returnStr(asciiLower(c.argStr(0))); });
+  r.addRoutine(u, "function SameText(const S1, S2: string): Boolean;", [](HostCall& c) { c.returnBool(asciiLower(c.argStr(0)) == asciiLower(c.argStr(1))); });
+  r.addRoutine(u, "function CompareText(const S1, S2: string): Integer;", [](HostCall& c) { c.returnInt(compareBytes(asciiUpper(c.argStr(0)), asciiUpper(c.argStr(1)))); });
+  r.addRoutine(u, "function CompareStr(const S1, S2: string): Integer;", [](HostCall& c) { c.returnInt(compareBytes(c.argStr(0), c.argStr(1))); });
+  r.addRoutine(u, "function QuotedStr(const S: string): string;", [](HostCall& c) { c.returnStr(quoted(c.argStr(0), '\'')); });
   r.addEnum(u, "TReplaceFlag", {"rfReplaceAll", "rfIgnoreCase"});
   r.addType(u, "TReplaceFlags = set of TReplaceFlag");
   r.addRoutine(u, "function StringReplace(const S, OldPattern, NewPattern: string; Flags: TReplaceFlags): string;", [](HostCall& c) {
@@ -437,7 +526,7 @@ void registerSysUtils(Registry& r) {
     SetData* f = setOf(c.arg(3));
     bool all = f && f->has(0), icase = f && f->has(1);
     if (oldP.empty()) return c.returnStr(s);
-    std::string hay = icase ? lowerS(s) : s, needle = icase ? lowerS(oldP) : oldP;
+    std::string hay = icase ? asciiLower(s) : s, needle = icase ? asciiLower(oldP) : oldP;
     std::string out;
     size_t pos = 0;
     for (;;) {
@@ -480,38 +569,103 @@ void registerSysUtils(Registry& r) {
     std::string base = d == std::string::npos || (p != std::string::npos && d < p) ? s : s.substr(0, d);
     c.returnStr(base + c.argStr(1));
   });
-  r.addRoutine(u, "function Now: TDateTime;", [](HostCall& c) { c.returnReal(nowAsDateTime()); });
-  r.addRoutine(u, "function Date: TDateTime;", [](HostCall& c) { c.returnReal(std::floor(nowAsDateTime())); });
-  r.addRoutine(u, "function EncodeDate(Year, Month, Day: Word): TDateTime;", [](HostCall& c) {
-    int64_t y = c.argInt(0), m = c.argInt(1), d = c.argInt(2);
-    if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > daysInMonth(y, m)) c.raise("Invalid argument to date encode", "EConvertError");
-    y -= m <= 2;
-    int64_t era = (y >= 0 ? y : y - 399) / 400;
-    int64_t yoe = y - era * 400;
-    int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    c.returnReal(double(era * 146097 + doe - 719468 + 25569));
-  });
-  r.addRoutine(u, "function EncodeTime(Hour, Min, Sec, MSec: Word): TDateTime;", [](HostCall& c) {
-    int64_t h = c.argInt(0), m = c.argInt(1), s = c.argInt(2), ms = c.argInt(3);
-    if (h > 23 || m > 59 || s > 59 || ms > 999) c.raise("Invalid argument to time encode", "EConvertError");
-    c.returnReal(double(((h * 60 + m) * 60 + s) * 1000 + ms) / 86400000.0);
-  });
-  r.addRoutine(u, "function FormatDateTime(const Format: string; DateTime: TDateTime): string;", [](HostCall& c) {
-    c.returnStr(formatDateTime(c.argStr(0), c.argReal(1)));
-  });
-  r.addRoutine(u, "function DateTimeToStr(DateTime: TDateTime): string;", [](HostCall& c) {
-    double v = c.argReal(0);
-    c.returnStr(formatDateTime(v == std::floor(v) ? "yyyy-mm-dd" : "yyyy-mm-dd hh:nn:ss", v));
-  });
-  r.addRoutine(u, "function DateToStr(DateTime: TDateTime): string;", [](HostCall& c) { c.returnStr(formatDateTime("yyyy-mm-dd", c.argReal(0))); });
-  r.addRoutine(u, "function TimeToStr(DateTime: TDateTime): string;", [](HostCall& c) { c.returnStr(formatDateTime("hh:nn:ss", c.argReal(0))); });
   r.addRoutine(u, "procedure Sleep(Milliseconds: Cardinal);", [](HostCall& c) {
     c.sleep(c.argInt(0));
   });
   r.addRoutine(u, "function BoolToStr(B: Boolean; UseBoolStrs: Boolean = False): string;", [](HostCall& c) {
     c.returnStr(c.argBool(1) ? (c.argBool(0) ? "True" : "False") : (c.argBool(0) ? "-1" : "0"));
   });
+
+  // Try forms: the reading of the raising forms, told instead of raised; Value is untouched on failure.
+  auto tryInt = [](HostCall& c, int64_t lo, int64_t hi) {
+    int64_t v;
+    bool ok = parseIntStrict(c.argStr(0), v) && v >= lo && v <= hi;
+    if (ok) c.arg(1).setInt(v);
+    c.returnBool(ok);
+  };
+  r.addRoutine(u, "function TryStrToInt(const S: string; out Value: Integer): Boolean;", [tryInt](HostCall& c) { tryInt(c, INT32_MIN, INT32_MAX); });
+  r.addRoutine(u, "function TryStrToInt64(const S: string; out Value: Int64): Boolean;", [tryInt](HostCall& c) { tryInt(c, INT64_MIN, INT64_MAX); });
+  r.addRoutine(u, "function TryStrToFloat(const S: string; out Value: Double): Boolean;", [](HostCall& c) {
+    double v;
+    bool ok = parseFloatStrict(c.argStr(0), v);
+    if (ok) c.arg(1).setReal(v);
+    c.returnBool(ok);
+  });
+  // True and False in any case, or a number (anything but zero is True).
+  auto strToBool = [](const std::string& s, bool& out) {
+    std::string l = asciiLower(s);
+    double v;
+    if (l == "true") out = true;
+    else if (l == "false") out = false;
+    else if (parseFloatStrict(s, v)) out = v != 0;
+    else return false;
+    return true;
+  };
+  r.addRoutine(u, "function StrToBool(const S: string): Boolean;", [strToBool](HostCall& c) {
+    bool b;
+    if (!strToBool(c.argStr(0), b)) c.raise("'" + c.argStr(0) + "' is not a valid boolean value", "EConvertError");
+    c.returnBool(b);
+  });
+  r.addRoutine(u, "function StrToBoolDef(const S: string; const Default: Boolean): Boolean;", [strToBool](HostCall& c) {
+    bool b;
+    c.returnBool(strToBool(c.argStr(0), b) ? b : c.argBool(1));
+  });
+  r.addEnum(u, "TFloatFormat", {"ffGeneral", "ffExponent", "ffFixed", "ffNumber", "ffCurrency"});
+  r.addRoutine(u, "function FloatToStrF(Value: Double; Format: TFloatFormat; Precision, Digits: Integer): string;", [](HostCall& c) {
+    c.returnStr(floatToStrF(c.argReal(0), int(c.argInt(1)), int(std::clamp<int64_t>(c.argInt(2), 1, 18)), int(std::clamp<int64_t>(c.argInt(3), 0, 18))));
+  });
+  r.addRoutine(u, "function FormatFloat(const Format: string; Value: Double): string;", [](HostCall& c) {
+    c.returnStr(formatFloat(c.argStr(0), c.argReal(1)));
+  });
+  r.addType(u, "TSysCharSet = set of Char");
+  r.addRoutine(u, "function CharInSet(C: Char; const CharSet: TSysCharSet): Boolean;", [](HostCall& c) {
+    SetData* set = setOf(c.arg(1));
+    c.returnBool(set && set->has(c.argInt(0)));
+  });
+  // FillChar fills a string's characters; any other variable it can only clear (with zero).
+  auto fill = [](HostCall& c) {
+    Value& x = c.arg(0);
+    int64_t n = c.argInt(1), v = c.argInt(2) & 0xFF;
+    if (x.t == VT::Str) {
+      for (int64_t k = 0; k < n && size_t(k) < x.s.size(); ++k) x.s[size_t(k)] = char(v);
+      return;
+    }
+    if (n <= 0) return;
+    if (v != 0) c.raise("FillChar can fill only a string with a value other than zero", "EArgumentException");
+    zeroFill(x);
+  };
+  r.addRoutine(u, "procedure FillChar(var X; Count: Integer; Value: Byte); overload;", fill);
+  r.addRoutine(u, "procedure FillChar(var X; Count: Integer; Value: Char); overload;", fill);
+  r.addRoutine(u, "function LastDelimiter(const Delimiters, S: string): Integer;", [](HostCall& c) {
+    size_t p = c.argStr(1).find_last_of(c.argStr(0));
+    c.returnInt(p == std::string::npos || c.argStr(0).empty() ? 0 : int64_t(p + 1));
+  });
+  r.addRoutine(u, "function AnsiQuotedStr(const S: string; Quote: Char): string;", [](HostCall& c) { c.returnStr(quoted(c.argStr(0), char(c.argInt(1)))); });
+  // The text between the quotes with doubled quotes made single; S itself when it is not quoted.
+  r.addRoutine(u, "function AnsiDequotedStr(const S: string; AQuote: Char): string;", [](HostCall& c) {
+    const std::string& s = c.argStr(0);
+    char q = char(c.argInt(1));
+    if (s.empty() || s[0] != q) return c.returnStr(s);
+    std::string out;
+    size_t i = 1;
+    for (; i < s.size(); ++i) {
+      if (s[i] == q) {
+        if (i + 1 < s.size() && s[i + 1] == q) {
+          out += q;
+          ++i;
+          continue;
+        }
+        break;
+      }
+      out += s[i];
+    }
+    bool atEnd = i + 1 >= s.size();
+    c.returnStr((out.empty() || atEnd) && s.back() != q ? s : out);
+  });
+  r.addRoutine(u, "function AnsiCompareText(const S1, S2: string): Integer;", [](HostCall& c) { c.returnInt(collate(c.argStr(0), c.argStr(1), false)); });
+  r.addRoutine(u, "function AnsiCompareStr(const S1, S2: string): Integer;", [](HostCall& c) { c.returnInt(collate(c.argStr(0), c.argStr(1), true)); });
+  r.addRoutine(u, "function AnsiSameText(const S1, S2: string): Boolean;", [](HostCall& c) { c.returnBool(asciiLower(c.argStr(0)) == asciiLower(c.argStr(1))); });
+  r.addRoutine(u, "function AnsiSameStr(const S1, S2: string): Boolean;", [](HostCall& c) { c.returnBool(c.argStr(0) == c.argStr(1)); });
 }
 
 }  // namespace orv::script

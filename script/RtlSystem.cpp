@@ -44,7 +44,6 @@ void registerSystem(Registry& r) {
   r.addRoutine(u, "function Odd(X: Int64): Boolean;", [](HostCall& c) { c.returnBool(c.argInt(0) & 1); });
   r.addRoutine(u, "function Sqr(X: Int64): Int64; overload;", [](HostCall& c) { c.returnInt(int64_t(uint64_t(c.argInt(0)) * uint64_t(c.argInt(0)))); });
   r.addRoutine(u, "function Sqr(X: Double): Double; overload;", [](HostCall& c) { c.returnReal(c.argReal(0) * c.argReal(0)); });
-  r.addRoutine(u, "function Sqrt(X: Double): Double;", [](HostCall& c) { c.returnReal(std::sqrt(c.argReal(0))); });
   r.addRoutine(u, "function Int(X: Double): Double;", [](HostCall& c) { c.returnReal(std::trunc(c.argReal(0))); });
   r.addRoutine(u, "function Frac(X: Double): Double;", [](HostCall& c) { double x = c.argReal(0); c.returnReal(x - std::trunc(x)); });
   r.addRoutine(u, "function Random(Range: Integer): Integer; overload;", [](HostCall& c) {
@@ -59,12 +58,13 @@ void registerSystem(Registry& r) {
     if (n > 0) checkSize(uint64_t(n));
     c.returnStr(n > 0 ? std::string(size_t(n), char(c.argInt(0))) : std::string());
   });
-  const std::string m = "Math";
-  r.addRoutine(m, "function Max(A, B: Int64): Int64; overload;", [](HostCall& c) { c.returnInt(std::max(c.argInt(0), c.argInt(1))); });
-  r.addRoutine(m, "function Max(A, B: Double): Double; overload;", [](HostCall& c) { c.returnReal(std::max(c.argReal(0), c.argReal(1))); });
-  r.addRoutine(m, "function Min(A, B: Int64): Int64; overload;", [](HostCall& c) { c.returnInt(std::min(c.argInt(0), c.argInt(1))); });
-  r.addRoutine(m, "function Min(A, B: Double): Double; overload;", [](HostCall& c) { c.returnReal(std::min(c.argReal(0), c.argReal(1))); });
-  r.addRoutine(m, "function Power(Base, Exponent: Double): Double;", [](HostCall& c) { c.returnReal(std::pow(c.argReal(0), c.argReal(1))); });
+  const std::pair<const char*, int> vtypes[] = {
+      {"vtInteger", kVtInteger}, {"vtBoolean", kVtBoolean}, {"vtChar", kVtChar}, {"vtExtended", kVtExtended},
+      {"vtString", kVtString}, {"vtPointer", kVtPointer}, {"vtPChar", kVtPChar}, {"vtObject", kVtObject},
+      {"vtClass", kVtClass}, {"vtWideChar", kVtWideChar}, {"vtPWideChar", kVtPWideChar}, {"vtAnsiString", kVtAnsiString},
+      {"vtCurrency", kVtCurrency}, {"vtVariant", kVtVariant}, {"vtInterface", kVtInterface}, {"vtWideString", kVtWideString},
+      {"vtInt64", kVtInt64}, {"vtUnicodeString", kVtUnicodeString}};
+  for (auto& [n, v] : vtypes) r.addConst(u, n, "Integer", Value::ofInt(v));
   // Pointer-sized names the program's aliases refer to with a unit prefix.
   r.addAlias("Types", "DWORD:Cardinal");
   r.addAlias("Types", "PByte:Pointer");

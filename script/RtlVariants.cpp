@@ -5,6 +5,54 @@ namespace orv::script {
 
 void registerVariants(Registry& r) {
   const std::string u = "Variants";
+  const std::pair<const char*, int> types[] = {
+      {"varEmpty", 0}, {"varNull", 1}, {"varSmallint", 2}, {"varInteger", 3}, {"varSingle", 4}, {"varDouble", 5},
+      {"varCurrency", 6}, {"varDate", 7}, {"varOleStr", 8}, {"varBoolean", 11}, {"varVariant", 12}, {"varShortInt", 16},
+      {"varByte", 17}, {"varWord", 18}, {"varLongWord", 19}, {"varInt64", 20}, {"varString", 256}, {"varUString", 258},
+      {"varArray", 0x2000}};
+  for (auto& [n, v] : types) r.addConst(u, n, "Integer", Value::ofInt(v));
+  r.addRoutine(u, "function VarIsStr(const V: Variant): Boolean;", [](HostCall& c) { c.returnBool(c.arg(0).t == VT::Str); });
+  r.addRoutine(u, "function VarIsOrdinal(const V: Variant): Boolean;", [](HostCall& c) { c.returnBool(c.arg(0).t == VT::Int || c.arg(0).t == VT::Bool); });
+  r.addRoutine(u, "function VarIsFloat(const V: Variant): Boolean;", [](HostCall& c) { c.returnBool(c.arg(0).t == VT::Real); });
+  r.addRoutine(u, "function VarIsArray(const A: Variant): Boolean;", [](HostCall& c) { c.returnBool(c.arg(0).t == VT::Arr); });
+  r.addRoutine(u, "function VarArrayOf(const Values: array of Variant): Variant;", [](HostCall& c) {
+    auto a = std::make_shared<ArrayData>();
+    if (ArrayData* src = arrOf(c.arg(0))) a->items = src->items;
+    c.result().clear();
+    c.result().t = VT::Arr;
+    c.result().h = std::move(a);
+  });
+  // One dimension; its elements start as the empty value of their type.
+  r.addRoutine(u, "function VarArrayCreate(const Bounds: array of Integer; AVarType: Integer): Variant;", [](HostCall& c) {
+    ArrayData* b = arrOf(c.arg(0));
+    if (!b || b->items.size() != 2) c.raise("Only one-dimensional variant arrays are supported: give two bounds", "EVariantError");
+    int64_t lo = b->items[0].i, hi = b->items[1].i;
+    if (hi < lo - 1) c.raise("Variant or safe array index out of bounds", "EVariantBadIndexError");
+    checkSize(uint64_t(hi - lo + 1), sizeof(Value));
+    auto a = std::make_shared<ArrayData>();
+    a->low = lo;
+    Value zero;
+    switch (c.argInt(1)) {
+      case 2: case 3: case 16: case 17: case 18: case 19: case 20: zero.setInt(0); break;
+      case 4: case 5: case 6: zero.setReal(0); break;
+      case 7: zero = Value::ofDate(0); break;
+      case 8: case 256: case 258: zero.setStr(""); break;
+      case 11: zero.setBool(false); break;
+      default: break;
+    }
+    a->items.assign(size_t(hi - lo + 1), zero);
+    c.result().clear();
+    c.result().t = VT::Arr;
+    c.result().h = std::move(a);
+  });
+  auto bound = [](HostCall& c, bool high) {
+    ArrayData* a = arrOf(c.arg(0));
+    if (!a) c.raise("Invalid argument", "EVariantInvalidArgError");
+    if (c.argInt(1) != 1) c.raise("Variant or safe array index out of bounds", "EVariantBadIndexError");
+    c.returnInt(high ? a->low + int64_t(a->items.size()) - 1 : a->low);
+  };
+  r.addRoutine(u, "function VarArrayLowBound(const A: Variant; Dim: Integer): Integer;", [bound](HostCall& c) { bound(c, false); });
+  r.addRoutine(u, "function VarArrayHighBound(const A: Variant; Dim: Integer): Integer;", [bound](HostCall& c) { bound(c, true); });
   r.addRoutine(u, "function Null: Variant;", [](HostCall& c) { c.result() = Value::null(); });
   r.addRoutine(u, "function Unassigned: Variant;", [](HostCall& c) { c.result() = Value{}; });
   r.addRoutine(u, "function VarIsNull(const V: Variant): Boolean;", [](HostCall& c) { c.returnBool(c.arg(0).t == VT::Null); });
@@ -23,56 +71,9 @@ void registerVariants(Registry& r) {
       case VT::Date: return c.returnInt(7);
       case VT::Str: return c.returnInt(256);
       case VT::Bool: return c.returnInt(11);
+      case VT::Arr: return c.returnInt(0x200C);
       default: return c.returnInt(9);
     }
-  });
-}
-
-void registerStrUtils(Registry& r) {
-  const std::string u = "StrUtils";
-  r.addRoutine(u, "function LeftStr(const AText: string; const ACount: Integer): string;", [](HostCall& c) {
-    int64_t n = c.argInt(1);
-    c.returnStr(n <= 0 ? std::string() : c.argStr(0).substr(0, size_t(n)));
-  });
-  r.addRoutine(u, "function RightStr(const AText: string; const ACount: Integer): string;", [](HostCall& c) {
-    const std::string& s = c.argStr(0);
-    int64_t n = c.argInt(1);
-    if (n <= 0) return c.returnStr("");
-    c.returnStr(size_t(n) >= s.size() ? s : s.substr(s.size() - size_t(n)));
-  });
-  r.addRoutine(u, "function MidStr(const AText: string; const AStart, ACount: Integer): string;", [](HostCall& c) {
-    const std::string& s = c.argStr(0);
-    int64_t i = c.argInt(1), n = c.argInt(2);
-    if (i < 1) i = 1;
-    if (n <= 0 || size_t(i) > s.size()) return c.returnStr("");
-    c.returnStr(s.substr(size_t(i - 1), size_t(n)));
-  });
-  r.addRoutine(u, "function ReplaceStr(const AText, AFromText, AToText: string): string;", [](HostCall& c) {
-    const std::string &s = c.argStr(0), &from = c.argStr(1), &to = c.argStr(2);
-    if (from.empty()) return c.returnStr(s);
-    std::string out;
-    size_t pos = 0;
-    for (size_t p; (p = s.find(from, pos)) != std::string::npos; pos = p + from.size()) out += s.substr(pos, p - pos) + to;
-    c.returnStr(out + s.substr(pos));
-  });
-  r.addRoutine(u, "function DupeString(const AText: string; ACount: Integer): string;", [](HostCall& c) {
-    std::string out;
-    int64_t n = c.argInt(1);
-    if (n > 0) checkSize(uint64_t(n), c.argStr(0).size());
-    for (int64_t k = 0; k < n; ++k) out += c.argStr(0);
-    c.returnStr(out);
-  });
-  r.addRoutine(u, "function PosEx(const SubStr, S: string; Offset: Integer = 1): Integer;", [](HostCall& c) {
-    const std::string &sub = c.argStr(0), &s = c.argStr(1);
-    int64_t off = c.argInt(2);
-    if (sub.empty() || s.empty() || off < 1 || size_t(off) > s.size()) return c.returnInt(0);
-    size_t p = s.find(sub, size_t(off - 1));
-    c.returnInt(p == std::string::npos ? 0 : int64_t(p + 1));
-  });
-  r.addRoutine(u, "function ReverseString(const AText: string): string;", [](HostCall& c) {
-    std::string s = c.argStr(0);
-    std::reverse(s.begin(), s.end());
-    c.returnStr(s);
   });
 }
 

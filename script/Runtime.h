@@ -7,6 +7,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #include "script/StopFlag.h"
 #include "script/Types.h"
 
@@ -40,11 +44,16 @@ struct ScriptKill {};
 
 class Runtime {
  public:
+  // The value stack holds up to `stackSlots` values; its memory is reserved, and its slots are made
+  // as calls first reach them.
   Runtime(const StopFlag* stop, size_t stackSlots, int maxDepth, int64_t stopGraceMs = 2000);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
 
   Value* push(int n) {
-    if (top_ + size_t(n) > stack_.size() || depth_ >= maxDepth_) stackOverflow();
-    Value* base = stack_.data() + top_;
+    if (top_ + size_t(n) > built_ || depth_ >= maxDepth_) grow(size_t(n));
+    Value* base = stack_ + top_;
     top_ += size_t(n);
     return base;
   }
@@ -71,12 +80,15 @@ class Runtime {
     }
   }
   void leave() { --depth_; }
+  int depth() const { return depth_; }
   void poll() {
     if (stop_ && stop_->pending()) pollPending();
   }
   // Waits `ms` milliseconds, or less when the run is stopped.
   void sleep(int64_t ms);
-  [[noreturn]] void stackOverflow();
+  // Throws EStackOverflow; not declared noreturn, so that the stack below is cleared before the throw
+  // (forgetUnwoundFrames) and not by the sanitizer's own call at this place.
+  void stackOverflow();
   void pollPending();
   void stopRequested();
 
@@ -96,7 +108,10 @@ class Runtime {
   const StopFlag* stop_;
   int64_t stopGraceMs_;
   std::chrono::steady_clock::time_point stopSeen_{};
-  std::vector<Value> stack_;
+  void grow(size_t n);
+  Value* stack_ = nullptr;
+  size_t capacity_ = 0;  // slots reserved
+  size_t built_ = 0;     // slots made
   size_t top_ = 0;
   int depth_ = 0;
   int maxDepth_;
@@ -104,5 +119,17 @@ class Runtime {
 };
 
 [[noreturn]] inline void fault(const std::string& cls, const std::string& msg) { throw ScriptFault{cls, msg}; }
+
+// Called where an exception goes on through the interpreter. AddressSanitizer leaves the frames an
+// exception unwound poisoned when the stack is deeper than 64 MB (a deep script recursion on the
+// run's large stack), and its own code, run at the next frame the exception leaves, would trip over
+// them: the stretch around this frame is cleared (detection there is lost, nothing else). Nothing in
+// other builds.
+inline void forgetUnwoundFrames() {
+#if defined(__SANITIZE_ADDRESS__)
+  auto* here = static_cast<char*>(__builtin_frame_address(0));
+  __asan_unpoison_memory_region(here - (1 << 13), 1 << 14);
+#endif
+}
 
 }  // namespace orv::script

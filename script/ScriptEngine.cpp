@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "script/Binder.h"
+#include "script/LargeStack.h"
 #include "script/Rtl.h"
 #include "script/TextFile.h"
 
@@ -236,21 +237,16 @@ Value ScriptEngine::wrapAs(const std::string& className, std::weak_ptr<void> obj
 
 Value ScriptEngine::callProc(const Value& proc, std::vector<Value>& args) {
   if (!running_) throw std::logic_error("No script is running");
-  ProcData* d = procOf(proc);
-  if (d && d->fn->params.size() != args.size()) throw std::logic_error("Wrong number of arguments for '" + d->fn->name + "'");
-  std::vector<Arg> bound(args.size());
-  for (size_t k = 0; k < args.size(); ++k) {
-    auto slot = std::make_unique<HostSlotE>();
-    slot->p = &args[k];
-    bound[k].byRef = d && d->fn->params[k].byRef();
-    bound[k].e = std::move(slot);
-  }
-  Value out;
-  callProcValue(*running_, proc, bound, out);
-  return out;
+  return callProcWith(*running_, proc, args);
 }
 
 RunResult ScriptEngine::run() {
+  RunResult res;
+  runOnLargeStack(kRunStackBytes, [this, &res] { res = runHere(); });
+  return res;
+}
+
+RunResult ScriptEngine::runHere() {
   RunResult res;
   if (!program_) {
     res.message = "The script has not been compiled";
@@ -258,7 +254,7 @@ RunResult ScriptEngine::run() {
   }
   Program& p = *program_;
   stop_.clear();
-  Runtime rt(&stop_, 1 << 16, maxDepth_, stopGraceMs_);
+  Runtime rt(&stop_, kRunStackSlots, maxDepth_, stopGraceMs_);
   rt.classesByName = &p.classesByName;
   rt.onCreate = onCreateObject;
   rt.globals.resize(p.globalTypes.size());

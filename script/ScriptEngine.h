@@ -15,6 +15,9 @@ namespace orv::script {
 struct Program;
 class Runtime;
 
+constexpr int kMaxCallDepth = 200000;
+constexpr size_t kRunStackSlots = size_t(1) << 23;
+
 struct RunResult {
   enum Status { Ok, Failed, Stopped, NotCompiled } status = NotCompiled;
   std::string message;         // "Runtime error ..." / "Exception ..." text, empty when Ok
@@ -106,12 +109,15 @@ class ScriptEngine {
   std::string scriptFolder_;
   std::string currentModule_;
   StopFlag stop_;
-  int maxDepth_ = 2000;
+  // Script calls may nest this deep (each call's frame in the value stack of kRunStackSlots values,
+  // its C++ calls on the run's large native stack); deeper is EStackOverflow.
+  int maxDepth_ = kMaxCallDepth;
   int64_t stopGraceMs_ = 2000;
   Runtime* running_ = nullptr;
   std::vector<std::string> files_;  // file table of the last compile, for run-time error places
   std::string programWhere(const Loc& l) const;
   Value wrapAs(const std::string& className, std::weak_ptr<void> obj, ComponentHost* component);
+  RunResult runHere();
 };
 
 }  // namespace orv::script

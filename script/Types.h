@@ -51,6 +51,7 @@ struct Type {
   bool isDate = false;                   // TDateTime
   const Type* elem = nullptr;            // set base, array element
   const Type* ordBase = nullptr;         // enum type of an enum subrange
+  const Type* index = nullptr;           // static arrays: the index type
   std::vector<std::string> enumNames;
   std::vector<int64_t> enumValues;       // ordinal of each name (explicit values may leave gaps)
   std::vector<FieldInfo> fields;         // records

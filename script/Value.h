@@ -63,9 +63,17 @@ struct ObjectData {
   ~ObjectData() { releaseLater(fields); }
 };
 
+// The VType of an `array of const` entry, numbered as the dialect numbers them.
+enum VarRecType : uint8_t {
+  kVtInteger = 0, kVtBoolean = 1, kVtChar = 2, kVtExtended = 3, kVtString = 4, kVtPointer = 5, kVtPChar = 6,
+  kVtObject = 7, kVtClass = 8, kVtWideChar = 9, kVtPWideChar = 10, kVtAnsiString = 11, kVtCurrency = 12,
+  kVtVariant = 13, kVtInterface = 14, kVtWideString = 15, kVtInt64 = 16, kVtUnicodeString = 17,
+};
+
 struct ArrayData {
   std::vector<Value> items;
   int64_t low = 0;
+  std::vector<uint8_t> vtypes;  // `array of const`: the VarRecType of each item
   ArrayData() = default;
   ArrayData(const ArrayData&) = default;
   ~ArrayData() { releaseLater(items); }

@@ -58,7 +58,8 @@ begin
   print(Ord(Low(TE))); print(Ord(High(TE)));
   e := ec; print(e = ec); print(Ord(Succ(eb)));
 end.)", "1\n5\n6\n2\n1\n6\nTrue\n6"},
-    // %e shows 15 digits and a three-digit exponent (the other compiler shows 17 digits).
+    // %e shows 15 digits and a three-digit exponent (the other compiler shows 17 digits); %.2f rounds the
+    // stored 1.00499999... of 1.005 (the other compiler gives 1.01).
     {"FormatNumbers", R"(
 begin
   print(Format('%.0f|%.0f|%.0f|%.2f|%.1f|%.2f', [2.5, 3.5, -2.5, 0.125, 0.05, 1.005]));
@@ -71,7 +72,7 @@ begin
   except
     on E: EConvertError do print(E.ClassName);
   end;
-end.)", "3|4|-3|0.13|0.1|1.01\n   42|7   |3.14|\n1.50000000000000E+100|1.23E+003|1.00000000000000E+000|-1.23450000000000E-004\n"
+end.)", "3|4|-3|0.13|0.1|1.00\n   42|7   |3.14|\n1.50000000000000E+100|1.23E+003|1.00000000000000E+000|-1.23450000000000E-004\n"
         "1,234,567.89|3|FF|00FF|     042\n0.00|0\nEConvertError"},
     // StrToInt reads an Integer: too large a value is an error (the other compiler wraps it).
     {"IntegerConversions", R"(
@@ -386,6 +387,313 @@ begin
   print(r.Left + r.Top);
   print(r.Right);
 end.)", "set 0\nset 1\n12\n0"},
+    // TryStrToInt reads an Integer, so a larger value is False (the other compiler wraps it), and
+    // StrToBool's message is the dialect's (the other compiler says '"yes" is not a valid boolean.').
+    {"SysUtilsConversions", R"(
+var i: Integer; j: Int64; d: Double;
+begin
+  i := 7; j := 7; d := 7;
+  print(TryStrToInt(' 42', i)); print(i);
+  print(TryStrToInt('42 ', i)); print(TryStrToInt('2147483648', i));
+  print(TryStrToInt64('2147483648', j)); print(j);
+  print(TryStrToFloat('2.5e3', d)); print(d); print(TryStrToFloat('2,5', d));
+  print(StrToBool('TRUE')); print(StrToBool('0')); print(StrToBool('-5')); print(StrToBoolDef('maybe', True));
+  try
+    StrToBool('yes');
+  except
+    on E: EConvertError do print(E.Message);
+  end;
+  print(BoolToStr(True) + ' ' + BoolToStr(False, True));
+  print(CharInSet('b', ['a'..'c']) and not CharInSet('z', ['a'..'c']));
+  print(LastDelimiter('.\', 'c:\a.b\c.txt')); print(LastDelimiter('/', 'abc'));
+  print(QuotedStr('it''s') + ' ' + AnsiQuotedStr('say "hi"', '"'));
+  print(AnsiDequotedStr('''ab''''c''', '''') + '|' + AnsiDequotedStr('abc', '''') + '|' + AnsiDequotedStr('''abc'' d', '''') + '|' + AnsiDequotedStr('''''', ''''));
+  print(SameText('Abc', 'aBC')); print(AnsiSameText('Abc', 'aBC')); print(AnsiSameStr('Abc', 'aBC'));
+  print(CompareText('abc', 'ABD')); print(CompareText('ab', 'A')); print(CompareText('_', 'a')); print(CompareStr('a', 'B'));
+  print(AnsiCompareText('abc', 'ABD')); print(AnsiCompareText('B', 'a')); print(AnsiCompareStr('Abc', 'Abc'));
+  try
+    raise EArgumentException.Create('bad argument');
+  except
+    on E: Exception do print(E.ClassName + ': ' + E.Message);
+  end;
+end.)",
+        "True\n42\nFalse\nFalse\nTrue\n2147483648\nTrue\n2500\nFalse\nTrue\nFalse\nTrue\nTrue\n"
+        "'yes' is not a valid boolean value\n-1 False\nTrue\n9\n0\n'it''s' \"say \"\"hi\"\"\"\n"
+        "ab'c|abc|abc|\nTrue\nTrue\nFalse\n-1\n1\n30\n31\n-1\n1\n0\n"
+        "EArgumentException: bad argument"},
+    // Texts round the stored double, read to 18 digits as the dialect's extended precision reads it (1.005
+    // is 1.00499999...; the other compiler rounds a 15-digit text), and the general format's exponent has
+    // at least Digits digits (the other compiler ignores Digits there).
+    {"FloatTexts", R"(
+begin
+  print(FormatFloat('#,##0.00', 1234567.891) + '|' + FormatFloat('0.###', 2.5) + '|' + FormatFloat('0.###', 2) + '|' + FormatFloat('000', 7));
+  print(FormatFloat('#.##', 0) + '|' + FormatFloat('0.00;(0.00);zero', -3.14159) + '|' + FormatFloat('0.00;(0.00);zero', 0) + '|' + FormatFloat('0.00E+00', 12345));
+  print(FormatFloat('"x"0', 5) + '|' + FormatFloat('', 1.5) + '|' + FormatFloat('0', 2.5) + '|' + FormatFloat('#,##0', -1234) + '|' + FormatFloat('0.0', -0.04));
+  print(FormatFloat('0.00', 1.005) + '|' + FormatFloat('0.0E-0', 0.00012));
+  print(FloatToStrF(1234.5678, ffGeneral, 6, 2) + '|' + FloatToStrF(1234.5678, ffFixed, 6, 2) + '|' + FloatToStrF(1234.5678, ffNumber, 8, 1));
+  print(FloatToStrF(1234.5678, ffExponent, 4, 2) + '|' + FloatToStrF(0.000012345, ffGeneral, 4, 0) + '|' + FloatToStrF(-0.5, ffExponent, 3, 0));
+  print(FloatToStrF(1e20, ffGeneral, 15, 0) + '|' + FloatToStrF(1234567, ffGeneral, 4, 2) + '|' + FloatToStrF(1234.5, ffCurrency, 15, 2));
+  print(Format('%.2f|%.2f|%.1f', [1.005, 2.675, 0.05]));
+  print(Format('%x|%x|%x|%.4x', [-1, Int64(-1), 255, 10]));
+end.)",
+        "1,234,567.89|2.5|2|007\n|(3.14)|zero|1.23E+04\nx5|1.5|3|-1,234|-0.0\n1.00|1.2E-4\n"
+        "1234.57|1234.57|1,234.6\n1.235E+03|0.00001234|-5.00E-1\n1E20|1.235E06|¥1,234.50\n"
+        "1.00|2.67|0.1\nFFFFFFFF|FFFFFFFFFFFFFFFF|FF|000A"},
+    // The other compiler was given the engine's fixed formats: short date yyyy/mm/dd with '-' for '/',
+    // long date "dddd, mmmm d, yyyy", times hh:nn and hh:nn:ss.
+    {"DateRoutines", R"(
+var d, t: TDateTime; y, m, dd, h, n, s, ms: Word;
+begin
+  d := EncodeDate(2024, 1, 31) + EncodeTime(13, 45, 30, 250);
+  DecodeDate(d, y, m, dd); print(IntToStr(y) + ' ' + IntToStr(m) + ' ' + IntToStr(dd));
+  DecodeTime(d, h, n, s, ms); print(IntToStr(h) + ' ' + IntToStr(n) + ' ' + IntToStr(s) + ' ' + IntToStr(ms));
+  print(DayOfWeek(d));
+  print(FormatDateTime('yyyy/mm/dd hh:nn:ss.zzz', IncMonth(d)));
+  print(FormatDateTime('yyyy/mm/dd', IncMonth(d, -2)) + ' ' + FormatDateTime('yyyy/mm/dd', IncMonth(EncodeDate(2023, 3, 31), 11)));
+  print(IsLeapYear(2024)); print(IsLeapYear(1900)); print(IsLeapYear(2000));
+  print(TryEncodeDate(2023, 2, 29, t)); print(TryEncodeDate(2024, 2, 29, t)); print(FormatDateTime('ddddd', t));
+  print(TryEncodeTime(24, 0, 0, 0, t)); print(TryEncodeTime(23, 59, 59, 999, t)); print(FormatDateTime('tt', t));
+  print(MonthDays[False][2]); print(MonthDays[IsLeapYear(2024)][2]);
+  print(FormatDateTime('c|ddddd|dddddd|t|tt', d));
+  print(FormatDateTime('yy/m/d h:n', d));
+  print(Date = Trunc(Now)); print((Time >= 0) and (Time < 1));
+end.)",
+        "2024 1 31\n13 45 30 250\n4\n2024-02-29 13:45:30.250\n2023-11-30 2024-02-29\nTrue\nFalse\n"
+        "True\nFalse\nTrue\n2024-02-29\nFalse\nTrue\n23:59:59\n28\n29\n"
+        "2024-01-31 13:45:30|2024-01-31|Wednesday, January 31, 2024|13:45|13:45:30\n24-1-31 13:45\n"
+        "True\nTrue"},
+    {"StrUtilsRoutines", R"(
+begin
+  print(ReplaceText('Hello hello', 'HELLO', 'x') + '|' + ReplaceStr('aAa', 'a', 'b') + '|' + AnsiReplaceStr('aAa', 'A', 'c') + '|' + AnsiReplaceText('aAa', 'a', '') + '|');
+  print(ContainsStr('abc', 'bc')); print(ContainsText('ABC', 'b')); print(AnsiContainsStr('abc', 'B')); print(AnsiContainsText('abc', 'B'));
+  print(StartsStr('ab', 'abc')); print(StartsText('AB', 'abc')); print(AnsiStartsStr('abc', 'ab')); print(AnsiStartsText('', 'x'));
+  print(EndsStr('bc', 'abc')); print(EndsText('BC', 'abc')); print(AnsiEndsStr('BC', 'abc')); print(AnsiEndsText('BC', 'abc'));
+  print(IfThen(True, 'yes', 'no') + '|' + IfThen(False, 'yes') + '|' + IntToStr(IfThen(False, 3, 4)) + '|' + FloatToStr(IfThen(True, 1.5, 2.5)));
+  print(LeftStr('abc', 5) + '|' + RightStr('abc', 2) + '|' + MidStr('abcdef', 0, 2) + '|' + MidStr('abcdef', 2, 100));
+  print(ReverseString('abc') + '|' + DupeString('ab', 3) + '|' + DupeString('x', 0) + '|');
+end.)",
+        "x x|bAb|aca||\nTrue\nTrue\nFalse\nTrue\nTrue\nTrue\nFalse\nTrue\nTrue\nTrue\nFalse\nTrue\n"
+        "yes||4|1.5\nabc|bc|ab|bcdef\ncba|ababab||"},
+    // SameValue and IsZero without an epsilon allow 1E-12, the dialect's DoubleResolution (the other
+    // compiler allows 1E-15).
+    {"MathRoutines", R"(
+procedure Try1(const what: string; x: Double);
+begin
+  try
+    if what = 'ln' then print(Ln(x))
+    else if what = 'sqrt' then print(Sqrt(x))
+    else if what = 'div' then print(x / x)
+    else if what = 'exp' then print(Exp(x))
+    else print(Power(x, -1));
+  except
+    on E: EMathError do print(E.ClassName + ': ' + E.Message);
+  end;
+end;
+var x: Double;
+begin
+  print(Pi); print(Exp(1)); print(Ln(Exp(2))); print(Sqrt(2)); print(Power(2, 10)); print(Power(2, 0.5)); print(IntPower(2, -2));
+  print(Floor(-2.5)); print(Ceil(2.1)); print(Floor(3)); print(Ceil(-0.5));
+  x := 1.235; print(RoundTo(x, -2)); print(RoundTo(1234, 2)); print(RoundTo(2.5, 0)); print(SimpleRoundTo(x)); print(SimpleRoundTo(-x, -2)); print(SimpleRoundTo(2.5, 0));
+  print(Log10(1000)); print(Log2(8)); print(Sign(-3)); print(Sign(0.0)); print(Sign(2.5));
+  print(SameValue(1.0, 1.1)); print(SameValue(1.0, 1.0 + 1e-13)); print(SameValue(1.0, 1.05, 0.1)); print(IsZero(1e-13)); print(IsZero(0.1, 0.2));
+  print(Max(3, 7)); print(Min(3, 7)); print(Max(3, 4.5)); print(MaxIntValue([3, 9, 2])); print(MinIntValue([3, 9, 2]));
+  Try1('ln', 0); Try1('ln', -1); Try1('sqrt', -1); Try1('div', 0); Try1('exp', 1000); Try1('pow', 0);
+end.)",
+        "3.14159265358979\n2.71828182845905\n2\n1.4142135623731\n1024\n1.4142135623731\n0.25\n-3\n"
+        "3\n3\n0\n1.24\n1200\n2\n1.24\n-1.24\n3\n3\n3\n-1\n0\n1\nFalse\nTrue\nTrue\nTrue\nTrue\n7\n"
+        "3\n4.5\n9\n2\nEZeroDivide: Floating point division by zero\n"
+        "EInvalidOp: Invalid floating point operation\n"
+        "EInvalidOp: Invalid floating point operation\n"
+        "EInvalidOp: Invalid floating point operation\nEOverflow: Floating point overflow\n"
+        "EZeroDivide: Floating point division by zero"},
+    // Constant expressions are folded in 64 bits; bounds of Char- and Boolean-indexed arrays print as
+    // characters and Booleans; 0/0 of reals is an invalid operation.
+    {"ConstantsAndBounds", R"(
+const Big = 1000000 * 1000000; Small = 1000 * 1000; Neg = -2147483647 - 10;
+var counts: array['a'..'e'] of Integer; flags: array[Boolean] of string; x: Int64; a, b: Double;
+begin
+  print(Big); print(Small); print(Neg); print(1000000 * 1000000 div 7);
+  x := 3000000000 + 3000000000; print(x);
+  print(Low(counts)); print(High(counts)); print(Low(flags)); print(High(flags)); print(High(Boolean)); print(Low(Char) = #0);
+  a := 0; b := 0;
+  try
+    print(a / b);
+  except
+    on E: EInvalidOp do print(E.ClassName + ': ' + E.Message);
+  end;
+  try
+    print(1 / b);
+  except
+    on E: EZeroDivide do print(E.ClassName + ': ' + E.Message);
+  end;
+end.)",
+        "1000000000000\n1000000\n-2147483657\n142857142857\n6000000000\na\ne\nFalse\nTrue\nTrue\n"
+        "True\nEInvalidOp: Invalid floating point operation\n"
+        "EZeroDivide: Floating point division by zero"},
+    // Open arrays count from 0 inside the routine whatever array was passed, var ones included.
+    {"OpenArrays", R"(
+type TIntArr = array of Integer;
+var d: TIntArr; s: array[5..9] of Integer; i: Integer;
+procedure Fill(var a: array of Integer; base: Integer);
+var k: Integer;
+begin
+  for k := 0 to High(a) do a[k] := base + k;
+end;
+function Sum(const a: array of Integer): Integer;
+var k: Integer;
+begin
+  Result := 0;
+  for k := Low(a) to High(a) do Result := Result + a[k];
+end;
+procedure Bounds(a: array of Integer);
+begin
+  print(IntToStr(Low(a)) + '..' + IntToStr(High(a)) + ' ' + IntToStr(Length(a)) + ' ' + IntToStr(a[0]));
+end;
+begin
+  SetLength(d, 3);
+  Fill(d, 10);
+  print(IntToStr(d[0]) + ' ' + IntToStr(d[2]));
+  Fill(s, 100);
+  print(IntToStr(s[5]) + ' ' + IntToStr(s[9]));
+  print(Sum(s)); print(Sum(d));
+  Bounds(s); Bounds(d);
+  d := TIntArr.Create(5, 4, 3);
+  print(Length(d)); print(d[0] + d[2]);
+  d := TIntArr.Create;
+  print(Length(d));
+  for i := Low(s) to High(s) do s[i] := i;
+  print(Sum(s));
+end.)",
+        "10 12\n100 104\n510\n33\n0..4 5 100\n0..2 3 10\n3\n8\n0\n35"},
+    // A string entry is vtUnicodeString (17), as in the dialect's Unicode versions (the other compiler
+    // gives vtAnsiString, 11).
+    {"ArrayOfConst", R"(
+type TFoo = class end;
+procedure Show(const Args: array of const);
+var i: Integer; s: string;
+begin
+  s := '';
+  for i := 0 to High(Args) do begin
+    s := s + IntToStr(Args[i].VType) + ':';
+    case Args[i].VType of
+      vtInteger: s := s + IntToStr(Args[i].VInteger);
+      vtInt64: s := s + IntToStr(Args[i].VInt64^);
+      vtBoolean: s := s + BoolToStr(Args[i].VBoolean, True);
+      vtExtended: s := s + FloatToStr(Args[i].VExtended^);
+      vtUnicodeString, vtAnsiString: s := s + string(Args[i].VUnicodeString) + string(Args[i].VAnsiString);
+      vtWideChar: s := s + Args[i].VWideChar;
+      vtChar: s := s + Args[i].VChar;
+      vtObject: s := s + Args[i].VObject.ClassName;
+      vtClass: s := s + Args[i].VClass.ClassName;
+    end;
+    s := s + ' ';
+  end;
+  print(s);
+end;
+var o: TFoo; c: Char; j: Int64;
+begin
+  o := TFoo.Create; c := 'z'; j := 5000000000;
+  Show([1, j, True, 2.5, 'text', c, o, TFoo]);
+  print(Format('%d %s %x', [42, 'x', -1]));
+end.)",
+        "0:1 16:5000000000 1:True 3:2.5 17:texttext 2:z 7:TFoo 8:TFoo \n42 x FFFFFFFF"},
+    // The index error is the dialect's text (the other compiler says "List index (5) out of bounds").
+    {"StringListExtras", R"(
+type TItem = class Tag: Integer; end;
+function ByLength(List: TStringList; Index1, Index2: Integer): Integer;
+begin
+  Result := Length(List[Index1]) - Length(List[Index2]);
+  if Result = 0 then Result := CompareStr(List[Index1], List[Index2]);
+end;
+var sl: TStringList; o: TItem; i: Integer;
+begin
+  sl := TStringList.Create;
+  o := TItem.Create; o.Tag := 7;
+  sl.AddObject('seven', o);
+  sl.Add('plain');
+  print(sl.IndexOfObject(o)); print(sl.Objects[1] = nil); print(TItem(sl.Objects[0]).Tag);
+  sl.Objects[1] := o; print(sl.IndexOfObject(o));
+  sl.Clear;
+  sl.CommaText := 'ccc,a,bb,dddd,b';
+  sl.CustomSort(ByLength);
+  print(sl.CommaText);
+  sl.Exchange(0, 4); print(sl.CommaText);
+  sl.Move(0, 2); print(sl.CommaText);
+  sl.Sorted := True;
+  print(sl.Find('bb', i)); print(i); print(sl.Find('c', i)); print(i);
+  sl.Sorted := False; sl.Clear;
+  sl.Delimiter := ';'; sl.StrictDelimiter := True;
+  sl.DelimitedText := 'a b;c';
+  print(sl.Count); print(sl[0]);
+  sl.StrictDelimiter := False;
+  sl.DelimitedText := 'a b;c';
+  print(sl.Count);
+  sl.QuoteChar := '''';
+  sl.DelimitedText := '''x;y'';z';
+  print(sl[0]); print(sl.DelimitedText);
+  sl.Clear;
+  sl.NameValueSeparator := ':';
+  sl.Add('key:value'); print(sl.Values['key']); print(sl.Names[0]);
+  try
+    sl.Exchange(0, 5);
+  except
+    on E: EStringListError do print(E.Message);
+  end;
+  sl.Free;
+end.)",
+        "0\nTrue\n7\n0\na,b,bb,ccc,dddd\ndddd,b,bb,ccc,a\nb,bb,dddd,ccc,a\nTrue\n2\nFalse\n3\n2\n"
+        "a b\n3\nx;y\n'x;y';z\nvalue\nkey\nList index out of bounds (5)"},
+    {"ClassParents", R"(
+type TA = class end; TB = class(TA) end; TC = class(TB) end;
+var c: TClass; o: TObject;
+begin
+  print(TC.ClassParent.ClassName); print(TA.ClassParent.ClassName); print(TObject.ClassParent = nil);
+  o := TC.Create;
+  print(o.ClassParent.ClassName);
+  print(o.InheritsFrom(TA)); print(TB.InheritsFrom(TC)); print(TC.InheritsFrom(TC));
+  c := TB; print(c.InheritsFrom(TA));
+  c := TC; while c <> nil do begin print(c.ClassName); c := c.ClassParent; end;
+end.)",
+        "TB\nTObject\nTrue\nTB\nTrue\nFalse\nTrue\nTrue\nTC\nTB\nTA\nTObject"},
+    {"VariantArrays", R"(
+var v, w: Variant; i: Integer; s: string;
+begin
+  v := VarArrayOf([1, 'two', 3.5]);
+  print(VarIsArray(v)); print(VarArrayLowBound(v, 1)); print(VarArrayHighBound(v, 1));
+  print(v[1]); v[1] := 'deux'; print(v[1]);
+  w := v; w[0] := 100; print(v[0]); print(w[0]);
+  v := VarArrayCreate([2, 4], varVariant);
+  for i := 2 to 4 do v[i] := i * i;
+  s := '';
+  for i := VarArrayLowBound(v, 1) to VarArrayHighBound(v, 1) do s := s + VarToStr(v[i]) + ' ';
+  print(s);
+  v := VarArrayCreate([0, 1], varInteger); print(v[1]);
+  print(VarIsStr('x')); print(VarIsStr(1)); print(VarIsOrdinal(5)); print(VarIsOrdinal(True)); print(VarIsOrdinal(1.5));
+  print(VarIsFloat(1.5)); print(VarIsFloat(1));
+  v := 'abc';
+  try
+    v[0] := 1;
+  except
+    on E: Exception do print(E.ClassName);
+  end;
+end.)",
+        "True\n0\n2\ntwo\ndeux\n1\n100\n4 9 16 \n0\nTrue\nFalse\nTrue\nTrue\nFalse\nTrue\nFalse\n"
+        "EVariantInvalidArgError"},
+    // Recursion 100,000 deep runs (the engine's limit is 200,000 nested calls).
+    {"DeepRecursion", R"(
+function Depth(n: Integer): Integer;
+begin
+  if n = 0 then Result := 0 else Result := Depth(n - 1) + 1;
+end;
+function Down(n: Integer; const s: string): string;
+begin
+  if n = 0 then Result := s else Result := Down(n - 1, s);
+end;
+begin
+  print(Depth(100000));
+  print(Down(100000, 'deep'));
+end.)",
+        "100000\ndeep"},
     // Features the language here lacks are named in one message.
     {"NoInterfaces", "type I = interface procedure X; end; begin end.", "!Interfaces are not supported"},
     {"NoInterfacesOnClasses", "type T = class(TObject, IUnknown) end; begin end.", "!Interfaces are not supported: 'IUnknown'"},
