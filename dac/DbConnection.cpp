@@ -3,7 +3,6 @@
 #include "dac/DbMetaData.h"
 #include "sqlite/TextUtil.h"
 
-#include <algorithm>
 
 TDbConnection::TDbConnection() = default;
 
@@ -14,6 +13,7 @@ TDbConnection::~TDbConnection()
     {
         std::lock_guard clients(FClientsLock);
         FClients.clear();
+        FClientIndex.clear();
     }
     try {
         Disconnect();
@@ -223,7 +223,7 @@ template <typename F> void TDbConnection::ForEachClient(F &&tell)
     // Under the lock: a client cannot be destroyed while it is told. One that unregisters while told
     // (on this thread) is still alive, so the copy stays valid.
     std::lock_guard guard(FClientsLock);
-    const auto clients = FClients;
+    const std::vector<IDbConnectionClient *> clients(FClients.begin(), FClients.end());
     for (IDbConnectionClient *c : clients)
         tell(c);
 }
@@ -231,14 +231,18 @@ template <typename F> void TDbConnection::ForEachClient(F &&tell)
 void TDbConnection::RegisterClient(IDbConnectionClient *client)
 {
     std::lock_guard guard(FClientsLock);
-    if (std::find(FClients.begin(), FClients.end(), client) == FClients.end())
-        FClients.push_back(client);
+    if (FClientIndex.count(client) == 0)
+        FClientIndex.emplace(client, FClients.insert(FClients.end(), client));
 }
 
 void TDbConnection::UnregisterClient(IDbConnectionClient *client)
 {
     std::lock_guard guard(FClientsLock);
-    FClients.erase(std::remove(FClients.begin(), FClients.end(), client), FClients.end());
+    const auto it = FClientIndex.find(client);
+    if (it == FClientIndex.end())
+        return;
+    FClients.erase(it->second);
+    FClientIndex.erase(it);
 }
 
 std::unique_ptr<TDbMetaData> TDbConnection::CreateMetaData() { return std::make_unique<TDbMetaData>(this); }

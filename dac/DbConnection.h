@@ -6,9 +6,11 @@
 #include "sqlite/LiteTransaction.h"
 
 #include <functional>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TDbConnection;
@@ -108,7 +110,10 @@ private:
     mutable std::recursive_mutex FLock;
     std::unique_ptr<TLiteConnection> FProvider;
     std::shared_ptr<char> FAlive = std::make_shared<char>(0);
-    std::vector<IDbConnectionClient *> FClients;
+    // In the order they registered; the index finds one in constant time, so that freeing many data sets
+    // stays linear.
+    std::list<IDbConnectionClient *> FClients;
+    std::unordered_map<IDbConnectionClient *, std::list<IDbConnectionClient *>::iterator> FClientIndex;
     // Held while the clients are told, so that none is destroyed meanwhile (its destructor
     // unregisters it first).
     mutable std::recursive_mutex FClientsLock;

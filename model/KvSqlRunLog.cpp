@@ -10,11 +10,12 @@ void TKvSqlRunLog::Lines(const std::string &text)
 {
     size_t from = 0;
     while (true) {
-        size_t end = text.find('\n', from);
-        std::string line = text.substr(from, end == std::string::npos ? std::string::npos : end - from);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        Line(line);
+        const size_t end = text.find('\n', from);
+        size_t to = end == std::string::npos ? text.size() : end;
+        if (to > from && text[to - 1] == '\r')
+            --to;
+        FText.append(text, from, to - from);
+        FText += '\n';
         if (end == std::string::npos)
             break;
         from = end + 1;
@@ -42,7 +43,11 @@ void TKvSqlRunLog::Failure(const std::string &message, int64_t ms)
     Line("执行失败，耗时：" + std::to_string(ms) + "毫秒'");
 }
 
-void TKvSqlRunLog::Separator() { Line("--" + std::string(70, '%')); }
+void TKvSqlRunLog::Separator()
+{
+    static const std::string separator = "--" + std::string(70, '%');
+    Line(separator);
+}
 
 void TKvSqlRunLog::End() { Line("--********执行结束********--"); }
 

@@ -21,6 +21,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <Qsci/qsciscintilla.h>
+#include <chrono>
 
 TFrameCreateTrigger::TFrameCreateTrigger(QWidget *parent) : QWidget(parent)
 {
@@ -105,10 +106,11 @@ void TFrameCreateTrigger::bsSkinComboBox1Change()
     bsSkinPanel1->setFixedHeight(columns ? 110 : 60);
 }
 
-std::string TFrameCreateTrigger::BuildTriggerSql() const
+std::string TFrameCreateTrigger::BuildTriggerSql() const { return BuildTriggerSql(bsSkinEdit1->text().toStdString()); }
+
+std::string TFrameCreateTrigger::BuildTriggerSql(const std::string &name) const
 {
     const TKvSqliteDataBase *db = Database.Get();
-    const std::string name = bsSkinEdit1->text().toStdString();
     std::string sql = bsSkinCheckRadioBox1->isChecked() ? "CREATE TEMP TRIGGER " : "CREATE TRIGGER ";
     sql += (db ? db->QualifiedName(name) : KvQuoteName(name)) + " ";
     static const char *const timings[] = {" ", " BEFORE ", " AFTER "};
@@ -136,7 +138,13 @@ void TFrameCreateTrigger::bsSkinButton1Click()
         ShowError(QString(KvEditorMsg::NotOpen));
         return;
     }
-    KvAnalyseSql(*db, CodeEdit->text());
+    // The engine prepares the whole CREATE TRIGGER and runs nothing: NEW and OLD mean something only
+    // there. A trigger being redefined is checked under a name no trigger has, as OK drops it first. (A
+    // CREATE run in a savepoint and rolled back would abort every other read open on the connection.)
+    const std::string name =
+        IsExisting ? "kv_analysis_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count())
+                   : bsSkinEdit1->text().toStdString();
+    KvAnalyseSql(*db, QString::fromStdString(BuildTriggerSql(name)));
 }
 
 void TFrameCreateTrigger::bsSkinButton2Click()

@@ -42,6 +42,8 @@ public:
     void LoadParts(const TKvTriggerParts &parts);
     // Raises Exception("未选择任何字段！") for "字段更新" without a ticked column.
     std::string BuildTriggerSql() const;
+    // The same under another trigger name.
+    std::string BuildTriggerSql(const std::string &name) const;
     void bsSkinComboBox1Change();
     void bsSkinButton1Click();
     void bsSkinButton2Click();

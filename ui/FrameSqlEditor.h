@@ -11,12 +11,13 @@
 #include <QStringList>
 #include <QWidget>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
 
 class QListWidget;
-class QTimer;
 class QScrollArea;
 class QSplitter;
 class QTabWidget;
@@ -91,15 +92,16 @@ public:
     void ShowResultPane(int page);
     void ToggleResultPane();
 
-    // SQL run and analysis.
+    // SQL run and analysis. Statements end where the engine says: each is prepared where the last one
+    // ended. In either mode the engine calls back while a statement runs: a run on the GUI thread then
+    // repaints and takes the stop commands (nothing else, TKvRunInputGate), and both modes stop there.
     void StartRun();
-    // Worker mode: interrupts the running statement and ends the run after it.
+    // Ends the running statement and the run after it (also an analysis).
     void StopRun();
-    // Stops a worker-mode run and waits for its end; false (nothing changed) for a main-thread run,
-    // which cannot be waited for from inside it.
+    // Stops a run and waits for its end; false (the stop asked for, nothing waited) for a run on the GUI
+    // thread or a script, which cannot be waited for from inside them.
     bool StopAndWait();
     void AnalyzeStatements();
-    void SplitStatements(bool parseOnly);
     void ClearResults();
     int AddResultGrid(TDbQuery *dataSet, bool isLast);
     void OnRunDone();
@@ -111,7 +113,8 @@ public:
     // Script mode: compiles what the last run loaded; the result is not reported.
     void AnalyzeScript();
 
-    // The statements of the last split; for a run, one query per statement.
+    // The statements of the last run or analysis as the log shows them, and the queries of those that
+    // gave result columns.
     std::vector<std::string> Statements;
     std::vector<std::unique_ptr<TDbQuery>> Queries;
     // The log of a worker-mode run, built on the worker.
@@ -134,7 +137,18 @@ private:
     TKvSqliteDataBase *UsableDb(bool tell);
     void MakeLastPanelFill();
     void ChooseSaveFile(const QString &filter);
-    void ExecuteStatement(size_t i, TKvSqlRunLog &log, bool mainThread);
+    // The text a run or an analysis works on: the selection, else the whole text.
+    std::string SourceText() const;
+    void RunStatements(TKvSqlRunLog &log, bool mainThread);
+    // Runs the batch's next statement and logs it; false at the end of the text.
+    bool ExecuteNext(class TLiteBatch &batch, TKvSqlRunLog &log, bool mainThread);
+    // A result statement runs in a query of its own, which its grid reads.
+    void ExecuteQuery(const std::string &text, TKvSqlRunLog &log, bool mainThread, int64_t &ms);
+    // The engine's call-back during a run, and the pause between statements: true asks for the stop.
+    static bool RunTick(void *self);
+    bool Tick();
+    // Main-thread run: shows the log written so far.
+    void FlushLog();
     // Character positions of the selection in CodeEdit.
     void Selection(int &start, int &length) const;
     void SelectChars(int start, int length);
@@ -149,10 +163,14 @@ private:
     std::atomic<bool> FStopRequested{false};
     TDbConnection *FRunConnection = nullptr;
     struct sqlite3 *FRunHandle = nullptr;
-    QTimer *FStopTimer = nullptr;
+    std::string FRunSource;
+    std::thread::id FRunThread;
+    std::chrono::steady_clock::time_point FLastPump;
+    // Main-thread run: its log, and how much of it the message pane shows.
+    TKvSqlRunLog FMainLog;
+    size_t FShownLog = 0;
     std::unique_ptr<TKvScriptRun> FScript;
     TKvScriptRun &ScriptRun();
-    void InterruptRun();
     QWidget *FResultBox;
     QVBoxLayout *FResultLayout;
 };

@@ -1,11 +1,15 @@
-// The editor's SQL run and analysis: splitting, the run in either mode, the log and the result grids.
+// The editor's SQL run and analysis: statement by statement as the engine reads them, in either mode, the
+// log and the result grids.
 #include "dac/DbQuery.h"
 #include "model/KvConfig.h"
 #include "model/KvSqlSplitter.h"
+#include "sqlite/LiteBatch.h"
+#include "sqlite/LiteError.h"
 #include "ui/FrameSqlEditor.h"
 #include "ui/KvAppCommonFuncs.h"
 #include "ui/KvDBGrid.h"
 #include "ui/KvFormMain.h"
+#include "ui/KvRunInputGate.h"
 #include "ui/RunThread.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -15,10 +19,10 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <set>
 
 namespace {
@@ -105,23 +109,9 @@ void TFrameSqlEditor::ClearResults()
     ResultHeight = 0;
 }
 
-void TFrameSqlEditor::SplitStatements(bool parseOnly)
+std::string TFrameSqlEditor::SourceText() const
 {
-    ClearResults();
-    ParseOnly = parseOnly;
-    const QString source = CodeEdit->hasSelectedText() ? CodeEdit->selectedText() : CodeEdit->text();
-    Statements = KvSplitSqlStatements(source.toStdString());
-    if (parseOnly)
-        return;
-    TKvSqliteDataBase *db = QueryDb();
-    for (const std::string &text : Statements) {
-        auto query = std::make_unique<TDbQuery>(db ? db->Connection() : nullptr);
-        query->SetFetchRows(ResultFetchRows);
-        // A run sends the text as it is: a ':name' in it is SQL for the engine, not a parameter of ours.
-        query->ParamCheck = false;
-        query->SQL.SetText(text);
-        Queries.push_back(std::move(query));
-    }
+    return (CodeEdit->hasSelectedText() ? CodeEdit->selectedText() : CodeEdit->text()).toStdString();
 }
 
 void TFrameSqlEditor::StartRun()
@@ -145,11 +135,10 @@ void TFrameSqlEditor::StartRun()
     FStopRequested = false;
     FRunConnection = db->Connection();
     FRunHandle = FRunConnection->Provider() ? FRunConnection->Provider()->SQLiteHandle() : nullptr;
+    ClearResults();
+    FRunSource = SourceText();
+    BusyConnections().insert(FRunConnection);
     emit RunStateChanged();
-    if (!inMainThread) {
-        SplitStatements(false);
-        BusyConnections().insert(FRunConnection);
-    }
     auto *thread = new TRunThread(this, inMainThread);
     thread->start();
 }
@@ -160,105 +149,151 @@ void TFrameSqlEditor::StopRun()
         StopScript();
         return;
     }
-    if (!FRunning || FMainThreadRun)
+    if (!FRunning)
         return;
+    // The engine's call-back ends the statement at its next tick. No engine interrupt: it would also
+    // stop the statements that open result grids keep on the connection, and the next ones run there.
     FStopRequested = true;
-    InterruptRun();
-    // A statement that starts just after an interrupt would not see it: interrupt until the run ends.
-    if (!FStopTimer) {
-        FStopTimer = new QTimer(this);
-        FStopTimer->setInterval(50);
-        connect(FStopTimer, &QTimer::timeout, this, [this] { InterruptRun(); });
-    }
-    FStopTimer->start();
-}
-
-void TFrameSqlEditor::InterruptRun()
-{
-    // The handle was taken before the run: asking the connection now would wait for the statement.
-    if (FRunning && FRunHandle)
-        InterruptEngine(FRunHandle);
 }
 
 bool TFrameSqlEditor::StopAndWait()
 {
     if (!FRunning)
         return true;
-    // A script runs on this thread, so whoever asks runs inside it: the stop is asked for, and the
-    // script ends once control returns to it.
+    // A script or a main-thread run works on this thread, so whoever asks runs inside it: the stop is
+    // asked for, and the run ends once control returns to it.
     if (!IsSqlMode) {
         StopScript();
         return false;
     }
+    StopRun();
     if (FMainThreadRun)
         return false;
-    StopRun();
     while (FRunning)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return true;
 }
 
-void TFrameSqlEditor::ExecuteStatement(size_t i, TKvSqlRunLog &log, bool mainThread)
+bool TFrameSqlEditor::RunTick(void *self) { return static_cast<TFrameSqlEditor *>(self)->Tick(); }
+
+bool TFrameSqlEditor::Tick()
 {
-    TDbQuery &query = *Queries[i];
-    const bool isLast = i + 1 == Queries.size();
-    log.Statement(Statements[i]);
-    const auto t0 = std::chrono::steady_clock::now();
-    try {
-        if (!query.Connection())
-            throw Exception("未连接上任何数据库");
-        if (mainThread) {
-            query.Execute();
-        } else {
-            // One statement at a time holds the connection; other users wait for it, never race.
-            std::lock_guard guard(query.Connection()->Lock());
-            if (FStopRequested)
-                throw EAbort();
-            query.Execute();
+    // Another thread's statement on the same connection is none of this run's business.
+    if (std::this_thread::get_id() != FRunThread)
+        return false;
+    if (FMainThreadRun) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - FLastPump >= std::chrono::milliseconds(30)) {
+            FLastPump = now;
+            FlushLog();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
         }
-        const int64_t ms = MsSince(t0);
-        if (query.Active()) {
-            log.Records(query.RecordCount(), ms);
-            if (mainThread) {
-                PanelHeights << QString();
-                ResultHeight = AddResultGrid(&query, isLast);
-            }
+    }
+    return FStopRequested;
+}
+
+void TFrameSqlEditor::FlushLog()
+{
+    const std::string &text = FMainLog.Text();
+    if (text.size() <= FShownLog)
+        return;
+    CodeEditInfo->append(QString::fromUtf8(text.data() + FShownLog, static_cast<qsizetype>(text.size() - FShownLog)));
+    FShownLog = text.size();
+}
+
+void TFrameSqlEditor::ExecuteQuery(const std::string &text, TKvSqlRunLog &log, bool mainThread, int64_t &ms)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    auto query = std::make_unique<TDbQuery>(FRunConnection);
+    query->SetFetchRows(ResultFetchRows);
+    // A run sends the text as it is: a ':name' in it is SQL for the engine, not a parameter of ours.
+    query->ParamCheck = false;
+    query->SQL.SetText(text);
+    query->Execute();
+    ms = MsSince(t0);
+    if (!query->Active()) {
+        log.Success(ms);
+        return;
+    }
+    log.Records(query->RecordCount(), ms);
+    if (mainThread) {
+        PanelHeights << QString();
+        ResultHeight = AddResultGrid(query.get(), false);
+    }
+    Queries.push_back(std::move(query));
+}
+
+bool TFrameSqlEditor::ExecuteNext(TLiteBatch &batch, TKvSqlRunLog &log, bool mainThread)
+{
+    // One statement at a time holds the connection; other users wait for it, never race.
+    std::unique_lock lock(FRunConnection->Lock());
+    TLiteConnection *provider = FRunConnection->Provider();
+    if (!provider || !provider->SQLiteHandle())
+        return false;
+    // Errors of the statement are shown after it has been timed.
+    std::optional<TKvDeferredBoxes> boxes;
+    if (mainThread)
+        boxes.emplace();
+    const auto t0 = std::chrono::steady_clock::now();
+    const TLiteBatch::TStep step = batch.Next(*provider);
+    if (step == TLiteBatch::bsEnd)
+        return false;
+    const std::string text = KvSqlStatementText(batch.Statement());
+    Statements.push_back(text);
+    log.Statement(text);
+    int64_t ms = 0;
+    try {
+        if (step == TLiteBatch::bsRefused)
+            batch.RaiseRefusal(*provider);
+        if (batch.HasResult()) {
+            batch.Release();
+            ExecuteQuery(std::string(batch.Span()), log, mainThread, ms);
         } else {
+            batch.Execute(*provider);
+            ms = MsSince(t0);
             log.Success(ms);
-            if (mainThread && isLast)
-                MakeLastPanelFill();
         }
     } catch (const EAbort &e) {
-        const int64_t ms = MsSince(t0);
-        if (mainThread && isLast)
-            MakeLastPanelFill();
+        ms = MsSince(t0);
         log.Failure(FStopRequested ? std::string("语句执行已被用户中断")
                                    : e.EngineMessage().empty() ? e.Message() : e.EngineMessage(),
                     ms);
     } catch (const Exception &e) {
-        const int64_t ms = MsSince(t0);
-        if (mainThread && isLast)
-            MakeLastPanelFill();
-        log.Failure(e.Message(), ms);
+        log.Failure(e.Message(), MsSince(t0));
     } catch (const std::exception &e) {
-        const int64_t ms = MsSince(t0);
-        if (mainThread && isLast)
-            MakeLastPanelFill();
-        log.Failure(e.what(), ms);
+        log.Failure(e.what(), MsSince(t0));
     }
     log.Separator();
+    lock.unlock();
+    if (boxes)
+        boxes->Flush();
+    return true;
+}
+
+void TFrameSqlEditor::RunStatements(TKvSqlRunLog &log, bool mainThread)
+{
+    FRunThread = std::this_thread::get_id();
+    FLastPump = std::chrono::steady_clock::now();
+    TLiteBatch batch(FRunSource);
+    TLiteProgress progress(FRunHandle, &TFrameSqlEditor::RunTick, this);
+    while (!FStopRequested && ExecuteNext(batch, log, mainThread))
+        Tick();
 }
 
 void TFrameSqlEditor::RunInMainThread()
 {
-    SplitStatements(false);
     BuildingResults = true;
-    TKvSqlRunLog log;
-    log.Start(CurrentTime().toStdString());
-    for (size_t i = 0; i < Queries.size(); ++i)
-        ExecuteStatement(i, log, true);
-    log.End();
-    CodeEditInfo->setText(QString::fromStdString(log.Text()));
+    FMainLog.Clear();
+    FShownLog = 0;
+    FMainLog.Start(CurrentTime().toStdString());
+    {
+        TKvRunInputGate gate(this, [this] { StopRun(); });
+        RunStatements(FMainLog, true);
+    }
+    FMainLog.End();
+    FlushLog();
+    FMainLog.Clear();
+    MakeLastPanelFill();
     ResultHeight = 0;
     ShowResultPane(PanelHeights.isEmpty() ? 1 : 0);
     BuildingResults = false;
@@ -268,31 +303,28 @@ void TFrameSqlEditor::RunInWorker()
 {
     WorkLines.Clear();
     WorkLines.Start(CurrentTime().toStdString());
-    for (size_t i = 0; i < Queries.size() && !FStopRequested; ++i)
-        ExecuteStatement(i, WorkLines, false);
+    RunStatements(WorkLines, false);
     WorkLines.End();
 }
 
 void TFrameSqlEditor::OnRunDone()
 {
     FRunning = false;
-    if (FStopTimer)
-        FStopTimer->stop();
+    BusyConnections().erase(FRunConnection);
     if (!FMainThreadRun) {
-        BusyConnections().erase(FRunConnection);
         BuildingResults = true;
         for (size_t i = 0; i < Queries.size(); ++i) {
-            if (!Queries[i]->Active())
-                continue;
             PanelHeights << QString();
             ResultHeight = AddResultGrid(Queries[i].get(), i + 1 == Queries.size());
         }
         MakeLastPanelFill();
         CodeEditInfo->setText(QString::fromStdString(WorkLines.Text()));
+        WorkLines.Clear();
         ResultHeight = 0;
         ShowResultPane(PanelHeights.isEmpty() ? 1 : 0);
         BuildingResults = false;
     }
+    FRunSource.clear();
     FRunConnection = nullptr;
     FRunHandle = nullptr;
     emit RunStateChanged();
@@ -350,26 +382,63 @@ void TFrameSqlEditor::MakeLastPanelFill()
     const int index = FResultLayout->indexOf(LastPanel);
     FResultLayout->setStretch(index, 1);
     FResultLayout->setStretch(FResultLayout->count() - 1, 0);
+    FResultBox->setMinimumHeight(ResultHeight + 3);
 }
 
 void TFrameSqlEditor::AnalyzeStatements()
 {
-    if (!IsSqlMode)
+    if (!IsSqlMode || FRunning)
         return;
     TKvSqliteDataBase *db = UsableDb(true);
     if (!db)
         return;
-    SplitStatements(true);
+    ClearResults();
     TKvSqlRunLog log;
     log.AnalysisStart(CurrentTime().toStdString());
-    for (const std::string &text : Statements) {
+    TDbConnection *connection = db->Connection();
+    TLiteConnection *provider = connection ? connection->Provider() : nullptr;
+    const std::string source = SourceText();
+    auto logOne = [&](const std::string &text, bool ok, const std::string &message) {
+        Statements.push_back(text);
         log.AnalysisStatement(text);
-        std::string message;
-        if (db->Connection() && db->Connection()->ParserSql(text, message))
+        if (ok)
             log.AnalysisSuccess();
         else
-            log.AnalysisFailure(db->Connection() ? message : "未连接上任何数据库");
+            log.AnalysisFailure(message);
         log.AnalysisSeparator();
+    };
+    if (!provider || !provider->SQLiteHandle()) {
+        // No engine to ask: the split agrees with it, and every statement tells why it was not checked.
+        for (const std::string &text : KvSplitSqlStatements(source)) {
+            std::string message;
+            const bool ok = connection && connection->ParserSql(text, message);
+            logOne(text, ok, connection ? message : std::string(LiteMsg::NotConnected));
+        }
+    } else {
+        // Prepared one by one where the last one ended, nothing run; the window repaints meanwhile and the
+        // stop commands end the analysis.
+        FRunning = true;
+        FMainThreadRun = true;
+        FStopRequested = false;
+        FRunHandle = provider->SQLiteHandle();
+        FRunThread = std::this_thread::get_id();
+        FLastPump = std::chrono::steady_clock::now();
+        emit RunStateChanged();
+        {
+            TKvRunInputGate gate(this, [this] { StopRun(); });
+            TLiteBatch batch(source);
+            while (!Tick()) {
+                std::lock_guard lock(connection->Lock());
+                const TLiteBatch::TStep step = batch.Next(*provider);
+                if (step == TLiteBatch::bsEnd)
+                    break;
+                batch.Release();
+                logOne(KvSqlStatementText(batch.Statement()), step == TLiteBatch::bsPrepared, batch.ErrorMessage());
+            }
+        }
+        FRunning = false;
+        FRunHandle = nullptr;
+        emit RunStateChanged();
     }
     log.AnalysisEnd();
     CodeEditInfo->setText(QString::fromStdString(log.Text()));

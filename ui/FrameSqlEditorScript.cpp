@@ -4,7 +4,7 @@
 
 #include "model/KvScriptRun.h"
 #include "ui/KvAppCommonFuncs.h"
-#include "ui/KvScriptInputGate.h"
+#include "ui/KvRunInputGate.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -39,7 +39,7 @@ void TFrameSqlEditor::RunScript()
     FRunning = true;
     emit RunStateChanged();
     {
-        TKvScriptInputGate gate(this, [&run] { run.Stop(); });
+        TKvRunInputGate gate(this, [&run] { run.Stop(); });
         run.RunScript(CodeEdit->text().toStdString());
     }
     FRunning = false;

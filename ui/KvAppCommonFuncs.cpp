@@ -10,14 +10,27 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QThread>
+#include <vector>
 
 namespace {
+
+struct TWaitingBox {
+    QString Msg;
+    TKvSkinMessage::TMsgDlgType Type;
+};
+// The boxes held by TKvDeferredBoxes (GUI thread only), and how many of those are alive.
+std::vector<TWaitingBox> g_waitingBoxes;
+int g_deferring = 0;
 
 void ShowBox(const QString &msg, TKvSkinMessage::TMsgDlgType type)
 {
     QCoreApplication *app = QCoreApplication::instance();
     if (!app)
         return;
+    if (g_deferring > 0 && QThread::currentThread() == app->thread()) {
+        g_waitingBoxes.push_back({msg, type});
+        return;
+    }
     if (QThread::currentThread() != app->thread()) {
         // Queued, never blocking: the GUI thread may itself be waiting for this worker.
         QMetaObject::invokeMethod(app, [msg, type] { UiDataModule().SkinMessageDlg.MessageDlg(msg, type); },
@@ -28,6 +41,32 @@ void ShowBox(const QString &msg, TKvSkinMessage::TMsgDlgType type)
 }
 
 } // namespace
+
+TKvDeferredBoxes::TKvDeferredBoxes() { ++g_deferring; }
+
+TKvDeferredBoxes::~TKvDeferredBoxes()
+{
+    try {
+        Flush();
+    } catch (...) {
+        // A box that cannot be shown is dropped; nothing may leave a destructor.
+    }
+    --g_deferring;
+}
+
+void TKvDeferredBoxes::Flush()
+{
+    if (g_deferring > 1)
+        return; // an outer holder shows them
+    std::vector<TWaitingBox> boxes;
+    boxes.swap(g_waitingBoxes);
+    --g_deferring;
+    struct Again {
+        ~Again() { ++g_deferring; }
+    } again;
+    for (const TWaitingBox &b : boxes)
+        ShowBox(b.Msg, b.Type);
+}
 
 void ShowError(const QString &msg) { ShowBox(msg, TKvSkinMessage::mtError); }
 

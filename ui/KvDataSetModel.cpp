@@ -1,6 +1,7 @@
 #include "ui/KvDataSetModel.h"
 
 #include "dac/DbDataSet.h"
+#include "sqlite/LiteBatch.h"
 #include "ui/CommandGuard.h"
 
 TKvDataSetModel::TKvDataSetModel(TDbDataSet *dataSet, QObject *parent) : QAbstractTableModel(parent), FDataSet(dataSet)
@@ -86,7 +87,9 @@ bool TKvDataSetModel::setData(const QModelIndex &index, const QVariant &value, i
 
 bool TKvDataSetModel::canFetchMore(const QModelIndex &parent) const
 {
-    return !parent.isValid() && Usable() && !FDataSet->RecordSet().Fetched();
+    // Not from inside a running statement's call-back (a run repainting the window): the engine must not
+    // be entered there; the view asks again later.
+    return !parent.isValid() && Usable() && !FDataSet->RecordSet().Fetched() && !TLiteProgress::InTick();
 }
 
 void TKvDataSetModel::fetchMore(const QModelIndex &parent)

@@ -1,53 +1,279 @@
-// A batch of INSERT statements run through the SQL editor's run path in worker mode (split, one query
-// per statement, log, end of run) against the same file fed to the sqlite3 shell.
-//   bench_ui_SqlRunBench [folder] [statements=10000]
+// An SQL batch run through the SQL editor against the sqlite3 shell running the same file, on the same
+// engine library (the shell is pointed at the program's libsqlite3.so) with the same synchronous and
+// journal settings, in alternating pairs on fresh database files.
+//   bench_ui_SqlRunBench [folder] [statements=10000] [pairs=7]
+//   bench_ui_SqlRunBench --run-file DB SQLFILE [main|worker]: one run of the file in an editor on DB, for
+//   timing the whole process from outside against `sqlite3 DB .read SQLFILE`.
+// Batches: the inserts inside one BEGIN ... COMMIT, then (a tenth as many) in autocommit mode. Each in
+// both run modes of the editor: "main" (the default, the run on the GUI thread) and "worker".
+// Editor figures: StartRun to the end of the run (the log in the pane), waiting on a blocking event loop.
+// Shell figures: the whole process, with the time of a shell given no input printed beside them.
+// Then the time to close an editor holding a tenth of `statements` result grids, and twice as many.
 #include "BenchWindow.h"
 #include "ui/FrameSqlEditor.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
+#include <QEventLoop>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+// Runs the shell on db with stdin from input (or /dev/null) and the program's engine; wall milliseconds.
+double RunShell(const std::string &libFolder, const std::string &db, const std::string &input)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> env;
+    for (char **e = environ; *e; ++e)
+        if (std::string(*e).rfind("LD_LIBRARY_PATH=", 0) != 0)
+            env.emplace_back(*e);
+    env.push_back("LD_LIBRARY_PATH=" + libFolder);
+    std::vector<char *> envp;
+    for (std::string &e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string shell = "sqlite3", dbArg = db;
+    char *argv[] = {shell.data(), dbArg.data(), nullptr};
+    const auto t0 = bench::Clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "sqlite3", &actions, nullptr, argv, envp.data()) != 0) {
+        std::perror("sqlite3");
+        std::exit(1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double ms = bench::Ms(t0);
+    posix_spawn_file_actions_destroy(&actions);
+    return ms;
+}
+
+std::string ShellOutput(const std::string &libFolder, const std::string &db, const std::string &sql)
+{
+    const std::string cmd = "LD_LIBRARY_PATH=" + libFolder + " sqlite3 " + db + " \"" + sql + "\"";
+    FILE *p = popen(cmd.c_str(), "r");
+    std::string out;
+    char buf[256];
+    while (p && std::fgets(buf, sizeof buf, p))
+        out += buf;
+    if (p)
+        pclose(p);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+void MakeTable(const std::string &libFolder, const std::string &db)
+{
+    std::filesystem::remove(db);
+    ShellOutput(libFolder, db, "create table t(id integer primary key, s text)");
+}
+
+// Runs the editor's text to its end on db; milliseconds from StartRun to the end of the run, and those
+// of closing the editor after it.
+double RunEditor(bench::TBenchWindow &w, const std::string &db, const QString &text, bool mainThread, int &logLines,
+                 double &closeMs)
+{
+    TKvSqliteDataBase *kdb = w.Module->Pool().RegisterDb(db, "bench", "");
+    w.Module->Config().SetShowTableValuesLimit(mainThread);
+    double ms = 0;
+    bench::Clock::time_point closing;
+    {
+        TFrameSqlEditor editor;
+        editor.SetMode(true);
+        editor.SetQueryDb(kdb);
+        editor.CodeEdit->setText(text);
+        QEventLoop loop;
+        QObject::connect(&editor, &TFrameSqlEditor::RunStateChanged, &loop, [&] {
+            if (!editor.Running())
+                loop.quit();
+        });
+        const auto t0 = bench::Clock::now();
+        editor.StartRun();
+        if (editor.Running())
+            loop.exec();
+        ms = bench::Ms(t0);
+        logLines = editor.CodeEditInfo->lines();
+        closing = bench::Clock::now();
+    }
+    closeMs = bench::Ms(closing);
+    w.Module->Pool().UnRegisterDb(kdb);
+    return ms;
+}
+
+struct TFigures {
+    std::vector<double> Values;
+    double Median() const
+    {
+        std::vector<double> v = Values;
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+    }
+    double Min() const { return Values.empty() ? 0 : *std::min_element(Values.begin(), Values.end()); }
+    double Max() const { return Values.empty() ? 0 : *std::max_element(Values.begin(), Values.end()); }
+};
+
+void Print(const char *name, const TFigures &f, const char *unit)
+{
+    std::printf("  %-28s median %8.2f %s  range %.2f .. %.2f\n", name, f.Median(), unit, f.Min(), f.Max());
+}
+
+std::string LoadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string a, b, c;
+    in >> a >> b >> c;
+    return a + " " + b + " " + c;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc >= 4 && std::string(argv[1]) == "--run-file") {
+        const std::string db = std::filesystem::absolute(argv[2]);
+        std::ifstream in(argv[3], std::ios::binary);
+        const std::string sql((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string folder = std::filesystem::temp_directory_path() / ("orv_run_file_" + std::to_string(::getpid()));
+        {
+            bench::TBenchWindow w(folder);
+            int lines = 0;
+            double closeMs = 0;
+            const double ms = RunEditor(w, db, QString::fromStdString(sql),
+                                        argc < 5 || std::string(argv[4]) != "worker", lines, closeMs);
+            std::printf("run %.1f ms, %d log lines\n", ms, lines);
+        }
+        std::filesystem::remove_all(folder);
+        return 0;
+    }
     const std::string folder = argc > 1 ? argv[1] : "/tmp/orv_bench_sqlrun";
     const long count = argc > 2 ? std::atol(argv[2]) : 10000;
+    const int pairs = std::max(5, argc > 3 ? std::atoi(argv[3]) : 7);
     std::filesystem::remove_all(folder);
     bench::TBenchWindow w(folder);
 
-    std::string sql;
-    for (long i = 1; i <= count; ++i)
-        sql += "insert into t values(" + std::to_string(i) + ", 'value number " + std::to_string(i) + "');\n";
-    const std::string sqlFile = folder + "/batch.sql";
-    std::ofstream(sqlFile) << sql;
+    // The shell loads the program's engine under the name it was linked against.
+    const std::string libFolder = folder + "/lib";
+    std::filesystem::create_directories(libFolder);
+    std::filesystem::create_symlink(ProgramFolder() + "libsqlite3.so", libFolder + "/libsqlite3.so.0");
 
-    // The shell: the same statements into a fresh file.
-    const std::string shellDb = folder + "/shell.db";
-    std::system(("sqlite3 " + shellDb + " 'create table t(id integer primary key, s text)'").c_str());
-    auto t0 = bench::Clock::now();
-    std::system(("sqlite3 " + shellDb + " < " + sqlFile).c_str());
-    const double shellMs = bench::Ms(t0);
+    // The settings the editor's connection runs with, given to the shell too.
+    const std::string probe = folder + "/probe.db";
+    MakeTable(libFolder, probe);
+    std::string editorVersion, sync, journal;
+    {
+        TKvSqliteDataBase *kdb = w.Module->Pool().RegisterDb(probe, "probe", "");
+        kdb->Open();
+        TDbQuery q(kdb->Connection());
+        auto read = [&](const char *sql) {
+            q.SQL.SetText(sql);
+            q.Open();
+            const std::string v = q.Fields(0).AsString();
+            q.Close();
+            return v;
+        };
+        editorVersion = read("select sqlite_version()");
+        sync = read("pragma synchronous");
+        journal = read("pragma journal_mode");
+        w.Module->Pool().UnRegisterDb(kdb);
+    }
+    const std::string shellVersion = ShellOutput(libFolder, probe, "select sqlite_version()");
+    const std::string settings = "PRAGMA synchronous=" + sync + ";\nPRAGMA journal_mode=" + journal + ";\n";
+    std::printf("engine: editor %s, shell %s; synchronous=%s journal_mode=%s on both\n", editorVersion.c_str(),
+                shellVersion.c_str(), sync.c_str(), journal.c_str());
+    std::printf("load average before: %s\n", LoadAverage().c_str());
 
-    const std::string editorDb = folder + "/editor.db";
-    std::system(("sqlite3 " + editorDb + " 'create table t(id integer primary key, s text)'").c_str());
-    TKvSqliteDataBase *db = w.Module->Pool().RegisterDb(editorDb, "bench", "");
-    w.Module->Config().SetShowTableValuesLimit(false);
-    TFrameSqlEditor editor;
-    editor.SetMode(true);
-    editor.SetQueryDb(db);
-    editor.CodeEdit->setText(QString::fromStdString(sql));
-    t0 = bench::Clock::now();
-    editor.StartRun();
-    while (editor.Running())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    const double editorMs = bench::Ms(t0);
+    struct TBatch {
+        const char *Name;
+        long Statements;
+        bool Transaction;
+    };
+    const TBatch batches[] = {{"transaction", count, true}, {"autocommit", std::max(1L, count / 10), false}};
+    for (const TBatch &b : batches) {
+        std::string inserts;
+        for (long i = 1; i <= b.Statements; ++i)
+            inserts += "insert into t values(" + std::to_string(i) + ", 'value number " + std::to_string(i) + "');\n";
+        const std::string sql = b.Transaction ? "BEGIN;\n" + inserts + "COMMIT;\n" : inserts;
+        const std::string sqlFile = folder + "/batch.sql";
+        std::ofstream(sqlFile) << settings << sql;
+        const QString text = QString::fromStdString(sql);
+        for (bool mainThread : {true, false}) {
+            TFigures shell, editor, ratio, startup, close;
+            int lines = 0;
+            for (int p = 0; p < pairs; ++p) {
+                const std::string shellDb = folder + "/shell.db", editorDb = folder + "/editor.db";
+                MakeTable(libFolder, shellDb);
+                MakeTable(libFolder, editorDb);
+                // Alternate which side goes first.
+                double s = 0, e = 0, c = 0;
+                if (p % 2 == 0) {
+                    s = RunShell(libFolder, shellDb, sqlFile);
+                    e = RunEditor(w, editorDb, text, mainThread, lines, c);
+                } else {
+                    e = RunEditor(w, editorDb, text, mainThread, lines, c);
+                    s = RunShell(libFolder, shellDb, sqlFile);
+                }
+                const std::string rows = ShellOutput(libFolder, editorDb, "select count(*) from t");
+                if (rows != std::to_string(b.Statements)) {
+                    std::fprintf(stderr, "editor run left %s rows, not %ld\n", rows.c_str(), b.Statements);
+                    return 1;
+                }
+                shell.Values.push_back(s);
+                editor.Values.push_back(e);
+                ratio.Values.push_back(e / s);
+                close.Values.push_back(c);
+                startup.Values.push_back(RunShell(libFolder, shellDb, ""));
+            }
+            std::printf("%s batch, %ld inserts, editor in %s mode, %d pairs (log %d lines):\n", b.Name, b.Statements,
+                        mainThread ? "main" : "worker", pairs, lines);
+            Print("sqlite3 shell (process)", shell, "ms");
+            Print("sqlite3 shell, no input", startup, "ms");
+            Print("editor run", editor, "ms");
+            Print("ratio editor/shell", ratio, "x ");
+            Print("closing the editor after it", close, "ms");
+        }
+    }
 
-    std::printf("statements                 %ld\n", count);
-    std::printf("sqlite3 shell              %.0f ms\n", shellMs);
-    std::printf("editor run (worker mode)   %.0f ms\n", editorMs);
-    std::printf("ratio editor/shell         %.2f\n", editorMs / shellMs);
-    std::printf("log lines                  %d\n", editor.CodeEditInfo->lines());
+    // Closing an editor that holds many results: should grow linearly with their number.
+    for (long n : {std::max(1L, count / 10), std::max(2L, count / 5)}) {
+        const std::string db = folder + "/close.db";
+        MakeTable(libFolder, db);
+        TKvSqliteDataBase *kdb = w.Module->Pool().RegisterDb(db, "close", "");
+        w.Module->Config().SetShowTableValuesLimit(false);
+        auto *editor = new TFrameSqlEditor;
+        editor->SetMode(true);
+        editor->SetQueryDb(kdb);
+        std::string sql;
+        for (long i = 0; i < n; ++i)
+            sql += "select " + std::to_string(i) + ";\n";
+        editor->CodeEdit->setText(QString::fromStdString(sql));
+        QEventLoop loop;
+        QObject::connect(editor, &TFrameSqlEditor::RunStateChanged, &loop, [&] {
+            if (!editor->Running())
+                loop.quit();
+        });
+        editor->StartRun();
+        if (editor->Running())
+            loop.exec();
+        const auto t0 = bench::Clock::now();
+        delete editor;
+        std::printf("closing an editor with %ld results: %.0f ms\n", n, bench::Ms(t0));
+        w.Module->Pool().UnRegisterDb(kdb);
+    }
+    std::printf("load average after: %s\n", LoadAverage().c_str());
     return 0;
 }

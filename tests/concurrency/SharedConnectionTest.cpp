@@ -10,9 +10,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <mutex>
 #include <set>
+#include <string>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 using testsupport::MessageOf;
 using testsupport::TempDir;
@@ -67,6 +71,23 @@ protected:
     TDbConnection *Conn = nullptr;
 };
 
+// Waits until the thread sleeps in the kernel on a futex (a lock), as /proc tells; gives up after 30 s,
+// and at once where the kernel does not tell.
+void WaitUntilBlocked(pid_t tid)
+{
+    const std::string wchan = "/proc/self/task/" + std::to_string(tid) + "/wchan";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::ifstream in(wchan);
+        std::string where;
+        if (!(in >> where) || where == "0")
+            return;
+        if (where.find("futex") != std::string::npos)
+            return;
+        std::this_thread::yield();
+    }
+}
+
 // A disconnect waits for the block being fetched: the worker is held inside the fetch (between two rows)
 // until the GUI thread has started to disconnect, and the disconnect returns only after the block ended.
 TEST_F(SharedConnectionTest, DisconnectWaitsForTheFetchInProgress)
@@ -76,14 +97,16 @@ TEST_F(SharedConnectionTest, DisconnectWaitsForTheFetchInProgress)
     q.SQL.SetText("select id from t");
     q.Open();
     std::atomic<bool> inFetch{false}, disconnecting{false}, blockEnded{false};
+    std::atomic<pid_t> disconnectingThread{0};
     // The second block: held at its second row.
     q.RecordSet().SkipRow = [&](const TLiteRowBlock &, int row) {
         if (row == 1) {
             inFetch = true;
             while (!disconnecting)
                 std::this_thread::yield();
-            // Whatever the scheduler does, a disconnect that did not wait would run now.
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            // Held until the disconnecting thread sleeps on a lock: a disconnect that did not wait for
+            // this block would be running now.
+            WaitUntilBlocked(disconnectingThread);
         }
         if (row == 9)
             blockEnded = true;
@@ -102,6 +125,7 @@ TEST_F(SharedConnectionTest, DisconnectWaitsForTheFetchInProgress)
     });
     while (!inFetch)
         std::this_thread::yield();
+    disconnectingThread = static_cast<pid_t>(::syscall(SYS_gettid));
     disconnecting = true;
     Conn->Disconnect();
     EXPECT_TRUE(blockEnded);

@@ -3,7 +3,10 @@
 #include "dac/DbConnection.h"
 #include "dac/DbSQL.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 using testsupport::ProjectEngine;
 using testsupport::Sqlite3Shell;
@@ -212,6 +215,58 @@ TEST(DbConnection, SharedTransactionEndsWithoutTheEngine)
     EXPECT_FALSE(sharer.InTransaction());
     EXPECT_TRUE(owner.InTransaction());
     owner.Rollback();
+}
+
+// The clients a disconnect tells: each once, in the order they registered, whatever was unregistered in
+// between, and one that unregisters while told does not upset the others.
+TEST(DbConnection, ClientsAreToldOnceInTheirOrder)
+{
+    struct TClient : IDbConnectionClient {
+        std::vector<int> *Told;
+        int Id;
+        TDbConnection *Leave = nullptr; // unregisters itself when told
+        TClient(std::vector<int> *told, int id)
+            : IDbConnectionClient(
+                  [](IDbConnectionClient &s, TDbConnection &c) {
+                      auto &me = static_cast<TClient &>(s);
+                      me.Told->push_back(me.Id);
+                      if (me.Leave)
+                          c.UnregisterClient(&me);
+                  },
+                  [](IDbConnectionClient &, TDbConnection &) {}),
+              Told(told), Id(id)
+        {
+        }
+    };
+    TDbConnection c;
+    SetUpConnection(c, ":memory:");
+    std::vector<int> told;
+    std::vector<std::unique_ptr<TClient>> clients;
+    for (int i = 0; i < 2000; ++i)
+        clients.push_back(std::make_unique<TClient>(&told, i));
+    for (auto &k : clients)
+        c.RegisterClient(k.get());
+    c.RegisterClient(clients[5].get()); // twice: still once
+    for (int i = 0; i < 2000; i += 2)
+        c.UnregisterClient(clients[static_cast<size_t>(i)].get());
+    c.UnregisterClient(clients[0].get()); // not registered any more: nothing
+    clients[3]->Leave = &c;
+    c.RegisterClient(clients[0].get()); // back, now last
+    c.Connect();
+    c.Disconnect();
+    std::vector<int> expected;
+    for (int i = 1; i < 2000; i += 2)
+        expected.push_back(i);
+    expected.push_back(0);
+    EXPECT_EQ(told, expected);
+    // The one that left is not told again.
+    told.clear();
+    c.Connect();
+    c.Disconnect();
+    EXPECT_EQ(std::count(told.begin(), told.end(), 3), 0);
+    EXPECT_EQ(told.size(), expected.size() - 1);
+    for (auto &k : clients)
+        c.UnregisterClient(k.get());
 }
 
 TEST(DbSQL, ParametersKeepTheirValuesAcrossTextChanges)

@@ -277,8 +277,8 @@ begin
 end.)");
   ASSERT_TRUE(e.compile()) << e.errorText(0);
   std::thread stopper([&] {
+    // Entered: the loop comes next, and the stop is seen there however soon it is asked for.
     while (!entered) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     e.stopFlag().request();
   });
   RunResult r = e.run();

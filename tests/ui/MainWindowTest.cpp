@@ -401,7 +401,10 @@ TEST(MainWindow, OpensMaximisedAndStatusTextsFitAtTheMinimumSize)
     form.setWindowState(Qt::WindowNoState);
     form.show();
     form.resize(form.minimumSizeHint());
-    QTest::qWait(50);
+    // The status bar lays its panels out once the new size has come through.
+    EXPECT_TRUE(WaitUntil([&] {
+        return form.size() == form.minimumSizeHint() && form.StatusPanels[3]->geometry().left() > form.StatusPanels[2]->geometry().left();
+    }));
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         const QLabel *label = form.StatusPanels[i];
@@ -421,7 +424,8 @@ TEST(MainWindow, MessageBoxesAreCentredDialogsWithoutMinimiseOrMaximise)
     form.setWindowState(Qt::WindowNoState);
     form.setGeometry(100, 80, 900, 700);
     form.show();
-    QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_TRUE(WaitUntil([&] { return form.geometry() == QRect(100, 80, 900, 700); }));
     Qt::WindowFlags flags;
     QPoint centre;
     TModalScript script;

@@ -11,6 +11,7 @@
 #include <thread>
 
 using uitest::TModalScript;
+using uitest::WaitUntil;
 
 namespace {
 
@@ -44,8 +45,7 @@ TEST(MessageBoxes, ErrorFromAWorkerShowsOnTheGuiThreadWithoutBlockingTheWorker)
     // The worker returns while the GUI thread is not even running its loop.
     worker.join();
     EXPECT_TRUE(script.Boxes.empty());
-    for (int i = 0; i < 200 && script.Boxes.empty(); ++i)
-        QTest::qWait(5);
+    ASSERT_TRUE(WaitUntil([&] { return !script.Boxes.empty(); }));
     ASSERT_EQ(script.Boxes.size(), 1u);
     EXPECT_EQ(script.Boxes[0].Text, "来自后台");
 }

@@ -2,6 +2,7 @@
 // tabs, on a main window over one opened database; results read back with the sqlite3 shell.
 #include "MainWindowFixture.h"
 #include "UiTestSupport.h"
+#include "dac/DbQuery.h"
 #include "ui/FormAddField.h"
 #include "ui/FormPwd.h"
 #include "ui/FramCreateNew.h"
@@ -304,6 +305,61 @@ TEST(ViewEditor, NewViewTwiceAFailedRedefinitionAndEditingOpensOneTab)
     script.AcceptBox();
     edit->Frame->bsSkinButton2->click();
     EXPECT_EQ(Texts(script), std::vector<QString>{KvEditorMsg::NotOpen});
+}
+
+// The analysis has the engine prepare the whole CREATE TRIGGER, nothing run: NEW and OLD are valid, syntax
+// errors and an unknown ON table are not, and an existing trigger's own name is no obstacle.
+TEST(TriggerEditor, AnalysisChecksTheWholeTrigger)
+{
+    TObjects o("CREATE TABLE t(a, b, 品名); CREATE TRIGGER t_g AFTER UPDATE ON t BEGIN SELECT 1; END;"
+               "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+               "INSERT INTO t SELECT i, i, i FROM n;");
+    o.Select(o.Folder("触发器"));
+    o.Form().MenuCreateTriggerClick();
+    auto *sheet = qobject_cast<TKvTriggerTabSheet *>(o.Pages()->currentWidget());
+    ASSERT_NE(sheet, nullptr);
+    TFrameCreateTrigger *f = sheet->Frame;
+    f->bsSkinComboBox1->setCurrentIndex(2); // 更新
+    struct {
+        const char *name;
+        const char *trigger;
+        bool existing;
+        const char *table;
+        const char *body;
+        const char *shown; // the box's text, or a part of an error box's text
+    } const cases[] = {
+        {"NEW and OLD", "n1", false, "t", "UPDATE t SET b = NEW.a WHERE a = OLD.a; INSERT INTO t(品名) VALUES(NEW.品名);",
+         KvEditorMsg::Parsed},
+        {"a column the engine checks only when it fires", "n2", false, "t", "UPDATE t SET zz = NEW.qq;",
+         KvEditorMsg::Parsed},
+        {"a misspelt keyword", "n3", false, "t", "UPDAT t SET a = 1;", "syntax error"},
+        {"a CASE without its END", "n4", false, "t", "SELECT CASE WHEN NEW.a THEN 1;", "syntax error"},
+        {"an unknown table in the ON clause", "n5", false, "gone", "SELECT 1;", "no such table"},
+        {"a new trigger under a name in use", "t_g", false, "t", "SELECT 1;", "already exists"},
+        {"an existing trigger redefined", "t_g", true, "t", "SELECT NEW.a;", KvEditorMsg::Parsed},
+    };
+    // A read left open on the connection goes on after every analysis.
+    TDbQuery reader(o.DbNode->Data<TKvSqliteDataBase>()->Connection());
+    reader.SetFetchRows(25);
+    reader.SQL.SetText("select a from t");
+    reader.Open();
+    for (const auto &c : cases) {
+        f->bsSkinEdit1->setText(c.trigger);
+        f->IsExisting = c.existing;
+        f->TableName = c.table;
+        f->CodeEdit->setText(QString::fromUtf8(c.body));
+        TModalScript script;
+        script.AcceptBox();
+        f->bsSkinButton1->click();
+        ASSERT_EQ(script.Boxes.size(), 1u) << c.name;
+        EXPECT_TRUE(script.Boxes[0].Text.contains(QString::fromUtf8(c.shown))) << c.name << ": "
+                                                                               << script.Boxes[0].Text.toStdString();
+    }
+    int rows = 0;
+    for (reader.First(); !reader.Eof(); reader.Next())
+        ++rows;
+    EXPECT_EQ(rows, 2000);
+    EXPECT_EQ(o.Shell("select name from sqlite_master where type = 'trigger';"), "t_g\n");
 }
 
 TEST(TriggerEditor, TextsReadingBackAndRedefinition)

@@ -78,13 +78,8 @@ TEST(ScriptRunTab, StopButtonEndsAnEndlessScriptAndOtherCommandsWaitMeanwhile)
     tab.Editor->CodeEdit->setText("begin print('in'); try while True do ; finally print('finally'); end; end.");
     int tabsDuringRun = -1;
     bool runningSeen = false;
-    // once the script is inside its loop (it has printed "in"), not after a guessed time
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!tab.Messages().contains("in"))
-            return;
-        poll.stop();
+    // Once the script has printed, it is in its loop.
+    TWhen when([&] { return !tab.Messages().isEmpty(); }, [&] {
         runningSeen = tab.Editor->Running();
         const int before = tab.Form.bsSkinPageControl1->count();
         // a new editor tab from the toolbar is refused while the script runs
@@ -92,7 +87,6 @@ TEST(ScriptRunTab, StopButtonEndsAnEndlessScriptAndOtherCommandsWaitMeanwhile)
         tabsDuringRun = tab.Form.bsSkinPageControl1->count() - before;
         QTest::mouseClick(tab.Button("TbtnStopRun"), Qt::LeftButton);
     });
-    poll.start();
     tab.Editor->RunScript();
     EXPECT_TRUE(runningSeen);
     EXPECT_EQ(tabsDuringRun, 0);
@@ -103,10 +97,10 @@ TEST(ScriptRunTab, StopButtonEndsAnEndlessScriptAndOtherCommandsWaitMeanwhile)
 TEST(ScriptRunTab, EscInTheTabStopsAndCompileErrorsAreListedAlone)
 {
     TScriptTab tab;
-    tab.Editor->CodeEdit->setText("begin while True do ; end.");
-    QTimer::singleShot(150, [&] { QTest::keyClick(tab.Editor->CodeEdit, Qt::Key_Escape); });
+    tab.Editor->CodeEdit->setText("begin print('in'); while True do ; end.");
+    TWhen when([&] { return !tab.Messages().isEmpty(); }, [&] { QTest::keyClick(tab.Editor->CodeEdit, Qt::Key_Escape); });
     tab.Editor->RunScript();
-    EXPECT_EQ(tab.Messages(), QStringList{"脚本已停止执行"});
+    EXPECT_EQ(tab.Messages(), (QStringList{"in", "脚本已停止执行"}));
     tab.Editor->CodeEdit->setText("begin x := 1; y := 2; end.");
     tab.Editor->RunScript();
     ASSERT_EQ(tab.Messages().size(), 2);
@@ -117,7 +111,7 @@ TEST(ScriptRunTab, ClosingTheWindowDuringARunStopsTheScriptAndKeepsTheWindow)
 {
     TScriptTab tab;
     tab.Form.show();
-    tab.Editor->CodeEdit->setText("begin while True do ; end.");
+    tab.Editor->CodeEdit->setText("begin print('in'); while True do ; end.");
     QStringList boxes;
     TModalScript script;
     script.On<QMessageBox>([&](QMessageBox *b) {
@@ -129,11 +123,11 @@ TEST(ScriptRunTab, ClosingTheWindowDuringARunStopsTheScriptAndKeepsTheWindow)
             b->buttons().front()->click();
         });
     bool closed = true;
-    QTimer::singleShot(150, [&] { closed = tab.Form.close(); });
+    TWhen when([&] { return !tab.Messages().isEmpty(); }, [&] { closed = tab.Form.close(); });
     tab.Editor->RunScript();
     EXPECT_FALSE(closed);
     EXPECT_TRUE(tab.Form.isVisible());
-    EXPECT_EQ(tab.Messages(), QStringList{"脚本已停止执行"});
+    EXPECT_EQ(tab.Messages(), (QStringList{"in", "脚本已停止执行"}));
     ASSERT_EQ(boxes.size(), 2);
     EXPECT_TRUE(boxes[0].contains("是否停止执行"));
 }

@@ -14,12 +14,17 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
 #include <QListWidget>
 #include <QScrollArea>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -65,10 +70,7 @@ struct TEditors {
 
 void WaitForRunEnd(TFrameSqlEditor *e)
 {
-    QDeadlineTimer deadline(120000);
-    while (e->Running() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_FALSE(e->Running());
+    ASSERT_TRUE(WaitUntil([e] { return !e->Running(); }, 120000));
 }
 
 // The log with its time stamps and durations made constant.
@@ -219,6 +221,172 @@ TEST(SqlRun, LogLinesAndPanelsInBothModes)
         EXPECT_FALSE(t.Enabled("TbtnStopRun"));
         EXPECT_EQ(testsupport::Sqlite3Shell(t.File, "select count(*) from x;"), "0\n");
     }
+}
+
+// Scripts whose statement ends the engine alone gets right, each run in the editor (both modes) and fed to
+// the sqlite3 shell: both leave the same database. (The shell drops the CR of a CR LF line end from what it
+// stores; the editor stores the text as it stands, so stored bodies here end their lines with LF.)
+TEST(SqlRun, ScriptsLeaveWhatTheShellLeaves)
+{
+    const std::string base = "CREATE TABLE queue(id, name); INSERT INTO queue VALUES(1, 'a'), (2, 'b'), (3, 'c');"
+                             "CREATE TABLE log(msg); INSERT INTO log VALUES('old'); CREATE TABLE t(begin, end);"
+                             "INSERT INTO t VALUES(1, 2);";
+    struct {
+        const char *name;
+        std::string script;
+        size_t statements;
+    } const cases[] = {
+        {"a trigger body with a column named end",
+         "CREATE TABLE q(id, end);\r\nCREATE TRIGGER g AFTER INSERT ON q BEGIN\n  UPDATE q SET end = 1 WHERE id = NEW.id;\n"
+         "  DELETE FROM queue WHERE id = NEW.id;\nEND;\r\nINSERT INTO q VALUES(1, 0);",
+         3},
+        {"begin used as a name", "UPDATE t SET begin = 'x;y';\nDELETE FROM log;", 2},
+        {"a lone CR in a line comment", "DELETE FROM queue WHERE id = 1; -- note\r DELETE FROM log;\nINSERT INTO log VALUES('after');", 2},
+        {"names with $", "CREATE TABLE d(a$b, end$);\nINSERT INTO d VALUES(';', 'x');\n"
+                         "CREATE TRIGGER h AFTER INSERT ON d BEGIN UPDATE d SET end$ = 'y;' WHERE a$b = NEW.a$b; END;\n"
+                         "INSERT INTO d VALUES('k', 'z');", 4},
+        {"strings and quoted names holding ;",
+         "CREATE TABLE \"a;b\"([c;d], `e;f`, \"g\"\";\");\nINSERT INTO \"a;b\" VALUES('1;2', 'it''s;', '--;');\n"
+         "INSERT INTO log VALUES('/*;*/');", 3},
+        {"case in a trigger body",
+         "CREATE TRIGGER c AFTER INSERT ON log BEGIN\n INSERT INTO queue VALUES(CASE WHEN NEW.msg = 'x' THEN 10 ELSE 11 END, 'case;');\n"
+         "END;\nINSERT INTO log VALUES('x');", 2},
+        {"a failing statement and the next one", "INSERT INTO nope VALUES(1);\nDELETE FROM queue WHERE id = 2;", 2},
+        {"a transaction ended by END", "BEGIN;\nINSERT INTO log VALUES('in');\nEND;\nselect end from t", 4},
+    };
+    for (bool worker : {false, true}) {
+        for (const auto &c : cases) {
+            TEditors t;
+            testsupport::Sqlite3Shell(t.File, base);
+            t.SetWorkerMode(worker);
+            const std::string shellDb = t.Dir.File("shell.db"), script = t.Dir.File("script.sql");
+            std::filesystem::copy_file(t.File, shellDb);
+            std::ofstream(script, std::ios::binary) << c.script;
+            testsupport::RunCommand("sqlite3 -batch " + testsupport::ShellQuote(shellDb) + " < " +
+                                    testsupport::ShellQuote(script) + " 2>&1");
+            TFrameSqlEditor *e = t.Sql(QString::fromStdString(c.script));
+            TModalScript boxes;
+            boxes.AcceptBox();
+            e->StartRun();
+            WaitForRunEnd(e);
+            EXPECT_EQ(e->Statements.size(), c.statements) << c.name << ", worker " << worker;
+            EXPECT_EQ(testsupport::Sqlite3Shell(t.File, ".dump"), testsupport::Sqlite3Shell(shellDb, ".dump"))
+                << c.name << ", worker " << worker;
+        }
+    }
+}
+
+// The default mode runs on the GUI thread: while a long statement runs, the status-bar clock goes on and
+// is painted, and the stop button ends the statement within a second.
+TEST(SqlRun, ALongStatementInTheDefaultModeKeepsTheWindowAnsweringAndStops)
+{
+    TEditors t;
+    t.SetWorkerMode(false);
+    t.Form.show();
+    auto *clock = t.Form.findChild<QLabel *>("StatusPanel4");
+    ASSERT_NE(clock, nullptr);
+    struct TPaints : QObject {
+        int Count = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            Count += e->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    clock->installEventFilter(&paints);
+    QToolButton *stop = nullptr;
+    for (QToolBar *bar : t.Form.findChildren<QToolBar *>())
+        if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(t.Form.Item("TbtnStopRun"))))
+            stop = b;
+    ASSERT_NE(stop, nullptr);
+    TFrameSqlEditor *e = t.Sql("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 4000000000) "
+                               "SELECT count(*) FROM c; select 2");
+    // Driven from a timer, which fires only while the run lets the window take events: once the log shows
+    // the statement running, wait for the clock to change and be painted, then press stop.
+    int paintsAtStart = -1;
+    QString clockAtStart;
+    bool pressed = false;
+    QElapsedTimer sinceStop;
+    QTimer driver;
+    driver.setInterval(10);
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (pressed || !e->Running() || !e->CodeEditInfo->text().contains("执行语句"))
+            return;
+        if (paintsAtStart < 0) {
+            paintsAtStart = paints.Count;
+            clockAtStart = clock->text();
+            return;
+        }
+        if (clock->text() == clockAtStart || paints.Count == paintsAtStart)
+            return;
+        pressed = true;
+        sinceStop.start();
+        QTest::mouseClick(stop, Qt::LeftButton);
+    });
+    driver.start();
+    // The moment the run ends, as the editor tells it.
+    qint64 stopMs = -1;
+    QObject::connect(e, &TFrameSqlEditor::RunStateChanged, [&] {
+        if (!e->Running() && sinceStop.isValid())
+            stopMs = sinceStop.elapsed();
+    });
+    e->StartRun();
+    WaitForRunEnd(e);
+    ASSERT_TRUE(pressed);
+    EXPECT_LT(stopMs, 1000);
+    const std::string log = Normalised(e->CodeEditInfo->text());
+    EXPECT_NE(log.find("'语句执行已被用户中断\n执行失败，耗时：N毫秒'\n" + Sep + "--********执行结束********--\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("select 2"), std::string::npos);
+    EXPECT_FALSE(t.Enabled("TbtnStopRun"));
+}
+
+// A failed statement's time is the statement's, not the time its error box stayed open.
+TEST(SqlRun, AFailedStatementIsTimedWithoutItsErrorBox)
+{
+    TEditors t;
+    t.SetWorkerMode(false);
+    TFrameSqlEditor *e = t.Sql("insert into nope values(1)");
+    TModalScript script;
+    QTimer holder;
+    QElapsedTimer open;
+    QMessageBox *box = nullptr;
+    QObject::connect(&holder, &QTimer::timeout, [&] {
+        if (box && open.elapsed() >= 1500) {
+            holder.stop();
+            box->buttons().front()->click();
+        }
+    });
+    script.On<QMessageBox>([&](QMessageBox *b) {
+        box = b;
+        open.start();
+        holder.start(20);
+    });
+    e->StartRun();
+    WaitForRunEnd(e);
+    ASSERT_TRUE(open.isValid());
+    const QRegularExpressionMatch m = QRegularExpression("执行失败，耗时：(\\d+)毫秒").match(e->CodeEditInfo->text());
+    ASSERT_TRUE(m.hasMatch()) << e->CodeEditInfo->text().toStdString();
+    EXPECT_LT(m.captured(1).toInt(), 1500);
+}
+
+TEST(SqlRun, TheStopButtonIsEnabledOnlyWhileARunGoes)
+{
+    TEditors t;
+    t.SetWorkerMode(true);
+    TFrameSqlEditor *e = t.Sql("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 4000000000) "
+                               "SELECT count(*) FROM c");
+    EXPECT_TRUE(t.Enabled("TbtnRunSql"));
+    EXPECT_FALSE(t.Enabled("TbtnStopRun"));
+    EXPECT_FALSE(t.Enabled("N16"));
+    e->StartRun();
+    EXPECT_TRUE(t.Enabled("TbtnStopRun"));
+    EXPECT_TRUE(t.Enabled("N16"));
+    t.Form.TbtnStopRunClick();
+    WaitForRunEnd(e);
+    EXPECT_FALSE(t.Enabled("TbtnStopRun"));
+    EXPECT_FALSE(t.Enabled("N16"));
 }
 
 TEST(SqlRun, PanelHeightsAndTheLastPanel)

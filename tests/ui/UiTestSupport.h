@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for the interface tests: answering modal windows from a script of steps.
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -70,6 +71,44 @@ private:
         std::function<void(QWidget *)> Act;
     };
     std::deque<TStep> FSteps;
+};
+
+// Processes events until cond holds; false when it still does not after timeoutMs.
+inline bool WaitUntil(const std::function<bool()> &cond, int timeoutMs = 60000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    // Wakes the wait below even when nothing else posts an event.
+    QTimer wake;
+    wake.start(10);
+    while (!cond()) {
+        if (deadline.hasExpired())
+            return cond();
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// Acts once, from a timer, as soon as cond holds. The timer also fires inside a run that pumps the window
+// (a script, an SQL run on the GUI thread), so the act can happen while the run goes on.
+class TWhen {
+public:
+    TWhen(std::function<bool()> cond, std::function<void()> act)
+    {
+        FTimer.setInterval(5);
+        QObject::connect(&FTimer, &QTimer::timeout, [this, cond = std::move(cond), act = std::move(act)] {
+            if (FDone || !cond())
+                return;
+            FDone = true;
+            FTimer.stop();
+            act();
+        });
+        FTimer.start();
+    }
+    bool Done() const { return FDone; }
+
+private:
+    QTimer FTimer;
+    bool FDone = false;
 };
 
 } // namespace uitest

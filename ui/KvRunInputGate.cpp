@@ -1,4 +1,4 @@
-#include "ui/KvScriptInputGate.h"
+#include "ui/KvRunInputGate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,15 +46,15 @@ bool IsStopButton(QWidget *w)
 
 } // namespace
 
-TKvScriptInputGate::TKvScriptInputGate(QWidget *editor, std::function<void()> stop)
+TKvRunInputGate::TKvRunInputGate(QWidget *editor, std::function<void()> stop)
     : FEditor(editor), FWindow(editor->window()), FStop(std::move(stop))
 {
     qApp->installEventFilter(this);
 }
 
-TKvScriptInputGate::~TKvScriptInputGate() { qApp->removeEventFilter(this); }
+TKvRunInputGate::~TKvRunInputGate() { qApp->removeEventFilter(this); }
 
-bool TKvScriptInputGate::eventFilter(QObject *watched, QEvent *event)
+bool TKvRunInputGate::eventFilter(QObject *watched, QEvent *event)
 {
     if (!IsInput(event->type()))
         return false;

@@ -1,0 +1,164 @@
+#include "sqlite/LiteBatch.h"
+
+#include "sqlite/LiteConnection.h"
+#include "sqlite/LiteStatementEnd.h"
+
+#include <algorithm>
+#include <dlfcn.h>
+#include <mutex>
+
+TLiteBatch::TLiteBatch(std::string text) : FText(std::move(text)) {}
+
+TLiteBatch::~TLiteBatch() { Release(); }
+
+void TLiteBatch::Release()
+{
+    if (!FStmt)
+        return;
+    Lite.finalize(FStmt);
+    FStmt = nullptr;
+}
+
+TLiteBatch::TStep TLiteBatch::Next(TLiteConnection &connection)
+{
+    std::lock_guard guard(connection.Lock());
+    Release();
+    sqlite3 *handle = connection.SQLiteHandle();
+    if (!handle)
+        throw Exception(LiteMsg::NotConnected);
+    const char *base = FText.data();
+    const size_t n = FText.size();
+    size_t pos = FEnd;
+    while (pos < n) {
+        const char *tail = nullptr;
+        sqlite3_stmt *stmt = nullptr;
+        const int rc = Lite.prepare_v2(handle, base + pos, static_cast<int>(n - pos), &stmt, &tail);
+        const size_t after = tail && tail > base + pos ? static_cast<size_t>(tail - base) : n;
+        if (rc != SQLITE_OK_CODE) {
+            if (stmt)
+                Lite.finalize(stmt);
+            FErrorCode = rc;
+            FErrorMessage = GetEngineErrorText(handle);
+            // Empty statements before it are read over by the engine; the statement is the next piece.
+            size_t begin = pos;
+            TLiteStatementEnd e;
+            while ((e = LiteStatementEnd(FText, begin)).Empty && e.Semicolon)
+                begin = e.End;
+            FBegin = begin;
+            FEnd = std::min(n, std::max(e.End, after));
+            FSemicolon = FEnd == e.End && e.Semicolon;
+            return bsRefused;
+        }
+        if (!stmt) {
+            // Blanks, comments or a lone ';'.
+            pos = after;
+            continue;
+        }
+        FStmt = stmt;
+        FBegin = pos;
+        FEnd = after;
+        // The engine reads the ';' of an empty statement as a part of the next one; it belongs to none.
+        for (TLiteStatementEnd e; (e = LiteStatementEnd(FText, FBegin)).Empty && e.Semicolon && e.End < FEnd;)
+            FBegin = e.End;
+        // Only a last statement can end without its ';'; a ';' inside its trailing comment does not count.
+        FSemicolon = FEnd < n || (FText[FEnd - 1] == ';' && LiteStatementEnd(FText, pos).Semicolon);
+        FErrorCode = 0;
+        FErrorMessage.clear();
+        return bsPrepared;
+    }
+    FBegin = FEnd = n;
+    FSemicolon = false;
+    return bsEnd;
+}
+
+bool TLiteBatch::HasResult() const { return FStmt && Lite.column_count(FStmt) > 0; }
+
+void TLiteBatch::Execute(TLiteConnection &connection)
+{
+    std::lock_guard guard(connection.Lock());
+    struct Releaser {
+        TLiteBatch &Batch;
+        ~Releaser() { Batch.Release(); }
+    } releaser{*this};
+    if (!FStmt)
+        throw Exception(LiteMsg::CouldNotPrepare);
+    const int rc = Lite.step(FStmt);
+    if (rc != SQLITE_DONE_CODE && rc != SQLITE_ROW_CODE)
+        connection.CheckResult(rc);
+    connection.LastInsertId = Lite.last_insert_rowid(connection.SQLiteHandle());
+}
+
+void TLiteBatch::RaiseRefusal(TLiteConnection &connection) { connection.RaiseEngineError(FErrorCode, connection.Component); }
+
+bool TLiteBatch::RunQuietly(TLiteConnection &connection, const std::string &sql, std::string &msg)
+{
+    std::lock_guard guard(connection.Lock());
+    sqlite3 *handle = connection.SQLiteHandle();
+    if (!handle) {
+        msg = LiteMsg::NoDatabase;
+        return false;
+    }
+    TLiteBatch batch(sql);
+    while (true) {
+        const TStep step = batch.Next(connection);
+        if (step == bsEnd)
+            return true;
+        if (step == bsRefused) {
+            msg = batch.ErrorMessage();
+            return false;
+        }
+        int rc;
+        while ((rc = Lite.step(batch.FStmt)) == SQLITE_ROW_CODE) {
+        }
+        if (rc != SQLITE_DONE_CODE) {
+            msg = GetEngineErrorText(handle);
+            return false;
+        }
+    }
+}
+
+namespace {
+using TProgressEntry = void (*)(sqlite3 *, int, int (*)(void *), void *);
+
+TProgressEntry ProgressEntry()
+{
+    // The library is never freed while a handle is open, so the entry stays valid while it is used.
+    void *library = EngineLibraryHandle();
+    return library ? reinterpret_cast<TProgressEntry>(::dlsym(library, "sqlite3_progress_handler")) : nullptr;
+}
+
+// Steps of the engine's virtual machine between two ticks: a few microseconds of work.
+constexpr int TickInstructions = 1000;
+
+thread_local int g_ticking = 0;
+} // namespace
+
+TLiteProgress::TLiteProgress(sqlite3 *handle, TTick tick, void *context)
+    : FHandle(handle), FTick(tick), FContext(context)
+{
+    if (TProgressEntry entry = FHandle ? ProgressEntry() : nullptr)
+        entry(FHandle, TickInstructions, &TLiteProgress::Callback, this);
+}
+
+TLiteProgress::~TLiteProgress()
+{
+    if (TProgressEntry entry = FHandle ? ProgressEntry() : nullptr)
+        entry(FHandle, 0, nullptr, nullptr);
+}
+
+bool TLiteProgress::InTick() { return g_ticking > 0; }
+
+int TLiteProgress::Callback(void *self)
+{
+    auto *p = static_cast<TLiteProgress *>(self);
+    ++g_ticking;
+    struct Leave {
+        ~Leave() { --g_ticking; }
+    } leave;
+    try {
+        return p->FTick(p->FContext) ? 1 : 0;
+    } catch (...) {
+        // Nothing may unwind through the engine.
+        return 0;
+    }
+}
