@@ -167,9 +167,16 @@ int main(int argc, char **argv)
     bench::TBenchWindow w(folder);
 
     // The shell loads the program's engine under the name it was linked against.
-    const std::string libFolder = folder + "/lib";
-    std::filesystem::create_directories(libFolder);
-    std::filesystem::create_symlink(ProgramFolder() + "libsqlite3.so", libFolder + "/libsqlite3.so.0");
+    const std::string libLink = folder + "/lib";
+    std::filesystem::create_directories(libLink);
+    std::filesystem::create_symlink(ProgramFolder() + "libsqlite3.so", libLink + "/libsqlite3.so.0");
+    // A shell built with extensions the program's engine lacks (the session extension) cannot load it: it
+    // then runs on its own library, and the figures say so.
+    std::string libFolder = libLink;
+    if (ShellOutput(libFolder, ":memory:", "select 1") != "1") {
+        std::printf("NOTE: the sqlite3 shell cannot load the program's engine; it runs on its own library\n");
+        libFolder = "/nonexistent";
+    }
 
     // The settings the editor's connection runs with, given to the shell too.
     const std::string probe = folder + "/probe.db";
