@@ -2,10 +2,16 @@
 
 #include "model/KvFieldInfo.h"
 #include "model/KvQuote.h"
+#include "model/KvSchemaTokens.h"
 #include "model/KvSqliteDataBase.h"
+#include "sqlite/LiteError.h"
 #include "sqlite/LiteParser.h"
+#include "sqlite/TextUtil.h"
+
+#include <algorithm>
 
 namespace {
+// Every token of text, comments included; blanks left out.
 std::vector<TLiteToken> Tokens(const std::string &text)
 {
     TLiteParserOptions options;
@@ -18,39 +24,71 @@ std::vector<TLiteToken> Tokens(const std::string &text)
     return tokens;
 }
 
-bool IsSymbol(const TLiteToken &tok, std::string_view s) { return tok.Kind == TLiteTokenKind::Symbol && tok.Text == s; }
+bool Covers(const std::vector<TLiteToken> &tokens, const std::string &text)
+{
+    return !tokens.empty() && tokens.front().Offset == 0 && tokens.back().Offset + tokens.back().Length == text.size();
+}
 
-// "( ... )" whose first parenthesis closes at the very end, without comments or statement ends inside.
+bool AnyUnterminated(const std::vector<TLiteToken> &tokens)
+{
+    return std::any_of(tokens.begin(), tokens.end(), [](const TLiteToken &t) { return t.Unterminated; });
+}
+
+// "( ... )" whose first parenthesis closes at the very end, without statement ends inside; comments inside
+// are closed ones.
 bool IsOneParenthesisedExpression(const std::vector<TLiteToken> &tokens)
 {
-    if (tokens.size() < 2 || !IsSymbol(tokens.front(), "(") || !IsSymbol(tokens.back(), ")"))
+    if (tokens.size() < 2 || !KvIsSymbol(tokens.front(), "(") || !KvIsSymbol(tokens.back(), ")") ||
+        AnyUnterminated(tokens))
         return false;
     int depth = 0;
     for (size_t i = 0; i < tokens.size(); ++i) {
         const TLiteToken &tok = tokens[i];
-        if (tok.Kind == TLiteTokenKind::Comment || IsSymbol(tok, ";"))
+        if (KvIsSymbol(tok, ";"))
             return false;
-        depth += IsSymbol(tok, "(") ? 1 : IsSymbol(tok, ")") ? -1 : 0;
+        depth += KvIsSymbol(tok, "(") ? 1 : KvIsSymbol(tok, ")") ? -1 : 0;
         if (depth == 0 && i + 1 < tokens.size())
             return false;
     }
     return depth == 0;
 }
 
-bool IsStandAlone(const std::string &typed)
+bool IsSignedNumber(const std::vector<TLiteToken> &tokens)
 {
-    const std::vector<TLiteToken> tokens = Tokens(typed);
-    if (tokens.size() == 1) {
-        // One word, name, number or literal cannot reach past the DEFAULT.
-        const TLiteToken &tok = tokens.front();
-        return tok.Kind != TLiteTokenKind::Comment && tok.Kind != TLiteTokenKind::Symbol && tok.Offset == 0 &&
-               tok.Length == typed.size();
-    }
-    if (tokens.size() == 2 && (IsSymbol(tokens[0], "-") || IsSymbol(tokens[0], "+")) &&
-        tokens[1].Kind == TLiteTokenKind::Number)
-        return tokens[0].Offset == 0 && tokens[1].Offset + tokens[1].Length == typed.size();
-    return IsOneParenthesisedExpression(tokens) && tokens.front().Offset == 0 &&
-           tokens.back().Offset + tokens.back().Length == typed.size();
+    return tokens.size() == 2 && (KvIsSymbol(tokens[0], "-") || KvIsSymbol(tokens[0], "+")) &&
+           tokens[1].Kind == TLiteTokenKind::Number;
+}
+
+// One literal or word that cannot reach past the DEFAULT: a closed string, blob literal or quoted name, a
+// number, or a bare word that is no keyword but NULL or CURRENT_*.
+bool IsOneLiteral(const std::vector<TLiteToken> &tokens)
+{
+    if (tokens.size() != 1 || tokens[0].Unterminated)
+        return false;
+    const TLiteToken &tok = tokens[0];
+    if (tok.Kind == TLiteTokenKind::String || tok.Kind == TLiteTokenKind::Number)
+        return true;
+    if (tok.Kind != TLiteTokenKind::Ident)
+        return false;
+    if (tok.Quoted)
+        return true;
+    for (const char *w : {"null", "current_time", "current_date", "current_timestamp"})
+        if (KvIsWord(tok, w))
+            return true;
+    return !TLiteParser::IsKeyword(tok.Text);
+}
+
+bool IsStandAlone(const std::string &text)
+{
+    const std::vector<TLiteToken> tokens = Tokens(text);
+    return Covers(tokens, text) && (IsOneLiteral(tokens) || IsSignedNumber(tokens) || IsOneParenthesisedExpression(tokens));
+}
+
+bool IsSignedNumberText(const std::vector<TLiteToken> &t, size_t &i)
+{
+    if (i < t.size() && (KvIsSymbol(t[i], "-") || KvIsSymbol(t[i], "+")))
+        ++i;
+    return i < t.size() && t[i++].Kind == TLiteTokenKind::Number;
 }
 } // namespace
 
@@ -61,30 +99,95 @@ std::string KvDefaultSql(const std::string &typed)
     return IsStandAlone(typed) ? typed : KvQuoteText(typed);
 }
 
-std::string KvCreateTableSql(const TKvSqliteDataBase &db, const std::string &name,
-                             const std::vector<const TKvFieldInfo *> &columns)
+std::string KvStoredDefaultSql(const std::string &stored)
+{
+    if (stored.empty())
+        return {};
+    const std::vector<TLiteToken> tokens = Tokens(stored);
+    if (Covers(tokens, stored) && (IsOneLiteral(tokens) || IsSignedNumber(tokens)))
+        return stored;
+    const std::string wrapped = "(" + stored + ")";
+    // The engine stored an expression it parsed; one that would still not stand alone is kept as its text.
+    return IsOneParenthesisedExpression(Tokens(wrapped)) ? wrapped : KvQuoteText(stored);
+}
+
+bool KvIsTypeName(const std::string &type)
+{
+    const std::vector<TLiteToken> t = Tokens(type);
+    if (t.empty())
+        return TrimText(type).empty();
+    size_t i = 0;
+    while (i < t.size() && !t[i].Unterminated &&
+           ((t[i].Kind == TLiteTokenKind::Ident && (t[i].Quoted || !TLiteParser::IsKeyword(t[i].Text))) ||
+            t[i].Kind == TLiteTokenKind::String))
+        ++i;
+    if (i == 0)
+        return false;
+    if (i == t.size())
+        return true;
+    if (!KvIsSymbol(t[i++], "(") || !IsSignedNumberText(t, i))
+        return false;
+    if (i < t.size() && KvIsSymbol(t[i], ",") && !IsSignedNumberText(t, ++i))
+        return false;
+    return i + 1 == t.size() && KvIsSymbol(t[i], ")");
+}
+
+std::string KvAutoIncrementProblem(const std::vector<TKvColumnSql> &columns, bool otherKey)
+{
+    const auto keys = std::count_if(columns.begin(), columns.end(),
+                                    [](const TKvColumnSql &c) { return c.Key || c.AutoIncrement; });
+    for (const TKvColumnSql &c : columns)
+        if (c.AutoIncrement && !SameTextAscii(TrimText(c.Definition->DataType()), "integer"))
+            return KvCreateTableMsg::AutoIncrement + c.Definition->FieldName();
+    for (const TKvColumnSql &c : columns)
+        if (c.AutoIncrement && (otherKey || keys > 1))
+            return KvCreateTableMsg::AutoIncrement + c.Definition->FieldName();
+    return {};
+}
+
+std::string KvCreateTableText(const TKvSqliteDataBase &db, const std::string &name,
+                              const std::vector<TKvColumnSql> &columns, const std::vector<std::string> &constraints)
 {
     std::string sql = "Create Table " + (db.IsMainDb() ? "Main." + KvQuoteName(name) : db.QualifiedName(name)) + "(\r\n";
     std::string keys;
     for (size_t i = 0; i < columns.size(); ++i) {
-        const TKvFieldInfo &c = *columns[i];
-        sql += KvQuoteName(c.FieldName()) + " " + c.DataType();
-        if (c.NotNull())
+        const TKvColumnSql &c = columns[i];
+        const TKvFieldInfo &d = *c.Definition;
+        if (!KvIsTypeName(d.DataType()))
+            throw Exception(KvCreateTableMsg::BadType + d.DataType());
+        sql += KvQuoteName(d.FieldName()) + " " + d.DataType();
+        if (d.NotNull())
             sql += " NOT NULL";
-        if (c.IsAutoAdd())
+        if (c.AutoIncrement)
             sql += " PRIMARY KEY AUTOINCREMENT";
-        if (c.isUnique())
+        if (c.Unique)
             sql += " UNIQUE";
-        const std::string def = KvDefaultSql(c.DefaultValue().AsString());
-        if (!def.empty())
-            sql += " DEFAULT " + def;
+        if (!c.Default.empty())
+            sql += " DEFAULT " + c.Default;
         if (i + 1 < columns.size())
             sql += ",";
         sql += "\r\n";
-        if (c.IsPrimaryKey() && !c.IsAutoAdd())
-            keys += (keys.empty() ? "" : ",") + KvQuoteName(c.FieldName());
+        if (c.Key)
+            keys += (keys.empty() ? "" : ",") + KvQuoteName(d.FieldName());
     }
     if (!keys.empty())
         sql += ",PRIMARY KEY(" + keys + ")\r\n";
+    for (const std::string &constraint : constraints)
+        sql += "," + constraint + "\r\n";
     return sql + ");";
+}
+
+std::vector<TKvColumnSql> KvColumnsAsTyped(const std::vector<const TKvFieldInfo *> &columns)
+{
+    std::vector<TKvColumnSql> written;
+    for (const TKvFieldInfo *c : columns)
+        written.push_back({c, KvDefaultSql(c->DefaultValue().AsString()), c->isUnique(), c->IsAutoAdd(),
+                           c->IsPrimaryKey() && !c->IsAutoAdd()});
+    return written;
+}
+
+std::string KvCreateTableSql(const TKvSqliteDataBase &db, const std::string &name,
+                             const std::vector<const TKvFieldInfo *> &columns)
+{
+    return KvCreateTableText(db, name, KvColumnsAsTyped(columns));
 }

@@ -10,7 +10,7 @@ std::string BareName(const std::string &name) { return TrimText(KvUnbracket(Trim
 
 void TKvFieldInfo::PutFieldName(const std::string &value)
 {
-    if (SameTextAscii(value, FFieldName) || TrimText(value).empty())
+    if (value == FFieldName || TrimText(value).empty())
         return;
     FFieldName = value;
     if (FOwner)

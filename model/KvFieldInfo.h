@@ -16,7 +16,7 @@ public:
     TKvSqliteTable *Owner() const { return FOwner; }
 
     const std::string &FieldName() const { return FFieldName; }
-    // Stores a name that is not blank and differs from the current one ignoring case.
+    // Stores a name that is not blank and differs from the current one (a change of letter case too).
     void PutFieldName(const std::string &value);
     const std::string &DataType() const { return FDataType; }
     void PutDataType(const std::string &value);

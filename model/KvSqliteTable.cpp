@@ -4,6 +4,7 @@
 #include "model/KvCreateTableParser.h"
 #include "model/KvHooks.h"
 #include "model/KvQuote.h"
+#include "model/KvRedefine.h"
 #include "model/KvSqliteDataBase.h"
 #include "sqlite/TextUtil.h"
 
@@ -16,11 +17,43 @@ TKvSqliteTable::~TKvSqliteTable()
 
 void TKvSqliteTable::PutTableName(const std::string &value)
 {
-    if (SameTextAscii(value, FTableName))
+    if (value == FTableName)
         return;
-    if (!FTableName.empty() && DbOpen())
-        FOwner->ExecSql("ALTER TABLE " + FOwner->QualifiedName(FTableName) + " RENAME TO " + KvQuoteName(value));
+    if (!FTableName.empty() && DbOpen()) {
+        const std::vector<std::string> sql = RenameSql(value);
+        if (sql.size() == 1)
+            FOwner->ExecSql(sql.front());
+        else if (!KvRedefineObject(*FOwner, sql[0], sql[1]))
+            return;
+    }
     StoreTableName(value);
+}
+
+std::vector<std::string> TKvSqliteTable::RenameSql(const std::string &name) const
+{
+    const std::string from = FOwner->QualifiedName(FTableName);
+    if (!SameTextAscii(name, FTableName))
+        return {"ALTER TABLE " + from + " RENAME TO " + KvQuoteName(name)};
+    const std::string step = UnusedName("orv_rename_");
+    return {"ALTER TABLE " + from + " RENAME TO " + KvQuoteName(step),
+            "ALTER TABLE " + FOwner->QualifiedName(step) + " RENAME TO " + KvQuoteName(name)};
+}
+
+std::string TKvSqliteTable::UnusedName(const std::string &prefix) const
+{
+    for (int n = 1;; ++n) {
+        const std::string name = prefix + std::to_string(n);
+        bool used = false;
+        for (const std::string &master : {std::string("temp.sqlite_master"), FOwner->MasterTable()}) {
+            TDbQuery q(&FOwner->LiveConnection());
+            q.SQL.Add("select 1 from " + master + " where name = " + KvQuoteText(name) + " collate nocase");
+            q.Open();
+            used = used || !q.Eof();
+            q.Close();
+        }
+        if (!used)
+            return name;
+    }
 }
 
 void TKvSqliteTable::StoreTableName(const std::string &value)

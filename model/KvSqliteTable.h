@@ -30,8 +30,14 @@ public:
 
     const std::string &TableName() const { return FTableName; }
     // Renames the table in the database when it has a name and the database is open, then stores the
-    // name. A name that differs only in letter case changes nothing.
+    // name. A change of letter case alone renames too (in two steps, as one unit).
     void PutTableName(const std::string &value);
+    // The statements that rename the table to name: one ALTER TABLE, or two through an unused name when
+    // only the letter case changes (the engine refuses a name that equals the old one but for case).
+    std::vector<std::string> RenameSql(const std::string &name) const;
+    // prefix followed by the first number that gives a name no object of the table's database or the
+    // temporary schema has.
+    std::string UnusedName(const std::string &prefix) const;
 
     TKvOwnedList<TKvFieldInfo> Fields;
     TKvOwnedList<TKvSqliteIndex> Indexes;

@@ -37,76 +37,22 @@ std::vector<std::vector<std::string>> Rows(TDbConnection &conn, const std::strin
     return rows;
 }
 
-// "PRIMARY KEY(a, [b])": a key list the designer writes back itself.
-bool IsPlainKeyList(const std::vector<TLiteToken> &item)
+std::string SchemaOf(const TKvSqliteDataBase &db)
 {
-    if (item.size() < 4 || !KvIsWord(item[0], "primary") || !KvIsWord(item[1], "key") || !KvIsSymbol(item[2], "(") ||
-        !KvIsSymbol(item.back(), ")"))
-        return false;
-    for (size_t i = 3; i + 1 < item.size(); ++i)
-        if ((i - 3) % 2 == 0 ? item[i].Kind != TLiteTokenKind::Ident : !KvIsSymbol(item[i], ","))
-            return false;
-    return item.size() % 2 == 1;
-}
-
-std::string SourceOf(const std::string &sql, const std::vector<TLiteToken> &item)
-{
-    const size_t from = item.front().Offset;
-    return sql.substr(from, item.back().Offset + item.back().Length - from);
+    return db.IsMainDb() ? std::string("main") : db.DbName();
 }
 } // namespace
 
 std::vector<std::string> KvInexpressibleClauses(const std::string &createSql)
 {
     static const char *const columnWords[] = {"check", "references", "collate", "generated", "as", "conflict"};
-    const std::vector<TLiteToken> tokens = KvSchemaTokens(createSql);
+    const TKvTableSource source = KvReadTableSource(createSql);
     std::vector<std::string> clauses;
-    size_t i = 0;
-    while (i < tokens.size() && !KvIsSymbol(tokens[i], "("))
-        ++i;
-    int depth = 0;
-    std::vector<TLiteToken> item;
-    auto finishItem = [&] {
-        if (item.empty())
-            return;
-        bool lost = false;
-        if (KvIsWord(item[0], "constraint") || KvIsWord(item[0], "unique") || KvIsWord(item[0], "check") ||
-            KvIsWord(item[0], "foreign") || KvIsWord(item[0], "primary")) {
-            lost = !IsPlainKeyList(item);
-        } else {
-            int d = 0;
-            for (const TLiteToken &tok : item) {
-                d += KvIsSymbol(tok, "(") ? 1 : KvIsSymbol(tok, ")") ? -1 : 0;
-                for (const char *w : columnWords)
-                    lost = lost || (d == 0 && KvIsWord(tok, w));
-            }
-        }
-        if (lost)
-            clauses.push_back(SourceOf(createSql, item));
-        item.clear();
-    };
-    for (; i < tokens.size(); ++i) {
-        const TLiteToken &tok = tokens[i];
-        if (KvIsSymbol(tok, "(") && depth++ == 0)
-            continue;
-        if (KvIsSymbol(tok, ")") && --depth == 0) {
-            finishItem();
-            ++i;
-            break;
-        }
-        if (depth == 1 && KvIsSymbol(tok, ",")) {
-            finishItem();
-            continue;
-        }
-        item.push_back(tok);
-    }
-    if (i < tokens.size()) {
-        std::vector<TLiteToken> tail(tokens.begin() + static_cast<std::ptrdiff_t>(i), tokens.end());
-        if (KvIsSymbol(tail.back(), ";"))
-            tail.pop_back();
-        if (!tail.empty())
-            clauses.push_back(SourceOf(createSql, tail));
-    }
+    for (const TKvSourceItem &column : source.Columns)
+        if (std::any_of(std::begin(columnWords), std::end(columnWords), [&](const char *w) { return column.HasWord(w); }))
+            clauses.push_back(column.Text);
+    if (!source.Options.empty())
+        clauses.push_back(source.Options);
     return clauses;
 }
 
@@ -153,14 +99,119 @@ bool TKvTableRebuild::UsesDeletedColumn(const TSchemaObject &object, const std::
     return usesColumn && namesTable;
 }
 
+std::string TKvTableRebuild::TLoaded::StoredDefault(const std::string &column) const
+{
+    for (size_t i = 0; i < Names.size(); ++i)
+        if (SameTextAscii(Names[i], column))
+            return Defaults[i];
+    return {};
+}
+
+TKvTableRebuild::TLoaded TKvTableRebuild::Load(TDbConnection &conn) const
+{
+    TLoaded loaded;
+    loaded.Source = KvReadTableSource(FTable.DDLSql());
+    for (const auto &row : Rows(conn, "select name, dflt_value, pk from pragma_table_xinfo(" +
+                                          KvQuoteText(FTable.TableName()) + ", " + KvQuoteText(SchemaOf(*FTable.Owner())) + ")")) {
+        loaded.Names.push_back(row[0]);
+        loaded.Defaults.push_back(row[1]);
+        loaded.KeyPositions.push_back(std::atoi(row[2].c_str()));
+    }
+    return loaded;
+}
+
+std::vector<bool> TKvTableRebuild::DroppedConstraints(const TLoaded &loaded) const
+{
+    const std::vector<std::string> deleted = DeletedColumns();
+    std::vector<bool> dropped;
+    for (const TKvSourceItem &c : loaded.Source.Constraints)
+        dropped.push_back(std::any_of(deleted.begin(), deleted.end(), [&](const std::string &d) { return c.Names(d); }));
+    return dropped;
+}
+
+bool TKvTableRebuild::KeepsTableKey(const TLoaded &loaded) const
+{
+    const std::vector<bool> dropped = DroppedConstraints(loaded);
+    for (size_t i = 0; i < dropped.size(); ++i)
+        if (!dropped[i] && loaded.Source.Constraints[i].HasWord("primary"))
+            return true;
+    return false;
+}
+
+// How each planned column is written. What the user did not change comes from the table as loaded: a
+// default as the engine stores it, a UNIQUE only where the column's own definition has one (a UNIQUE over
+// several columns stays a table constraint), and no key of the column's own where the table's key is a
+// table constraint.
+std::vector<TKvColumnSql> TKvTableRebuild::Layout(const TLoaded &loaded) const
+{
+    const bool tableKey = loaded.Source.HasTableKey();
+    std::vector<TKvColumnSql> layout;
+    for (const TKvColumnPlan &plan : FColumns) {
+        const TKvFieldInfo &d = *plan.Definition;
+        const TKvFieldInfo *was = plan.SourceName.empty() ? nullptr : FTable.FindField(plan.SourceName);
+        TKvColumnSql c;
+        c.Definition = &d;
+        const std::string typed = d.DefaultValue().AsString();
+        const std::string stored = was ? loaded.StoredDefault(plan.SourceName) : std::string();
+        c.Default = !stored.empty() && typed == stored ? KvStoredDefaultSql(stored) : KvDefaultSql(typed);
+        const TKvSourceItem *source = was ? loaded.Source.Column(plan.SourceName) : nullptr;
+        c.Unique = was && d.isUnique() == was->isUnique() ? source && source->HasWord("unique") : d.isUnique();
+        c.AutoIncrement = d.IsAutoAdd() && !(tableKey && was && was->IsAutoAdd());
+        c.Key = !tableKey && d.IsPrimaryKey() && !d.IsAutoAdd();
+        layout.push_back(c);
+    }
+    return layout;
+}
+
+std::vector<std::string> TKvTableRebuild::Obstacles()
+{
+    TKvSqliteDataBase &db = *FTable.Owner();
+    TDbConnection &conn = db.LiveConnection();
+    const TLoaded loaded = Load(conn);
+    std::vector<std::string> obstacles;
+    const std::string autoIncrement = KvAutoIncrementProblem(Layout(loaded), KeepsTableKey(loaded));
+    if (!autoIncrement.empty())
+        obstacles.push_back(autoIncrement);
+    const std::vector<std::string> deleted = DeletedColumns();
+    if (deleted.empty())
+        return obstacles;
+    bool keyDeleted = false;
+    for (size_t i = 0; i < loaded.Names.size(); ++i)
+        keyDeleted = keyDeleted || (loaded.KeyPositions[i] > 0 && Contains(deleted, loaded.Names[i]));
+    // A foreign key names its parent's columns, or means the parent's key when it names none.
+    const std::string schema = KvQuoteText(SchemaOf(db));
+    for (const auto &row : Rows(conn, "select m.name, f.\"to\" from " + db.MasterTable() +
+                                          " m, pragma_foreign_key_list(m.name, " + schema + ") f where m.type = 'table' and f.\"table\" = " +
+                                          KvQuoteText(FTable.TableName()) + " collate nocase")) {
+        const bool usesDeleted = row[1].empty() ? keyDeleted : Contains(deleted, row[1]);
+        const std::string line = KvRebuildMsg::Table + row[0] + KvRebuildMsg::Referenced +
+                                 (row[1].empty() ? std::string(KvRebuildMsg::Key) : row[1]);
+        if (usesDeleted && std::find(obstacles.begin(), obstacles.end(), line) == obstacles.end())
+            obstacles.push_back(line);
+    }
+    return obstacles;
+}
+
 std::vector<std::string> TKvTableRebuild::Losses()
 {
     std::vector<std::string> losses;
-    for (const std::string &clause : KvInexpressibleClauses(FTable.DDLSql()))
-        losses.push_back(KvRebuildMsg::Clause + clause);
     const std::vector<std::string> deleted = DeletedColumns();
+    const TKvTableSource source = KvReadTableSource(FTable.DDLSql());
+    for (const std::string &clause : KvInexpressibleClauses(FTable.DDLSql())) {
+        // A deleted column's clauses go with it.
+        const bool ofDeleted = std::any_of(source.Columns.begin(), source.Columns.end(), [&](const TKvSourceItem &c) {
+            return c.Text == clause && Contains(deleted, c.ColumnName);
+        });
+        if (!ofDeleted)
+            losses.push_back(KvRebuildMsg::Clause + clause);
+    }
     if (deleted.empty())
         return losses;
+    const TLoaded loaded = Load(FTable.Owner()->LiveConnection());
+    const std::vector<bool> dropped = DroppedConstraints(loaded);
+    for (size_t i = 0; i < dropped.size(); ++i)
+        if (dropped[i])
+            losses.push_back(KvRebuildMsg::Constraint + loaded.Source.Constraints[i].Text + KvRebuildMsg::ConstraintDropped);
     for (const TSchemaObject &o : Dependants(FTable.Owner()->LiveConnection())) {
         if (!UsesDeletedColumn(o, deleted))
             continue;
@@ -183,6 +234,9 @@ void TKvTableRebuild::Execute()
     // PRAGMA foreign_keys cannot change inside a transaction, and COMMIT would end someone else's work.
     if (conn.InTransaction())
         throw Exception(KvRebuildMsg::OpenTransaction);
+    const std::vector<std::string> obstacles = Obstacles();
+    if (!obstacles.empty())
+        throw Exception(obstacles.front());
     const bool foreignKeys = Rows(conn, "PRAGMA foreign_keys").at(0).at(0) == "1";
     // Off, the DROP does not delete or refuse for the child rows of other tables.
     if (foreignKeys)
@@ -206,7 +260,7 @@ void TKvTableRebuild::Execute()
         Exec("PRAGMA foreign_keys=ON");
 
     // The object follows the database only now that the change is committed.
-    const std::string name = SameTextAscii(FNewName, FTable.TableName()) ? FTable.TableName() : FNewName;
+    const std::string name = FNewName;
     FTable.StoreTableName(name);
     const auto ddl = Rows(conn, "select sql from " + db.MasterTable() + " where type = 'table' and name = " +
                                     KvQuoteText(name) + " collate nocase");
@@ -269,18 +323,6 @@ std::vector<std::string> TKvTableRebuild::RenameColumns()
     return sources;
 }
 
-std::string TKvTableRebuild::UnusedTempTableName(TDbConnection &conn) const
-{
-    for (int n = 1;; ++n) {
-        const std::string name = "orv_rebuild_" + std::to_string(n);
-        bool used = false;
-        for (const std::string &master : {std::string("temp.sqlite_master"), FTable.Owner()->MasterTable()})
-            used = used || !Rows(conn, "select 1 from " + master + " where name = " + KvQuoteText(name) + " collate nocase").empty();
-        if (!used)
-            return name;
-    }
-}
-
 // An index or trigger text of an attached database, with its name qualified by that database, so that the
 // engine does not create it in the main database.
 std::string TKvTableRebuild::InSchema(const std::string &createSql) const
@@ -309,12 +351,23 @@ void TKvTableRebuild::Run(TDbConnection &conn)
     const auto before = Rows(conn, pragma + "foreign_key_check");
     const std::set<std::vector<std::string>> known(before.begin(), before.end());
 
+    const TLoaded loaded = Load(conn);
+    const std::vector<TKvColumnSql> layout = Layout(loaded);
+    const std::vector<bool> dropped = DroppedConstraints(loaded);
     const std::vector<std::string> deleted = DeletedColumns();
     std::vector<TSchemaObject> keep;
     for (const TSchemaObject &o : Dependants(conn))
         if (o.Type != "view" && !UsesDeletedColumn(o, deleted))
             keep.push_back(o);
     const std::vector<std::string> sources = RenameColumns();
+    // The table constraints as the renames left them.
+    std::vector<std::string> constraints;
+    const auto renamed = Rows(conn, "select sql from " + db.MasterTable() + " where type = 'table' and name = " +
+                                        KvQuoteText(FTable.TableName()) + " collate nocase");
+    const TKvTableSource now = KvReadTableSource(renamed.empty() ? FTable.DDLSql() : renamed.front().front());
+    for (size_t i = 0; i < now.Constraints.size() && i < dropped.size(); ++i)
+        if (!dropped[i])
+            constraints.push_back(now.Constraints[i].Text);
     // The texts as the renames left them.
     std::vector<TSchemaObject> texts;
     for (const TSchemaObject &o : Dependants(conn))
@@ -331,13 +384,10 @@ void TKvTableRebuild::Run(TDbConnection &conn)
     if (!Rows(conn, "select 1 from " + db.MasterTable() + " where name = 'sqlite_sequence'").empty())
         for (const auto &row : Rows(conn, "select seq from " + sequence + ownRow))
             counter = row.at(0);
-    const std::string copy = "temp." + KvQuoteName(UnusedTempTableName(conn));
+    const std::string copy = "temp." + KvQuoteName(FTable.UnusedName("orv_rebuild_"));
     Exec("CREATE TEMP TABLE " + copy + " AS SELECT * FROM " + table);
     Exec("DROP TABLE " + table);
-    std::vector<const TKvFieldInfo *> definitions;
-    for (const TKvColumnPlan &c : FColumns)
-        definitions.push_back(c.Definition);
-    Exec(KvCreateTableSql(db, FTable.TableName(), definitions));
+    Exec(KvCreateTableText(db, FTable.TableName(), layout, constraints));
     std::string into, from;
     for (size_t i = 0; i < FColumns.size(); ++i) {
         if (sources[i].empty())
@@ -359,8 +409,9 @@ void TKvTableRebuild::Run(TDbConnection &conn)
     for (const TSchemaObject &o : texts)
         Exec(InSchema(o.Sql));
     Exec("DROP TABLE " + copy);
-    if (!SameTextAscii(FNewName, FTable.TableName()))
-        Exec("ALTER TABLE " + table + " RENAME TO " + KvQuoteName(FNewName));
+    if (FNewName != FTable.TableName())
+        for (const std::string &sql : FTable.RenameSql(FNewName))
+            Exec(sql);
 
     for (const auto &row : Rows(conn, pragma + "foreign_key_check"))
         if (!known.count(row))

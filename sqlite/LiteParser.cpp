@@ -42,7 +42,8 @@ bool IsIdentChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '
 
 
 // Length of a quoted run starting at pos with the given closing quote; a doubled closing quote stays inside.
-size_t QuotedLength(std::string_view t, size_t pos, char close)
+// An unterminated run goes to the end of the text, and *open is set.
+size_t QuotedLength(std::string_view t, size_t pos, char close, bool *open)
 {
     size_t i = pos + 1;
     while (i < t.size()) {
@@ -51,11 +52,13 @@ size_t QuotedLength(std::string_view t, size_t pos, char close)
                 i += 2;
                 continue;
             }
+            *open = false;
             return i + 1 - pos;
         }
         ++i;
     }
-    return t.size() - pos; // unterminated: runs to the end
+    *open = true;
+    return t.size() - pos;
 }
 
 std::string Unquote(std::string_view s, char open, char close)
@@ -169,27 +172,33 @@ TLiteToken TLiteParser::Scan()
     }
     if (c == '-' && start + 1 < t.size() && t[start + 1] == '-') {
         size_t i = t.find('\n', start);
+        tok.Unterminated = i == std::string_view::npos;
         i = i == std::string_view::npos ? t.size() : i + 1;
         return finish(TLiteTokenKind::Comment, i - start);
     }
     if (c == '/' && start + 1 < t.size() && t[start + 1] == '*') {
         size_t i = t.find("*/", start + 2);
+        tok.Unterminated = i == std::string_view::npos;
         i = i == std::string_view::npos ? t.size() : i + 2;
         return finish(TLiteTokenKind::Comment, i - start);
     }
+    bool open = false;
     if (c == '\'') {
-        finish(TLiteTokenKind::String, QuotedLength(t, start, '\''));
+        finish(TLiteTokenKind::String, QuotedLength(t, start, '\'', &open));
+        tok.Unterminated = open;
         if (!FOptions.KeepStringQuotes)
             tok.Text = Unquote(tok.Text, '\'', '\'');
         return tok;
     }
     if ((c == 'x' || c == 'X') && start + 1 < t.size() && t[start + 1] == '\'') {
-        finish(TLiteTokenKind::String, 1 + QuotedLength(t, start + 1, '\''));
+        finish(TLiteTokenKind::String, 1 + QuotedLength(t, start + 1, '\'', &open));
+        tok.Unterminated = open;
         return tok;
     }
     if (c == '"' || c == '`' || (c == '[' && FOptions.BracketQuotes)) {
         const char close = c == '[' ? ']' : static_cast<char>(c);
-        finish(TLiteTokenKind::Ident, QuotedLength(t, start, close));
+        finish(TLiteTokenKind::Ident, QuotedLength(t, start, close, &open));
+        tok.Unterminated = open;
         tok.Quoted = true;
         return tok;
     }

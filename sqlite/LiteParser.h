@@ -21,6 +21,9 @@ struct TLiteToken {
     size_t Offset = 0;   // byte offset of the token in the source
     size_t Length = 0;   // bytes of source the token covers
     bool Quoted = false; // an Ident written in quotes or brackets
+    // The text ends before the token does: a string, blob literal, quoted name or /* comment without its
+    // closing quote or "*/", or a -- comment without a line end. Such a token swallows whatever follows it.
+    bool Unterminated = false;
 };
 
 struct TLiteParserOptions {

@@ -1,8 +1,10 @@
 #include "ui/FormAddField.h"
 
 #include "model/DModule.h"
+#include "model/KvCreateTableSql.h"
 #include "model/KvFieldInfo.h"
 #include "model/KvQuote.h"
+#include "sqlite/LiteError.h"
 #include "sqlite/TextUtil.h"
 #include "ui/FrmCreateTable.h"
 #include "ui/KvAppCommonFuncs.h"
@@ -28,6 +30,16 @@ const TKvDataTypeList &BuiltInTypes()
         return list;
     }();
     return *types;
+}
+
+// A length or precision of a type text; the class library's conversion error when it is no integer.
+int32_t IntegerOf(const QString &text)
+{
+    bool ok = false;
+    const int32_t value = text.trimmed().toInt(&ok);
+    if (!ok)
+        throw Exception("'" + text.toStdString() + "' is not a valid integer value");
+    return value;
 }
 
 const TKvDataTypeInfo *TypeOf(const QComboBox *combo)
@@ -171,9 +183,9 @@ void TFormAddField::LoadColumn(const TKvFieldInfo &c)
     if (open >= 0) {
         const qsizetype close = type.indexOf(')', open);
         const QStringList numbers = type.mid(open + 1, close < 0 ? -1 : close - open - 1).split(',');
-        SpEdtLen->setValue(numbers.value(0).trimmed().toInt());
+        SpEdtLen->setValue(IntegerOf(numbers.value(0)));
         if (numbers.size() > 1)
-            SpEdtJd->setValue(numbers.value(1).trimmed().toInt());
+            SpEdtJd->setValue(IntegerOf(numbers.value(1)));
         else
             SpEdtJd->setEnabled(false);
     } else {
@@ -197,6 +209,11 @@ bool TFormAddField::WriteTo(TKvFieldInfo &column)
     }
     if (TrimText(CmbDataType->currentText().toStdString()).empty() || !TypeOf(CmbDataType)) {
         ShowInfo(QString(KvAddFieldMsg::NoType));
+        return false;
+    }
+    // The configured type names are outside input too: the type must read as a type name and no more.
+    if (!KvIsTypeName(TypeText().toStdString())) {
+        ShowInfo(QString(KvCreateTableMsg::BadType) + TypeText());
         return false;
     }
     column.PutDataType(TypeText().toStdString());

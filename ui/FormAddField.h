@@ -40,7 +40,8 @@ public:
     QPushButton *bsSkinButton2;
     QPushButton *bsSkinButton3;
 
-    // Fills the inputs from a column's definition for editing (the designer's edit command).
+    // Fills the inputs from a column's definition for editing (the designer's edit command). Raises the
+    // conversion error when a length or precision in its type text is not an integer.
     void LoadColumn(const TKvFieldInfo &c);
     // The type text the inputs give: "Varchar(50)", "Decimal(5,2)", "Integer".
     QString TypeText() const;

@@ -5,6 +5,7 @@
 #include "model/KvTableRebuild.h"
 #include "sqlite/LiteError.h"
 #include "sqlite/TextUtil.h"
+#include "ui/CommandGuard.h"
 #include "ui/FormAddField.h"
 #include "ui/KvAppCommonFuncs.h"
 #include "ui/KvIcons.h"
@@ -16,6 +17,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
@@ -133,13 +135,14 @@ TFrmCreateTable::TFrmCreateTable(QWidget *parent) : QDialog(parent)
     layout->addWidget(group, 1);
     layout->addLayout(buttons);
 
-    connect(bsSkinButton4, &QPushButton::clicked, this, [this] { bsSkinButton4Click(); });
-    connect(bsSkinButton5, &QPushButton::clicked, this, [this] { bsSkinButton5Click(); });
-    connect(bsSkinListView1, &QTreeWidget::itemDoubleClicked, this, [this] { bsSkinButton5Click(); });
-    connect(bsSkinButton6, &QPushButton::clicked, this, [this] { bsSkinButton6Click(); });
-    connect(bsSkinButton7, &QPushButton::clicked, this, [this] { bsSkinButton7Click(); });
-    connect(bsSkinButton8, &QPushButton::clicked, this, [this] { bsSkinButton8Click(); });
-    connect(bsSkinButton1, &QPushButton::clicked, this, [this] { bsSkinButton1Click(); });
+    connect(bsSkinButton4, &QPushButton::clicked, this, Guarded([this] { bsSkinButton4Click(); }));
+    connect(bsSkinButton5, &QPushButton::clicked, this, Guarded([this] { bsSkinButton5Click(); }));
+    // Every double click on the list, on a row or on its empty part, is the edit command.
+    bsSkinListView1->viewport()->installEventFilter(this);
+    connect(bsSkinButton6, &QPushButton::clicked, this, Guarded([this] { bsSkinButton6Click(); }));
+    connect(bsSkinButton7, &QPushButton::clicked, this, Guarded([this] { bsSkinButton7Click(); }));
+    connect(bsSkinButton8, &QPushButton::clicked, this, Guarded([this] { bsSkinButton8Click(); }));
+    connect(bsSkinButton1, &QPushButton::clicked, this, Guarded([this] { bsSkinButton1Click(); }));
     connect(bsSkinButton2, &QPushButton::clicked, this, &QDialog::reject);
 
     // Wider than the designer's usual 504 so that the constraint column holds "PRIMARY KEY AUTOINCREMENT".
@@ -147,6 +150,18 @@ TFrmCreateTable::TFrmCreateTable(QWidget *parent) : QDialog(parent)
 }
 
 TFrmCreateTable::~TFrmCreateTable() = default;
+
+bool TFrmCreateTable::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == bsSkinListView1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        // A double click beside the rows selects none, as a click there does in a list.
+        if (!bsSkinListView1->itemAt(static_cast<QMouseEvent *>(event)->position().toPoint()))
+            bsSkinListView1->clearSelection();
+        RunCommand([this] { bsSkinButton5Click(); });
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
 
 void TFrmCreateTable::SetCreateMode(TKvSqliteDataBase *db)
 {
@@ -313,12 +328,21 @@ bool TFrmCreateTable::ExecuteCreateTable()
     std::vector<const TKvFieldInfo *> columns;
     for (int i = 0; i < bsSkinListView1->topLevelItemCount(); ++i)
         columns.push_back(&Current(*RowColumn(bsSkinListView1->topLevelItem(i))));
-    const std::string sql = KvCreateTableSql(*Database, TypedName(), columns);
+    const std::vector<TKvColumnSql> written = KvColumnsAsTyped(columns);
+    std::string sql;
     try {
+        // Said before anything runs, in the designer's words rather than the engine's.
+        const std::string autoIncrement = KvAutoIncrementProblem(written, false);
+        if (!autoIncrement.empty())
+            throw Exception(autoIncrement);
+        sql = KvCreateTableText(*Database, TypedName(), written);
         if (!Database->ExecSql(sql))
             return false;
     } catch (const EAbort &) {
         return false; // the engine's message was shown
+    } catch (const Exception &e) {
+        ShowError(QString::fromStdString(e.Message()));
+        return false;
     }
     FNewTable->PutDDLSql(sql);
     FNewTable->RefreshTableInfo();
@@ -333,7 +357,8 @@ bool TFrmCreateTable::StructureChanged()
         const auto at = std::find(LoadedColumns.begin(), LoadedColumns.end(), row);
         if (at == LoadedColumns.end() || at - LoadedColumns.begin() != i)
             changed = true;
-        if (row->Shadow() && row->IsModified())
+        // A change of letter case alone renames the column too.
+        if (row->Shadow() && (row->IsModified() || row->Shadow()->FieldName() != row->FieldName()))
             changed = true;
     }
     return changed;
@@ -353,6 +378,15 @@ TKvSqliteTable *TFrmCreateTable::ApplyModify()
                 plan.push_back({&Current(*row), loaded ? row->FieldName() : std::string()});
             }
             TKvTableRebuild rebuild(*Table, name, std::move(plan));
+            const std::vector<std::string> obstacles = rebuild.Obstacles();
+            if (!obstacles.empty()) {
+                QString message = QString(KvDesignerMsg::CannotModify) + "\n";
+                for (const std::string &line : obstacles)
+                    message += "\n" + Text(line);
+                ShowError(message);
+                ModifyFailed = true;
+                return Table;
+            }
             const std::vector<std::string> losses = rebuild.Losses();
             if (!losses.empty()) {
                 QString question = QString(KvDesignerMsg::AskLosses) + "\n";
@@ -365,7 +399,7 @@ TKvSqliteTable *TFrmCreateTable::ApplyModify()
             }
             rebuild.Execute();
             ShowInfo(QString(KvDesignerMsg::Modified));
-        } else if (!SameTextAscii(name, Table->TableName())) {
+        } else if (name != Table->TableName()) {
             Table->PutTableName(name);
         }
     } catch (const EAbort &) {

@@ -54,6 +54,8 @@ public:
     static QString AddedConstraintText(const TKvFieldInfo &c);
     static QString EditedConstraintText(const TKvFieldInfo &c);
 
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
     bool StructureChanged();
     bool ExecuteCreateTable();
     TKvSqliteTable *ApplyModify();
@@ -76,4 +78,5 @@ inline constexpr const char *Modified = "修改表成功";
 inline constexpr const char *FailedBecause = "修改表失败，失败原因：";
 inline constexpr const char *AskLosses = "修改表结构需要重建表，重建后以下内容无法保留：";
 inline constexpr const char *AskGoOn = "是否继续修改？";
+inline constexpr const char *CannotModify = "无法修改表结构，表未作任何改动：";
 } // namespace KvDesignerMsg

@@ -56,13 +56,14 @@ TEST(KvFieldInfo, IsModifiedAgainstItsShadow)
     }
 }
 
-TEST(KvFieldInfo, NameWritesIgnoreBlankAndCaseOnlyChanges)
+TEST(KvFieldInfo, NameWritesIgnoreBlankNamesButNotLetterCase)
 {
     TKvFieldInfo f;
     f.PutFieldName("Name");
     f.PutFieldName("  ");
-    f.PutFieldName("NAME");
     EXPECT_EQ(f.FieldName(), "Name");
+    f.PutFieldName("NAME"); // a change of letter case is a rename
+    EXPECT_EQ(f.FieldName(), "NAME");
     f.PutFieldName(" Title ");
     EXPECT_EQ(f.FieldName(), " Title ");
 }

@@ -124,8 +124,10 @@ TEST_F(ModelTest, RenamingATable)
     const std::string file = MakeDb("a.db", "create table Shop(a); insert into Shop values(1);");
     TKvSqliteDataBase *db = Pool.RegisterDb(file, "a", "");
     TKvSqliteTable *t = AddTable(*db, "Shop");
-    t->PutTableName("SHOP"); // letter case only: nothing happens, not even in the object
-    EXPECT_EQ(t->TableName(), "Shop");
+    t->PutTableName("SHOP"); // letter case only: renamed in two steps
+    EXPECT_EQ(t->TableName(), "SHOP");
+    EXPECT_EQ(db->Tables.Find("SHOP"), t);
+    EXPECT_EQ(Shell(file, "select name from sqlite_master; select * from Shop;"), "SHOP\n1\n");
     t->PutTableName("Store");
     EXPECT_EQ(t->TableName(), "Store");
     EXPECT_EQ(db->Tables.Find("Store"), t);

@@ -32,4 +32,28 @@ TEST(LiteParser, OptionsSayHowEachCallerReads)
     EXPECT_FALSE(TLiteParser::IsShortListKeyword("unique"));
 }
 
+TEST(LiteParser, UnclosedTokensAreReported)
+{
+    // Each text is one token; the flag says whether its end is missing (it then swallows what follows).
+    struct Case {
+        const char *text;
+        bool unterminated;
+    } cases[] = {
+        {"'x'", false},      {"'x", true},         {"'it''s'", false}, {"'it''", true},   {"''", false},
+        {"'", true},         {"X'00ff'", false},   {"x'00", true},     {"X'", true},      {"\"a\"", false},
+        {"\"a", true},       {"\"a\"\"", true},    {"[a]", false},     {"[a", true},      {"`a`", false},
+        {"`a", true},        {"/* c */", false},   {"/* c *", true},   {"-- c\n", false}, {"-- c", true},
+        {"abc", false},      {"12", false},
+    };
+    TLiteParserOptions o;
+    o.SkipComments = false;
+    for (const Case &c : cases) {
+        TLiteParser p(c.text, o);
+        const TLiteToken t = p.Next();
+        EXPECT_EQ(t.Length, std::string(c.text).size()) << c.text;
+        EXPECT_EQ(t.Unterminated, c.unterminated) << c.text;
+        EXPECT_EQ(p.Next().Kind, TLiteTokenKind::End) << c.text;
+    }
+}
+
 } // namespace

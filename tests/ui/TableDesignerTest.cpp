@@ -2,10 +2,12 @@
 // shell.
 #include "TestSupport.h"
 #include "UiTestSupport.h"
+#include "model/KvCreateTableSql.h"
 #include "model/KvDataTypeList.h"
 #include "model/KvFieldInfo.h"
 #include "model/KvSqliteConPool.h"
 #include "model/KvSqliteDataBase.h"
+#include "model/KvTableRebuild.h"
 #include "ui/FormAddField.h"
 #include "ui/FrmCreateTable.h"
 #include "ui/KvModal.h"
@@ -14,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTreeWidget>
@@ -159,6 +162,30 @@ TEST(ColumnDialog, EdgeCases)
     }
 }
 
+TEST(ColumnDialog, ATypeNameThatIsNoTypeIsRefused)
+{
+    // Configured names are XML names: some of them would read as a constraint or not at all.
+    TKvDataTypeList types;
+    for (const char *name : {"unique", "a-b", "x.y", "Money"})
+        types.AddDataType(name);
+    for (const char *name : {"unique", "a-b", "x.y", "Money"}) {
+        SCOPED_TRACE(name);
+        TKvFieldInfo column;
+        TFormAddField d(nullptr, &types);
+        d.Column = &column;
+        Fill(d, {"v", name});
+        TModalScript script;
+        script.AcceptBox();
+        d.bsSkinButton1Click();
+        const bool good = std::string(name) == "Money";
+        EXPECT_EQ(d.result() == QDialog::Accepted, good);
+        EXPECT_EQ(column.DataType(), good ? name : "");
+        ASSERT_EQ(script.Boxes.size(), good ? 0u : 1u);
+        if (!good)
+            EXPECT_EQ(script.Boxes[0].Text, QString(KvCreateTableMsg::BadType) + name);
+    }
+}
+
 TEST(ColumnDialog, TypeSwitchingAndBoxes)
 {
     TFormAddField d(nullptr, &Types());
@@ -285,8 +312,18 @@ TEST(TableDesigner, ModifyModeEachPathKeepsEveryRow)
         {"no change: nothing runs", [](TFrmCreateTable &) {}, "p", false, "1|a|10\n2|b|20\n",
          "id|INTEGER|\nname|TEXT|'n'\nqty|INT|\n"},
         {"name only", [](TFrmCreateTable &f) { f.EdtTableName->setText("q"); }, "q", false, "1|a|10\n2|b|20\n", ""},
-        {"name in other letter case only: nothing runs", [](TFrmCreateTable &f) { f.EdtTableName->setText("P"); },
-         "p", false, "1|a|10\n2|b|20\n", ""},
+        {"name in other letter case only: renamed without a rebuild",
+         [](TFrmCreateTable &f) { f.EdtTableName->setText("P"); }, "P", false, "1|a|10\n2|b|20\n", ""},
+        {"a column's name in other letter case: renamed, its default kept",
+         [](TFrmCreateTable &f) {
+             Select(f, 1);
+             TColumnDialogs c{[](TFormAddField &d) {
+                 d.EdtFieldName->setText("NAME");
+                 return Confirm(d);
+             }};
+             f.bsSkinButton5Click();
+         },
+         "p", true, "1|a|10\n2|b|20\n", "id|INTEGER|\nNAME|TEXT|'n'\nqty|INT|\n"},
         {"rename a column in the dialog",
          [](TFrmCreateTable &f) {
              Select(f, 1);
@@ -389,5 +426,74 @@ TEST(TableDesigner, AFailedRebuildKeepsTheTableAndTheDialogOpen)
     EXPECT_TRUE(f.ModifyFailed);
     ASSERT_EQ(script.Boxes.size(), 1u);
     EXPECT_TRUE(script.Boxes[0].Text.contains("duplicate column name")) << script.Boxes[0].Text.toStdString();
+    EXPECT_EQ(t.Shell(".dump"), before);
+}
+
+TEST(TableDesigner, ADoubleClickBesideTheRowsSelectsNone)
+{
+    TDesignerDb t("create table p(a text, b int);");
+    TFrmCreateTable f;
+    f.LoadTable(t.Table("p"));
+    f.show();
+    int dialogs = 0;
+    TColumnDialogs columns{[&](TFormAddField &) {
+        ++dialogs;
+        return int(QDialog::Rejected);
+    }};
+    auto doubleClick = [&](const QPoint &at) {
+        QMouseEvent e(QEvent::MouseButtonDblClick, at, f.bsSkinListView1->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(f.bsSkinListView1->viewport(), &e);
+    };
+    Select(f, 1);
+    doubleClick(f.bsSkinListView1->visualItemRect(f.bsSkinListView1->topLevelItem(1)).center());
+    EXPECT_EQ(dialogs, 1);
+    TModalScript script;
+    script.AcceptBox();
+    doubleClick(QPoint(10, f.bsSkinListView1->viewport()->height() - 5));
+    EXPECT_EQ(dialogs, 1);
+    ASSERT_EQ(script.Boxes.size(), 1u);
+    EXPECT_EQ(script.Boxes[0].Text, KvDesignerMsg::NoRow);
+}
+
+TEST(TableDesigner, ALengthThatIsNoIntegerEndsTheEditCommand)
+{
+    TDesignerDb t("create table p(a varchar(1.5), b decimal(5, 1e1));");
+    TFrmCreateTable f;
+    f.LoadTable(t.Table("p"));
+    int dialogs = 0;
+    TColumnDialogs columns{[&](TFormAddField &) {
+        ++dialogs;
+        return int(QDialog::Rejected);
+    }};
+    TModalScript script;
+    script.AcceptBox().AcceptBox();
+    for (int row : {0, 1}) {
+        Select(f, row);
+        f.bsSkinButton5->click();
+    }
+    EXPECT_EQ(dialogs, 0);
+    ASSERT_EQ(script.Boxes.size(), 2u);
+    EXPECT_EQ(script.Boxes[0].Text, "'1.5' is not a valid integer value");
+    EXPECT_EQ(script.Boxes[1].Text, "' 1e1' is not a valid integer value");
+}
+
+TEST(TableDesigner, WhatStandsInTheWayIsToldAndNothingChanges)
+{
+    TDesignerDb t("pragma foreign_keys=on; create table p(id integer primary key, name text);"
+                  "create table child(pid references p(id)); insert into p values(1, 'a'); insert into child values(1);");
+    const std::string before = t.Shell(".dump");
+    TFrmCreateTable f;
+    f.LoadTable(t.Table("p"));
+    Select(f, 0);
+    f.bsSkinButton6Click();
+    TModalScript script;
+    script.AcceptBox();
+    f.bsSkinButton1Click();
+    EXPECT_NE(f.result(), QDialog::Accepted);
+    EXPECT_TRUE(f.ModifyFailed);
+    ASSERT_EQ(script.Boxes.size(), 1u);
+    EXPECT_EQ(script.Boxes[0].Text, QString(KvDesignerMsg::CannotModify) + "\n\n" + KvRebuildMsg::Table + "child" +
+                                        KvRebuildMsg::Referenced + "id");
     EXPECT_EQ(t.Shell(".dump"), before);
 }
