@@ -10,7 +10,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <random>
 #include <sstream>
 
@@ -36,7 +35,9 @@ std::string Join(const std::vector<std::string> &items, const std::string &sep)
 std::string FileBytes(const std::string &file)
 {
     std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
 }
 
 // A default as written in CREATE TABLE, or typed in the column dialog, with the dflt_value the engine
@@ -64,6 +65,7 @@ struct TCol {
     std::string Default, Stored; // as written / as the engine stores it; empty for none
     bool NotNull = false, Unique = false, Key = false, AutoInc = false;
     std::string Clause; // COLLATE, CHECK or REFERENCES of the column; lost by the rebuild
+    bool Parent = false; // its values are keys of the parent table
 };
 
 // A table constraint over columns (by identity).
@@ -145,7 +147,7 @@ struct TCase {
 // A value of column c in row r that keeps every constraint of the generated tables.
 std::string Value(const TCol &c, int r)
 {
-    if (c.Clause.find("REFERENCES") != std::string::npos)
+    if (c.Parent)
         return std::to_string(1 + r % 3);
     const bool numeric = c.Type == "INTEGER" || c.Type == "REAL" || c.Type == "NUMERIC" || c.Type.rfind("DECIMAL", 0) == 0;
     if (numeric)
@@ -209,7 +211,7 @@ public:
             t.Constraints.push_back({"FOREIGN KEY", {Pick(count)}});
         for (TCol &c : t.Cols)
             if (c.Clause.find("REFERENCES") != std::string::npos || Foreign(t, c.Id))
-                c.Type = "INTEGER", c.Unique = false;
+                c.Type = "INTEGER", c.Unique = false, c.Parent = true;
         if (Chance(50)) {
             t.IndexCols = {Pick(count)};
             if (Chance(50))
@@ -225,7 +227,7 @@ public:
                 unique.push_back(c.Id);
         if (!unique.empty() && Chance(60))
             t.ChildCol = unique[Pick(static_cast<int>(unique.size()))];
-        t.Rows = 1 + Pick(4);
+        t.Rows = 1 + Pick(3); // parent keys 1 to 3 stay distinct
         return t;
     }
     static bool Foreign(const TCase &t, int id)
@@ -245,12 +247,19 @@ struct TRowEdit {
     int Id;
 };
 
+// The parent table, and the engine's sequence table (a table with an AUTOINCREMENT makes it, a rebuild
+// does not drop it).
+const char *const Prelude = "CREATE TABLE parent(pid INTEGER PRIMARY KEY); INSERT INTO parent VALUES(1),(2),(3);"
+                            "CREATE TABLE z(i INTEGER PRIMARY KEY AUTOINCREMENT); DROP TABLE z;";
+
+// The shell's files need no durability.
+const char *const Quick = "PRAGMA synchronous=OFF;";
+
 class RebuildDifferential : public ModelTest {
 protected:
     std::string Setup(const TCase &t)
     {
-        std::string sql = "PRAGMA foreign_keys=ON; CREATE TABLE parent(pid INTEGER PRIMARY KEY);"
-                          "INSERT INTO parent VALUES(1),(2),(3);" + t.CreateSql(true);
+        std::string sql = std::string("PRAGMA foreign_keys=ON;") + Prelude + t.CreateSql(true);
         for (int r = 0; r < t.Rows; ++r) {
             std::vector<std::string> values;
             for (const TCol &c : t.Cols)
@@ -265,28 +274,45 @@ protected:
         return sql;
     }
 
-    // What the shell reads of table in file: rows, columns, indexes, foreign keys both ways, the other
-    // objects, the checks.
-    static std::string Read(const std::string &file, const TCase &t)
+    // What the shell reads of the table in a schema: rows, columns, indexes, foreign keys both ways, the
+    // other objects, the checks.
+    static std::string Reads(const std::string &schema, const TCase &t)
     {
         std::vector<std::string> cols;
         for (const TCol &c : t.Cols)
             cols.push_back("quote(" + Q(c.Name) + ")");
-        const std::string name = Lit(t.Table);
-        return testsupport::Sqlite3Shell(
-            file, "select " + Join(cols, "||'|'||") + " from " + Q(t.Table) + " order by 1;"
-                  "select cid, name, type, \"notnull\", dflt_value, pk, hidden from pragma_table_xinfo(" + name + ");"
-                  "select case when l.origin = 'c' then l.name else '' end, l.\"unique\", l.origin, l.partial,"
-                  " (select group_concat(x.name || ' ' || x.coll || ' ' || x.desc, ',') from pragma_index_xinfo(l.name) x"
-                  " where x.key) as k from pragma_index_list(" + name + ") l order by 1, 2, 3, 5;"
-                  "select \"table\", \"from\", \"to\", on_update, on_delete from pragma_foreign_key_list(" + name + ") order by 1, 2, 3;"
-                  "select \"table\", \"from\", \"to\" from pragma_foreign_key_list('child');"
-                  "select type, name, tbl_name from sqlite_master where name not like 'sqlite_autoindex%' order by name;"
-                  "select * from sqlite_sequence;"
-                  "pragma integrity_check; pragma foreign_key_check;");
+        const std::string args = "(" + Lit(t.Table) + ", " + Lit(schema) + ")";
+        return "select " + Join(cols, "||'|'||") + " from " + schema + "." + Q(t.Table) + " order by 1;"
+               "select cid, name, type, \"notnull\", dflt_value, pk, hidden from pragma_table_xinfo" + args + ";"
+               "select case when l.origin = 'c' then l.name else '' end, l.\"unique\", l.origin, l.partial,"
+               " (select group_concat(x.name || ' ' || x.coll || ' ' || x.desc, ',') from pragma_index_xinfo(l.name, " +
+               Lit(schema) + ") x where x.key) as k from pragma_index_list" + args + " l order by 1, 2, 3, 5;"
+               "select \"table\", \"from\", \"to\", on_update, on_delete from pragma_foreign_key_list" + args + " order by 1, 2, 3;"
+               "select \"table\", \"from\", \"to\" from pragma_foreign_key_list('child', " + Lit(schema) + ");"
+               "select type, name, tbl_name from " + schema + ".sqlite_master where name not like 'sqlite_autoindex%' order by name;"
+               "select * from " + schema + ".sqlite_sequence;"
+               "pragma " + schema + ".integrity_check; pragma " + schema + ".foreign_key_check;";
     }
 };
 } // namespace
+
+// Runs a script of the sqlite3 shell from a file: every case's files in one run of the shell.
+std::string ShellScript(const std::string &file, const std::string &script)
+{
+    std::ofstream(file, std::ios::binary) << script;
+    return testsupport::RunCommand("sqlite3 -batch < " + testsupport::ShellQuote(file) + " 2>&1");
+}
+
+// What the script printed for case n, between its mark and the next.
+std::string Section(const std::string &out, int n)
+{
+    const std::string mark = "@@ case " + std::to_string(n) + "\n";
+    const size_t from = out.find(mark);
+    if (from == std::string::npos)
+        return {};
+    const size_t to = out.find("@@ case ", from + mark.size());
+    return out.substr(from + mark.size(), to == std::string::npos ? std::string::npos : to - from - mark.size());
+}
 
 TEST_F(RebuildDifferential, RandomTablesAndEdits)
 {
@@ -294,20 +320,32 @@ TEST_F(RebuildDifferential, RandomTablesAndEdits)
     const char *seedEnv = std::getenv("ORV_REBUILD_SEED");
     const int cases = casesEnv ? std::atoi(casesEnv) : 200;
     TGenerator gen(seedEnv ? static_cast<unsigned>(std::atoi(seedEnv)) : 20261214u);
-    int exact = 0, refused = 0, differed = 0;
+
+    // Every case's file, made by one run of the shell.
+    std::vector<TCase> tables;
+    std::string setup;
     for (int n = 0; n < cases; ++n) {
-        TCase before = gen.Table();
+        tables.push_back(gen.Table());
+        setup += ".open " + Dir.File("d" + std::to_string(n) + ".db") + "\n" + Quick + Setup(tables.back()) + "\n";
+    }
+    ASSERT_EQ(ShellScript(Dir.File("setup.sql"), setup), "");
+    // One database stays open throughout, so that the engine library is loaded once.
+    ASSERT_NE(Pool.RegisterDb(MakeDb("anchor.db"), "anchor", ""), nullptr);
+
+    // Each case: the designer's edits, the rebuild, and what the shell must then find.
+    std::vector<std::string> traces;
+    std::vector<bool> threwAt(cases, false);
+    std::string oracles;
+    int refused = 0, differed = 0;
+    for (int n = 0; n < cases; ++n) {
+        const TCase &before = tables[n];
         const std::string file = Dir.File("d" + std::to_string(n) + ".db");
-        {
-            int status = -1;
-            const std::string out = testsupport::Sqlite3Shell(file, Setup(before), &status);
-            ASSERT_EQ(status, 0) << out << "\n" << Setup(before);
-        }
         const std::string bytes = FileBytes(file);
         TKvSqliteDataBase *db = Pool.RegisterDb(file, "d" + std::to_string(n), "");
         ASSERT_NE(db, nullptr);
         db->RefreshTables();
         ASSERT_TRUE(db->ExecSql("PRAGMA foreign_keys=ON"));
+        ASSERT_TRUE(db->ExecSql("PRAGMA synchronous=OFF")); // these files need no durability
         TKvSqliteTable *table = db->Tables.Find(before.Table);
         ASSERT_NE(table, nullptr);
         table->RefreshTableInfo();
@@ -369,7 +407,7 @@ TEST_F(RebuildDifferential, RandomTablesAndEdits)
                 what.push_back("swap " + std::to_string(at) + " and " + std::to_string(to));
             } else if (kind == 4) { // retype
                 const std::string type = Types[gen.Pick(std::size(Types))];
-                if (type.empty() || col->Clause.find("REFERENCES") != std::string::npos || gen.Foreign(after, col->Id))
+                if (type.empty() || col->Parent || col->Id == after.ChildCol)
                     continue;
                 rows[at].Def->PutDataType(type);
                 col->Type = type;
@@ -391,7 +429,8 @@ TEST_F(RebuildDifferential, RandomTablesAndEdits)
         // What the rebuild cannot express leaves the intended definition.
         for (TCol &c : after.Cols)
             c.Clause.clear();
-        SCOPED_TRACE("case " + std::to_string(n) + ": " + before.CreateSql(true) + " edits: " + Join(what, "; "));
+        traces.push_back("case " + std::to_string(n) + ": " + before.CreateSql(true) + " edits: " + Join(what, "; "));
+        SCOPED_TRACE(traces.back());
 
         std::vector<TKvColumnPlan> plan;
         for (const TRowEdit &r : rows)
@@ -405,43 +444,51 @@ TEST_F(RebuildDifferential, RandomTablesAndEdits)
             threw = true;
         }
         ASSERT_TRUE(Pool.UnRegisterDb(db));
-        bool ok;
         if (mustRefuse) {
             // Refused before any statement ran: no engine error, the file untouched.
-            ok = threw && Hooks.Errors.empty() && FileBytes(file) == bytes;
+            const bool ok = threw && Hooks.Errors.empty() && FileBytes(file) == bytes;
             EXPECT_TRUE(ok) << "threw " << threw << ", engine errors " << Hooks.Errors.size();
             refused += ok;
-        } else {
-            const std::string oracle = Dir.File("o" + std::to_string(n) + ".db");
-            const std::string copy = Dir.File("c" + std::to_string(n) + ".db");
-            std::ofstream(copy, std::ios::binary) << bytes;
-            std::vector<std::string> into, from;
-            for (const TRowEdit &r : rows)
-                if (!r.Source.empty()) {
-                    into.push_back(Q(after.NameOf(r.Id)));
-                    from.push_back(Q(r.Source));
-                }
-            // The engine's sequence table exists where the table had an AUTOINCREMENT.
-            const bool sequence = std::any_of(before.Cols.begin(), before.Cols.end(), [](const TCol &c) { return c.AutoInc; });
-            std::string sql = std::string(sequence ? "CREATE TABLE z(i INTEGER PRIMARY KEY AUTOINCREMENT); DROP TABLE z;" : "") +
-                              "CREATE TABLE parent(pid INTEGER PRIMARY KEY); INSERT INTO parent VALUES(1),(2),(3);" +
-                              after.CreateSql(false) + "ATTACH " + Lit(copy) + " AS o;";
-            sql += "INSERT INTO " + Q(after.Table) + "(" + Join(into, ",") + ") SELECT " + Join(from, ",") + " FROM o." +
-                   Q(before.Table) + ";";
-            sql += after.Dependants(true);
-            if (after.ChildCol >= 0)
-                sql += "INSERT INTO child SELECT * FROM o.child;";
-            if (before.ViewCol >= 0)
-                sql += "CREATE VIEW t_v AS SELECT 1;";
-            int status = -1;
-            const std::string out = testsupport::Sqlite3Shell(oracle, sql, &status);
-            ASSERT_EQ(status, 0) << out << "\n" << sql;
-            const std::string got = Read(file, after), want = Read(oracle, after);
-            ok = !threw && got == want;
-            EXPECT_FALSE(threw);
-            EXPECT_EQ(got, want);
-            exact += ok;
+            differed += !ok;
+            continue;
         }
+        EXPECT_FALSE(threw);
+        threwAt[n] = threw;
+        // The intended table, made directly from a copy of the file as it was, and both tables read.
+        const std::string copy = Dir.File("c" + std::to_string(n) + ".db");
+        std::ofstream(copy, std::ios::binary) << bytes;
+        std::vector<std::string> into, from;
+        for (const TRowEdit &r : rows)
+            if (!r.Source.empty()) {
+                into.push_back(Q(after.NameOf(r.Id)));
+                from.push_back(Q(r.Source));
+            }
+        std::string sql = Prelude + after.CreateSql(false) + "ATTACH " + Lit(copy) + " AS o;";
+        sql += into.empty() ? "INSERT INTO " + Q(after.Table) + "(rowid) SELECT NULL FROM o." + Q(before.Table) + ";"
+                            : "INSERT INTO " + Q(after.Table) + "(" + Join(into, ",") + ") SELECT " + Join(from, ",") +
+                                  " FROM o." + Q(before.Table) + ";";
+        sql += after.Dependants(true);
+        if (after.ChildCol >= 0)
+            sql += "INSERT INTO child SELECT * FROM o.child;";
+        if (before.ViewCol >= 0)
+            sql += "CREATE VIEW t_v AS SELECT 1;";
+        sql += "ATTACH " + Lit(file) + " AS r;" + Reads("main", after) + "\n.print =====\n" + Reads("r", after);
+        oracles += ".print @@ case " + std::to_string(n) + "\n.open " + Dir.File("o" + std::to_string(n) + ".db") + "\n" +
+                   Quick + sql + "\n";
+    }
+
+    const std::string out = ShellScript(Dir.File("oracle.sql"), oracles);
+    int exact = 0;
+    for (int n = 0; n < cases; ++n) {
+        if (oracles.find("@@ case " + std::to_string(n) + "\n") == std::string::npos)
+            continue; // refused
+        SCOPED_TRACE(traces[n]);
+        const std::string section = Section(out, n);
+        const size_t cut = section.find("=====\n");
+        const std::string want = section.substr(0, cut), got = cut == std::string::npos ? "" : section.substr(cut + 6);
+        EXPECT_EQ(got, want);
+        const bool ok = !threwAt[n] && got == want;
+        exact += ok;
         differed += !ok;
     }
     std::printf("rebuild differential: %d cases, %d rebuilt exactly, %d refused as they must be, %d differed\n",

@@ -94,6 +94,15 @@ struct TColumnDialogs {
     }};
 };
 
+// Counts the column dialogs the designer opens, cancelling each.
+TColumnDialogs Counted(int &dialogs)
+{
+    return TColumnDialogs{[&dialogs](TFormAddField &) {
+        ++dialogs;
+        return int(QDialog::Rejected);
+    }};
+}
+
 int Confirm(TFormAddField &d)
 {
     d.bsSkinButton1Click();
@@ -436,10 +445,7 @@ TEST(TableDesigner, ADoubleClickBesideTheRowsSelectsNone)
     f.LoadTable(t.Table("p"));
     f.show();
     int dialogs = 0;
-    TColumnDialogs columns{[&](TFormAddField &) {
-        ++dialogs;
-        return int(QDialog::Rejected);
-    }};
+    TColumnDialogs columns = Counted(dialogs);
     auto doubleClick = [&](const QPoint &at) {
         QMouseEvent e(QEvent::MouseButtonDblClick, at, f.bsSkinListView1->viewport()->mapToGlobal(at), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
@@ -462,10 +468,7 @@ TEST(TableDesigner, ALengthThatIsNoIntegerEndsTheEditCommand)
     TFrmCreateTable f;
     f.LoadTable(t.Table("p"));
     int dialogs = 0;
-    TColumnDialogs columns{[&](TFormAddField &) {
-        ++dialogs;
-        return int(QDialog::Rejected);
-    }};
+    TColumnDialogs columns = Counted(dialogs);
     TModalScript script;
     script.AcceptBox().AcceptBox();
     for (int row : {0, 1}) {
