@@ -253,7 +253,7 @@ const char *const Prelude = "CREATE TABLE parent(pid INTEGER PRIMARY KEY); INSER
                             "CREATE TABLE z(i INTEGER PRIMARY KEY AUTOINCREMENT); DROP TABLE z;";
 
 // The shell's files need no durability.
-const char *const Quick = "PRAGMA synchronous=OFF;";
+const char *const Quick = ".output /dev/null\nPRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF;\n.output stdout\n";
 
 class RebuildDifferential : public ModelTest {
 protected:
@@ -334,7 +334,7 @@ TEST_F(RebuildDifferential, RandomTablesAndEdits)
 
     // Each case: the designer's edits, the rebuild, and what the shell must then find.
     std::vector<std::string> traces;
-    std::vector<bool> threwAt(cases, false);
+    std::vector<bool> threwAt(cases, false), unchangedAt(cases, false);
     std::string oracles;
     int refused = 0, differed = 0;
     for (int n = 0; n < cases; ++n) {
@@ -452,8 +452,8 @@ TEST_F(RebuildDifferential, RandomTablesAndEdits)
             differed += !ok;
             continue;
         }
-        EXPECT_FALSE(threw);
         threwAt[n] = threw;
+        unchangedAt[n] = FileBytes(file) == bytes;
         // The intended table, made directly from a copy of the file as it was, and both tables read.
         const std::string copy = Dir.File("c" + std::to_string(n) + ".db");
         std::ofstream(copy, std::ios::binary) << bytes;
@@ -478,7 +478,7 @@ TEST_F(RebuildDifferential, RandomTablesAndEdits)
     }
 
     const std::string out = ShellScript(Dir.File("oracle.sql"), oracles);
-    int exact = 0;
+    int exact = 0, engineRefused = 0;
     for (int n = 0; n < cases; ++n) {
         if (oracles.find("@@ case " + std::to_string(n) + "\n") == std::string::npos)
             continue; // refused
@@ -486,11 +486,22 @@ TEST_F(RebuildDifferential, RandomTablesAndEdits)
         const std::string section = Section(out, n);
         const size_t cut = section.find("=====\n");
         const std::string want = section.substr(0, cut), got = cut == std::string::npos ? "" : section.substr(cut + 6);
+        if (want.find(" error near line ") != std::string::npos) {
+            // The rows do not fit the intended definition (a key retyped to INTEGER holding texts): the
+            // engine refuses the rebuild, which must leave the file as it was.
+            const bool ok = threwAt[n] && unchangedAt[n];
+            EXPECT_TRUE(ok) << want;
+            engineRefused += ok;
+            differed += !ok;
+            continue;
+        }
+        EXPECT_FALSE(threwAt[n]);
         EXPECT_EQ(got, want);
         const bool ok = !threwAt[n] && got == want;
         exact += ok;
         differed += !ok;
     }
-    std::printf("rebuild differential: %d cases, %d rebuilt exactly, %d refused as they must be, %d differed\n",
-                cases, exact, refused, differed);
+    std::printf("rebuild differential: %d cases, %d rebuilt exactly, %d refused before anything ran as they must be, "
+                "%d refused by the engine with the file unchanged (the rows do not fit), %d differed\n",
+                cases, exact, refused, engineRefused, differed);
 }

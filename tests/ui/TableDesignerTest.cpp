@@ -400,8 +400,8 @@ TEST(TableDesigner, ClausesItCannotExpressAreAskedAbout)
         f.bsSkinButton8Click(); // moved up: a rebuild
         Select(f, 0);
         f.bsSkinButton8Click();
-        Select(f, 1);
-        f.bsSkinButton6Click();
+        Select(f, 0);
+        f.bsSkinButton6Click(); // b: the CHECK of a cannot come back
         TModalScript script;
         QString question;
         script.On<QMessageBox>([&](QMessageBox *box) {
@@ -415,7 +415,7 @@ TEST(TableDesigner, ClausesItCannotExpressAreAskedAbout)
         f.bsSkinButton1Click();
         EXPECT_TRUE(question.contains("a integer check (a > 0)")) << question.toStdString();
         EXPECT_EQ(f.result() == QDialog::Accepted, goOn);
-        EXPECT_EQ(t.Shell("select * from c;"), goOn ? "x\n" : "1|x\n");
+        EXPECT_EQ(t.Shell("select * from c;"), goOn ? "1\n" : "1|x\n");
     }
 }
 
