@@ -1,5 +1,7 @@
 #include "model/AtomicFile.h"
 
+#include "model/KvSideFile.h"
+
 #include <atomic>
 #include <filesystem>
 #include <cerrno>
@@ -135,10 +137,13 @@ bool WriteFileAtomically(const std::string &path, const std::string &bytes, std:
         ::unlink(temp.c_str());
         return false;
     }
+    const std::string folder = KvFolderOf(path);
+    KvSyncFolder(folder);
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         error = ErrnoText(errno);
         ::unlink(temp.c_str());
         return false;
     }
+    KvSyncFolder(folder);
     return true;
 }

@@ -1,7 +1,10 @@
 #include "model/DModule.h"
 
 #include "model/KvHooks.h"
+#include "model/KvSideFile.h"
 #include "sqlite/LiteCall.h"
+
+#include <set>
 
 TDModule *DModule = nullptr;
 
@@ -44,6 +47,12 @@ TDModule::TDModule(const std::string &configFile)
                             "），本次运行使用程序目录下的“" + fallback + "”。");
         FPool->SetClientLibrary(fallback);
     }
+    // What killed backups, restores and exports of an earlier run left beside the databases.
+    std::set<std::string> folders;
+    for (const TKvRegisteredDb &db : FConfig->RegisteredDbs())
+        folders.insert(KvFolderOf(db.DbFile));
+    for (const std::string &folder : folders)
+        KvRemoveDeadTempFiles(folder);
     if (!DModule)
         DModule = this;
 }

@@ -36,8 +36,8 @@ struct InflateStream {
 // written only when more content follows or the stream ends, so the last report is known to be last.
 class RestoreSink {
 public:
-    RestoreSink(TKvSideFile &target, const std::function<void(double)> &onChunk)
-        : FTarget(target), FOnChunk(onChunk)
+    RestoreSink(TKvSideFile &target, const std::function<void(double)> &onChunk, uint64_t maxContent)
+        : FTarget(target), FOnChunk(onChunk), FMaxContent(maxContent)
     {
         FChunk.reserve(KvBackup::RestoreChunk);
     }
@@ -50,6 +50,9 @@ public:
             if (FMarker.size() == KvBackup::MarkerSize && !SameTextAscii(FMarker, KvBackup::Marker))
                 return false;
         }
+        FContent += n;
+        if (FContent > FMaxContent)
+            throw Exception(KvBackupMsg::TooLarge);
         while (n > 0) {
             if (FChunk.size() == KvBackup::RestoreChunk)
                 Flush(fraction);
@@ -80,13 +83,14 @@ private:
     const std::function<void(double)> &FOnChunk;
     std::string FMarker;
     std::vector<char> FChunk;
+    uint64_t FMaxContent;
+    uint64_t FContent = 0;
 };
 
 } // namespace
 
-void KvWriteBackup(const std::string &source, TKvSideFile &target, const std::function<void(uint64_t)> &onBuffer)
+void KvWriteBackup(TKvFileReader &in, TKvSideFile &target, const std::function<void(uint64_t)> &onBuffer)
 {
-    TKvFileReader in(source);
     DeflateStream z;
     auto inBuf = std::make_unique<unsigned char[]>(InBufferSize);
     auto outBuf = std::make_unique<unsigned char[]>(KvBackup::OutBufferSize);
@@ -124,13 +128,23 @@ void KvWriteBackup(const std::string &source, TKvSideFile &target, const std::fu
     target.Write(outBuf.get(), KvBackup::OutBufferSize - z.S.avail_out);
 }
 
-TKvBackupRead KvReadBackup(const std::string &backFile, TKvSideFile &target, const std::function<void(double)> &onChunk)
+bool KvLooksLikeZlib(const std::string &file)
+{
+    TKvFileReader in(file);
+    unsigned char head[2] = {};
+    if (in.Read(head, 1) != 1 || in.Read(head + 1, 1) != 1)
+        return false;
+    return (head[0] & 0x0F) == 8 && (head[0] >> 4) <= 7 && (head[0] * 256 + head[1]) % 31 == 0;
+}
+
+TKvBackupRead KvReadBackup(const std::string &backFile, TKvSideFile &target, const std::function<void(double)> &onChunk,
+                           uint64_t maxContent)
 {
     TKvFileReader in(backFile);
     InflateStream z;
     auto inBuf = std::make_unique<unsigned char[]>(InBufferSize);
     auto outBuf = std::make_unique<unsigned char[]>(InBufferSize);
-    RestoreSink sink(target, onChunk);
+    RestoreSink sink(target, onChunk, maxContent);
     const double size = in.Size() > 0 ? static_cast<double>(in.Size()) : 1.0;
     uint64_t readIn = 0;
     bool inputEnd = false;
@@ -152,8 +166,13 @@ TKvBackupRead KvReadBackup(const std::string &backFile, TKvSideFile &target, con
         const double fraction = static_cast<double>(readIn - z.S.avail_in) / size;
         if (!sink.Put(reinterpret_cast<const char *>(outBuf.get()), produced, std::min(fraction, 0.999999)))
             return TKvBackupRead::NotBackup;
-        if (rc == Z_STREAM_END)
+        if (rc == Z_STREAM_END) {
+            // Nothing may follow the stream: a file with more is not one this program wrote.
+            char extra;
+            if (z.S.avail_in > 0 || (!inputEnd && in.Read(&extra, 1) > 0))
+                throw Exception(KvBackupMsg::TrailingData);
             break;
+        }
         if (produced == 0 && z.S.avail_in == 0 && inputEnd)
             throw Exception(KvBackupMsg::Truncated);
     }

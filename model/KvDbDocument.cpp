@@ -1,5 +1,5 @@
 // The documentation workbook of a database: one sheet per user table with its columns and types.
-#include "model/KvReplacingFile.h"
+#include "model/KvExcelExport.h"
 #include "model/KvSqliteDataBase.h"
 #include "sqlite/LiteError.h"
 #include "xls/XlsError.h"
@@ -8,7 +8,6 @@
 void TKvSqliteDataBase::CreateDbDocument(const std::string &DocFileName)
 {
     try {
-        TKvReplacingFile out(DocFileName);
         TXlsWorkbook book;
         const int title = book.AddStyle({"宋体", 400, true, 10}); // 20 pt bold, palette red
         for (int i = 0; i < TableCount(); ++i) {
@@ -30,8 +29,7 @@ void TKvSqliteDataBase::CreateDbDocument(const std::string &DocFileName)
                 book.WriteText(f + 2, 2, " ");
             }
         }
-        book.Save(out.TempPath());
-        out.Commit();
+        KvSaveExcelFile(book, DocFileName, {});
     } catch (const EXlsError &e) {
         throw Exception(e.what());
     }

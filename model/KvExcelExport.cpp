@@ -1,5 +1,7 @@
 #include "model/KvExcelExport.h"
 
+#include "model/KvReplacingFile.h"
+#include "xls/XlsError.h"
 #include "xls/XlsWorkbook.h"
 
 namespace {
@@ -77,4 +79,17 @@ std::string KvExcelDoneMessage(const TKvExcelExportResult &result)
     if (!result.CutTables.empty())
         msg += "\n每个工作表最多256列，以下表只导出了前256列：" + JoinNames(result.CutTables);
     return msg;
+}
+
+bool KvSaveExcelFile(TXlsWorkbook &book, const std::string &file, const std::function<bool(int)> &progress)
+{
+    TKvReplacingFile out(file);
+    try {
+        if (!book.Save(out.TempPath(), progress))
+            return false;
+    } catch (const EXlsError &e) {
+        throw Exception(e.Errno() ? KvWriteFailureText(file, e.Errno()) : KvWriteFailureText(file, 0) + ": " + e.what());
+    }
+    out.Commit();
+    return true;
 }

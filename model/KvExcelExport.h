@@ -2,6 +2,7 @@
 // The Excel export's first phase: the rows of every user table into a workbook, one sheet per table.
 #include "model/KvExportSource.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ struct TKvExcelExportResult {
 // Row 0 holds the column names; then one row per record, each value as its text ("BLOB" for a blob,
 // no cell for Null); every cell is auto-sized.
 TKvExcelExportResult KvFillExcelWorkbook(TKvExportSource &source, TXlsWorkbook &book, const TKvExportEvents &events);
+
+// Saves the workbook into file under a temporary name beside it, renamed over it only when complete.
+// progress(percent) answers false to cancel; false when cancelled. A file that cannot be written raises
+// Exception with file's own name and the reason ("磁盘空间已满" for a full disk).
+bool KvSaveExcelFile(TXlsWorkbook &book, const std::string &file, const std::function<bool(int)> &progress);
 
 // Texts of the export.
 namespace KvExportMsg {

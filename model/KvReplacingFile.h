@@ -4,9 +4,25 @@
 // removes its temporary file.
 #include <string>
 
+#include "sqlite/LiteError.h"
+
+// "无法写入文件 <target>: <reason>", the reason in Chinese when the disk is full.
+std::string KvWriteFailureText(const std::string &target, int err);
+
+// A file write that failed, with the system's error number (0 when unknown).
+class EKvFileWrite : public Exception {
+public:
+    EKvFileWrite(const std::string &path, int err) : Exception(KvWriteFailureText(path, err)), FErrno(err) {}
+    int Errno() const { return FErrno; }
+
+private:
+    int FErrno;
+};
+
 class TKvReplacingFile {
 public:
-    // Reserves a new temporary file beside target. Raises Exception when the folder is not writable.
+    // Reserves a new temporary file beside target, first removing those that killed runs left there.
+    // Raises Exception when the folder is not writable.
     explicit TKvReplacingFile(std::string target);
     ~TKvReplacingFile();
     TKvReplacingFile(const TKvReplacingFile &) = delete;

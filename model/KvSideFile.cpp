@@ -3,8 +3,11 @@
 #include "sqlite/LiteError.h"
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,14 +16,21 @@ namespace {
 
 [[noreturn]] void Fail(const char *what, const std::string &path, int err)
 {
-    throw Exception(std::string(what) + "“" + path + "”：" + std::strerror(err));
+    throw Exception(KvFileFailureText(what, path, err));
 }
 
 } // namespace
 
+std::string KvFileFailureText(const char *what, const std::string &path, int err)
+{
+    const bool full = err == ENOSPC || err == EDQUOT || err == EFBIG;
+    return std::string(what) + "“" + path + "”：" + (full ? KvFileMsg::DiskFull : std::strerror(err));
+}
+
 TKvSideFile::TKvSideFile(const std::string &target, mode_t mode) : FTarget(target)
 {
     static std::atomic<unsigned> counter{0};
+    KvRemoveDeadTempFiles(KvFolderOf(target));
     for (int attempt = 0; FFd < 0 && attempt < 100; ++attempt) {
         FPath = target + ".orvtmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
         FFd = ::open(FPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -72,9 +82,77 @@ void TKvSideFile::Finish(bool sync)
 void TKvSideFile::ReplaceTarget()
 {
     Finish();
+    const std::string folder = KvFolderOf(FTarget);
+    KvSyncFolder(folder);
     if (::rename(FPath.c_str(), FTarget.c_str()) != 0)
         Fail(KvFileMsg::CannotWrite, FTarget, errno);
     FRenamed = true;
+    KvSyncFolder(folder);
+}
+
+void TKvSideFile::SetMode(mode_t mode)
+{
+    if (::chmod(FPath.c_str(), mode) != 0)
+        Fail(KvFileMsg::CannotWrite, FTarget, errno);
+}
+
+std::string KvFolderOf(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+void KvSyncFolder(const std::string &folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+namespace {
+
+// The process id of a temporary name "<tag>PID-N" ending the name or followed by one of the engine's
+// suffixes; 0 when name is no such file.
+pid_t TempOwner(const std::string &name, const std::string &tag)
+{
+    const size_t at = name.rfind(tag);
+    if (at == std::string::npos)
+        return 0;
+    size_t i = at + tag.size();
+    auto digits = [&] {
+        const size_t from = i;
+        while (i < name.size() && std::isdigit(static_cast<unsigned char>(name[i])))
+            ++i;
+        return i > from && i - from < 10 ? name.substr(from, i - from) : std::string();
+    };
+    const std::string pid = digits();
+    if (pid.empty() || i >= name.size() || name[i++] != '-' || digits().empty())
+        return 0;
+    const std::string rest = name.substr(i);
+    if (!(rest.empty() || rest == "-journal" || rest == "-wal" || rest == "-shm"))
+        return 0;
+    return static_cast<pid_t>(std::stol(pid));
+}
+
+bool ProcessGone(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+} // namespace
+
+void KvRemoveDeadTempFiles(const std::string &folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        pid_t owner = TempOwner(name, ".orvtmp-");
+        if (!owner && name.size() > 1 && name[0] == '.')
+            owner = TempOwner(name, ".tmp-");
+        std::error_code fileError;
+        if (owner && ProcessGone(owner) && it->is_regular_file(fileError))
+            fs::remove(it->path(), fileError);
+    }
 }
 
 TKvFileReader::TKvFileReader(const std::string &path) : FPath(path)

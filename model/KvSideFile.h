@@ -5,8 +5,8 @@
 
 class TKvSideFile {
 public:
-    // Creates an empty, uniquely named file in the target's folder with the given mode (less the umask).
-    // Raises when it cannot.
+    // Creates an empty, uniquely named file in the target's folder with the given mode (less the umask),
+    // first removing those that killed runs left there. Raises when it cannot.
     TKvSideFile(const std::string &target, mode_t mode);
     ~TKvSideFile();
     TKvSideFile(const TKvSideFile &) = delete;
@@ -16,8 +16,11 @@ public:
     void Write(const void *data, size_t size);
     // Closes the file, first flushing it to disk when sync; it stays until renamed or destroyed.
     void Finish(bool sync = true);
-    // Renames the finished file over the target. Raises on failure (the file is then removed).
+    // Renames the finished file over the target, then flushes the folder. Raises on failure (the file is
+    // then removed).
     void ReplaceTarget();
+    // Gives the file its final permissions (a file that held plaintext stays 0600 until its key is set).
+    void SetMode(mode_t mode);
 
 private:
     std::string FTarget;
@@ -45,8 +48,22 @@ private:
     mode_t FMode = 0644;
 };
 
+// "<what>“<path>”：<reason>", the reason "磁盘空间已满" for a full disk.
+std::string KvFileFailureText(const char *what, const std::string &path, int err);
+
+// Flushes a folder's entries (a new or renamed file in it) to disk; errors are not reported.
+void KvSyncFolder(const std::string &folder);
+// The folder of a path ("." for a bare name).
+std::string KvFolderOf(const std::string &path);
+
+// Removes, in folder, the temporary files of this program whose process no longer exists: side files
+// "NAME.orvtmp-PID-N" (with the engine's "-journal", "-wal", "-shm" beside them) and the hidden
+// ".NAME.tmp-PID-N" of exports. Those of running processes stay.
+void KvRemoveDeadTempFiles(const std::string &folder);
+
 // Messages of file access.
 namespace KvFileMsg {
 inline constexpr const char *CannotRead = "无法读取文件";
 inline constexpr const char *CannotWrite = "无法写入文件";
+inline constexpr const char *DiskFull = "磁盘空间已满";
 } // namespace KvFileMsg

@@ -99,12 +99,17 @@ public:
     TKvDbEncodeType GetEncodeType();
     void PutEncodeType(TKvDbEncodeType value);
 
-    // Backup and restore. The live file is never decrypted: a keyed open database is copied and the
-    // copy decrypted. Restore checks the whole backup in a file beside the database before it replaces
-    // the database file by a rename; false (with the reason shown) when the file is not a usable
-    // backup, which then leaves the database as it was. Damaged files raise.
+    // Backup and restore. A backup holds the database as the engine reads it when the backup starts
+    // (an encrypted database stays encrypted under its key); a closed encrypted database needs the
+    // password of this run. Restore inflates the backup beside the database, has the engine check all
+    // of it (under the key where encrypted) and only then replaces the database file by a rename;
+    // false (with the reason shown) when the file is not a usable backup, which then leaves the
+    // database as it was. Damaged files raise.
     void BackupDb(const std::string &BackFile, bool OverOldFile = true);
     bool RestoreDb(const std::string &BackFile);
+    // The most content a restore may inflate; 0 (the default) means the free space of the database's
+    // folder.
+    void SetRestoreSpaceLimit(uint64_t bytes);
     TKvProgressEvent OnBackupProgress;
     TKvProgressEvent OnRestoreProgress;
     int64_t TotalBytes = 0;
@@ -132,6 +137,9 @@ private:
     int ReadPragmaInt(const std::string &sql);
     bool WritablePragmaSize() const;
     void WritePragma(bool allowed, const std::string &sql);
+    // A connection of its own on the database file, keyed when the file is encrypted; raises keyUnknown
+    // when it is and this run has no password for it, and the reader's error when the file is missing.
+    std::unique_ptr<TDbConnection> OwnFileConnection(const char *keyUnknown);
 
     TKvSqliteConPool *FPool;
     TDbConnection *FConnection;
@@ -142,6 +150,7 @@ private:
     bool FHasPwd = false;
     std::string FPassword;
     bool FBusy = false;
+    uint64_t FRestoreSpaceLimit = 0;
     TKvSchemaCache FSchema;
 };
 
@@ -159,4 +168,10 @@ inline constexpr const char *MemoryNoBackup = "内存数据库不能备份";
 inline constexpr const char *MemoryNoRestore = "内存数据库不能还原";
 inline constexpr const char *BackupOntoItself = "备份文件不能是数据库文件本身";
 inline constexpr const char *Busy = "数据库正在备份或还原，请稍后";
+inline constexpr const char *KeyedTempStore = "加密的数据库只能把临时表与临时索引存放在内存中：存放到文件（“默认”即存放到文件）时，"
+                                               "文件中是解密后的数据";
+inline constexpr const char *KeyUnknownBackup = "数据库已加密，本次运行中还没有输入它的密码：请先用密码打开数据库，再备份";
+inline constexpr const char *KeyUnknownRestore = "数据库已加密，本次运行中还没有输入它的密码：请先用密码打开数据库，再还原";
+inline constexpr const char *BackupContentDamaged = "备份中的数据库已损坏，数据库未被改动：";
+inline constexpr const char *LiveJournal = "数据库文件旁有其他程序未完成的日志文件（-journal 或 -wal），还原会损坏数据库，已取消";
 } // namespace KvDbMsg

@@ -1,19 +1,25 @@
-// Backup and restore of a database file. The live file is never decrypted and never replaced before the
-// whole backup has been inflated and checked beside it.
+// Backup and restore of a database file. The database is read through the engine, so a backup holds what
+// a reader sees in every journal mode; an encrypted database is copied under its own key, so no plaintext
+// of it is ever written. The live file is replaced only by a whole backup the engine has checked.
 #include "dac/DbConnection.h"
+#include "dac/DbQuery.h"
 #include "model/KvBackupFile.h"
 #include "model/KvHooks.h"
 #include "model/KvSideFile.h"
 #include "model/KvSqliteConPool.h"
 #include "model/KvSqliteDataBase.h"
+#include "sqlite/LiteBackup.h"
 #include "sqlite/LiteError.h"
 #include "sqlite/TextUtil.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace fs = std::filesystem;
 
@@ -50,23 +56,30 @@ std::string LocalMoment()
     return text;
 }
 
-// Keeps the database file still while it is read: no other writer until the end of the scope.
-class WriteLockScope {
-public:
-    explicit WriteLockScope(TKvSqliteDataBase &db) : FDb(db) { db.LiveConnection().ExecSqlCommand("BEGIN IMMEDIATE"); }
-    ~WriteLockScope()
-    {
-        try {
-            FDb.LiveConnection().ExecSqlCommand("COMMIT");
-        } catch (const Exception &) {
-        }
-    }
+const char SqliteHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
 
-private:
-    TKvSqliteDataBase &FDb;
-};
+// A file that does not begin with the SQLite header: an encrypted database (or no database at all).
+// An empty file is a plain, empty database.
+bool LooksEncrypted(const std::string &file)
+{
+    TKvFileReader in(file);
+    char header[16] = {};
+    size_t got = 0;
+    while (got < sizeof header)
+        if (const size_t n = in.Read(header + got, sizeof header - got))
+            got += n;
+        else
+            break;
+    return got > 0 && (got < sizeof header || std::memcmp(header, SqliteHeader, sizeof header) != 0);
+}
 
-// A connection of the pool's recipe on a side file, reporting failures as exceptions instead of boxes.
+bool PlainSqliteFile(const std::string &file)
+{
+    std::error_code ec;
+    return fs::file_size(file, ec) >= sizeof SqliteHeader && !LooksEncrypted(file);
+}
+
+// A connection of the pool's recipe, reporting failures as exceptions instead of boxes.
 std::unique_ptr<TDbConnection> QuietConnection(TKvSqliteConPool &pool, const std::string &file, const std::string &key)
 {
     std::unique_ptr<TDbConnection> c = pool.NewConnection(file, key);
@@ -74,13 +87,65 @@ std::unique_ptr<TDbConnection> QuietConnection(TKvSqliteConPool &pool, const std
     return c;
 }
 
-void CopyFile(const std::string &source, TKvSideFile &target)
+// The first value of a statement's first row on connection, or empty.
+std::string ReadOne(TDbConnection &connection, const std::string &sql)
 {
-    TKvFileReader in(source);
-    std::vector<char> buf(1 << 20);
-    while (const size_t n = in.Read(buf.data(), buf.size()))
-        target.Write(buf.data(), n);
-    target.Finish(false);
+    TDbQuery q(&connection);
+    q.SQL.Add(sql);
+    q.Open();
+    std::string value = q.FieldCount() > 0 && !q.Eof() ? q.Fields(0).AsString() : std::string();
+    q.Close();
+    return value;
+}
+
+// The engine's copy of the database on source, written into side under key: every page as a reader
+// of source sees it when the copy starts (a hot journal rolled back, WAL frames included).
+void EngineCopy(TKvSqliteConPool &pool, TDbConnection &source, TKvSideFile &side, const std::string &key)
+{
+    side.Finish(false);
+    std::unique_ptr<TDbConnection> dest = QuietConnection(pool, side.Path(), key);
+    dest->Connect();
+    // A scratch file: nothing to roll back, and it is flushed once it is complete.
+    ReadOne(*dest, "PRAGMA journal_mode=OFF;");
+    dest->ExecSqlCommand("PRAGMA synchronous=OFF");
+    {
+        std::scoped_lock locks(source.Lock(), dest->Lock());
+        CopyEngineDatabase(source.Provider()->SQLiteHandle(), dest->Provider()->SQLiteHandle());
+    }
+    dest->Disconnect();
+}
+
+uint64_t SizeOrZero(const std::string &file)
+{
+    std::error_code ec;
+    const auto size = fs::file_size(file, ec);
+    return ec ? 0 : size;
+}
+
+// Bytes the folder can still take.
+uint64_t FreeSpace(const std::string &folder)
+{
+    struct statvfs vfs {};
+    if (::statvfs(folder.c_str(), &vfs) != 0)
+        return UINT64_MAX;
+    return static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+}
+
+// A journal beside the database that the engine would play into whatever file bears its name next.
+bool LiveJournalBeside(const std::string &db)
+{
+    std::error_code ec;
+    const auto wal = fs::file_size(db + "-wal", ec);
+    if (!ec && wal > 0)
+        return true;
+    const std::string journal = db + "-journal";
+    if (fs::file_size(journal, ec) < 8 || ec)
+        return false;
+    // A journal kept after its transaction (PERSIST) has its header zeroed.
+    static const unsigned char magic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+    TKvFileReader in(journal);
+    unsigned char head[8] = {};
+    return in.Read(head, sizeof head) == sizeof head && std::memcmp(head, magic, sizeof magic) == 0;
 }
 
 } // namespace
@@ -96,6 +161,17 @@ std::string TKvSqliteDataBase::NewBackupName(const std::string &moment) const
     return (db.parent_path() / (stem + moment + ext)).string();
 }
 
+std::unique_ptr<TDbConnection> TKvSqliteDataBase::OwnFileConnection(const char *keyUnknown)
+{
+    // Opening a missing file would make an empty database.
+    const bool encrypted = LooksEncrypted(FDbFilePath);
+    if (encrypted && FPassword.empty())
+        throw Exception(keyUnknown);
+    std::unique_ptr<TDbConnection> c = QuietConnection(*FPool, FDbFilePath, encrypted ? FPassword : std::string());
+    c->Connect();
+    return c;
+}
+
 void TKvSqliteDataBase::BackupDb(const std::string &BackFile, bool OverOldFile)
 {
     if (FIsMemory || FDbFilePath.empty())
@@ -109,44 +185,33 @@ void TKvSqliteDataBase::BackupDb(const std::string &BackFile, bool OverOldFile)
     BusyScope busy(FBusy);
     BackingUp = true;
 
+    // An open database is read through its own connection, a closed one through a connection of ours,
+    // which lets the engine recover a hot journal or read a WAL file left beside it.
     const bool open = Active() && FConnection != FPool->MemoryConnection();
+    std::unique_ptr<TDbConnection> own = open ? nullptr : OwnFileConnection(KvDbMsg::KeyUnknownBackup);
+    TDbConnection &source = open ? LiveConnection() : *own;
+    const bool keyed = open ? !FPassword.empty() : LooksEncrypted(FDbFilePath);
+
+    // The engine's copy goes beside the target first; a disk without room for it is told as such.
+    if (FreeSpace(KvFolderOf(target)) < SizeOrZero(FDbFilePath) + SizeOrZero(FDbFilePath + "-wal"))
+        throw Exception(KvFileFailureText(KvFileMsg::CannotWrite, target, ENOSPC));
     TKvSideFile out(target, FileMode(FDbFilePath, 0644));
-    std::unique_ptr<TKvSideFile> plainCopy;
-    std::unique_ptr<WriteLockScope> lock;
-    std::unique_ptr<TKvFileReader> keepOpen;
-    std::string source = FDbFilePath;
-    if (open) {
-        // In WAL mode the file itself holds every committed page only after a checkpoint.
-        if (SameTextAscii(ReadPragma("PRAGMA journal_mode;").value_or(std::string()), "wal"))
-            ReadPragma("PRAGMA wal_checkpoint(TRUNCATE);");
-        lock = std::make_unique<WriteLockScope>(*this);
-        // A descriptor of ours on the database file must stay open until the lock ends: closing it would
-        // drop the engine's own locks on the file (they belong to the process, not to the descriptor).
-        keepOpen = std::make_unique<TKvFileReader>(FDbFilePath);
-        if (!FPassword.empty()) {
-            plainCopy = std::make_unique<TKvSideFile>(target, 0600);
-            CopyFile(FDbFilePath, *plainCopy);
-            lock.reset();
-            keepOpen.reset();
-            std::unique_ptr<TDbConnection> c = QuietConnection(*FPool, plainCopy->Path(), FPassword);
-            c->Connect();
-            if (!c->ResetPassWord({}))
-                throw Exception(KvDbMsg::PasswordNotChanged);
-            c->Disconnect();
-            source = plainCopy->Path();
-        }
-    }
-    TotalBytes = static_cast<int64_t>(fs::file_size(source, ec));
-    KvWriteBackup(source, out, [this](uint64_t takenIn) {
+    TKvSideFile copy(target, 0600);
+    EngineCopy(*FPool, source, copy, keyed ? FPassword : std::string());
+    own.reset();
+
+    TKvFileReader in(copy.Path());
+    TotalBytes = in.Size();
+    KvWriteBackup(in, out, [this](uint64_t takenIn) {
         if (BackingUp && OnBackupProgress && TotalBytes > 0)
             OnBackupProgress(this, static_cast<float>(static_cast<double>(takenIn - KvBackup::MarkerSize) /
                                                       static_cast<double>(TotalBytes)));
         KvHooks().ProcessMessages();
     });
-    lock.reset();
-    keepOpen.reset();
     out.ReplaceTarget();
 }
+
+void TKvSqliteDataBase::SetRestoreSpaceLimit(uint64_t bytes) { FRestoreSpaceLimit = bytes; }
 
 bool TKvSqliteDataBase::RestoreDb(const std::string &BackFile)
 {
@@ -159,59 +224,94 @@ bool TKvSqliteDataBase::RestoreDb(const std::string &BackFile)
     std::error_code ec;
     TotalBytes = static_cast<int64_t>(fs::file_size(BackFile, ec));
 
-    TKvSideFile temp(FDbFilePath, FileMode(FDbFilePath, 0644));
+    // An encrypted database is never replaced by a restore that cannot key what it puts in its place.
+    const bool liveEncrypted = FHasPwd || (fs::exists(FDbFilePath, ec) && LooksEncrypted(FDbFilePath));
+    if (liveEncrypted && FPassword.empty()) {
+        KvHooks().ShowError(KvDbMsg::KeyUnknownRestore);
+        return false;
+    }
+    if (!KvLooksLikeZlib(BackFile) && PlainSqliteFile(BackFile)) {
+        KvHooks().ShowError(KvDbMsg::NotBackup);
+        return false;
+    }
+
+    // Plaintext may pass through this file: it stays the owner's alone until it has its key.
+    TKvSideFile temp(FDbFilePath, 0600);
+    const uint64_t limit = FRestoreSpaceLimit ? FRestoreSpaceLimit : FreeSpace(KvFolderOf(FDbFilePath));
     const TKvBackupRead read = KvReadBackup(BackFile, temp, [this](double fraction) {
         if (OnRestoreProgress)
             OnRestoreProgress(this, static_cast<float>(fraction));
         KvHooks().ProcessMessages();
-    });
+    }, limit);
     if (read == TKvBackupRead::NotBackup) {
         KvHooks().ShowError(KvDbMsg::NotBackup);
         return false;
     }
     temp.Finish();
 
-    // The content must be an SQLite file: plain, or one the database's key opens.
-    char header[16] = {};
-    const auto size = fs::file_size(temp.Path(), ec);
-    if (size > 0) {
-        TKvFileReader in(temp.Path());
-        in.Read(header, sizeof header);
-    }
-    const bool plain = size == 0 || std::memcmp(header, "SQLite format 3", 16) == 0;
-    try {
-        if (plain && !FPassword.empty()) {
-            // The database keeps its key: the restored file gets it before it takes the database's place.
-            std::unique_ptr<TDbConnection> c = QuietConnection(*FPool, temp.Path(), {});
-            c->Connect();
-            if (!c->ResetPassWord(FPassword))
-                throw Exception(KvDbMsg::PasswordNotChanged);
-            c->Disconnect();
-        } else if (!plain && !FPassword.empty()) {
-            std::unique_ptr<TDbConnection> c = QuietConnection(*FPool, temp.Path(), FPassword);
-            c->Connect();
-            c->Disconnect();
-        }
-    } catch (const Exception &) {
-        KvHooks().ShowError(plain ? KvDbMsg::PasswordNotChanged : KvDbMsg::BackupKeyMismatch);
-        return false;
-    }
-    if (!plain && FPassword.empty() && !FHasPwd) {
+    // The engine must read the whole content: plain, or under the database's key.
+    const bool plain = !LooksEncrypted(temp.Path());
+    if (!plain && FPassword.empty()) {
         KvHooks().ShowError(KvDbMsg::NotSqliteContent);
         return false;
     }
+    std::string verdict;
+    try {
+        std::unique_ptr<TDbConnection> c = QuietConnection(*FPool, temp.Path(), plain ? std::string() : FPassword);
+        c->Connect();
+        verdict = ReadOne(*c, "PRAGMA quick_check;");
+        if (verdict == "ok" && plain && !FPassword.empty()) {
+            // The engine sets a key only outside WAL mode.
+            const bool wal = SameTextAscii(ReadOne(*c, "PRAGMA journal_mode;"), "wal");
+            if (wal)
+                ReadOne(*c, "PRAGMA journal_mode=DELETE;");
+            if (!c->ResetPassWord(FPassword)) {
+                KvHooks().ShowError(KvDbMsg::PasswordNotChanged);
+                return false;
+            }
+            if (wal)
+                ReadOne(*c, "PRAGMA journal_mode=WAL;");
+        }
+        c->Disconnect();
+    } catch (const Exception &e) {
+        verdict = e.Message();
+    }
+    if (verdict != "ok") {
+        KvHooks().ShowError(plain ? std::string(KvDbMsg::BackupContentDamaged) + verdict : KvDbMsg::BackupKeyMismatch);
+        return false;
+    }
+    temp.SetMode(FileMode(FDbFilePath, 0644));
 
+    // Before the file changes, the engine settles the old one: a hot journal rolled back, a WAL file
+    // checkpointed, and both gone once the last connection closes. Otherwise they would be played into
+    // the restored file at the next open.
     const bool wasConnected = Active() && FConnection->Connected();
+    try {
+        std::unique_ptr<TDbConnection> settle = OwnFileConnection(KvDbMsg::KeyUnknownRestore);
+        if (SameTextAscii(ReadOne(*settle, "PRAGMA journal_mode;"), "wal"))
+            ReadOne(*settle, "PRAGMA wal_checkpoint(TRUNCATE);");
+        else
+            ReadOne(*settle, "PRAGMA schema_version;");
+    } catch (const Exception &) {
+        // A damaged database is what a restore is for; the journal check below still guards it.
+    }
     if (wasConnected)
         FConnection->Disconnect();
+    auto reconnect = [&] {
+        if (wasConnected)
+            FConnection->Connect();
+    };
+    if (LiveJournalBeside(FDbFilePath)) {
+        reconnect();
+        KvHooks().ShowError(KvDbMsg::LiveJournal);
+        return false;
+    }
     try {
         temp.ReplaceTarget();
     } catch (...) {
-        if (wasConnected)
-            FConnection->Connect();
+        reconnect();
         throw;
     }
-    if (wasConnected)
-        FConnection->Connect();
+    reconnect();
     return true;
 }

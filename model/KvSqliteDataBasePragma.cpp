@@ -112,6 +112,9 @@ TKvTmpSaveModule TKvSqliteDataBase::GetTmpTbSaveMod()
 
 void TKvSqliteDataBase::PutTmpTbSaveMod(TKvTmpSaveModule value)
 {
+    // The engine's temporary files would hold an encrypted database's pages decrypted.
+    if (Active() && !FPassword.empty() && value != Save_Memory)
+        throw Exception(KvDbMsg::KeyedTempStore);
     WritePragma(Active(), "PRAGMA temp_store = " + std::to_string(static_cast<int>(value)));
 }
 

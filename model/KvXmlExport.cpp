@@ -1,10 +1,12 @@
 #include "model/KvXmlExport.h"
 
+#include "model/KvReplacingFile.h"
 #include "model/KvXmlNames.h"
 #include "sqlite/LiteError.h"
 
 #include <libxml/xmlwriter.h>
 
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -79,7 +81,7 @@ private:
         if (rc < 0)
             Fail();
     }
-    [[noreturn]] void Fail() { throw Exception("无法写入文件 " + FPath); }
+    [[noreturn]] void Fail() { throw EKvFileWrite(FPath, errno); }
 
     std::string FPath;
     std::unique_ptr<xmlTextWriter, WriterFree> FWriter;
@@ -120,14 +122,13 @@ std::string KvXmlSafeText(const std::string &text)
             cp = (cp << 6) | (b & 0x3F);
         }
         static const char32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
-        ok = ok && cp >= minimum[len] && XmlChar(cp);
-        if (ok) {
+        ok = ok && cp >= minimum[len] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+        // A well-formed character XML cannot hold (U+FFFE) is one replacement; a bad byte is one each.
+        if (ok && XmlChar(cp))
             r.append(text, i, len);
-            i += len;
-        } else {
+        else
             r += replacement;
-            ++i;
-        }
+        i += ok ? len : 1;
     }
     return r;
 }
@@ -166,5 +167,19 @@ bool KvWriteXmlExport(TKvExportSource &source, const std::string &path, const TK
     }
     out.End();
     out.Finish();
+    return true;
+}
+
+bool KvExportXmlFile(TKvExportSource &source, const std::string &file, const TKvExportEvents &events,
+                     const std::function<void(int)> &progress)
+{
+    TKvReplacingFile out(file);
+    try {
+        if (!KvWriteXmlExport(source, out.TempPath(), events, progress))
+            return false;
+    } catch (const EKvFileWrite &e) {
+        throw Exception(KvWriteFailureText(file, e.Errno()));
+    }
+    out.Commit();
     return true;
 }

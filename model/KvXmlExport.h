@@ -22,5 +22,11 @@
 bool KvWriteXmlExport(TKvExportSource &source, const std::string &path, const TKvExportEvents &events,
                       const std::function<void(int)> &progress);
 
+// The export into file: written under a temporary name beside it and renamed over it only when complete,
+// so a cancel, an error or a kill leaves the old file (or none). False when cancelled. A file that
+// cannot be written raises with file's own name and the reason ("磁盘空间已满" for a full disk).
+bool KvExportXmlFile(TKvExportSource &source, const std::string &file, const TKvExportEvents &events,
+                     const std::function<void(int)> &progress);
+
 // A value as XML 1.0 can hold it (see above).
 std::string KvXmlSafeText(const std::string &text);

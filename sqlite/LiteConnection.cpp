@@ -67,7 +67,8 @@ void TLiteConnection::Connect()
         if (!Password.empty()) {
             if (Lite.key(FHandle, Password.data(), static_cast<int>(Password.size())) != 0)
                 throw Exception(LiteMsg::WrongPassword);
-            ExecInternal("PRAGMA SYNCHRONOUS=NORMAL;");
+            // The engine's temporary files (sorts, VACUUM, rebuilds) would hold decrypted pages.
+            ExecInternal("PRAGMA temp_store=MEMORY;");
         }
         ExecInternal("PRAGMA SYNCHRONOUS=NORMAL;");
         FEncodeType = FInternalCommand->ReadEncodeType();
@@ -252,8 +253,11 @@ bool TLiteConnection::ResetPassWord(const std::string &newPwd, std::string *reas
         return false;
     }
     const int rc = Lite.rekey(FHandle, newPwd.data(), static_cast<int>(newPwd.size()));
-    if (rc == SQLITE_OK_CODE)
+    if (rc == SQLITE_OK_CODE) {
+        if (!newPwd.empty())
+            ExecInternal("PRAGMA temp_store=MEMORY;");
         return true;
+    }
     if (reason)
         *reason = GetEngineErrorText(FHandle);
     return false;

@@ -1,6 +1,5 @@
 #include "ui/ConvertToXmlThread.h"
 
-#include "model/KvReplacingFile.h"
 #include "model/KvXmlExport.h"
 #include "sqlite/LiteError.h"
 
@@ -25,15 +24,12 @@ void TConvertToXmlThread::run()
         return;
     }
     try {
-        TKvReplacingFile out(FileName.toStdString());
         TKvExportEvents events;
         events.Cancelled = [this] { return FCancel.load(); };
-        const bool complete = KvWriteXmlExport(*FSource, out.TempPath(), events, [this](int percent) {
+        const bool complete = KvExportXmlFile(*FSource, FileName.toStdString(), events, [this](int percent) {
             FPercent = percent;
             emit Progressed();
         });
-        if (complete)
-            out.Commit();
         FOutcome = complete ? xoDone : xoCancelled;
     } catch (const EAbort &) {
         FOutcome = xoAborted;

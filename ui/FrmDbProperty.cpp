@@ -1,5 +1,7 @@
 #include "ui/FrmDbProperty.h"
 
+#include "model/KvDbEnums.h"
+#include "model/KvSqliteDataBase.h"
 #include "ui/KvAppCommonFuncs.h"
 #include "ui/KvDbDialogTexts.h"
 
@@ -184,6 +186,12 @@ void TFormDbProperty::bsSkinButton1Click()
             ShowInfo(QStringLiteral("新密码两次输入不一样！请校正"));
             return;
         }
+    }
+    // Temporary tables and indexes in a file would hold the encrypted database's pages decrypted.
+    const bool keyed = FTall ? !EdtNewPwd->text().isEmpty() : !CurrentPassword.isEmpty();
+    if (keyed && CmbTmpMod->currentIndex() != Save_Memory) {
+        ShowInfo(QString::fromUtf8(KvDbMsg::KeyedTempStore));
+        return;
     }
     accept();
 }

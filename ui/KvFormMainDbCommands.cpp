@@ -328,11 +328,12 @@ void TKvFormMain::bsSkinSpeedButton7Click()
     if (KvExecModal(dialog) != QDialog::Accepted)
         return;
     db->PutsynchronousMod(static_cast<TKvsynchronousModule>(dialog.CmbSynMode->currentIndex()));
+    // The key first: whether temporary storage may be a file depends on it.
+    if (dialog.ChangePassword)
+        db->ReSetPwd(S(dialog.EdtPwdNew->text()));
     db->PutTmpTbSaveMod(static_cast<TKvTmpSaveModule>(dialog.CmbTmpMod->currentIndex()));
     if (dialog.CmbTmpMod->currentIndex() == Save_FILE)
         db->PutTmpSavePath(S(dialog.EdtTmpPath->text()));
-    if (dialog.ChangePassword)
-        db->ReSetPwd(S(dialog.EdtPwdNew->text()));
 }
 
 void TKvFormMain::MenuCompressDbClick()

@@ -3,7 +3,6 @@
 // temporary file beside the target and rename it at the end, so a cancel or an error leaves no partial
 // file and any existing target untouched.
 #include "model/KvExcelExport.h"
-#include "model/KvReplacingFile.h"
 #include "ui/ConvertToXmlThread.h"
 #include "ui/FrmProgress.h"
 #include "ui/KvAppCommonFuncs.h"
@@ -137,7 +136,6 @@ void TKvFormMain::ExportToExcel(const QString &fileName)
 
     try {
         TKvExportSource source(*db);
-        TKvReplacingFile out(fileName.toStdString());
         TXlsWorkbook book;
         end.Progress.reset(ShowProgress(this, static_cast<int>(source.Tables().size())));
         // Pumping after every row would cost more than the row; a few times a second keeps Cancel live.
@@ -160,14 +158,14 @@ void TKvFormMain::ExportToExcel(const QString &fileName)
             ProgressForm->bsSkinGauge1->setRange(0, 100);
             ProgressForm->bsSkinGauge1->setValue(0);
         }
-        const bool written =
-            !result.Cancelled && book.Save(out.TempPath(), [this](int value) { return ExcelWriteProgress(value); });
+        const bool written = !result.Cancelled && KvSaveExcelFile(book, fileName.toStdString(), [this](int value) {
+            return ExcelWriteProgress(value);
+        });
         end.Progress.reset();
         if (!written) {
             ShowInfo(QString::fromUtf8(KvExportMsg::Cancelled));
             return;
         }
-        out.Commit();
         ShowInfo(KvExcelDoneMessage(result));
     } catch (const EXlsError &e) {
         throw Exception(e.what());

@@ -5,5 +5,10 @@
 
 class EXlsError : public std::runtime_error {
 public:
-    explicit EXlsError(const std::string &message) : std::runtime_error(message) {}
+    // err: the system's error number when a file operation failed, else 0.
+    explicit EXlsError(const std::string &message, int err = 0) : std::runtime_error(message), FErrno(err) {}
+    int Errno() const { return FErrno; }
+
+private:
+    int FErrno;
 };

@@ -20,6 +20,13 @@ std::string GsfErrorText(GsfOutput *out, const std::string &fallback)
     return e && e->message ? e->message : fallback;
 }
 
+// The stdio output reports the system's error number as its error code.
+int GsfErrno(GsfOutput *out)
+{
+    const GError *e = out ? gsf_output_error(out) : nullptr;
+    return e ? e->code : 0;
+}
+
 } // namespace
 
 TXlsOleFile::TXlsOleFile(const std::string &path) : FPath(path)
@@ -28,7 +35,7 @@ TXlsOleFile::TXlsOleFile(const std::string &path) : FPath(path)
     std::call_once(once, [] { gsf_init(); });
     std::FILE *f = std::fopen(path.c_str(), "wb");
     if (!f)
-        throw EXlsError(path + ": " + std::strerror(errno));
+        throw EXlsError(path + ": " + std::strerror(errno), errno);
     FSink = gsf_output_stdio_new_FILE(path.c_str(), f, FALSE);
     if (!FSink) {
         std::fclose(f);
@@ -49,7 +56,7 @@ void TXlsOleFile::Write(const char *data, size_t size)
     if (!FStream)
         throw EXlsError(FPath + ": closed");
     if (!gsf_output_write(FStream, size, reinterpret_cast<const guint8 *>(data)))
-        throw EXlsError(FPath + ": " + GsfErrorText(FStream, "cannot write"));
+        throw EXlsError(FPath + ": " + GsfErrorText(FStream, "cannot write"), GsfErrno(FSink) ? GsfErrno(FSink) : GsfErrno(FStream));
 }
 
 void TXlsOleFile::Close()
@@ -62,9 +69,10 @@ void TXlsOleFile::Close()
     if (!gsf_output_is_closed(FSink))
         ok = gsf_output_close(FSink) && ok;
     const std::string why = GsfErrorText(FSink, GsfErrorText(GSF_OUTPUT(FOle), "cannot write"));
+    const int err = GsfErrno(FSink) ? GsfErrno(FSink) : GsfErrno(GSF_OUTPUT(FOle));
     Release();
     if (!ok)
-        throw EXlsError(FPath + ": " + why);
+        throw EXlsError(FPath + ": " + why, err);
 }
 
 void TXlsOleFile::Abandon() { Release(); }

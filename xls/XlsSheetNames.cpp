@@ -1,5 +1,8 @@
 #include "xls/XlsSheetNames.h"
 
+#include <glib.h>
+
+#include <memory>
 #include <string>
 
 namespace {
@@ -17,7 +20,23 @@ std::u16string Cut(std::u16string s, size_t units)
 
 std::u16string Ascii(const std::string &s) { return std::u16string(s.begin(), s.end()); }
 
-char16_t FoldAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+struct GFree {
+    void operator()(void *p) const { g_free(p); }
+};
+
+// The name with Unicode case folding, as spreadsheet programs compare sheet names ("Ärger" is
+// "äRGER").
+std::string Folded(const std::u16string &name)
+{
+    std::unique_ptr<gchar, GFree> utf8(
+        g_utf16_to_utf8(reinterpret_cast<const gunichar2 *>(name.data()), static_cast<glong>(name.size()), nullptr,
+                        nullptr, nullptr));
+    if (!utf8) // half of a surrogate pair: compared unit by unit
+        return std::string(reinterpret_cast<const char *>(name.data()), name.size() * sizeof(char16_t));
+    std::unique_ptr<gchar, GFree> folded(g_utf8_casefold(utf8.get(), -1));
+    std::unique_ptr<gchar, GFree> normal(g_utf8_normalize(folded.get(), -1, G_NORMALIZE_NFC));
+    return normal ? normal.get() : folded.get();
+}
 
 std::u16string Clean(const std::u16string &wanted)
 {
@@ -37,15 +56,10 @@ std::u16string Clean(const std::u16string &wanted)
 
 bool TXlsSheetNames::Taken(const std::u16string &name) const
 {
-    for (const std::u16string &t : FTaken) {
-        if (t.size() != name.size())
-            continue;
-        size_t i = 0;
-        while (i < t.size() && FoldAscii(t[i]) == FoldAscii(name[i]))
-            ++i;
-        if (i == t.size())
+    const std::string key = Folded(name);
+    for (const std::string &t : FTaken)
+        if (t == key)
             return true;
-    }
     return false;
 }
 
@@ -56,7 +70,7 @@ std::u16string TXlsSheetNames::TakePart(const std::u16string &wanted, int part)
         const std::u16string suffix = Ascii(" (" + std::to_string(n) + ")");
         const std::u16string name = Cut(base, MaxUnits - suffix.size()) + suffix;
         if (!Taken(name)) {
-            FTaken.push_back(name);
+            FTaken.push_back(Folded(name));
             return name;
         }
     }
@@ -66,7 +80,7 @@ std::u16string TXlsSheetNames::Take(const std::u16string &wanted)
 {
     const std::u16string name = Clean(wanted);
     if (!Taken(name)) {
-        FTaken.push_back(name);
+        FTaken.push_back(Folded(name));
         return name;
     }
     return TakePart(wanted, 2);

@@ -1,6 +1,7 @@
 #pragma once
 // Worksheet names as a workbook accepts them: not empty, at most 31 characters, none of []:*?/\ , not
-// starting or ending with an apostrophe, and unique in the workbook ignoring letter case.
+// starting or ending with an apostrophe, and unique in the workbook ignoring letter case (Unicode case
+// folding, every letter, as spreadsheet programs compare them).
 #include <string>
 #include <vector>
 
@@ -17,5 +18,5 @@ public:
 
 private:
     bool Taken(const std::u16string &name) const;
-    std::vector<std::u16string> FTaken;
+    std::vector<std::string> FTaken; // folded
 };

@@ -8,7 +8,7 @@
 #include <vector>
 
 namespace {
-[[noreturn]] void Fail(const char *what) { throw EXlsError(std::string(what) + ": " + std::strerror(errno)); }
+[[noreturn]] void Fail(const char *what) { throw EXlsError(std::string(what) + ": " + std::strerror(errno), errno); }
 } // namespace
 
 TXlsSpool::TXlsSpool() : FFile(std::tmpfile())

@@ -1,6 +1,5 @@
 // Backup and restore, each read back by python's zlib and the sqlite3 shell.
-#include "ModelFixture.h"
-#include "model/AtomicFile.h"
+#include "BackupFixture.h"
 #include "model/KvBackupFile.h"
 #include "model/KvSideFile.h"
 
@@ -8,50 +7,12 @@
 #include <filesystem>
 
 namespace fs = std::filesystem;
-using testsupport::RunCommand;
-using testsupport::ShellQuote;
 
 namespace {
 
-std::string Bytes(const std::string &file)
-{
-    std::string bytes, error;
-    EXPECT_TRUE(ReadWholeFile(file, bytes, error)) << file << ": " << error;
-    return bytes;
-}
+using namespace backuptest;
 
-void Python(const std::string &script, const std::string &a, const std::string &b)
-{
-    int status = -1;
-    const std::string out = RunCommand("python3 -c " + ShellQuote(script) + " " + ShellQuote(a) + " " + ShellQuote(b) + " 2>&1", &status);
-    ASSERT_EQ(status, 0) << out;
-}
-
-// The whole inflated content of a backup, by python's zlib.
-std::string Inflated(const std::string &backFile, const std::string &scratch)
-{
-    Python("import sys, zlib; open(sys.argv[2], 'wb').write(zlib.decompress(open(sys.argv[1], 'rb').read()))",
-           backFile, scratch);
-    return Bytes(scratch);
-}
-
-// A zlib stream of head followed by the bytes of file, made by python.
-void PythonBackup(const std::string &head, const std::string &file, const std::string &backFile)
-{
-    Python("import sys, zlib; open(sys.argv[2], 'wb').write(zlib.compress(b'" + head +
-               "' + (open(sys.argv[1], 'rb').read() if sys.argv[1] else b'')))",
-           file, backFile);
-}
-
-bool PlainHeader(const std::string &file) { return Bytes(file).rfind(std::string("SQLite format 3\0", 16), 0) == 0; }
-
-int SideFiles(const std::string &folder)
-{
-    int n = 0;
-    for (const auto &e : fs::directory_iterator(folder))
-        n += e.path().filename().string().find(".orvtmp-") != std::string::npos;
-    return n;
-}
+int SideFiles(const std::string &folder) { return TempFiles(folder); }
 
 const std::string Create = "create table t(b);";
 const std::string Insert400k = "with recursive n(x) as (select 1 union all select x + 1 from n where x < 400)"
@@ -78,7 +39,10 @@ TEST_F(BackupTest, PlainDatabaseOpenAndClosedInflatesToMarkerAndFile)
         db->BackupDb(Back());
         const std::string content = Inflated(Back(), Dir.File("content"));
         EXPECT_EQ(content.substr(0, 24), "VelqorSqliteDbBackUpFile");
-        EXPECT_EQ(content.substr(24), Bytes(file));
+        // The engine's copy of the file: its pages, only the header's change counters differ.
+        EXPECT_EQ(content.size() - 24, Bytes(file).size());
+        WriteBytes(Dir.File("copy.db"), content.substr(24));
+        EXPECT_EQ(Shell(Dir.File("copy.db"), ".dump"), Shell(file, ".dump"));
         EXPECT_EQ(events, 0); // the compressed file stays under one output buffer
         EXPECT_EQ(db->TotalBytes, static_cast<int64_t>(fs::file_size(file)));
         if (open) {
@@ -89,7 +53,7 @@ TEST_F(BackupTest, PlainDatabaseOpenAndClosedInflatesToMarkerAndFile)
     EXPECT_EQ(SideFiles(Dir.Path()), 0);
 }
 
-TEST_F(BackupTest, KeyedOpenDatabaseIsBackedUpDecryptedWhileTheLiveFileKeepsItsKey)
+TEST_F(BackupTest, KeyedDatabaseIsBackedUpEncryptedUnderItsKey)
 {
     const std::string file = Dir.File("keyed.db");
     TKvSqliteDataBase *db = Pool.CreateDb(file, "k", "secret");
@@ -101,6 +65,9 @@ TEST_F(BackupTest, KeyedOpenDatabaseIsBackedUpDecryptedWhileTheLiveFileKeepsItsK
         EXPECT_EQ(sender, db);
         seen.push_back(p);
         plainMoments += PlainHeader(file);
+        for (const auto &e : fs::directory_iterator(Dir.Path()))
+            if (e.path().filename().string().find(".orvtmp-") != std::string::npos && fs::file_size(e.path()) >= 16)
+                plainMoments += PlainHeader(e.path().string());
     };
     db->BackupDb(Back());
     ASSERT_GE(seen.size(), 3u); // 400 KB of random bytes: several 64 KiB buffers
@@ -111,19 +78,31 @@ TEST_F(BackupTest, KeyedOpenDatabaseIsBackedUpDecryptedWhileTheLiveFileKeepsItsK
     EXPECT_LE(seen.back(), 1.0f);
     EXPECT_FALSE(PlainHeader(file));
 
-    // The backup holds the decrypted database, readable by the shell.
-    const std::string content = Inflated(Back(), Dir.File("content"));
-    std::string error;
-    ASSERT_TRUE(WriteFileAtomically(Dir.File("plain.db"), content.substr(24), error));
-    EXPECT_EQ(Shell(Dir.File("plain.db"), "select count(*) from t;"), "400\n");
+    // The backup holds the encrypted database: the shell cannot read it, the engine with the key can.
+    InflateDatabase(Back(), Dir.File("inflated.db"));
+    EXPECT_FALSE(PlainHeader(Dir.File("inflated.db")));
+    EXPECT_NE(Shell(Dir.File("inflated.db"), "select count(*) from t;").find("not a database"), std::string::npos);
+    EXPECT_EQ(KeyedAnswer(Dir.File("inflated.db"), "", "select count(*) from t"), "file is not a database\n");
+    EXPECT_EQ(KeyedAnswer(Dir.File("inflated.db"), "secret", "select count(*) from t"), "400\n");
     // The live database still works under its key, and the copy is gone.
     EXPECT_TRUE(db->ExecSql("insert into t values (1)"));
     EXPECT_EQ(SideFiles(Dir.Path()), 0);
 
-    // Closed, the file is stored as it lies on disk: encrypted.
+    // Closed, with the password of this run: encrypted the same way.
     ASSERT_TRUE(db->Close());
     db->BackupDb(Back("closed.bak"));
-    EXPECT_EQ(Inflated(Back("closed.bak"), Dir.File("content2")).substr(24), Bytes(file));
+    InflateDatabase(Back("closed.bak"), Dir.File("closed.db"));
+    EXPECT_EQ(KeyedAnswer(Dir.File("closed.db"), "secret", "select count(*) from t"), "401\n");
+
+    // Closed, with no password in this run: refused, nothing written.
+    auto unknown = std::make_unique<TKvSqliteDataBase>(&Pool, nullptr);
+    unknown->PutDbFilePath(file);
+    unknown->PutHasPwd(true);
+    EXPECT_EQ(MessageOf([&] { unknown->BackupDb(Back("unknown.bak")); }), KvDbMsg::KeyUnknownBackup);
+    EXPECT_FALSE(unknown->RestoreDb(Back("closed.bak")));
+    EXPECT_EQ(Hooks.Errors, std::vector<std::string>{KvDbMsg::KeyUnknownRestore});
+    EXPECT_FALSE(fs::exists(Back("unknown.bak")));
+    EXPECT_EQ(SideFiles(Dir.Path()), 0);
 }
 
 TEST_F(BackupTest, RestoreReportsPerChunkAndEndsAtOne)
@@ -131,7 +110,7 @@ TEST_F(BackupTest, RestoreReportsPerChunkAndEndsAtOne)
     const std::string file = MakeDb("big.db", Fill400k);
     TKvSqliteDataBase *db = Pool.RegisterDb(file, "big", "");
     db->BackupDb(Back());
-    const std::string before = Bytes(file);
+    const std::string before = Inflated(Back(), Dir.File("content")).substr(24);
     ASSERT_TRUE(db->ExecSql("delete from t"));
     std::vector<float> seen;
     db->OnRestoreProgress = [&](TKvSqliteDataBase *, float p) { seen.push_back(p); };
@@ -165,45 +144,66 @@ TEST_F(BackupTest, RestoreTakesBackupsOfOtherZlibWritersAndMarkerCase)
     EXPECT_TRUE(Hooks.Errors.empty());
 }
 
-// Every bad backup leaves the database file byte for byte as it was, the database connected, and
-// says why.
+// Every bad or hostile backup leaves the database file byte for byte as it was, the database
+// connected, no file beside it, and says why.
 TEST_F(BackupTest, BadBackupsLeaveTheDatabaseUntouched)
 {
     const std::string file = MakeDb("db.db", "create table t(a); insert into t values (1);");
+    const std::string source = MakeDb("source.db", Fill400k);
     TKvSqliteDataBase *db = Pool.RegisterDb(file, "db", "");
     db->BackupDb(Back("good.bak"));
     const std::string good = Bytes(Back("good.bak"));
-    std::string error;
-    ASSERT_TRUE(WriteFileAtomically(Back("cut.bak"), good.substr(0, good.size() / 2), error));
-    ASSERT_TRUE(WriteFileAtomically(Back("text.bak"), "just some text, no zlib here\n", error));
-    ASSERT_TRUE(WriteFileAtomically(Back("noise.bin"), std::string(5000, 'z'), error));
+    const std::string sourceBytes = Bytes(source);
+    std::string flipped = good;
+    for (size_t i = flipped.size() / 3; i < flipped.size() / 3 + 8; ++i)
+        flipped[i] = static_cast<char>(flipped[i] ^ 0x24);
+    WriteBytes(Back("cut.bak"), good.substr(0, good.size() / 2));
+    WriteBytes(Back("flipped.bak"), flipped);
+    WriteBytes(Back("trailing.bak"), good + "more");
+    WriteBytes(Back("text.bak"), "just some text, no zlib here\n");
+    WriteBytes(Dir.File("noise.bin"), std::string(5000, 'z'));
+    WriteBytes(Dir.File("garbage.bin"), std::string("SQLite format 3\0", 16) + std::string(8000, '\x5a'));
+    WriteBytes(Dir.File("half.bin"), sourceBytes.substr(0, sourceBytes.size() / 2));
+    WriteBytes(Dir.File("zeros.bin"), std::string(3 << 20, '\0'));
     PythonBackup("hello, world", "", Back("other.bak"));
     PythonBackup("VelqorSqliteDbBackUpFile", Dir.File("noise.bin"), Back("notdb.bak"));
+    PythonBackup("VelqorSqliteDbBackUpFile", Dir.File("garbage.bin"), Back("garbage.bak"));
+    PythonBackup("VelqorSqliteDbBackUpFile", Dir.File("half.bin"), Back("half.bak"));
+    PythonBackup("VelqorSqliteDbBackUpFile", Dir.File("zeros.bin"), Back("huge.bak"));
     PythonBackup("VelqorSqlite", "", Back("short.bak"));
+    const std::string damaged = KvBackupMsg::Damaged;
 
     struct Case {
-        const char *file;
-        std::string message; // shown (result false) or raised
+        std::string file;
+        std::string message; // shown (result false) or raised; compared up to its length
         bool raises;
     } cases[] = {
-        {"other.bak", KvDbMsg::NotBackup, false},
-        {"short.bak", KvDbMsg::NotBackup, false},
-        {"notdb.bak", KvDbMsg::NotSqliteContent, false},
-        {"cut.bak", KvBackupMsg::Truncated, true},
-        {"text.bak", std::string(KvBackupMsg::Damaged) + "incorrect header check", true},
-        {"missing.bak", KvFileMsg::CannotRead, true},
+        {Back("other.bak"), KvDbMsg::NotBackup, false},        // wrong marker
+        {Back("short.bak"), KvDbMsg::NotBackup, false},        // shorter than the marker
+        {source, KvDbMsg::NotBackup, false},                   // a database file, not a backup
+        {Back("notdb.bak"), KvDbMsg::NotSqliteContent, false}, // marker, then no database
+        {Back("garbage.bak"), KvDbMsg::BackupContentDamaged, false}, // marker, header, garbage
+        {Back("half.bak"), KvDbMsg::BackupContentDamaged, false},    // half a database
+        {Back("cut.bak"), KvBackupMsg::Truncated, true},
+        {Back("flipped.bak"), damaged, true},
+        {Back("trailing.bak"), KvBackupMsg::TrailingData, true},
+        {Back("huge.bak"), KvBackupMsg::TooLarge, true}, // 3 MB of content past a 1 MB limit
+        {Back("text.bak"), damaged + "incorrect header check", true},
+        {Back("missing.bak"), KvFileMsg::CannotRead, true},
     };
+    db->SetRestoreSpaceLimit(1 << 20);
     ASSERT_TRUE(db->ExecSql("insert into t values (2)"));
     const std::string before = Bytes(file);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
         Hooks.Errors.clear();
         if (c.raises) {
-            EXPECT_EQ(MessageOf([&] { db->RestoreDb(Back(c.file)); }).substr(0, c.message.size()), c.message);
+            EXPECT_EQ(MessageOf([&] { db->RestoreDb(c.file); }).substr(0, c.message.size()), c.message);
             EXPECT_TRUE(Hooks.Errors.empty());
         } else {
-            EXPECT_FALSE(db->RestoreDb(Back(c.file)));
-            EXPECT_EQ(Hooks.Errors, std::vector<std::string>{c.message});
+            EXPECT_FALSE(db->RestoreDb(c.file));
+            ASSERT_EQ(Hooks.Errors.size(), 1u);
+            EXPECT_EQ(Hooks.Errors[0].substr(0, c.message.size()), c.message);
         }
         EXPECT_EQ(Bytes(file), before);
         EXPECT_TRUE(db->Connection()->Connected());
@@ -211,6 +211,20 @@ TEST_F(BackupTest, BadBackupsLeaveTheDatabaseUntouched)
         EXPECT_EQ(SideFiles(Dir.Path()), 0);
     }
     EXPECT_TRUE(db->ExecSql("insert into t values (3)"));
+
+    // The same files on the closed database: refused as well, the file unchanged.
+    ASSERT_TRUE(db->Close());
+    const std::string closedBefore = Bytes(file);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        bool restored = false;
+        MessageOf([&] { restored = db->RestoreDb(c.file); });
+        EXPECT_FALSE(restored);
+        EXPECT_EQ(Bytes(file), closedBefore);
+    }
+    // A good backup still restores, within the limit.
+    EXPECT_TRUE(db->RestoreDb(Back("good.bak")));
+    EXPECT_EQ(Shell(file, "select count(*) from t;"), "1\n");
 }
 
 TEST_F(BackupTest, RestoreOntoAKeyedDatabaseKeepsTheKey)
@@ -219,7 +233,7 @@ TEST_F(BackupTest, RestoreOntoAKeyedDatabaseKeepsTheKey)
     TKvSqliteDataBase *db = Pool.CreateDb(file, "k", "secret");
     ASSERT_TRUE(db->ExecSql("create table t(a); "));
     ASSERT_TRUE(db->ExecSql("insert into t values (7)"));
-    db->BackupDb(Back()); // decrypted inside
+    db->BackupDb(Back());
     ASSERT_TRUE(db->ExecSql("delete from t"));
     ASSERT_TRUE(db->RestoreDb(Back()));
     EXPECT_FALSE(PlainHeader(file));
@@ -230,6 +244,21 @@ TEST_F(BackupTest, RestoreOntoAKeyedDatabaseKeepsTheKey)
     q.Open();
     EXPECT_EQ(q.Fields(0).AsInteger(), 7);
     q.Close();
+
+    // A plaintext backup gets the database's key; until then its file is the owner's alone.
+    const std::string plainSource = MakeDb("plain.db", "create table t(a); insert into t values (8), (9);");
+    PythonBackup("VelqorSqliteDbBackUpFile", plainSource, Back("plain.bak"));
+    std::vector<unsigned> modes;
+    db->OnRestoreProgress = [&](TKvSqliteDataBase *, float) {
+        for (const auto &e : fs::directory_iterator(Dir.Path()))
+            if (e.path().filename().string().find(".orvtmp-") != std::string::npos)
+                modes.push_back(static_cast<unsigned>(fs::status(e.path()).permissions()));
+    };
+    ASSERT_TRUE(db->RestoreDb(Back("plain.bak")));
+    EXPECT_EQ(modes, std::vector<unsigned>{0600});
+    EXPECT_FALSE(PlainHeader(file));
+    EXPECT_EQ(KeyedAnswer(file, "secret", "select sum(a) from t"), "17\n");
+    db->OnRestoreProgress = nullptr;
 
     // An encrypted backup under another key is refused.
     TKvSqliteDataBase *other = Pool.CreateDb(Dir.File("other.db"), "o", "another");
@@ -252,7 +281,8 @@ TEST_F(BackupTest, TargetNamesAndRefusals)
     std::string error;
     ASSERT_TRUE(WriteFileAtomically(Back(), "old", error));
     db->BackupDb(Back(), true);
-    EXPECT_EQ(Inflated(Back(), Dir.File("c1")).substr(24), Bytes(file));
+    InflateDatabase(Back(), Dir.File("c1"));
+    EXPECT_EQ(Shell(Dir.File("c1"), ".dump"), Shell(file, ".dump"));
     // Keep: an existing file stays and the backup goes beside the database under a dated name.
     ASSERT_TRUE(WriteFileAtomically(Back(), "old", error));
     db->BackupDb(Back(), false);

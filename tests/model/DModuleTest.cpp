@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using testsupport::TempDir;
 using configtest::TConfigHooks;
@@ -72,6 +75,35 @@ TEST_F(DModuleTest, ShutDownSavesTheRegisteredDatabasesWithoutTheirPasswords)
     EXPECT_EQ(Xpath(File, "string(//Database[1]/@HasPwd)"), "True");
     EXPECT_EQ(Xpath(File, "string(//Database[2]/@HasPwd)"), "False");
     EXPECT_EQ(Xpath(File, "count(//Database/@*)"), "6");
+}
+
+// Temporary files of processes that no longer run are removed beside the registered databases at
+// start; those of running processes, and the user's own files, stay.
+TEST_F(DModuleTest, StartRemovesTemporaryFilesOfEndedRunsBesideTheDatabases)
+{
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string dead = std::to_string(gone), alive = std::to_string(::getpid());
+    TempDir data;
+    const std::vector<std::string> removed = {"shop.db.orvtmp-" + dead + "-0", "shop.db.orvtmp-" + dead + "-1-journal",
+                                              "x.bak.orvtmp-" + dead + "-7", ".out.xml.tmp-" + dead + "-3"};
+    const std::vector<std::string> kept = {"shop.db", "shop.db.orvtmp-" + alive + "-0", ".out.xls.tmp-" + alive + "-2",
+                                           "out.xml.tmp-" + dead + "-3", "notes.orvtmp-" + dead + "-x",
+                                           "shop.db.orvtmp-" + dead + "-0.txt"};
+    for (const auto &name : removed)
+        std::ofstream(data.File(name)) << "x";
+    for (const auto &name : kept)
+        std::ofstream(data.File(name)) << "x";
+    std::ofstream(File, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"gbk\"?>\r\n<SysConfig><RegisterDb>"
+                                             "<Database DbName=\"shop\" DbFile=\""
+                                          << data.File("shop.db") << "\" HasPwd=\"False\"/></RegisterDb></SysConfig>\r\n";
+    TDModule dm(File);
+    for (const auto &name : removed)
+        EXPECT_FALSE(std::filesystem::exists(data.File(name))) << name;
+    for (const auto &name : kept)
+        EXPECT_TRUE(std::filesystem::exists(data.File(name))) << name;
 }
 
 } // namespace

@@ -228,7 +228,8 @@ TEST_F(ExportTest, XmlValuesAgreeWithTheShellAndCharactersOutsideGbkBecomeRefere
 {
     TKvSqliteDataBase *db = Db(std::string(ValuesSql) + "create table odd(s text);"
                                                          "insert into odd values('emoji 😀 and € and 中'),"
-                                                         "('ctl' || char(1) || 'x'), (cast(x'41ff42' as text));");
+                                                         "('ctl' || char(1) || 'x'), (cast(x'41ff42' as text)),"
+                                                         "(cast(x'43efbfbe44' as text));");
     const TXmlExport x = Xml(db);
     const auto shell = ShellValues(File);
     ASSERT_EQ(x.TableTags(), (std::vector<std::string>{"v", "odd"}));
@@ -243,6 +244,7 @@ TEST_F(ExportTest, XmlValuesAgreeWithTheShellAndCharactersOutsideGbkBecomeRefere
     EXPECT_EQ(odd.at(0).Attributes.at(0).second, "emoji 😀 and € and 中");
     EXPECT_EQ(odd.at(1).Attributes.at(0).second, "ctl\xEF\xBF\xBDx"); // no XML 1.0 file can hold U+0001
     EXPECT_EQ(odd.at(2).Attributes.at(0).second, "A\xEF\xBF\xBD" "B");
+    EXPECT_EQ(odd.at(3).Attributes.at(0).second, "C\xEF\xBF\xBD" "D"); // U+FFFE: one replacement
     const std::string bytes = FileBytes(XmlFile);
     EXPECT_NE(bytes.find("&#128512;"), std::string::npos);
     EXPECT_NE(bytes.find("&#8364;"), std::string::npos); // strict GBK readers refuse the byte 0x80

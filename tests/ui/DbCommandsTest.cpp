@@ -408,6 +408,7 @@ TEST(PropertiesDialog, PasswordChecks)
         SCOPED_TRACE(c.what);
         TFormDbProperty dialog;
         EXPECT_FALSE(dialog.IsTall());
+        dialog.CmbTmpMod->setCurrentIndex(Save_Memory);
         dialog.CurrentPassword = c.current;
         dialog.EdtPwdOld->setText(c.old);
         dialog.EdtNewPwd->setText(c.fresh);
@@ -430,6 +431,41 @@ TEST(PropertiesDialog, PasswordChecks)
             EXPECT_EQ(script.Boxes[0].Text, c.box);
         }
     }
+    // Temporary storage of an encrypted database (now, or with the new password) stays in memory.
+    struct {
+        const char *what;
+        QString current, fresh;
+        bool tall;
+        int tmpMode;
+        bool accepted;
+    } const storage[] = {
+        {"keyed, file", "pw", "", false, Save_FILE, false},
+        {"keyed, default", "pw", "", false, Save_DEFAULT, false},
+        {"keyed, memory", "pw", "", false, Save_Memory, true},
+        {"key being set, file", "", "new", true, Save_FILE, false},
+        {"key being removed, file", "pw", "", true, Save_FILE, true},
+        {"plain, file", "", "", false, Save_FILE, true},
+    };
+    for (const auto &c : storage) {
+        SCOPED_TRACE(c.what);
+        TFormDbProperty dialog;
+        dialog.CurrentPassword = c.current;
+        dialog.EdtPwdOld->setText(c.current);
+        dialog.EdtNewPwd->setText(c.fresh);
+        dialog.EdtPwdNew->setText(c.fresh);
+        if (c.tall)
+            dialog.bsSkinButton3Click();
+        dialog.CmbTmpMod->setCurrentIndex(c.tmpMode);
+        TModalScript script;
+        if (!c.accepted)
+            script.AcceptBox();
+        dialog.bsSkinButton1Click();
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted);
+        ASSERT_EQ(script.Boxes.size(), c.accepted ? 0u : 1u);
+        if (!c.accepted)
+            EXPECT_EQ(script.Boxes[0].Text, QString::fromUtf8(KvDbMsg::KeyedTempStore));
+    }
+
     TFormDbProperty dialog;
     dialog.CmbSynMode->setCurrentIndex(3);
     EXPECT_EQ(dialog.bsSkinMemo1->toPlainText(), "");
@@ -455,7 +491,7 @@ TEST_F(CommandsTest, PropertiesFilledFromTheDatabaseAndWrittenBack)
         EXPECT_EQ(p->bsSkinEdit2->text(), "2048");
         EXPECT_EQ(p->EdtBufferPageCount->text(), "-2000"); // the engine's default: 2000 KiB
         EXPECT_EQ(p->CmbSynMode->currentIndex(), 1);
-        EXPECT_EQ(p->CmbTmpMod->currentIndex(), 0);
+        EXPECT_EQ(p->CmbTmpMod->currentIndex(), 2); // a keyed connection keeps temporary storage in memory
         EXPECT_EQ(p->CmbEncode->currentText(), "UTF-8");
         EXPECT_FALSE(p->ChkAutoCompressDb->isChecked());
         EXPECT_EQ(p->EdtPwdOld->text(), "VelqorVelqorVelqor");
@@ -468,14 +504,23 @@ TEST_F(CommandsTest, PropertiesFilledFromTheDatabaseAndWrittenBack)
         p->EdtPwdOld->setText("old");
         p->EdtNewPwd->setText("new");
         p->EdtPwdNew->setText("new");
+        // Temporary files of an encrypted database would hold its pages decrypted: refused, saying why.
+        TModalScript refusal;
+        refusal.AcceptBox();
+        p->bsSkinButton1Click();
+        EXPECT_EQ(p->result(), QDialog::Rejected);
+        EXPECT_EQ(refusal.Boxes.size(), 1u);
+        if (!refusal.Boxes.empty())
+            EXPECT_EQ(refusal.Boxes[0].Text, QString::fromUtf8(KvDbMsg::KeyedTempStore));
+        p->CmbTmpMod->setCurrentIndex(2);
         p->bsSkinButton1Click();
         return p->result();
     });
     F.Form->bsSkinSpeedButton7Click();
     EXPECT_EQ(db->GetsynchronousMod(), Syn_Full);
-    EXPECT_EQ(db->GetTmpTbSaveMod(), Save_FILE);
-    EXPECT_EQ(db->GetTmpSavePath(), tmp);
-    db->PutTmpSavePath(""); // the engine keeps the folder in a global of its own until it is emptied
+    EXPECT_EQ(db->GetTmpTbSaveMod(), Save_Memory);
+    EXPECT_EQ(testsupport::MessageOf([&] { db->PutTmpTbSaveMod(Save_FILE); }), KvDbMsg::KeyedTempStore);
+    EXPECT_EQ(db->GetTmpTbSaveMod(), Save_Memory);
     EXPECT_EQ(db->Password(), "new");
     // Reopened: the shell cannot read it, the engine with the new key can, with the old one cannot.
     ASSERT_TRUE(db->Close());

@@ -159,6 +159,14 @@ TEST_F(XlsWorkbookTest, SheetNamesAreMadeValidAndUnique)
         {"表一表二表三表四表五表六表七表八表九表十表十一表十二表十三表十四", "表一表二表三表四表五表六表七表八表九表十表十一表十二表十三表十"},
         {"x]y", "x_y"},
         {"x[y", "x_y (2)"},
+        // Letter case beyond ASCII counts as spreadsheet programs count it.
+        {"Ärger", "Ärger"},
+        {"ärger", "ärger (2)"},
+        {"ÄRGER", "ÄRGER (3)"},
+        {"Σίσυφος", "Σίσυφος"},
+        {"ΣΊΣΥΦΟΣ", "ΣΊΣΥΦΟΣ (2)"},
+        {"straße", "straße"},
+        {"STRASSE", "STRASSE (2)"},
     };
     TXlsWorkbook book;
     for (const Case &c : cases)

@@ -1,0 +1,46 @@
+// A child process for the kill -9 tests: one file operation of the model on a database, as the program
+// runs it. It prints "go" once the database is open, just before the operation starts, and exits 0 when
+// the operation succeeded.
+//   orv_file_op_child backup|restore|xml|xls <database> <target>
+#include "model/KvExcelExport.h"
+#include "model/KvExportSource.h"
+#include "model/KvSqliteConPool.h"
+#include "model/KvXmlExport.h"
+#include "sqlite/LiteError.h"
+#include "xls/XlsWorkbook.h"
+
+#include <cstdio>
+#include <string>
+
+int main(int argc, char **argv)
+{
+    if (argc != 4)
+        return 2;
+    const std::string op = argv[1], database = argv[2], target = argv[3];
+    try {
+        TKvSqliteConPool pool;
+        pool.SetClientLibrary(std::string(ORV_PROGRAM_DIR) + "/libsqlite3.so");
+        TKvSqliteDataBase *db = pool.RegisterDb(database, "db", "");
+        db->RefreshTables();
+        std::printf("go\n");
+        std::fflush(stdout);
+        bool done = false;
+        if (op == "backup") {
+            db->BackupDb(target);
+            done = true;
+        } else if (op == "restore") {
+            done = db->RestoreDb(target);
+        } else if (op == "xml") {
+            TKvExportSource source(*db);
+            done = KvExportXmlFile(source, target, {}, {});
+        } else if (op == "xls") {
+            TKvExportSource source(*db);
+            TXlsWorkbook book;
+            done = !KvFillExcelWorkbook(source, book, {}).Cancelled && KvSaveExcelFile(book, target, {});
+        }
+        return done ? 0 : 1;
+    } catch (const Exception &e) {
+        std::fprintf(stderr, "%s\n", e.Message().c_str());
+        return 1;
+    }
+}
