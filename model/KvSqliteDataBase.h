@@ -168,8 +168,8 @@ inline constexpr const char *MemoryNoBackup = "内存数据库不能备份";
 inline constexpr const char *MemoryNoRestore = "内存数据库不能还原";
 inline constexpr const char *BackupOntoItself = "备份文件不能是数据库文件本身";
 inline constexpr const char *Busy = "数据库正在备份或还原，请稍后";
-inline constexpr const char *KeyedTempStore = "加密的数据库只能把临时表与临时索引存放在内存中：存放到文件（“默认”即存放到文件）时，"
-                                               "文件中是解密后的数据";
+inline constexpr const char *KeyedTempStore =
+    "加密的数据库不能把临时表与临时索引存放到临时文件中：文件中会是解密后的数据，所以它们只存放在内存中";
 inline constexpr const char *KeyUnknownBackup = "数据库已加密，本次运行中还没有输入它的密码：请先用密码打开数据库，再备份";
 inline constexpr const char *KeyUnknownRestore = "数据库已加密，本次运行中还没有输入它的密码：请先用密码打开数据库，再还原";
 inline constexpr const char *BackupContentDamaged = "备份中的数据库已损坏，数据库未被改动：";

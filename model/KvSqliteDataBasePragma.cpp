@@ -112,9 +112,13 @@ TKvTmpSaveModule TKvSqliteDataBase::GetTmpTbSaveMod()
 
 void TKvSqliteDataBase::PutTmpTbSaveMod(TKvTmpSaveModule value)
 {
-    // The engine's temporary files would hold an encrypted database's pages decrypted.
-    if (Active() && !FPassword.empty() && value != Save_Memory)
-        throw Exception(KvDbMsg::KeyedTempStore);
+    // The engine's temporary files would hold an encrypted database's pages decrypted: its default
+    // (the engine's default is a file) is memory, and a file is refused.
+    if (Active() && !FPassword.empty()) {
+        if (value == Save_FILE)
+            throw Exception(KvDbMsg::KeyedTempStore);
+        value = Save_Memory;
+    }
     WritePragma(Active(), "PRAGMA temp_store = " + std::to_string(static_cast<int>(value)));
 }
 

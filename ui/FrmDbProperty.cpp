@@ -189,7 +189,7 @@ void TFormDbProperty::bsSkinButton1Click()
     }
     // Temporary tables and indexes in a file would hold the encrypted database's pages decrypted.
     const bool keyed = FTall ? !EdtNewPwd->text().isEmpty() : !CurrentPassword.isEmpty();
-    if (keyed && CmbTmpMod->currentIndex() != Save_Memory) {
+    if (keyed && CmbTmpMod->currentIndex() == Save_FILE) {
         ShowInfo(QString::fromUtf8(KvDbMsg::KeyedTempStore));
         return;
     }

@@ -3,7 +3,8 @@
 // A database of the given size (text that compresses like real rows, with some random bytes) is backed
 // up and restored through the model; `gzip -9` compresses the same file and `gzip -d` inflates the
 // result. Reports the times, their ratios and the peak memory of each model operation, also for a
-// database a tenth of the size, to show that memory does not grow with the file.
+// database a tenth of the size, to show that memory does not grow with the file. Processor times are
+// reported beside the wall-clock times, since those stretch when other programs share the processors.
 #include "dac/DbConnection.h"
 #include "model/KvSqliteConPool.h"
 #include "sqlite/LiteCall.h"
@@ -19,19 +20,23 @@ namespace fs = std::filesystem;
 
 namespace {
 using bench::Clock;
+using bench::CpuSeconds;
 using bench::Seconds;
 using bench::StatusKb;
 using bench::ResetPeak;
 
 std::string Quote(const std::string &s) { return "'" + s + "'"; }
 
-double Timed(const std::string &command)
+// Wall-clock seconds of a shell command; its processor seconds in *cpu.
+double Timed(const std::string &command, double *cpu)
 {
     const auto started = Clock::now();
+    const double cpuBefore = CpuSeconds(RUSAGE_CHILDREN);
     if (std::system(command.c_str()) != 0) {
         std::fprintf(stderr, "failed: %s\n", command.c_str());
         std::exit(1);
     }
+    *cpu = CpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
     return Seconds(started);
 }
 
@@ -51,6 +56,7 @@ void Fill(TKvSqliteDataBase &db, long megabytes)
 
 struct Figures {
     double backup, gzip, restore, gunzip;
+    double backupCpu, gzipCpu, restoreCpu, gunzipCpu;
     long backupPeakKb, restorePeakKb;
     uintmax_t dbBytes, backBytes;
 };
@@ -68,19 +74,23 @@ Figures Run(TKvSqliteConPool &pool, const std::string &folder, long megabytes)
     long base = StatusKb("VmRSS:");
     ResetPeak();
     auto started = Clock::now();
+    double cpu = CpuSeconds();
     db->BackupDb(back);
     f.backup = Seconds(started);
+    f.backupCpu = CpuSeconds() - cpu;
     f.backupPeakKb = StatusKb("VmHWM:") - base;
     f.backBytes = fs::file_size(back);
-    f.gzip = Timed("gzip -9 -c " + Quote(file) + " > " + Quote(file + ".gz"));
+    f.gzip = Timed("gzip -9 -c " + Quote(file) + " > " + Quote(file + ".gz"), &f.gzipCpu);
 
     base = StatusKb("VmRSS:");
     ResetPeak();
     started = Clock::now();
+    cpu = CpuSeconds();
     db->RestoreDb(back);
     f.restore = Seconds(started);
+    f.restoreCpu = CpuSeconds() - cpu;
     f.restorePeakKb = StatusKb("VmHWM:") - base;
-    f.gunzip = Timed("gzip -d -c " + Quote(file + ".gz") + " > " + Quote(file + ".out"));
+    f.gunzip = Timed("gzip -d -c " + Quote(file + ".gz") + " > " + Quote(file + ".out"), &f.gunzipCpu);
 
     pool.UnRegisterDb(db);
     for (const std::string &s : {file, back, file + ".gz", file + ".out"})
@@ -93,8 +103,11 @@ void Print(const char *what, const Figures &f)
     std::printf("%s: database %.1f MB, backup file %.1f MB\n", what, f.dbBytes / 1048576.0, f.backBytes / 1048576.0);
     std::printf("  backup  %7.2f s   gzip -9 %7.2f s   ratio %.2f   peak memory %ld kB\n", f.backup, f.gzip,
                 f.backup / f.gzip, f.backupPeakKb);
+    std::printf("          cpu %5.2f s       cpu %5.2f s   ratio %.2f\n", f.backupCpu, f.gzipCpu, f.backupCpu / f.gzipCpu);
     std::printf("  restore %7.2f s   gzip -d %7.2f s   ratio %.2f   peak memory %ld kB\n", f.restore, f.gunzip,
                 f.restore / f.gunzip, f.restorePeakKb);
+    std::printf("          cpu %5.2f s       cpu %5.2f s   ratio %.2f\n", f.restoreCpu, f.gunzipCpu,
+                f.restoreCpu / f.gunzipCpu);
 }
 
 } // namespace

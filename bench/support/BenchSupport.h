@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
 
 namespace bench {
 
@@ -21,6 +22,16 @@ inline long StatusKb(const char *key)
         if (line.rfind(key, 0) == 0)
             return std::atol(line.c_str() + std::string(key).size());
     return 0;
+}
+
+// Processor time (user and system) of this process, or of its ended children, in seconds: unlike the
+// wall clock, not stretched when other programs share the processors.
+inline double CpuSeconds(int who = RUSAGE_SELF)
+{
+    rusage u {};
+    ::getrusage(who, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 inline long RssKb() { return StatusKb("VmRSS:"); }

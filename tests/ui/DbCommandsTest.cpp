@@ -431,7 +431,7 @@ TEST(PropertiesDialog, PasswordChecks)
             EXPECT_EQ(script.Boxes[0].Text, c.box);
         }
     }
-    // Temporary storage of an encrypted database (now, or with the new password) stays in memory.
+    // Temporary storage of an encrypted database (now, or with the new password) is never a file.
     struct {
         const char *what;
         QString current, fresh;
@@ -440,7 +440,7 @@ TEST(PropertiesDialog, PasswordChecks)
         bool accepted;
     } const storage[] = {
         {"keyed, file", "pw", "", false, Save_FILE, false},
-        {"keyed, default", "pw", "", false, Save_DEFAULT, false},
+        {"keyed, default (memory for a keyed database)", "pw", "", false, Save_DEFAULT, true},
         {"keyed, memory", "pw", "", false, Save_Memory, true},
         {"key being set, file", "", "new", true, Save_FILE, false},
         {"key being removed, file", "pw", "", true, Save_FILE, true},
@@ -520,6 +520,7 @@ TEST_F(CommandsTest, PropertiesFilledFromTheDatabaseAndWrittenBack)
     EXPECT_EQ(db->GetsynchronousMod(), Syn_Full);
     EXPECT_EQ(db->GetTmpTbSaveMod(), Save_Memory);
     EXPECT_EQ(testsupport::MessageOf([&] { db->PutTmpTbSaveMod(Save_FILE); }), KvDbMsg::KeyedTempStore);
+    db->PutTmpTbSaveMod(Save_DEFAULT);
     EXPECT_EQ(db->GetTmpTbSaveMod(), Save_Memory);
     EXPECT_EQ(db->Password(), "new");
     // Reopened: the shell cannot read it, the engine with the new key can, with the old one cannot.
