@@ -67,6 +67,7 @@ void TLiteConnection::Connect()
         if (!Password.empty()) {
             if (Lite.key(FHandle, Password.data(), static_cast<int>(Password.size())) != 0)
                 throw Exception(LiteMsg::WrongPassword);
+            ExecInternal("PRAGMA SYNCHRONOUS=NORMAL;");
             // The engine's temporary files (sorts, VACUUM, rebuilds) would hold decrypted pages.
             ExecInternal("PRAGMA temp_store=MEMORY;");
         }

@@ -160,6 +160,8 @@ TEST_F(LiteConnectionTest, SynchronousPragmaOnceWithoutKeyTwiceWithKey)
         c->Connect();
         c->Disconnect();
         EXPECT_EQ(trace.Count("PRAGMA SYNCHRONOUS=NORMAL;"), expected) << "password '" << password << "'";
+        // A keyed connection keeps the engine's temporary files, which would hold decrypted pages, in memory.
+        EXPECT_EQ(trace.Count("PRAGMA temp_store=MEMORY;"), expected - 1) << "password '" << password << "'";
         std::filesystem::remove(Dir.File("sync.db"));
     }
 }
