@@ -16,6 +16,7 @@ constexpr const char *kClosed = "Cannot perform this operation on a closed datas
 constexpr const char *kUniDirectional = "Operation not allowed on a unidirectional dataset";
 constexpr const char *kChanged = "Record not found or changed by another user";
 constexpr const char *kClosedUnderEdit = "The database was closed: the edited record was not saved";
+constexpr const char *kEditDropped = "The dataset was closed: the edited record was not saved";
 
 // A savepoint around one UPDATE or DELETE: rolled back unless committed.
 class TRowWriteGuard {
@@ -130,6 +131,7 @@ void TDbDataSet::Open()
         return;
     if (FDetached)
         Close();
+    FDroppedEdit = nullptr;
     TLiteConnection &provider = OpenProvider();
     TLiteRecordSet &rs = *FRecordSet;
     rs.SetProperty(prFetchRows, FFetchRows);
@@ -227,6 +229,9 @@ void TDbDataSet::ExtendedFieldsInfoPass()
 
 void TDbDataSet::Close()
 {
+    // A later Post must not pass for a save of the edit dropped here.
+    if (FState == dsEdit || FState == dsInsert)
+        FDroppedEdit = FDetached ? kClosedUnderEdit : kEditDropped;
     FDetached = false;
     if (FState == dsInactive && !FRecordSet->Active())
         return;
@@ -682,6 +687,8 @@ bool TDbDataSet::IsWrittenRow(const TLiteRowBlock &block, int row)
 
 void TDbDataSet::Post()
 {
+    if (FState == dsInactive)
+        throw EDatabaseError(FDroppedEdit ? FDroppedEdit : kClosed);
     if (FState != dsEdit && FState != dsInsert)
         return;
     // The edit cannot reach a database that was closed under it; dropping it silently would lose it.

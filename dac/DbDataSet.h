@@ -164,6 +164,8 @@ private:
     // Set by ConnectionClosing, which may run on another thread than the data set's reader: it takes
     // the engine statement away but frees nothing the reader may hold (fields, rows, edit buffer).
     std::atomic<bool> FDetached{false};
+    // Why the last Close lost an edit in progress, for the Post that comes after it; nullptr when none.
+    const char *FDroppedEdit = nullptr;
     int FFetchRows = 25;
     bool FUniDirectional = false;
     bool FFetchAll = false;

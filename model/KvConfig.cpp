@@ -356,10 +356,12 @@ TKvSettings TKvConfig::Settings() const
             FSearchDirs};
 }
 
+bool TKvSettings::Storable() const { return IsXmlSafeText(DllPath) && IsXmlSafeText(SearchDirs); }
+
 void TKvConfig::ApplySettings(const TKvSettings &values)
 {
     // Refused before anything changes: the file could not keep these, and every save would fail.
-    if (!IsXmlSafeText(values.DllPath) || !IsXmlSafeText(values.SearchDirs))
+    if (!values.Storable())
         throw Exception(KvConfigMsg::UnsafeSetting);
     SetShowTableValuesLimit(values.ShowTableValuesLimit);
     SetShowMemoryDb(values.ShowMemoryDb);

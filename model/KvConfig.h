@@ -33,6 +33,8 @@ struct TKvSettings {
     bool ShowSkinHint = true;
     std::string DllPath;
     std::string SearchDirs;
+    // Config.cfg can hold both paths (no control characters, valid UTF-8).
+    bool Storable() const;
 };
 
 class TKvConfig {

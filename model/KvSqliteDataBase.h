@@ -166,6 +166,7 @@ inline constexpr const char *NotSqliteContent = "备份文件中的内容不是S
 inline constexpr const char *BackupKeyMismatch = "备份中的数据库无法用当前密码打开";
 inline constexpr const char *MemoryNoBackup = "内存数据库不能备份";
 inline constexpr const char *MemoryNoRestore = "内存数据库不能还原";
+inline constexpr const char *MemoryNoUnregister = "内存数据库不能注销";
 inline constexpr const char *BackupOntoItself = "备份文件不能是数据库文件本身";
 inline constexpr const char *Busy = "数据库正在备份或还原，请稍后";
 inline constexpr const char *KeyedTempStore =

@@ -56,9 +56,14 @@ std::string FloatToText(double v)
         return "NAN";
     if (std::isinf(v))
         return v > 0 ? "INF" : "-INF";
+    const double magnitude = std::fabs(v);
+    const bool plain = magnitude == 0 || (magnitude >= 1e-4 && magnitude < 1e15);
     char buf[64];
-    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, p);
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v, plain ? std::chars_format::fixed : std::chars_format::scientific);
+    std::string text(buf, p);
+    if (plain && text.find('.') == std::string::npos)
+        text += ".0";
+    return text;
 }
 
 std::string TVariant::AsString() const

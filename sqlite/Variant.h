@@ -70,5 +70,7 @@ private:
     Storage FValue;
 };
 
-// Shortest text that reads back as the same double ("1.5", "0.1", "1E+20" style avoided: plain digits).
+// A real as people read it: the shortest digits that read back as the same double, in plain decimal
+// notation when 1e-4 <= |v| < 1e15 (a whole number keeps ".0": "300000.0"), in scientific notation
+// outside that range ("1e-300", "1e+21"); "0.0" for zero, "NAN", "INF" and "-INF" for the rest.
 std::string FloatToText(double v);

@@ -2,6 +2,7 @@
 
 #include "ui/FormDataTypeDef.h"
 #include "ui/FrmSearchPath.h"
+#include "ui/KvAppCommonFuncs.h"
 #include "ui/KvDialogs.h"
 #include "ui/KvModal.h"
 #include "ui/KvUiDataModule.h"
@@ -138,7 +139,15 @@ TKvSettings TFormSysConfig::Values() const
     return v;
 }
 
-void TFormSysConfig::bsSkinButton1Click() { accept(); }
+void TFormSysConfig::bsSkinButton1Click()
+{
+    // Refused here, while the dialog still holds every other change the user made.
+    if (!Values().Storable()) {
+        ShowError(QString::fromUtf8(KvConfigMsg::UnsafeSetting));
+        return;
+    }
+    accept();
+}
 
 void TFormSysConfig::bsSkinSpeedButton1Click()
 {

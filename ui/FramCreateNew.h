@@ -39,6 +39,12 @@ class TKvViewTabSheet : public QWidget {
 public:
     explicit TKvViewTabSheet(QWidget *parent = nullptr);
     TFrameCreateNew *Frame;
+    // The existing view the tab was opened on; empty for a new one.
+    std::string ObjectName;
+    bool Shows(const TKvSqliteDataBase *db, const std::string &name) const
+    {
+        return !ObjectName.empty() && Frame->Database.Get() == db && ObjectName == name;
+    }
 };
 
 // The messages the view and trigger editors share.

@@ -54,4 +54,10 @@ class TKvTriggerTabSheet : public QWidget {
 public:
     explicit TKvTriggerTabSheet(QWidget *parent = nullptr);
     TFrameCreateTrigger *Frame;
+    // The existing trigger the tab was opened on; empty for a new one.
+    std::string ObjectName;
+    bool Shows(const TKvSqliteDataBase *db, const std::string &name) const
+    {
+        return !ObjectName.empty() && Frame->Database.Get() == db && ObjectName == name;
+    }
 };

@@ -129,6 +129,7 @@ void TFrameSqlEditor::SetQueryDb(TKvSqliteDataBase *db)
 {
     FQueryDb = TKvHandle<TKvSqliteDataBase>(db);
     FHadQueryDb = db != nullptr;
+    emit QueryDbChanged();
 }
 
 void TFrameSqlEditor::SetSearchDirs(const QString &dirs)
@@ -327,6 +328,7 @@ void TFrameSqlEditor::LoadFile(const QString &path)
     TKvTextEncoding encoding;
     const QString text = KvReadTextFile(path, encoding);
     CodeEdit->setText(text);
+    SetTextUnmodified();
     FileName = path;
     FileEncoding = encoding;
     emit CaptionChanged(CaptionOf(path));
@@ -337,10 +339,41 @@ void TFrameSqlEditor::SaveToFile(const QString &path)
     TKvTextEncoding encoding = FileName.isEmpty() ? TKvTextEncoding::Utf8Bom : FileEncoding;
     KvWriteTextFile(path, CodeEdit->text(), encoding);
     FileEncoding = encoding;
+    SetTextUnmodified();
+}
+
+bool TFrameSqlEditor::TextModified() const { return CodeEdit->isModified(); }
+
+void TFrameSqlEditor::SetTextUnmodified() { CodeEdit->setModified(false); }
+
+QString TFrameSqlEditor::DocumentName() const
+{
+    if (!FileName.isEmpty())
+        return QFileInfo(FileName).fileName();
+    for (QWidget *w = parentWidget(); w; w = w->parentWidget())
+        if (auto *tabs = qobject_cast<QTabWidget *>(w); tabs && tabs->indexOf(this) >= 0)
+            return tabs->tabText(tabs->indexOf(this));
+    return IsSqlMode ? "新建Sql查询" : "新建辅助脚本";
+}
+
+bool TFrameSqlEditor::SaveChangesFirst()
+{
+    if (!TextModified())
+        return true;
+    switch (UiDataModule().SkinMessageDlg.AskYesNoCancel("“" + DocumentName() + "”的内容已修改，是否保存？")) {
+    case QMessageBox::Yes:
+        return IsSqlMode ? SaveSql() : SaveScript();
+    case QMessageBox::No:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void TFrameSqlEditor::OpenFile()
 {
+    if (!SaveChangesFirst())
+        return;
     TKvSkinOpenDialog dlg(this);
     dlg.SkinData = &UiDataModule().bsSkinData1;
     dlg.SetFileName(FileName.isEmpty() ? QCoreApplication::applicationFilePath() : FileName);
@@ -350,35 +383,37 @@ void TFrameSqlEditor::OpenFile()
         LoadFile(dlg.FileName());
 }
 
-void TFrameSqlEditor::ChooseSaveFile(const QString &filter)
+bool TFrameSqlEditor::ChooseSaveFile(const QString &filter)
 {
     TKvSkinSaveDialog dlg(this);
     dlg.SkinData = &UiDataModule().bsSkinData1;
     dlg.Filter = filter;
     if (!dlg.Execute() || dlg.FileName().isEmpty())
-        return;
+        return false;
     FileEncoding = TKvTextEncoding::Utf8Bom;
     TKvTextEncoding encoding = FileEncoding;
     KvWriteTextFile(dlg.FileName(), CodeEdit->text(), encoding);
     FileEncoding = encoding;
     FileName = dlg.FileName();
+    SetTextUnmodified();
     emit CaptionChanged(CaptionOf(FileName));
+    return true;
 }
 
-void TFrameSqlEditor::SaveSql()
+bool TFrameSqlEditor::SaveSql()
 {
-    if (!FileName.isEmpty())
-        SaveToFile(FileName);
-    else
-        ChooseSaveFile("All files|*.*|Sql语句(*.sql)|*.sql");
+    if (FileName.isEmpty())
+        return ChooseSaveFile("All files|*.*|Sql语句(*.sql)|*.sql");
+    SaveToFile(FileName);
+    return true;
 }
 
-void TFrameSqlEditor::SaveScript()
+bool TFrameSqlEditor::SaveScript()
 {
-    if (!FileName.isEmpty())
-        SaveToFile(FileName);
-    else
-        ChooseSaveFile("All files|*.*|脚本语句(*.Zfs)|*.Zfs");
+    if (FileName.isEmpty())
+        return ChooseSaveFile("All files|*.*|脚本语句(*.Zfs)|*.Zfs");
+    SaveToFile(FileName);
+    return true;
 }
 
 bool TFrameSqlEditor::ResultPaneShown() const { return !bsSkinPageControl1->isHidden(); }

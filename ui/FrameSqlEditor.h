@@ -79,9 +79,17 @@ public:
     void ShowFindDialog();
     void ShowReplaceDialog();
 
+    // Opens a file into the editor, after asking to save a changed text.
     void OpenFile();
-    void SaveSql();
-    void SaveScript();
+    // Save to the editor's file, or to a file the user chooses; false when no file was written.
+    bool SaveSql();
+    bool SaveScript();
+    // The text differs from what was loaded, saved or given as the tab's template.
+    bool TextModified() const;
+    void SetTextUnmodified();
+    // Asks whether to save a changed text ("是", "否", "取消"); true when the text may be replaced or
+    // dropped: unchanged, saved, or the user chose "否".
+    bool SaveChangesFirst();
     // Loads a file into the editor (FileName, encoding and caption follow only on success).
     void LoadFile(const QString &path);
     void SaveToFile(const QString &path);
@@ -124,6 +132,8 @@ public:
 
 signals:
     void CaptionChanged(const QString &caption);
+    // SetQueryDb was called (by the window or a script).
+    void QueryDbChanged();
     void RunStateChanged();
     void SelectionChanged(bool hasSelection);
 
@@ -136,7 +146,9 @@ private:
     // The database to run on, or nullptr after telling the user why there is none.
     TKvSqliteDataBase *UsableDb(bool tell);
     void MakeLastPanelFill();
-    void ChooseSaveFile(const QString &filter);
+    bool ChooseSaveFile(const QString &filter);
+    // The name the unsaved-text question uses: the file's name, else the tab's caption.
+    QString DocumentName() const;
     // The text a run or an analysis works on: the selection, else the whole text.
     std::string SourceText() const;
     void RunStatements(TKvSqlRunLog &log, bool mainThread);

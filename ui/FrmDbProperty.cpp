@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -29,6 +30,24 @@ QLineEdit *NewEdit(QWidget *parent, const char *name, bool password = false)
         edit->setEnabled(false); // every plain edit box only shows
     return edit;
 }
+
+// Selects the whole text whenever the box takes focus, after the click that gave it focus has placed
+// the cursor: what the user types then replaces the placeholder.
+class TSelectAllOnFocus : public QObject {
+public:
+    explicit TSelectAllOnFocus(QLineEdit *edit) : QObject(edit), FEdit(edit) { edit->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn)
+            QTimer::singleShot(0, FEdit, &QLineEdit::selectAll);
+        return false;
+    }
+
+private:
+    QLineEdit *FEdit;
+};
 
 QPushButton *NewButton(QWidget *parent, const char *name, const QString &caption)
 {
@@ -113,6 +132,7 @@ TFormDbProperty::TFormDbProperty(QWidget *parent) : QDialog(parent)
     security->setContentsMargins(0, 0, 0, 0);
     security->setVerticalSpacing(4);
     EdtPwdOld = NewEdit(SecurityPanel, "EdtPwdOld", true);
+    new TSelectAllOnFocus(EdtPwdOld);
     security->addRow("原密码：", EdtPwdOld);
     EdtNewPwd = NewEdit(SecurityPanel, "EdtNewPwd", true);
     security->addRow("新密码：", EdtNewPwd);

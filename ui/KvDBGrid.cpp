@@ -1,23 +1,15 @@
 #include "ui/KvDBGrid.h"
 
 #include "dac/DbDataSet.h"
+#include "ui/KvAppCommonFuncs.h"
 #include "ui/KvDataSetModel.h"
 #include "ui/KvUiDataModule.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QMessageBox>
-#include <QPushButton>
 
-bool ConfirmBox(const QString &msg)
-{
-    QMessageBox box(QMessageBox::Question, QStringLiteral("确认"), msg);
-    QPushButton *yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
-    box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
-    box.exec();
-    return box.clickedButton() == yes;
-}
+bool ConfirmBox(const QString &msg) { return ShowQuestion(msg); }
 
 TKvSerialHeader::TKvSerialHeader(QWidget *parent) : QHeaderView(Qt::Vertical, parent)
 {

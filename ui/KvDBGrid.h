@@ -52,5 +52,5 @@ private:
     bool FUseSystemColorInfo = true;
 };
 
-// Asks a yes/no question in the program's box; true for yes.
+// Asks a yes/no question in the program's box (ShowQuestion, "否" the default); true for yes.
 bool ConfirmBox(const QString &msg);

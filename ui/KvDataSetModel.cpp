@@ -67,12 +67,24 @@ bool TKvDataSetModel::setData(const QModelIndex &index, const QVariant &value, i
 {
     if (role != Qt::EditRole || !Usable() || index.row() >= FRows)
         return false;
+    // An editor left as it was writes nothing: the text shown for a real or a NULL would not read back
+    // as the same value.
+    if (value.toString() == data(index, Qt::EditRole).toString())
+        return true;
     bool ok = false;
     RunCommand([&] {
         FDataSet->SetRecNo(index.row() + 1);
         FDataSet->Edit();
         try {
-            FDataSet->Fields(index.column()).SetAsString(value.toString().toStdString());
+            TField &field = FDataSet->Fields(index.column());
+            // A number typed into a real column is kept as the real it reads as, so the grid shows it
+            // as the file holds it ("2" becomes 2.0).
+            bool isNumber = false;
+            const double number = value.toString().trimmed().toDouble(&isNumber);
+            if (isNumber && field.DataType() == ftFloat)
+                field.SetAsFloat(number);
+            else
+                field.SetAsString(value.toString().toStdString());
             FDataSet->Post();
         } catch (...) {
             // The row keeps what the database holds; the error is shown by the guard.

@@ -119,7 +119,11 @@ void TKvFormMain::CreateMenus()
 
     QMenu *tools = bar->addMenu("工具");
     tools->setObjectName("MenuTools");
-    NewItem(tools, "N37", "脚本支持");
+    // Filled once the script menu exists (CreateToolBars).
+    QMenu *scripts = tools->addMenu("脚本支持");
+    scripts->setObjectName("N37Menu");
+    scripts->menuAction()->setObjectName("N37");
+    FItems["N37"] = scripts->menuAction();
     NewItem(tools, "Sql2", "Sql编辑器");
     QMenu *exportMenu = tools->addMenu("导出");
     exportMenu->setObjectName("N25Menu");
@@ -169,6 +173,12 @@ void TKvFormMain::CreateToolBars()
     NewItem(scriptMenu, "N40", "打开辅助脚本")->setData(1);
     NewItem(scriptMenu, "N36", "新建辅助脚本公共库");
     NewItem(scriptMenu, "N41", "新建辅助脚本");
+    // 工具 > 脚本支持 offers what the toolbar's "脚本支持" button drops down.
+    for (const char *name : {"N36", "N41"}) {
+        QAction *target = Item(name);
+        QAction *sub = NewItem(Item("N37")->menu(), QString("N37_") + name, target->text());
+        connect(sub, &QAction::triggered, target, &QAction::trigger);
+    }
     for (auto [name, picture, hint] : {std::tuple{"bsSkinMenuSpeedButton1", "script", "脚本支持"},
                                        std::tuple{"TBtnOpenSql", "opensql", ""}}) {
         QAction *a = NewButton(bsSkinToolBar1, name, picture, hint);
@@ -229,7 +239,8 @@ void TKvFormMain::CreateCentre()
     bsSkinTreeView1->header()->setStretchLastSection(false);
     // Captions are never edited in place.
     bsSkinTreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // A double-click opens a closed database and expands it; Qt's own toggle would fold it again.
+    // A double-click opens a closed database and expands it, and folds or unfolds any other node
+    // (bsSkinTreeView1DblClick); Qt's own toggle would fold a just-opened database again.
     bsSkinTreeView1->setExpandsOnDoubleClick(false);
     panelLayout->addWidget(bsSkinTreeView1);
     NewNode(nullptr, "数据库对象列表", ImgRoot);

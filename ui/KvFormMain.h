@@ -122,6 +122,8 @@ public:
     void TBtnReDoClick();
     void bsSkinSpeedButton2Click();
     void bsSkinComboBoxEx1Change();
+    // The database combo names the active editor's database (blank when it has none).
+    void ShowEditorDbInCombo();
     void NChangeQueryDbClick();
     void bsSkinTreeView2Change(QTreeWidgetItem *node);
     TFrameSqlEditor *ActiveEditor() const;

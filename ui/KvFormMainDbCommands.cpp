@@ -150,9 +150,15 @@ TKvSqliteDataBase *TKvFormMain::SelectedDb() const
 
 void TKvFormMain::bsSkinTreeView1DblClick()
 {
-    TKvSqliteDataBase *db = SelectedDb();
-    if (db && !db->Active() && Item("MenuOpenDb")->isEnabled())
+    // Decided from the node itself: the context menu may have left the open item hidden or disabled.
+    auto *node = static_cast<TKvTreeNode *>(bsSkinTreeView1->currentItem());
+    if (!node)
+        return;
+    if (TKvSqliteDataBase *db = node->Data<TKvSqliteDataBase>(); db && !db->Active()) {
         MenuOpenDbClick();
+        return;
+    }
+    node->setExpanded(!node->isExpanded());
 }
 
 void TKvFormMain::TbtnRegDbClick()
@@ -258,7 +264,13 @@ void TKvFormMain::UnregisterCurrentDb()
 {
     TKvSqliteDataBase *db = CurrentDb();
     TKvTreeNode *node = CurrentDbNode();
-    if (!db || RefusedWhileBusy(db) || db == FPool.MemoryDb() || !StopRunsOn(db))
+    if (!db || RefusedWhileBusy(db))
+        return;
+    if (db == FPool.MemoryDb()) {
+        ShowInfo(QString::fromUtf8(KvDbMsg::MemoryNoUnregister));
+        return;
+    }
+    if (!StopRunsOn(db))
         return;
     emit DatabaseUnregistering(db);
     if (!db->UnRegister())
@@ -268,6 +280,7 @@ void TKvFormMain::UnregisterCurrentDb()
     for (int i = bsSkinComboBoxEx1->count() - 1; i >= 0; --i)
         if (!bsSkinComboBoxEx1->itemData(i).value<TKvHandle<TKvSqliteDataBase>>())
             bsSkinComboBoxEx1->removeItem(i);
+    ShowEditorDbInCombo();
     FCurrentDb = nullptr;
     FCurrentDbNode = nullptr;
     if (auto *current = static_cast<TKvTreeNode *>(bsSkinTreeView1->currentItem()))
@@ -388,6 +401,10 @@ void TKvFormMain::MenuRestoreDbClick()
     dialog.Filter = "All files|*.*|数据库备份文件|*.bak";
     dialog.SkinData = &UiDataModule().bsSkinData1;
     if (!dialog.Execute() || dialog.FileName().isEmpty())
+        return;
+    // Restoring replaces everything the database holds.
+    if (!ShowQuestion(QString("确定要用备份文件“%1”还原数据库“%2”吗？数据库现有的内容将被替换，此操作不可撤销。")
+                          .arg(dialog.FileName(), QString::fromStdString(db->DbName()))))
         return;
     bool restored = false;
     {

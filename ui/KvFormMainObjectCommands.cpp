@@ -8,6 +8,7 @@
 #include "ui/KvFormMain.h"
 #include "ui/KvIcons.h"
 #include "ui/KvModal.h"
+#include "ui/KvObjectTabs.h"
 #include "ui/KvTableValuesTabSheet.h"
 
 #include <QTabWidget>
@@ -20,16 +21,6 @@
 namespace {
 QString Q(const std::string &s) { return QString::fromStdString(s); }
 const QString TriggerFolder = "触发器";
-
-// The open tab of class T captioned so, or nullptr.
-template <class T>
-T *FindTab(QTabWidget *pages, const QString &caption)
-{
-    for (int i = 0; i < pages->count(); ++i)
-        if (auto *tab = qobject_cast<T *>(pages->widget(i)); tab && pages->tabText(i) == caption)
-            return tab;
-    return nullptr;
-}
 
 void AddPage(QTabWidget *pages, QWidget *page, const QString &caption)
 {
@@ -55,6 +46,24 @@ T *SelectedData(const QTreeWidget *tree)
 {
     TKvTreeNode *node = Selected(tree);
     return node ? node->Data<T>() : nullptr;
+}
+
+// The database a node lies in, or nullptr.
+TKvSqliteDataBase *DatabaseOf(const TKvTreeNode *node)
+{
+    for (; node; node = node->ParentNode())
+        if (TKvSqliteDataBase *db = node->Data<TKvSqliteDataBase>())
+            return db;
+    return nullptr;
+}
+
+// The question before a command that cannot be undone, naming the object and its database; "否" is the
+// default answer.
+bool ConfirmIrreversible(const QString &action, const QString &kind, const TKvTreeNode *node)
+{
+    const TKvSqliteDataBase *db = DatabaseOf(node);
+    return ShowQuestion(QString("确定要%1数据库“%2”中的%3“%4”吗？此操作不可撤销。")
+                            .arg(action, db ? Q(db->DbName()) : QString(), kind, node->Caption()));
 }
 } // namespace
 
@@ -109,7 +118,9 @@ void TKvFormMain::MenuEditTableClick()
 
 void TKvFormMain::MenuClearTableClick()
 {
-    if (TKvSqliteTable *t = SelectedData<TKvSqliteTable>(bsSkinTreeView1))
+    TKvTreeNode *node = Selected(bsSkinTreeView1);
+    TKvSqliteTable *t = node ? node->Data<TKvSqliteTable>() : nullptr;
+    if (t && ConfirmIrreversible("清空", "表", node))
         ShowInfo(QString(t->EmptyTable() ? "清空表数据成功" : "清空表数据失败"));
 }
 
@@ -117,7 +128,7 @@ void TKvFormMain::MenuDelTableClick()
 {
     TKvTreeNode *node = Selected(bsSkinTreeView1);
     TKvSqliteTable *t = node ? node->Data<TKvSqliteTable>() : nullptr;
-    if (t && t->Delete()) {
+    if (t && ConfirmIrreversible("删除", "表", node) && t->Delete()) {
         ShowInfo(QString("删除表数据成功"));
         delete node;
     }
@@ -150,7 +161,7 @@ void TKvFormMain::MenuDelViewClick()
 {
     TKvTreeNode *node = Selected(bsSkinTreeView1);
     TKvSqliteTable *v = node ? node->Data<TKvSqliteTable>() : nullptr;
-    if (v && v->IsView() && v->Delete()) {
+    if (v && v->IsView() && ConfirmIrreversible("删除", "视图", node) && v->Delete()) {
         delete node;
         ShowInfo(QString("操作成功"));
     }
@@ -168,12 +179,12 @@ void TKvFormMain::N6Click()
     TKvSqliteTable *v = SelectedData<TKvSqliteTable>(bsSkinTreeView1);
     if (!v || !v->IsView())
         return;
-    const QString caption = "视图_" + Q(v->TableName());
-    if (auto *open = FindTab<TKvViewTabSheet>(bsSkinPageControl1, caption)) {
+    if (auto *open = KvFindObjectTab<TKvViewTabSheet>(bsSkinPageControl1, v->Owner(), v->TableName())) {
         bsSkinPageControl1->setCurrentWidget(open);
         return;
     }
     auto *sheet = new TKvViewTabSheet;
+    sheet->ObjectName = v->TableName();
     TFrameCreateNew *f = sheet->Frame;
     f->Database = v->Owner();
     f->IsExisting = true;
@@ -194,7 +205,7 @@ void TKvFormMain::MenuDelTriggerClick()
 {
     TKvTreeNode *node = Selected(bsSkinTreeView1);
     TKvSqliteTrigger *t = node ? node->Data<TKvSqliteTrigger>() : nullptr;
-    if (!t)
+    if (!t || !ConfirmIrreversible("删除", "触发器", node))
         return;
     if (t->Delete()) {
         delete node;
@@ -237,7 +248,7 @@ void TKvFormMain::N7Click()
     TKvSqliteTrigger *t = node ? node->Data<TKvSqliteTrigger>() : nullptr;
     if (!t)
         return;
-    if (auto *open = FindTab<TKvTriggerTabSheet>(bsSkinPageControl1, node->Caption())) {
+    if (auto *open = KvFindObjectTab<TKvTriggerTabSheet>(bsSkinPageControl1, DatabaseOf(node), t->TriggerName())) {
         bsSkinPageControl1->setCurrentWidget(open);
         TriggerTableNode = TriggerTableNodeOf(node);
         return;
@@ -245,6 +256,7 @@ void TKvFormMain::N7Click()
     TKvTriggerTabSheet *sheet = NewTriggerTab(*this, node);
     if (!sheet)
         return;
+    sheet->ObjectName = t->TriggerName();
     TFrameCreateTrigger *f = sheet->Frame;
     f->bsSkinEdit1->setText(Q(t->TriggerName()));
     f->IsExisting = true;
@@ -268,7 +280,7 @@ void TKvFormMain::N10Click()
 {
     TKvTreeNode *node = Selected(bsSkinTreeView1);
     TKvSqliteIndex *index = node ? node->Data<TKvSqliteIndex>() : nullptr;
-    if (!index)
+    if (!index || !ConfirmIrreversible("删除", "索引", node))
         return;
     if (index->Delete())
         delete node;

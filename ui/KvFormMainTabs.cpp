@@ -79,16 +79,32 @@ QString TKvFormMain::HelpTopicText(const QString &caption)
                       "  KvFormMain.ShowModal;", "  KvFormMain.Free;", "end.",
                       "//通过本脚本可以发现这个脚本编写实际上是比较简单的"});
     if (caption == "UseFrmScript2.Zfs")
-        return Lines({"//窗口实例二：在脚本中自己创建数据访问组件", "uses", "  Unit2, DB, ADODB, Dialogs;", "var",
-                      "  Frm: TForm2;", "  Qry: TADOQuery; //查询", "  Con: TADOConnection; //连接",
-                      "  Src: TDataSource; //数据源", "begin", "  Frm := TForm2.Create(nil);", "  try",
-                      "    Con := TADOConnection.Create(Frm);", "    Qry := TADOQuery.Create(Frm);",
+        return Lines({"//窗口实例二：在脚本中自己创建数据访问组件",
+                      "//查询与数据源由脚本自己创建，连接用当前数据库的连接，",
+                      "//所以本脚本对任何已打开的数据库都能运行",
+                      "uses",
+                      "  Unit2, DB, DbAccess, Dialogs;",
+                      "var",
+                      "  Frm: TForm2;",
+                      "  Qry: TDbQuery; //查询",
+                      "  Src: TDataSource; //数据源",
+                      "begin",
+                      "  Frm := TForm2.Create(nil);",
+                      "  try",
+                      "    Qry := TDbQuery.Create(Frm); //归窗口所有，随窗口释放",
                       "    Src := TDataSource.Create(Frm);",
-                      "    Con.ConnectionString := 'Provider=Microsoft.Jet.OLEDB.4.0;Data Source=D:\\示例\\地区.mdb;Persist Security Info=False';",
-                      "    Qry.Connection := Con;", "    Src.DataSet := Qry;", "    Frm.DBGridEh1.DataSource := Src; //表格显示查询结果",
-                      "    Qry.SQL.Text := 'select * from AreaInfo';", "    Qry.Open;",
-                      "    if Qry.Active then ShowMessage('Active') else ShowMessage('Close');", "    Frm.ShowModal;",
-                      "  finally", "    Frm.Free;", "  end;", "end."});
+                      "    Qry.Connection := CurSqlDb.Connection; //当前数据库的连接",
+                      "    Src.DataSet := Qry;",
+                      "    Frm.DBGridEh1.DataSource := Src; //表格显示查询结果",
+                      "    Qry.SQL.Text := 'select type, name, tbl_name from sqlite_master order by type, name';",
+                      "    Qry.Open;",
+                      "    if Qry.Active then ShowMessage('Active') else ShowMessage('Close');",
+                      "    Frm.ShowModal;",
+                      "  finally",
+                      "    Frm.Free;",
+                      "  end;",
+                      "end.",
+                      "//表格列出当前数据库中的表、视图、索引与触发器"});
     return {};
 }
 
@@ -195,6 +211,7 @@ TFrameSqlEditor *TKvFormMain::NewEditorTab(bool script, const QString &text, con
         Item(name)->setEnabled(Item("TbtnAnaslySql")->isEnabled());
     Item("N16")->setEnabled(Item("TbtnStopRun")->isEnabled());
     frame->CodeEdit->setText(script && text.isNull() ? ScriptTemplate() : text);
+    frame->SetTextUnmodified();
     frame->SetQueryDb(CurrentDb());
     const QString title = !caption.isNull() ? caption : script ? "新建辅助脚本" : "新建Sql查询";
     bsSkinPageControl1->addTab(frame, title);
@@ -202,6 +219,10 @@ TFrameSqlEditor *TKvFormMain::NewEditorTab(bool script, const QString &text, con
         bsSkinPageControl1->setTabText(bsSkinPageControl1->indexOf(frame), c);
     });
     connect(frame, &TFrameSqlEditor::RunStateChanged, this, [this, frame] {
+        if (ActiveEditor() == frame)
+            bsSkinPageControl1Change();
+    });
+    connect(frame, &TFrameSqlEditor::QueryDbChanged, this, [this, frame] {
         if (ActiveEditor() == frame)
             bsSkinPageControl1Change();
     });
@@ -254,6 +275,20 @@ void TKvFormMain::bsSkinPageControl1Change()
     for (const char *name : {"N14", "N15"})
         Item(name)->setEnabled(Item("TbtnAnaslySql")->isEnabled());
     Item("N16")->setEnabled(Item("TbtnStopRun")->isEnabled());
+    ShowEditorDbInCombo();
+}
+
+void TKvFormMain::ShowEditorDbInCombo()
+{
+    const TFrameSqlEditor *e = ActiveEditor();
+    if (!e)
+        return;
+    const TKvSqliteDataBase *db = e->QueryDb();
+    int at = -1;
+    for (int k = 0; db && k < bsSkinComboBoxEx1->count() && at < 0; ++k)
+        if (bsSkinComboBoxEx1->itemData(k).value<TKvHandle<TKvSqliteDataBase>>().Get() == db)
+            at = k;
+    bsSkinComboBoxEx1->setCurrentIndex(at);
 }
 
 void TKvFormMain::bsSkinPageControl1Close(int index)
@@ -261,6 +296,11 @@ void TKvFormMain::bsSkinPageControl1Close(int index)
     if (index <= 0 || index >= bsSkinPageControl1->count())
         return;
     QWidget *page = bsSkinPageControl1->widget(index);
+    if (auto *e = qobject_cast<TFrameSqlEditor *>(page); e && !e->SaveChangesFirst())
+        return;
+    index = bsSkinPageControl1->indexOf(page);
+    if (index < 0)
+        return;
     if (auto *e = qobject_cast<TFrameSqlEditor *>(page); e && e->Running()) {
         if (!ConfirmBox("正在执行命令语句，是否停止执行并关闭？"))
             return;
@@ -301,6 +341,16 @@ void TKvFormMain::closeEvent(QCloseEvent *event)
     if (!StopRunsOn(nullptr)) {
         event->ignore();
         return;
+    }
+    // Each changed text is shown in its tab while the user decides about it.
+    for (TFrameSqlEditor *e : Editors()) {
+        if (!e->TextModified())
+            continue;
+        bsSkinPageControl1->setCurrentWidget(e);
+        if (!e->SaveChangesFirst()) {
+            event->ignore();
+            return;
+        }
     }
     QMainWindow::closeEvent(event);
 }
@@ -374,9 +424,9 @@ void TKvFormMain::bsSkinSpeedButton2Click()
 void TKvFormMain::bsSkinComboBoxEx1Change()
 {
     TFrameSqlEditor *e = EditorFreeToSwitchDb(*this);
-    if (!e)
-        return;
-    e->SetQueryDb(bsSkinComboBoxEx1->currentData().value<TKvHandle<TKvSqliteDataBase>>().Get());
+    if (e)
+        e->SetQueryDb(bsSkinComboBoxEx1->currentData().value<TKvHandle<TKvSqliteDataBase>>().Get());
+    // A refused switch puts the box back on the database the editor keeps.
     bsSkinPageControl1Change();
 }
 
@@ -390,12 +440,6 @@ void TKvFormMain::NChangeQueryDbClick()
     i = (i < 0 || i >= pool.DbCount() - 1) ? 0 : i + 1;
     TKvSqliteDataBase *db = pool.DbCount() > 0 ? pool.Dbs(i) : nullptr;
     e->SetQueryDb(db);
-    for (int k = 0; k < bsSkinComboBoxEx1->count(); ++k) {
-        if (db && bsSkinComboBoxEx1->itemData(k).value<TKvHandle<TKvSqliteDataBase>>().Get() == db) {
-            bsSkinComboBoxEx1->setCurrentIndex(k);
-            break;
-        }
-    }
     bsSkinPageControl1Change();
 }
 

@@ -37,7 +37,11 @@ void TKvFormMain::AddDatabaseNode(TKvSqliteDataBase *db)
     node->SetHasChildrenMark(!open);
     bsSkinComboBoxEx1->addItem(TreeImage(ImgDbOpen), node->Caption(),
                                QVariant::fromValue(TKvHandle<TKvSqliteDataBase>(db)));
-    bsSkinComboBoxEx1->setCurrentIndex(bsSkinComboBoxEx1->count() - 1);
+    // The box names the active editor's database, which a new database does not change.
+    if (ActiveEditor())
+        ShowEditorDbInCombo();
+    else
+        bsSkinComboBoxEx1->setCurrentIndex(bsSkinComboBoxEx1->count() - 1);
     FillDatabaseNode(node);
 }
 

@@ -58,3 +58,17 @@ bool TKvSkinMessage::Confirm(const QString &msg) const
     box.exec();
     return box.clickedButton() == yes;
 }
+
+QMessageBox::StandardButton TKvSkinMessage::AskYesNoCancel(const QString &msg) const
+{
+    QMessageBox box(QMessageBox::Question, "确认", msg, QMessageBox::NoButton);
+    QPushButton *yes = box.addButton("是", QMessageBox::YesRole);
+    QPushButton *no = box.addButton("否", QMessageBox::NoRole);
+    QPushButton *cancel = box.addButton("取消", QMessageBox::RejectRole);
+    PrepareSkinBox(box, cancel);
+    box.setDefaultButton(yes);
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        box.move(screen->availableGeometry().center() - box.rect().center());
+    box.exec();
+    return box.clickedButton() == yes ? QMessageBox::Yes : box.clickedButton() == no ? QMessageBox::No : QMessageBox::Cancel;
+}

@@ -14,6 +14,9 @@ public:
     static QString Caption(TMsgDlgType type);
     // A question with the buttons "是" and "否"; true for "是". GUI thread only.
     bool Confirm(const QString &msg) const;
+    // A question with the buttons "是", "否" and "取消": QMessageBox::Yes, No or Cancel. "是" is the
+    // default, Escape and the close button answer Cancel. GUI thread only.
+    QMessageBox::StandardButton AskYesNoCancel(const QString &msg) const;
     // A question with the buttons "确定" and "取消", named objectName for the tests; true for "确定".
     // Cancel is the default and the escape answer. GUI thread only.
     static bool AskOkCancel(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &msg,

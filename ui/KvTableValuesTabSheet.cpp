@@ -4,6 +4,7 @@
 #include "sqlite/LiteError.h"
 #include "ui/KvDBGrid.h"
 #include "ui/KvDataSetModel.h"
+#include "ui/KvObjectTabs.h"
 #include "ui/KvTreeNode.h"
 
 #include <QLabel>
@@ -81,15 +82,16 @@ void TKvTableValuesTabSheet::ConnectionDestroying(TDbConnection &)
 void OpenTableValuesTab(TKvTreeNode *node, QTabWidget *pageControl)
 {
     const QString caption = node->text(0);
-    for (int i = 0; i < pageControl->count(); ++i) {
-        if (qobject_cast<TKvTableValuesTabSheet *>(pageControl->widget(i)) && pageControl->tabText(i) == caption) {
-            pageControl->setCurrentIndex(i);
-            return;
-        }
+    TKvSqliteTable *table = node->Data<TKvSqliteTable>();
+    if (auto *open = KvFindObjectTab<TKvTableValuesTabSheet>(pageControl, table ? table->Owner() : nullptr,
+                                                               caption.toStdString())) {
+        pageControl->setCurrentWidget(open);
+        return;
     }
     auto *sheet = new TKvTableValuesTabSheet;
     pageControl->addTab(sheet, caption);
-    if (TKvSqliteTable *table = node->Data<TKvSqliteTable>()) {
+    if (table) {
+        sheet->Database = table->Owner();
         sheet->SetConnection(table->Owner()->Connection());
         if (!table->Owner()->IsMainDb())
             sheet->Table->SchemaName = table->Owner()->DbName();

@@ -3,6 +3,7 @@
 // The tab watches its connection: once the database is closed or unregistered the grid empties and
 // the tab says why, so nothing is read from a connection that is gone.
 #include "dac/DbTable.h"
+#include "model/KvSqliteDataBase.h"
 
 #include <QWidget>
 #include <memory>
@@ -24,6 +25,12 @@ public:
 
     TKvDBGrid *Grid;
     std::unique_ptr<TDbTable> Table;
+    // The database whose table the tab shows.
+    TKvHandle<TKvSqliteDataBase> Database;
+    bool Shows(const TKvSqliteDataBase *db, const std::string &name) const
+    {
+        return Database.Get() == db && Table->TableName == name;
+    }
     // Shown once the database of the tab has been closed or unregistered.
     QLabel *ClosedNotice;
 
@@ -35,6 +42,6 @@ private:
     TDbConnection *FWatched = nullptr;
 };
 
-// Shows the node's table or view in a data tab of the page control: an open tab of the same caption is
-// activated, else a new one is made and the table opened. A failure leaves the new tab, not active.
+// Shows the node's table or view in a data tab of the page control: the open tab of the same database
+// and table is activated, else a new one is made and the table opened. A failure leaves the new tab, not active.
 void OpenTableValuesTab(TKvTreeNode *node, QTabWidget *pageControl);

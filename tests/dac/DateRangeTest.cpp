@@ -100,7 +100,7 @@ TEST_F(DateRangeTest, WrittenBoundAndFormatted)
     t.Open();
     t.Edit();
     EXPECT_EQ(MessageOf([&] { t.FieldByName("v").SetAsDateTime(TDateTime{1.7e12}); }),
-              "'1.7e+12' is not a valid date and time");
+              "'1700000000000.0' is not a valid date and time");
     t.Cancel();
 
     TDbQuery q(&Conn);

@@ -92,11 +92,13 @@ TEST_F(DbQueryTest, DeclaredTypes)
         Exec("drop table if exists t");
         Exec(std::string("create table t(c ") + c.Decl + ")");
         Exec("insert into t values(7)");
+        const bool real = Open("select typeof(c) from t").Fields(0).AsString() == "real";
         TField &f = Open("select c from t").Fields(0);
         EXPECT_STREQ(FieldTypeName(f.DataType()), c.Type);
         EXPECT_EQ(f.Size(), c.Size);
         EXPECT_EQ(f.FieldDataType(), c.FieldDataType);
-        EXPECT_EQ(f.AsString(), "7");
+        // A column of real affinity keeps 7 as the real 7.0, and a real reads as one.
+        EXPECT_EQ(f.AsString(), real ? "7.0" : "7");
     }
 }
 

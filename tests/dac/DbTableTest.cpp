@@ -293,4 +293,28 @@ TEST_F(DbTableTest, EditingNeedsEditState)
     EXPECT_EQ(MessageOf([&] { t.Next(); }), "Cannot perform this operation on a closed dataset");
 }
 
+// A Post after the data set was closed under an edit says the edit was lost instead of passing for a
+// save; once reopened, a Post without an edit is the usual no-op.
+TEST_F(DbTableTest, PostAfterACloseUnderAnEditRaises)
+{
+    Exec("create table t(a)");
+    Exec("insert into t values(1)");
+    TDbTable t(&Conn);
+    t.TableName = "t";
+    for (const char *state : {"edit", "insert"}) {
+        SCOPED_TRACE(state);
+        t.Open();
+        std::string(state) == "edit" ? t.Edit() : t.Append();
+        t.Fields(0).SetAsString("lost");
+        t.Close();
+        EXPECT_EQ(MessageOf([&] { t.Post(); }), "The dataset was closed: the edited record was not saved");
+        EXPECT_EQ(Shell("select group_concat(a) from t;"), "1\n");
+    }
+    EXPECT_EQ(MessageOf([&] { TDbTable other(&Conn); other.TableName = "t"; other.Post(); }),
+              "Cannot perform this operation on a closed dataset");
+    t.Open();
+    t.Post();
+    EXPECT_EQ(t.State(), dsBrowse);
+}
+
 } // namespace

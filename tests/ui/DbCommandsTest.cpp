@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <filesystem>
@@ -558,8 +559,9 @@ TEST_F(CommandsTest, BackupAndRestoreThroughTheWindow)
     ASSERT_TRUE(db->ExecSql("drop view Adults"));
     F.Form->MenuRefreshDbClick();
     EXPECT_EQ(Captions(Child(OpenNode, "视图")), Names{});
+    // The question comes first: "是" restores.
     TModalScript restoreScript;
-    restoreScript.AcceptBox();
+    restoreScript.AcceptBox().AcceptBox();
     {
         TKvModalRunnerScope runner([&](QDialog &d) {
             title = d.windowTitle();
@@ -569,8 +571,10 @@ TEST_F(CommandsTest, BackupAndRestoreThroughTheWindow)
     }
     EXPECT_EQ(title, "打开对话框");
     EXPECT_EQ(ProgressForm, nullptr);
-    ASSERT_EQ(restoreScript.Boxes.size(), 1u);
-    EXPECT_EQ(restoreScript.Boxes[0].Text, "还原完成");
+    ASSERT_EQ(restoreScript.Boxes.size(), 2u);
+    EXPECT_EQ(restoreScript.Boxes[0].Text,
+              "确定要用备份文件“" + Q(back) + "”还原数据库“open”吗？数据库现有的内容将被替换，此操作不可撤销。");
+    EXPECT_EQ(restoreScript.Boxes[1].Text, "还原完成");
     EXPECT_EQ(Captions(Child(OpenNode, "视图")), Names{"Adults"});
 
     // Not a backup: the model's message, the progress window gone, the database as it was.
@@ -578,14 +582,14 @@ TEST_F(CommandsTest, BackupAndRestoreThroughTheWindow)
     std::string error;
     ASSERT_TRUE(WriteFileAtomically(text, "no backup", error));
     TModalScript badScript;
-    badScript.AcceptBox();
+    badScript.AcceptBox().AcceptBox();
     {
         TKvModalRunnerScope runner([&](QDialog &d) { return TypeFile(d, Q(text)); });
         RunCommand([&] { F.Form->MenuRestoreDbClick(); });
     }
     EXPECT_EQ(ProgressForm, nullptr);
-    ASSERT_EQ(badScript.Boxes.size(), 1u);
-    EXPECT_TRUE(badScript.Boxes[0].Text.startsWith("备份文件已损坏")) << badScript.Boxes[0].Text.toStdString();
+    ASSERT_EQ(badScript.Boxes.size(), 2u);
+    EXPECT_TRUE(badScript.Boxes[1].Text.startsWith("备份文件已损坏")) << badScript.Boxes[1].Text.toStdString();
     EXPECT_TRUE(db->ExecSql("select * from Adults"));
 }
 
@@ -663,6 +667,43 @@ TEST_F(CommandsTest, CompactReportsAndTheMemoryDatabaseIsRefused)
     ASSERT_EQ(script.Boxes.size(), 2u);
     EXPECT_EQ(script.Boxes[0].Text, "压缩数据库成功");
     EXPECT_EQ(script.Boxes[1].Text, "内存数据库不可收缩");
+}
+
+TEST_F(CommandsTest, UnregisteringTheMemoryDatabaseSaysWhyNot)
+{
+    TKvSqliteDataBase *memory = F.Module->Pool().MemoryDb();
+    F.Form->AddDatabaseNode(memory);
+    Tree()->setCurrentItem(F.Form->RootNode()->child(2));
+    ASSERT_EQ(F.Form->CurrentDb(), memory);
+    TModalScript script;
+    script.AcceptBox();
+    F.Form->Item("TbtnUnRegDb")->trigger();
+    ASSERT_EQ(script.Boxes.size(), 1u);
+    EXPECT_EQ(script.Boxes[0].Text, "内存数据库不能注销");
+    EXPECT_EQ(F.Form->RootNode()->childCount(), 3);
+}
+
+// A user who clicks into the old-password box and types replaces the placeholder instead of adding to it.
+TEST(PropertiesDialog, ThePlaceholderIsSelectedWhenTheOldPasswordBoxTakesFocus)
+{
+    TFormDbProperty dialog;
+    dialog.CurrentPassword = "pw";
+    dialog.EdtPwdOld->setText(TFormDbProperty::PasswordPlaceholder);
+    dialog.bsSkinButton3Click();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.activateWindow();
+    QTest::mouseClick(dialog.EdtPwdOld, Qt::LeftButton, {}, QPoint(5, dialog.EdtPwdOld->height() / 2));
+    ASSERT_TRUE(WaitUntil([&] { return dialog.EdtPwdOld->selectedText() == TFormDbProperty::PasswordPlaceholder; }));
+    QTest::keyClicks(dialog.EdtPwdOld, "pw");
+    EXPECT_EQ(dialog.EdtPwdOld->text(), "pw");
+    dialog.EdtNewPwd->setText("new");
+    dialog.EdtPwdNew->setText("new");
+    TModalScript script;
+    dialog.bsSkinButton1Click();
+    EXPECT_TRUE(script.Boxes.empty());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_TRUE(dialog.ChangePassword);
 }
 
 } // namespace

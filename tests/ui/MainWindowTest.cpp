@@ -1,4 +1,5 @@
 #include "MainWindowFixture.h"
+#include "TreeDriver.h"
 #include "UiTestSupport.h"
 #include "ui/KvAppCommonFuncs.h"
 #include "ui/KvIcons.h"
@@ -367,9 +368,12 @@ TEST(DatabaseCommands, DoubleClickOpensAndCloseFoldsTheNode)
     EXPECT_EQ(Captions(node), (Names{"用户表", "视图"}));
     EXPECT_EQ(Captions(Child(node, "用户表")), (Names{"Person", "Log"}));
 
-    // A second double-click on an open database does nothing.
+    // A second double-click on an open database folds it, keeping its children.
     f.Form->bsSkinTreeView1DblClick();
+    EXPECT_FALSE(node->isExpanded());
     EXPECT_EQ(Captions(node), (Names{"用户表", "视图"}));
+    f.Form->bsSkinTreeView1DblClick();
+    EXPECT_TRUE(node->isExpanded());
 
     // Close from a column deep below: the selection returns to the database node, the children go.
     TKvTreeNode *person = Child(Child(node, "用户表"), "Person");
@@ -448,4 +452,45 @@ TEST(MainWindow, MessageBoxesAreCentredDialogsWithoutMinimiseOrMaximise)
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_LE((centre - form.frameGeometry().center()).manhattanLength(), 4);
 }
+// The double-click is decided by the node: after a right-click on a node of any other kind (whose menu
+// hides "打开数据库"), it still opens a closed database; on a folder or a table it folds and unfolds.
+TEST(DatabaseCommands, DoubleClickWorksAfterAnyContextMenu)
+{
+    testsupport::TempDir dbs;
+    const std::string first = TMainWindowFixture::MakeDb(dbs, "p.db", SampleSchema);
+    const std::string second = TMainWindowFixture::MakeDb(dbs, "q.db", SampleSchema);
+    TMainWindowFixture f({{"people", first}, {"more", second}}, "ShowSysTable=\"False\" ShowMemoryDb=\"False\"");
+    f.Form->show();
+    f.Form->RootNode()->setExpanded(true);
+    auto *open = static_cast<TKvTreeNode *>(f.Form->RootNode()->child(0));
+    auto *closed = static_cast<TKvTreeNode *>(f.Form->RootNode()->child(1));
+    DoubleClick(*f.Form, open);
+    ASSERT_TRUE(open->Data<TKvSqliteDataBase>()->Active());
+    TKvTreeNode *tables = Child(open, "用户表");
+    tables->setExpanded(true);
+    TKvTreeNode *person = Child(tables, "Person");
+    for (TKvTreeNode *clicked : {person, tables, f.Form->RootNode(), open}) {
+        SCOPED_TRACE(clicked->Caption().toStdString());
+        if (RightClick(*f.Form, clicked))
+            DismissMenu(*f.Form);
+    }
+    DoubleClick(*f.Form, closed);
+    EXPECT_TRUE(closed->Data<TKvSqliteDataBase>()->Active());
+    EXPECT_TRUE(closed->isExpanded());
+    EXPECT_EQ(Captions(Child(closed, "用户表")), (Names{"Person", "Log"}));
+
+    for (TKvTreeNode *node : {tables, person}) {
+        SCOPED_TRACE(node->Caption().toStdString());
+        const bool before = node->isExpanded();
+        DoubleClick(*f.Form, node);
+        EXPECT_NE(node->isExpanded(), before);
+        DoubleClick(*f.Form, node);
+        EXPECT_EQ(node->isExpanded(), before);
+    }
+    // A table unfolded by a double-click shows its columns, indexes and triggers.
+    if (!person->isExpanded())
+        DoubleClick(*f.Form, person);
+    EXPECT_EQ(Captions(person), (Names{"字段", "索引", "触发器"}));
+}
+
 } // namespace

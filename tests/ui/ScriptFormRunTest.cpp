@@ -7,13 +7,17 @@
 #include "model/KvScriptRun.h"
 #include "model/KvSqliteConPool.h"
 #include "script/TextFile.h"
+#include "UiTestSupport.h"
 #include "ui/KvDBGrid.h"
+#include "ui/KvFormMain.h"
+#include "ui/KvUiHooks.h"
 #include "ui/KvScriptForms.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QListWidget>
 #include <QTest>
 #include <QPushButton>
@@ -356,17 +360,52 @@ TEST_F(ScriptFormRunTest, DataEditFollowsTheNavigator)
     }
 }
 
-// The second sample as shipped: its form loads from Unit2, then the ADO connection stops the run with
-// the clear error, and no window is left open.
-TEST_F(ScriptFormRunTest, SecondHelpSampleStopsAtAdoWithItsClearError)
+// The second sample as shipped: its form loads from Unit2, the query it makes itself on the editor's
+// database opens ("Active"), and the form's grid lists the database's objects.
+TEST_F(ScriptFormRunTest, SecondHelpSampleListsTheObjectsOfTheDatabase)
 {
+    const std::string file = Dir.File("objects.db");
+    int status = -1;
+    testsupport::Sqlite3Shell(file, "create table AreaInfo(code text); create view Codes as select code from AreaInfo;", &status);
+    ASSERT_EQ(status, 0);
+    TKvSqliteConPool pool;
+    pool.SetClientLibrary(testsupport::ProjectEngine());
+    Run.QueryDb = pool.RegisterDb(file, "objects", "");
     Run.SetSearchPath(std::string(ORV_PROGRAM_DIR) + "/ScriptInfos;" + ORV_PROGRAM_DIR + "/ScriptInfos/窗口实例");
     std::string sample;
     ASSERT_TRUE(orv::script::readTextFile(std::string(ORV_PROGRAM_DIR) + "/ScriptInfos/UseFrmScript2.Zfs", sample));
-    EXPECT_FALSE(Run.RunScript(sample));
-    ASSERT_EQ(Out.size(), 1u);
-    EXPECT_NE(Out[0].find("TADOConnection cannot be used"), std::string::npos) << Out[0];
+    // The interface's hooks, so that ShowMessage shows its box.
+    struct THooks {
+        TKvUiHooks Hooks;
+        THooks() { SetKvHooks(&Hooks); }
+        ~THooks() { SetKvHooks(nullptr); }
+    } hooks;
+    QString message;
+    std::vector<QString> names;
+    uitest::TModalScript script;
+    script.On<QMessageBox>([&](QMessageBox *box) {
+              message = box->text();
+              box->buttons().front()->click();
+          })
+        .On<QDialog>([&](QDialog *d) {
+            auto *grid = d->findChild<TKvDBGrid *>("DBGridEh1");
+            for (int row = 0; grid && grid->model() && row < grid->model()->rowCount(); ++row)
+                names.push_back(grid->model()->index(row, 1).data().toString());
+            d->close();
+        });
+    EXPECT_TRUE(Run.RunScript(sample)) << (Out.empty() ? "" : Out.back());
+    EXPECT_EQ(message, "Active");
+    EXPECT_EQ(names, (std::vector<QString>{"AreaInfo", "Codes"}));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// The help topic of the second sample is the shipped file, line for line.
+TEST(HelpSamples, SecondSampleTopicIsTheShippedFile)
+{
+    std::string sample;
+    ASSERT_TRUE(orv::script::readTextFile(std::string(ORV_PROGRAM_DIR) + "/ScriptInfos/UseFrmScript2.Zfs", sample));
+    const QString shipped = QString::fromStdString(sample).replace("\r\n", "\n").trimmed();
+    EXPECT_EQ(TKvFormMain::HelpTopicText("UseFrmScript2.Zfs").replace("\r\n", "\n"), shipped);
 }
 
 } // namespace

@@ -319,3 +319,38 @@ TEST(SettingsDialog, MenuItemOpensItAndTheMainWindowHearsBothMessages)
 }
 
 } // namespace
+
+namespace {
+
+// A path with a control character is refused inside the dialog, which stays open with every other
+// change; once corrected, OK keeps them all.
+TEST(SettingsDialog, AControlCharacterIsRefusedBeforeTheDialogCloses)
+{
+    TConfigFile cfg;
+    TSettingsHooks hooks;
+    TKvConfig config(cfg.File, nullptr);
+    const bool sysTable = config.ShowSysTable();
+    TModalScript script;
+    script.AcceptBox();
+    std::vector<int> results;
+    TKvModalRunnerScope runner(Drive<TFormSysConfig>([&](TFormSysConfig &f) {
+        f.ChkShowSys->setChecked(!sysTable);
+        f.EdtSearchPath->setText(QString::fromUtf8("/scripts\x01"));
+        f.bsSkinButton1->click();
+        results.push_back(f.result());
+        EXPECT_EQ(f.EdtSearchPath->text(), QString::fromUtf8("/scripts\x01"));
+        EXPECT_EQ(f.ChkShowSys->isChecked(), !sysTable);
+        f.EdtSearchPath->setText("/scripts");
+        f.bsSkinButton1->click();
+        results.push_back(f.result());
+        return f.result();
+    }));
+    EXPECT_TRUE(config.ShowSettingsDialog());
+    EXPECT_EQ(results, (std::vector<int>{QDialog::Rejected, QDialog::Accepted}));
+    ASSERT_EQ(script.Boxes.size(), 1u);
+    EXPECT_EQ(script.Boxes[0].Text, QString::fromUtf8(KvConfigMsg::UnsafeSetting));
+    EXPECT_EQ(config.SearchDirs(), "/scripts");
+    EXPECT_EQ(config.ShowSysTable(), !sysTable);
+}
+
+} // namespace

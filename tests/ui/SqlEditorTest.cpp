@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QListWidget>
+#include <QMenu>
 #include <QScrollArea>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -171,6 +172,26 @@ TEST(EditorTabs, ScriptMenuHalvesAndHelpTopics)
     }
     form.bsSkinTreeView2->setCurrentItem(root);
     EXPECT_EQ(form.EdtCode->text(), "");
+}
+
+// 工具 > 脚本支持 offers what the toolbar's "脚本支持" button drops down, and each item opens its tab.
+TEST(EditorTabs, ToolsMenuScriptSupportOpensScriptTabs)
+{
+    TMainWindowFixture f({}, "ShowMemoryDb=\"False\"");
+    TKvFormMain &form = *f.Form;
+    QMenu *scripts = form.Item("N37")->menu();
+    ASSERT_NE(scripts, nullptr);
+    QStringList captions;
+    for (QAction *a : scripts->actions())
+        captions << a->text();
+    EXPECT_EQ(captions, (QStringList{"新建辅助脚本公共库", "新建辅助脚本"}));
+    for (QAction *a : scripts->actions()) {
+        a->trigger();
+        auto *e = qobject_cast<TFrameSqlEditor *>(form.bsSkinPageControl1->currentWidget());
+        ASSERT_NE(e, nullptr);
+        EXPECT_FALSE(e->IsSqlMode);
+        EXPECT_EQ(form.bsSkinPageControl1->tabText(form.bsSkinPageControl1->currentIndex()), a->text());
+    }
 }
 
 TEST(EditorTabs, ChangeQueryDbWrapsAndFollowsTheCombo)

@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <deque>
@@ -38,8 +39,27 @@ public:
     TModalScript &AcceptBox()
     {
         return On<QMessageBox>([this](QMessageBox *box) {
-            Boxes.push_back({box->windowTitle(), box->text(), box->buttons().size()});
+            Boxes.push_back({box->windowTitle(), box->text(), box->buttons().size(), {}, {}});
             box->buttons().front()->click();
+        });
+    }
+    // Records a message box with its buttons and default button, and clicks the button captioned so
+    // (the box stays open, failing the test's wait, when it has no such button).
+    TModalScript &Answer(const QString &button)
+    {
+        return On<QMessageBox>([this, button](QMessageBox *box) {
+            TBox seen{box->windowTitle(), box->text(), box->buttons().size(), {}, {}};
+            if (box->defaultButton())
+                seen.Default = box->defaultButton()->text();
+            QAbstractButton *chosen = nullptr;
+            for (QAbstractButton *b : box->buttons()) {
+                seen.Captions << b->text();
+                if (b->text() == button)
+                    chosen = b;
+            }
+            Boxes.push_back(seen);
+            if (chosen)
+                chosen->click();
         });
     }
     size_t Pending() const { return FSteps.size(); }
@@ -47,6 +67,8 @@ public:
     struct TBox {
         QString Caption, Text;
         qsizetype Buttons;
+        QString Default;
+        QStringList Captions;
     };
     std::vector<TBox> Boxes;
 

@@ -1,0 +1,194 @@
+// Tabs belong to one database object, and the SQL editor's database box names the database the editor
+// runs on, through registering, switching tabs and databases, and unregistering. Driven through the
+// tree's context menu, the toolbars and the box; files read back with the sqlite3 shell.
+#include "MainWindowFixture.h"
+#include "GridDriver.h"
+#include "TreeDriver.h"
+#include "UiTestSupport.h"
+#include "ui/FramCreateNew.h"
+#include "ui/FramCreateTrigger.h"
+#include "ui/FrameSqlEditor.h"
+#include "ui/FrmRegisterDb.h"
+#include "ui/KvDBGrid.h"
+#include "ui/KvModal.h"
+#include "ui/KvTableValuesTabSheet.h"
+#include "ui/KvUiHooks.h"
+
+#include <Qsci/qsciscintilla.h>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace uitest;
+
+namespace {
+
+std::string Schema(const std::string &who)
+{
+    return "CREATE TABLE t1(id INTEGER PRIMARY KEY, who TEXT); INSERT INTO t1 VALUES(1, '" + who + "');"
+           "CREATE VIEW v1 AS SELECT who FROM t1;"
+           "CREATE TRIGGER g1 AFTER UPDATE ON t1 BEGIN SELECT 1; END;";
+}
+
+// A shown window over the databases A and B, both opened with a double-click and unfolded.
+struct TWindow {
+    TKvUiHooks Hooks;
+    testsupport::TempDir Dir;
+    std::string FileA = TMainWindowFixture::MakeDb(Dir, "a.db", Schema("A"));
+    std::string FileB = TMainWindowFixture::MakeDb(Dir, "b.db", Schema("B"));
+    std::unique_ptr<TMainWindowFixture> Fixture;
+    TWindow()
+    {
+        SetKvHooks(&Hooks);
+        Fixture = std::make_unique<TMainWindowFixture>(std::vector<TRegEntry>{{"A", FileA}, {"B", FileB}},
+                                                       "ShowMemoryDb=\"False\" ShowSysTable=\"False\"");
+        Form().show();
+        Form().RootNode()->setExpanded(true);
+        for (int i = 0; i < 2; ++i)
+            DoubleClick(Form(), Db(i));
+    }
+    ~TWindow()
+    {
+        Fixture.reset();
+        SetKvHooks(nullptr);
+    }
+    TKvFormMain &Form() { return *Fixture->Form; }
+    QTabWidget *Pages() { return Form().bsSkinPageControl1; }
+    QComboBox *Box() { return Form().bsSkinComboBoxEx1; }
+    TKvTreeNode *Db(int i) { return static_cast<TKvTreeNode *>(Form().RootNode()->child(i)); }
+    TKvTreeNode *Node(int db, std::initializer_list<const char *> path)
+    {
+        TKvTreeNode *n = Db(db);
+        for (const char *caption : path) {
+            if (!n)
+                return nullptr;
+            n->setExpanded(true);
+            n = Child(n, caption);
+        }
+        return n;
+    }
+    // A new SQL tab from the toolbar, on the database of the selected node.
+    TFrameSqlEditor *NewSqlTab(int db)
+    {
+        Form().bsSkinTreeView1->setCurrentItem(Db(db));
+        Form().Item("TbtnCreateSqlEdt")->trigger();
+        auto *e = qobject_cast<TFrameSqlEditor *>(Pages()->currentWidget());
+        if (e)
+            e->SetTextUnmodified();
+        return e;
+    }
+    // The main file of the editor's connection, as the engine tells it through a run.
+    QString RunFile(TFrameSqlEditor *e)
+    {
+        e->CodeEdit->setText("select file from pragma_database_list where name = 'main';");
+        e->SetTextUnmodified();
+        Form().Item("TbtnRunSql")->trigger();
+        if (!WaitUntil([&] { return !e->Running() && !e->findChildren<TKvDBGrid *>().isEmpty(); }))
+            return "(no result)";
+        QAbstractItemModel *m = e->findChildren<TKvDBGrid *>().back()->model();
+        return m->rowCount() > 0 ? m->index(0, 0).data().toString() : "(no row)";
+    }
+};
+
+TEST(ObjectTabs, DataViewAndTriggerTabsAreFoundByDatabaseAndObject)
+{
+    TWindow w;
+    ContextCommand(w.Form(), w.Node(0, {"用户表", "t1"}), "N30");
+    auto *a = qobject_cast<TKvTableValuesTabSheet *>(w.Pages()->currentWidget());
+    ContextCommand(w.Form(), w.Node(1, {"用户表", "t1"}), "N30");
+    auto *b = qobject_cast<TKvTableValuesTabSheet *>(w.Pages()->currentWidget());
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(w.Pages()->tabText(w.Pages()->indexOf(b)), "t1");
+    EXPECT_EQ(b->Grid->model()->index(0, 1).data().toString(), "B");
+    // Again on A: A's tab comes back.
+    ContextCommand(w.Form(), w.Node(0, {"用户表", "t1"}), "N30");
+    EXPECT_EQ(w.Pages()->currentWidget(), a);
+    EXPECT_EQ(w.Pages()->count(), 3);
+
+    // An edit in B's tab reaches B only.
+    w.Pages()->setCurrentWidget(b);
+    QLineEdit *editor = EditCell(b->Grid, 0, 1);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "B2");
+    Commit(editor);
+    EXPECT_EQ(testsupport::Sqlite3Shell(w.FileA, "select who from t1;"), "A\n");
+    EXPECT_EQ(testsupport::Sqlite3Shell(w.FileB, "select who from t1;"), "B2\n");
+
+    // View and trigger editors: one tab per database's object, activated again on the same one.
+    const struct {
+        const char *Item;
+        std::initializer_list<const char *> Path;
+    } editors[] = {{"N6", {"视图", "v1"}}, {"N7", {"用户表", "t1", "触发器", "g1"}}};
+    for (const auto &c : editors) {
+        SCOPED_TRACE(c.Item);
+        ContextCommand(w.Form(), w.Node(0, c.Path), c.Item);
+        QWidget *onA = w.Pages()->currentWidget();
+        ContextCommand(w.Form(), w.Node(1, c.Path), c.Item);
+        QWidget *onB = w.Pages()->currentWidget();
+        EXPECT_NE(onA, onB);
+        EXPECT_EQ(w.Pages()->tabText(w.Pages()->indexOf(onA)), w.Pages()->tabText(w.Pages()->indexOf(onB)));
+        ContextCommand(w.Form(), w.Node(0, c.Path), c.Item);
+        EXPECT_EQ(w.Pages()->currentWidget(), onA);
+        ContextCommand(w.Form(), w.Node(1, c.Path), c.Item);
+        EXPECT_EQ(w.Pages()->currentWidget(), onB);
+    }
+    auto *viewOnB = qobject_cast<TKvViewTabSheet *>(w.Pages()->widget(w.Pages()->count() - 3));
+    ASSERT_NE(viewOnB, nullptr);
+    EXPECT_EQ(viewOnB->Frame->Database.Get(), w.Db(1)->Data<TKvSqliteDataBase>());
+}
+
+TEST(DatabaseBox, NamesTheDatabaseTheEditorRunsOn)
+{
+    TWindow w;
+    TFrameSqlEditor *onA = w.NewSqlTab(0);
+    ASSERT_NE(onA, nullptr);
+    EXPECT_EQ(w.Box()->currentText(), "A");
+
+    // Registering a database does not move the box away from the editor's database.
+    const std::string fileC = TMainWindowFixture::MakeDb(w.Dir, "c.db", "CREATE TABLE c(x);");
+    {
+        TKvModalRunnerScope runner([&](QDialog &d) {
+            auto *dialog = qobject_cast<TFrmRegisterDb *>(&d);
+            dialog->EdtDbFile->setText(QString::fromStdString(fileC));
+            dialog->EdtDbName->setText("新库");
+            dialog->bsSkinButton1Click();
+            return dialog->result();
+        });
+        w.Form().Item("TbtnRegDb")->trigger();
+    }
+    ASSERT_EQ(w.Box()->count(), 3);
+    EXPECT_EQ(w.Box()->currentText(), "A");
+    EXPECT_EQ(w.RunFile(onA), QString::fromStdString(w.FileA));
+
+    // Chosen in the box: the editor runs on it.
+    TFrameSqlEditor *onB = w.NewSqlTab(0);
+    w.Box()->setFocus();
+    QTest::keyClick(w.Box(), Qt::Key_Down);
+    EXPECT_EQ(w.Box()->currentText(), "B");
+    EXPECT_EQ(onB->QueryDb(), w.Db(1)->Data<TKvSqliteDataBase>());
+    EXPECT_EQ(w.RunFile(onB), QString::fromStdString(w.FileB));
+
+    // Switching tabs shows each editor's own database.
+    w.Pages()->setCurrentWidget(onA);
+    EXPECT_EQ(w.Box()->currentText(), "A");
+    w.Pages()->setCurrentWidget(onB);
+    EXPECT_EQ(w.Box()->currentText(), "B");
+    // "更改查询数据库" moves editor and box together.
+    w.Form().Item("NChangeQueryDb")->trigger();
+    EXPECT_EQ(w.Box()->currentText(), "新库");
+    EXPECT_EQ(w.RunFile(onB), QString::fromStdString(fileC));
+
+    // Unregistering the editor's database leaves the box blank, not naming another database.
+    w.Form().bsSkinTreeView1->setCurrentItem(w.Db(2));
+    w.Form().Item("TbtnUnRegDb")->trigger();
+    EXPECT_EQ(onB->QueryDb(), nullptr);
+    EXPECT_EQ(w.Box()->currentIndex(), -1);
+    w.Pages()->setCurrentWidget(onA);
+    EXPECT_EQ(w.Box()->currentText(), "A");
+}
+
+} // namespace
