@@ -479,7 +479,8 @@ TEST(SqlRun, ClosingARunningTabAsksToStopFirst)
     e->StartRun();
     for (const char *answer : {"否", "是"}) {
         TModalScript script;
-        script.On<QMessageBox>([answer](QMessageBox *box) {
+        // The changed text is asked about first; its text is not kept.
+        script.Answer("否").On<QMessageBox>([answer](QMessageBox *box) {
             for (QAbstractButton *b : box->buttons())
                 if (b->text() == answer)
                     b->click();
