@@ -636,25 +636,28 @@ void TLiteRecordSet::MoveToEnd()
     }
 }
 
+namespace {
+constexpr size_t ReadBufferKept = size_t(4) << 20;
+} // namespace
+
 bool TLiteRecordSet::FetchBlock()
 {
     auto lock = LockOf(FCommand.Connection());
     sqlite3_stmt *stmt = FCommand.Statement();
     const int rows = FetchRows < 1 ? 1 : FetchRows;
+    // A forward-only reader refills one row buffer of the store; any other reads into this thread's
+    // buffer, reused from block to block, and the store keeps a packed copy.
+    thread_local TLiteRowBlock readBuffer(0, 0);
     TLiteRowBlock *block;
-    const bool fresh = !(UniDirectional && FRows.BlockCount() > 0);
-    if (fresh) {
-        // Size the heap after the block before: most results have rows of much the same size.
-        size_t heapHint = 0;
-        if (FRows.BlockCount() > 0) {
-            const TLiteRowBlock &last = FRows.Block(FRows.BlockCount() - 1);
-            if (last.Count() > 0)
-                heapHint = last.HeapUsed() / static_cast<size_t>(last.Count()) * static_cast<size_t>(rows);
-        }
+    const bool forwardOnly = UniDirectional;
+    const bool added = forwardOnly && FRows.BlockCount() == 0;
+    if (!forwardOnly) {
+        block = &readBuffer;
+        block->Reset(static_cast<int>(FFields.size()));
+    } else if (added) {
         block = &FRows.AddBlock(rows);
-        block->ReserveHeap(heapHint + heapHint / 8);
     } else {
-        block = &FRows.Block(0);
+        block = &FRows.Block(0).Rows();
         FRowsDiscarded += block->Count();
         block->Clear();
     }
@@ -683,15 +686,21 @@ bool TLiteRecordSet::FetchBlock()
                 break;
         }
     } catch (...) {
-        if (fresh)
+        // A new block is dropped whole; a refilled one keeps the rows read before the failure.
+        if (added)
             FRows.DropLastBlock();
-        else
+        else if (forwardOnly)
             FRows.BlockChanged(FRows.BlockCount() - 1);
         throw;
     }
-    if (fresh && block->Count() < rows)
-        block->ShrinkToFit();
-    FRows.BlockChanged(FRows.BlockCount() - 1);
+    if (forwardOnly) {
+        FRows.BlockChanged(FRows.BlockCount() - 1);
+    } else {
+        FRows.AppendBlock(*block);
+        // The buffer stays with the thread; one that grew for huge values is let go.
+        if (block->MemoryUsed() > ReadBufferKept)
+            readBuffer = TLiteRowBlock(0, 0);
+    }
     if (FCommand.CursorState() < csFetching)
         FCommand.SetCursorState(csFetching);
     if (rc == SQLITE_DONE_CODE)

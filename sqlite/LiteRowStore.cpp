@@ -1,7 +1,182 @@
 #include "sqlite/LiteRowStore.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <mutex>
+#include <new>
+
+namespace {
+// Standard-size chunks that stores gave back, shared by every thread.
+struct TKeptChunks {
+    std::mutex Lock;
+    std::vector<char *> Chunks;
+    ~TKeptChunks()
+    {
+        for (char *c : Chunks)
+            std::free(c);
+    }
+};
+TKeptChunks &KeptChunks()
+{
+    static TKeptChunks kept;
+    return kept;
+}
+
+char *NewChunk(size_t size)
+{
+    if (size == TLiteBlockPool::ChunkSize) {
+        TKeptChunks &kept = KeptChunks();
+        std::lock_guard guard(kept.Lock);
+        if (!kept.Chunks.empty()) {
+            char *c = kept.Chunks.back();
+            kept.Chunks.pop_back();
+            return c;
+        }
+    }
+    void *p = std::malloc(size);
+    if (!p)
+        throw std::bad_alloc();
+    return static_cast<char *>(p);
+}
+
+void FreeChunk(char *data, size_t size)
+{
+    if (size == TLiteBlockPool::ChunkSize) {
+        TKeptChunks &kept = KeptChunks();
+        std::lock_guard guard(kept.Lock);
+        if (kept.Chunks.size() * TLiteBlockPool::ChunkSize < TLiteBlockPool::KeptBytes) {
+            kept.Chunks.push_back(data);
+            return;
+        }
+    }
+    std::free(data);
+}
+} // namespace
+
+TLiteBlockPool::TLiteBlockPool(TLiteBlockPool &&other) noexcept
+    : FChunks(std::move(other.FChunks)), FUsed(other.FUsed), FHeld(other.FHeld)
+{
+    other.FChunks.clear();
+    other.FUsed = other.FHeld = 0;
+}
+
+TLiteBlockPool &TLiteBlockPool::operator=(TLiteBlockPool &&other) noexcept
+{
+    if (this != &other) {
+        Release();
+        FChunks = std::move(other.FChunks);
+        FUsed = other.FUsed;
+        FHeld = other.FHeld;
+        other.FChunks.clear();
+        other.FUsed = other.FHeld = 0;
+    }
+    return *this;
+}
+
+char *TLiteBlockPool::Allocate(size_t bytes)
+{
+    bytes = std::max<size_t>((bytes + 7) & ~size_t(7), 8);
+    if (FChunks.empty() || FChunks.back().Size - FUsed < bytes) {
+        // Small results take small chunks; a long one grows to the standard size, which is reused.
+        size_t size = FChunks.empty() ? bytes : std::min(FChunks.back().Size * 2, ChunkSize);
+        if (size < bytes)
+            size = bytes;
+        if (size > ChunkSize / 2 && size < ChunkSize)
+            size = ChunkSize;
+        FChunks.push_back({NewChunk(size), size});
+        FHeld += size;
+        FUsed = 0;
+    }
+    char *p = FChunks.back().Data + FUsed;
+    FUsed += bytes;
+    return p;
+}
+
+void TLiteBlockPool::Release()
+{
+    for (const TChunk &c : FChunks)
+        FreeChunk(c.Data, c.Size);
+    FChunks.clear();
+    FUsed = FHeld = 0;
+}
+
+bool TLiteStoredBlock::Pack(const TLiteRowBlock &rows, TLiteBlockPool &pool, TLiteStoredBlock &into)
+{
+    const size_t n = static_cast<size_t>(rows.Count());
+    const size_t fields = static_cast<size_t>(rows.FieldCount());
+    size_t cells = 0, texts = 0;
+    for (size_t r = 0; r < n; ++r)
+        for (size_t f = 0; f < fields; ++f) {
+            const TLiteCell c = rows.Get(static_cast<int>(r), static_cast<int>(f));
+            cells += c.Kind != ckNull;
+            if (c.Kind == ckText || c.Kind == ckBlob)
+                texts += c.Bytes.size();
+        }
+    // A text's cell holds a 32-bit offset and a 32-bit length.
+    if (texts > std::numeric_limits<uint32_t>::max())
+        return false;
+    const size_t words = (n + 63) / 64;
+    const size_t size = fields * words * (sizeof(uint64_t) + sizeof(uint32_t)) + cells * sizeof(uint64_t) +
+                        fields * n + texts;
+    TLiteStoredBlock b;
+    b.FFields = static_cast<int>(fields);
+    b.FCount = static_cast<int>(n);
+    b.FCells = static_cast<uint32_t>(cells);
+    char *data = pool.Allocate(size);
+    b.FPacked = data;
+    auto *masks = reinterpret_cast<uint64_t *>(data);
+    auto *cell = const_cast<uint64_t *>(b.Cells());
+    auto *firsts = const_cast<uint32_t *>(b.Firsts());
+    auto *kinds = const_cast<uint8_t *>(b.Kinds());
+    char *text = const_cast<char *>(b.Texts());
+    uint32_t next = 0, offset = 0;
+    for (size_t f = 0; f < fields; ++f) {
+        for (size_t w = 0; w < words; ++w) {
+            firsts[f * words + w] = next;
+            uint64_t mask = 0;
+            for (size_t r = w * 64; r < n && r < w * 64 + 64; ++r) {
+                const TLiteCell c = rows.Get(static_cast<int>(r), static_cast<int>(f));
+                kinds[f * n + r] = c.Kind;
+                if (c.Kind == ckNull)
+                    continue;
+                mask |= uint64_t(1) << (r & 63);
+                uint64_t bits = 0;
+                if (c.Kind == ckInteger) {
+                    bits = static_cast<uint64_t>(c.Int);
+                } else if (c.Kind == ckFloat) {
+                    std::memcpy(&bits, &c.Float, sizeof bits);
+                } else {
+                    if (!c.Bytes.empty())
+                        std::memcpy(text + offset, c.Bytes.data(), c.Bytes.size());
+                    bits = offset | static_cast<uint64_t>(c.Bytes.size()) << 32;
+                    offset += static_cast<uint32_t>(c.Bytes.size());
+                }
+                cell[next++] = bits;
+            }
+            masks[f * words + w] = mask;
+        }
+    }
+    into = std::move(b);
+    return true;
+}
+
+TLiteRowBlock &TLiteStoredBlock::Rows()
+{
+    if (!FRows) {
+        auto rows = std::make_unique<TLiteRowBlock>(FFields, FCount);
+        for (int r = 0; r < FCount; ++r) {
+            rows->AddRow();
+            for (int f = 0; f < FFields; ++f)
+                rows->Set(r, f, PackedGet(r, f));
+        }
+        // The packed piece stays in the pool until the store is reset.
+        FRows = std::move(rows);
+        FPacked = nullptr;
+    }
+    return *FRows;
+}
 
 TLiteRowBlock::TLiteRowBlock(int fieldCount, int capacity) : FFields(fieldCount)
 {
@@ -129,13 +304,32 @@ void TLiteRowStore::Reset(int fieldCount)
     FRows = 0;
     FBlocks.clear();
     FStarts.clear();
+    FPool.Release();
 }
 
 TLiteRowBlock &TLiteRowStore::AddBlock(int capacity)
 {
-    FBlocks.push_back(std::make_unique<TLiteRowBlock>(FFields, capacity));
+    FBlocks.emplace_back(std::make_unique<TLiteRowBlock>(FFields, capacity));
     FStarts.push_back(FRows);
-    return *FBlocks.back();
+    return FBlocks.back().Rows();
+}
+
+void TLiteRowStore::AppendBlock(const TLiteRowBlock &rows)
+{
+    TLiteStoredBlock packed;
+    if (TLiteStoredBlock::Pack(rows, FPool, packed)) {
+        FBlocks.push_back(std::move(packed));
+    } else {
+        TLiteRowBlock &copy = AddBlock(rows.Count());
+        FStarts.pop_back();
+        for (int r = 0; r < rows.Count(); ++r) {
+            copy.AddRow();
+            for (int f = 0; f < rows.FieldCount(); ++f)
+                copy.Set(r, f, rows.Get(r, f));
+        }
+    }
+    FStarts.push_back(FRows);
+    BlockChanged(static_cast<int>(FBlocks.size()) - 1);
 }
 
 void TLiteRowStore::DropLastBlock()
@@ -156,7 +350,7 @@ void TLiteRowStore::BlockChanged(int from)
     int n = from < static_cast<int>(FStarts.size()) ? FStarts[static_cast<size_t>(from)] : 0;
     for (size_t i = static_cast<size_t>(from); i < FBlocks.size(); ++i) {
         FStarts[i] = n;
-        n += FBlocks[i]->Count();
+        n += FBlocks[i].Count();
     }
     FRows = n;
 }
@@ -167,7 +361,7 @@ std::pair<int, int> TLiteRowStore::Locate(int row) const
     auto it = std::upper_bound(FStarts.begin(), FStarts.end(), row);
     int b = static_cast<int>(it - FStarts.begin()) - 1;
     // Empty blocks share their start with the next one; step past them.
-    while (b + 1 < static_cast<int>(FBlocks.size()) && row - FStarts[static_cast<size_t>(b)] >= FBlocks[static_cast<size_t>(b)]->Count())
+    while (b + 1 < static_cast<int>(FBlocks.size()) && row - FStarts[static_cast<size_t>(b)] >= FBlocks[static_cast<size_t>(b)].Count())
         ++b;
     return {b, row - FStarts[static_cast<size_t>(b)]};
 }
@@ -175,7 +369,7 @@ std::pair<int, int> TLiteRowStore::Locate(int row) const
 TLiteCell TLiteRowStore::Get(int row, int field) const
 {
     const auto [b, r] = Locate(row);
-    return FBlocks[static_cast<size_t>(b)]->Get(r, field);
+    return FBlocks[static_cast<size_t>(b)].Get(r, field);
 }
 
 void TLiteRowStore::Set(int row, int field, const TLiteCell &cell)
@@ -184,10 +378,10 @@ void TLiteRowStore::Set(int row, int field, const TLiteCell &cell)
     // The cell may view this block's own heap: copy it before the heap grows.
     if ((cell.Kind == ckText || cell.Kind == ckBlob)) {
         const std::string copy(cell.Bytes);
-        FBlocks[static_cast<size_t>(b)]->SetBytes(r, field, cell.Kind, copy.data(), copy.size());
+        FBlocks[static_cast<size_t>(b)].Rows().SetBytes(r, field, cell.Kind, copy.data(), copy.size());
         return;
     }
-    FBlocks[static_cast<size_t>(b)]->Set(r, field, cell);
+    FBlocks[static_cast<size_t>(b)].Rows().Set(r, field, cell);
 }
 
 void TLiteRowStore::InsertRow(int at)
@@ -195,10 +389,10 @@ void TLiteRowStore::InsertRow(int at)
     if (FBlocks.empty())
         AddBlock(1);
     if (at >= FRows) {
-        FBlocks.back()->AddRow();
+        FBlocks.back().Rows().AddRow();
     } else {
         const auto [b, r] = Locate(at);
-        FBlocks[static_cast<size_t>(b)]->InsertRow(r);
+        FBlocks[static_cast<size_t>(b)].Rows().InsertRow(r);
         BlockChanged(b);
         return;
     }
@@ -208,14 +402,14 @@ void TLiteRowStore::InsertRow(int at)
 void TLiteRowStore::DeleteRow(int at)
 {
     const auto [b, r] = Locate(at);
-    FBlocks[static_cast<size_t>(b)]->EraseRow(r);
+    FBlocks[static_cast<size_t>(b)].Rows().EraseRow(r);
     BlockChanged(b);
 }
 
 size_t TLiteRowStore::MemoryUsed() const
 {
-    size_t n = sizeof(*this) + FStarts.capacity() * sizeof(int) + FBlocks.capacity() * sizeof(void *);
+    size_t n = sizeof(*this) + FStarts.capacity() * sizeof(int) + FPool.Held();
     for (const auto &b : FBlocks)
-        n += b->MemoryUsed();
-    return n;
+        n += b.MemoryUsed();
+    return n + (FBlocks.capacity() - FBlocks.size()) * sizeof(TLiteStoredBlock);
 }

@@ -1,6 +1,9 @@
 #pragma once
-// Fetched rows, kept compactly: blocks of rows, each row a run of 8-byte cells with one kind byte per
-// cell; text and bytes live in the block's heap as a 32-bit length followed by the bytes.
+// Fetched rows, kept compactly. A block is read into a row buffer (each row a run of 8-byte cells with
+// one kind byte per cell, text and bytes in the buffer's heap as a 32-bit length and the bytes), then
+// packed into one piece of the store's pool: NULLs take no cell and texts sit side by side. A packed
+// block that is edited goes back to a row buffer of its own.
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -30,6 +33,7 @@ struct TLiteCellValue {
     static TLiteCellValue From(const TLiteCell &c) { return TLiteCellValue{c.Kind, c.Int, c.Float, std::string(c.Bytes)}; }
 };
 
+// Rows being read or edited: row-major cells, one allocation each for cells, kinds and texts.
 class TLiteRowBlock {
 public:
     TLiteRowBlock(int fieldCount, int capacity);
@@ -38,6 +42,12 @@ public:
     int FieldCount() const { return FFields; }
     // Forgets every row, keeping the memory for the next fill.
     void Clear();
+    // Clear, for rows of fieldCount fields.
+    void Reset(int fieldCount)
+    {
+        Clear();
+        FFields = fieldCount;
+    }
     // Appends an empty row (every cell NULL) and returns its index.
     int AddRow();
     void InsertRow(int at);
@@ -111,6 +121,98 @@ private:
     } FHeap;
 };
 
+// Memory for packed blocks: pieces carved one after another from chunks that grow with the result. A
+// store's chunks of the standard size go back to a shared free list when it is reset, and the next
+// result takes them from there, so a fetch after a fetch touches no new pages.
+class TLiteBlockPool {
+public:
+    TLiteBlockPool() = default;
+    TLiteBlockPool(TLiteBlockPool &&other) noexcept;
+    TLiteBlockPool &operator=(TLiteBlockPool &&other) noexcept;
+    ~TLiteBlockPool() { Release(); }
+
+    // bytes more, 8-byte aligned, valid until Release.
+    char *Allocate(size_t bytes);
+    void Release();
+    size_t Held() const { return FHeld; }
+
+    // Chunks of this size are kept for reuse, up to KeptBytes in all.
+    static constexpr size_t ChunkSize = size_t(1) << 20;
+    static constexpr size_t KeptBytes = size_t(64) << 20;
+
+private:
+    struct TChunk {
+        char *Data;
+        size_t Size;
+    };
+    std::vector<TChunk> FChunks;
+    size_t FUsed = 0; // of the last chunk
+    size_t FHeld = 0;
+};
+
+// One block of a store: packed in the pool, or a row buffer of its own (a forward-only reader's block,
+// and a block once edited).
+class TLiteStoredBlock {
+public:
+    explicit TLiteStoredBlock(std::unique_ptr<TLiteRowBlock> rows) : FRows(std::move(rows)) {}
+    // Packs rows into pool; false (nothing taken) when their texts pass the 4 GiB a packed block holds.
+    static bool Pack(const TLiteRowBlock &rows, TLiteBlockPool &pool, TLiteStoredBlock &into);
+    TLiteStoredBlock() = default;
+
+    int Count() const { return FRows ? FRows->Count() : FCount; }
+    bool Packed() const { return FPacked != nullptr; }
+    TLiteCell Get(int row, int field) const { return FPacked ? PackedGet(row, field) : FRows->Get(row, field); }
+    TLiteCellKind Kind(int row, int field) const
+    {
+        return FPacked ? static_cast<TLiteCellKind>(Kinds()[Index(row, field)]) : FRows->Kind(row, field);
+    }
+    // The rows as a buffer that can change; a packed block is unpacked first.
+    TLiteRowBlock &Rows();
+    size_t MemoryUsed() const { return sizeof(*this) + (FRows ? FRows->MemoryUsed() : 0); }
+
+private:
+    // Packed layout, by column: non-NULL masks and the first cell of each 64 rows, the cells of non-NULL
+    // values (a text's cell: its offset and length in the text area), the kinds, then the texts.
+    size_t Words() const { return (static_cast<size_t>(FCount) + 63) / 64; }
+    const uint64_t *Masks() const { return reinterpret_cast<const uint64_t *>(FPacked); }
+    const uint64_t *Cells() const { return Masks() + static_cast<size_t>(FFields) * Words(); }
+    const uint32_t *Firsts() const { return reinterpret_cast<const uint32_t *>(Cells() + FCells); }
+    const uint8_t *Kinds() const
+    {
+        return reinterpret_cast<const uint8_t *>(Firsts() + static_cast<size_t>(FFields) * Words());
+    }
+    const char *Texts() const { return reinterpret_cast<const char *>(Kinds() + static_cast<size_t>(FFields) * FCount); }
+    size_t Index(int row, int field) const { return static_cast<size_t>(field) * FCount + row; }
+    TLiteCell PackedGet(int row, int field) const
+    {
+        TLiteCell c;
+        c.Kind = static_cast<TLiteCellKind>(Kinds()[Index(row, field)]);
+        if (c.Kind == ckNull)
+            return c;
+        const size_t w = static_cast<size_t>(field) * Words() + (static_cast<unsigned>(row) >> 6);
+        const uint64_t below = Masks()[w] & ((uint64_t(1) << (row & 63)) - 1);
+        const uint64_t cell = Cells()[Firsts()[w] + static_cast<unsigned>(std::popcount(below))];
+        switch (c.Kind) {
+        case ckInteger:
+            c.Int = static_cast<int64_t>(cell);
+            break;
+        case ckFloat:
+            std::memcpy(&c.Float, &cell, sizeof c.Float);
+            break;
+        default:
+            c.Bytes = std::string_view(Texts() + static_cast<uint32_t>(cell), static_cast<size_t>(cell >> 32));
+            break;
+        }
+        return c;
+    }
+
+    const char *FPacked = nullptr;
+    int FFields = 0;
+    int FCount = 0;
+    uint32_t FCells = 0;
+    std::unique_ptr<TLiteRowBlock> FRows;
+};
+
 // The rows of one result: blocks in fetch order, addressed by record index.
 class TLiteRowStore {
 public:
@@ -118,10 +220,12 @@ public:
     int FieldCount() const { return FFields; }
     int RowCount() const { return FRows; }
     int BlockCount() const { return static_cast<int>(FBlocks.size()); }
-    TLiteRowBlock &Block(int i) { return *FBlocks[static_cast<size_t>(i)]; }
+    TLiteStoredBlock &Block(int i) { return FBlocks[static_cast<size_t>(i)]; }
 
-    // A new block at the end; taken back with DropLastBlock when its fill fails.
+    // A new row buffer at the end; taken back with DropLastBlock when its fill fails.
     TLiteRowBlock &AddBlock(int capacity);
+    // A copy of rows at the end, packed; rows stays as it was (a reader's reused buffer).
+    void AppendBlock(const TLiteRowBlock &rows);
     void DropLastBlock();
     // Recounts rows after a change of the blocks from index from on.
     void BlockChanged(int from = 0);
@@ -133,11 +237,12 @@ public:
     size_t MemoryUsed() const;
     // The block holding record index row, and the row inside it.
     std::pair<int, int> Locate(int row) const;
-    const TLiteRowBlock &Block(int i) const { return *FBlocks[static_cast<size_t>(i)]; }
+    const TLiteStoredBlock &Block(int i) const { return FBlocks[static_cast<size_t>(i)]; }
 
 private:
     int FFields = 0;
     int FRows = 0;
-    std::vector<std::unique_ptr<TLiteRowBlock>> FBlocks;
+    std::vector<TLiteStoredBlock> FBlocks;
+    TLiteBlockPool FPool;
     std::vector<int> FStarts; // record index of each block's first row
 };
