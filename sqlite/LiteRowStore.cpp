@@ -8,20 +8,16 @@
 #include <new>
 
 namespace {
-// Standard-size chunks that stores gave back, shared by every thread.
+// Standard-size chunks that stores gave back, shared by every thread. Never destroyed: a store may be
+// reset by a static object's destructor at exit.
 struct TKeptChunks {
     std::mutex Lock;
     std::vector<char *> Chunks;
-    ~TKeptChunks()
-    {
-        for (char *c : Chunks)
-            std::free(c);
-    }
 };
 TKeptChunks &KeptChunks()
 {
-    static TKeptChunks kept;
-    return kept;
+    static TKeptChunks *kept = new TKeptChunks;
+    return *kept;
 }
 
 char *NewChunk(size_t size)
