@@ -89,6 +89,8 @@ bool TKvSqliteDataBase::RefreshViews()
 
 const TKvSchemaCache &TKvSqliteDataBase::SchemaRows()
 {
+    if (FSchema.Valid && FSchemaChecked)
+        return FSchema;
     int64_t version = 0;
     {
         TDbQuery &q = OpenShared(FPool->DetailQuery(), *this,
@@ -96,6 +98,7 @@ const TKvSchemaCache &TKvSqliteDataBase::SchemaRows()
         CloseOnExit closer{q};
         version = q.Eof() ? 0 : q.Fields(0).AsLargeInt();
     }
+    FSchemaChecked = FSchemaRefreshes > 0;
     if (FSchema.Valid && FSchema.Version == version)
         return FSchema;
     FSchema = {};

@@ -130,6 +130,7 @@ public:
     // The connection, connected; raises when the database is closed.
     TDbConnection &LiveConnection();
     // The index and trigger rows of the schema, read again only when the schema version has changed.
+    // Inside a TKvSchemaRefresh the version is read once.
     const TKvSchemaCache &SchemaRows();
 
 private:
@@ -152,6 +153,26 @@ private:
     bool FBusy = false;
     uint64_t FRestoreSpaceLimit = 0;
     TKvSchemaCache FSchema;
+    int FSchemaRefreshes = 0;
+    bool FSchemaChecked = false;
+    friend class TKvSchemaRefresh;
+};
+
+// One refresh of many tables' indexes and triggers: while it lives, the schema version is read once,
+// not once per table (nothing in it changes the schema).
+class TKvSchemaRefresh {
+public:
+    explicit TKvSchemaRefresh(TKvSqliteDataBase &db) : FDb(db) { ++FDb.FSchemaRefreshes; }
+    ~TKvSchemaRefresh()
+    {
+        if (--FDb.FSchemaRefreshes == 0)
+            FDb.FSchemaChecked = false;
+    }
+    TKvSchemaRefresh(const TKvSchemaRefresh &) = delete;
+    TKvSchemaRefresh &operator=(const TKvSchemaRefresh &) = delete;
+
+private:
+    TKvSqliteDataBase &FDb;
 };
 
 // Messages of the database object.

@@ -267,6 +267,7 @@ void TKvTableRebuild::Execute()
     if (!ddl.empty())
         FTable.PutDDLSql(ddl.front().front());
     FTable.RefreshTableInfo();
+    TKvSchemaRefresh refresh(db);
     FTable.RefreshIndexInfo();
     FTable.RefreshTriggers();
 }

@@ -1,5 +1,6 @@
 #include "HostileNames.h"
 #include "ModelFixture.h"
+#include "StatementTrace.h"
 
 namespace {
 std::vector<std::string> Names(const TKvOwnedList<TKvSqliteTable> &list)
@@ -150,4 +151,33 @@ TEST_F(ModelTest, SchemaChangedByAnotherProgramIsReadAgain)
     t->RefreshTriggers();
     EXPECT_EQ(t->IndexCount(), 2);
     EXPECT_EQ(t->TriggerCount(), 1);
+}
+
+// A refresh of many tables reads the schema version once; after it, a single table's read checks it
+// again and so sees a change made in between.
+TEST_F(ModelTest, ARefreshOfManyTablesReadsTheSchemaVersionOnce)
+{
+    const std::string file = MakeDb("f.db", "create table a(x); create index ai on a(x); create table b(x);"
+                                             "create table c(x); create trigger cg after insert on c begin select 1; end;");
+    testsupport::StatementTrace trace;
+    TKvSqliteDataBase *db = Pool.RegisterDb(file, "f", "");
+    const auto versionReads = [&] { return trace.StartingWith("PRAGMA main.schema_version").size(); };
+    const size_t before = versionReads();
+    {
+        TKvSchemaRefresh refresh(*db);
+        db->RefreshTables();
+        for (const char *name : {"a", "b", "c"}) {
+            db->Tables.Find(name)->RefreshIndexInfo();
+            db->Tables.Find(name)->RefreshTriggers();
+        }
+    }
+    EXPECT_EQ(versionReads() - before, 1u);
+    EXPECT_EQ(db->Tables.Find("a")->IndexCount(), 1);
+    EXPECT_EQ(db->Tables.Find("c")->TriggerCount(), 1);
+    int status = -1;
+    testsupport::Sqlite3Shell(file, "create index bi on b(x);", &status);
+    ASSERT_EQ(status, 0);
+    db->Tables.Find("b")->RefreshIndexInfo();
+    EXPECT_EQ(db->Tables.Find("b")->IndexCount(), 1);
+    EXPECT_EQ(versionReads() - before, 2u);
 }
