@@ -3,6 +3,9 @@ set(ORV_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fn
 
 function(orv_apply_flags target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+  if(ORV_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
   if(ORV_SANITIZE)
     target_compile_options(${target} PRIVATE ${ORV_SANITIZER_FLAGS})
     target_link_options(${target} PRIVATE ${ORV_SANITIZER_FLAGS})

@@ -144,6 +144,9 @@ struct IntBinK : Expr {
   void eval(Runtime& rt, Value& out) override { out.setInt(evalInt(rt)); }
 };
 
+// The compiler's 128-bit integer, marked as the extension it is so that pedantic builds accept it.
+__extension__ typedef unsigned __int128 UInt128;
+
 // Integer div and mod by a positive constant: the high half of a multiplication by the rounded-up
 // reciprocal 2^64/k instead of a division (exact for every 32-bit dividend).
 template <bool Mod>
@@ -153,12 +156,12 @@ struct IntDivK32 : Expr {
   uint64_t m = 0;  // 0 for k = 1
   void setDivisor(int64_t d) {
     k = d;
-    m = d == 1 ? 0 : uint64_t(((unsigned __int128)1 << 64) / uint64_t(d)) + 1;
+    m = d == 1 ? 0 : uint64_t((UInt128(1) << 64) / uint64_t(d)) + 1;
   }
   int64_t evalInt(Runtime& rt) override {
     int64_t x = int32_t(a->evalInt(rt));
     uint64_t n = x < 0 ? uint64_t(-x) : uint64_t(x);
-    int64_t q = m ? int64_t(((unsigned __int128)n * m) >> 64) : int64_t(n);
+    int64_t q = m ? int64_t((UInt128(n) * m) >> 64) : int64_t(n);
     if (x < 0) q = -q;
     return Mod ? x - q * k : q;
   }

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # scripts/build.sh <kind>: configure and build one build folder.
 #   release: the program (build/release)
-#   test:    the program and the tests, with AddressSanitizer and UndefinedBehaviorSanitizer (build/test)
+#   test:    the program and the tests, with AddressSanitizer and UndefinedBehaviorSanitizer (build/test);
+#            every compiler warning is an error there
 # ORV_JOBS sets the number of parallel compile jobs (default: every core).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-release}
 case "$kind" in
   release) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_SANITIZE=OFF -DORV_BUILD_TESTS=OFF) ;;
-  test)    args=(-DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_BUILD_TESTS=ON -DORV_BUILD_BENCH=OFF) ;;
+  test)    args=(-DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_BUILD_TESTS=ON -DORV_BUILD_BENCH=OFF -DORV_WERROR=ON) ;;
   *) echo "usage: $0 release|test" >&2; exit 2 ;;
 esac
 # ccache, where installed, makes rebuilds in other work trees cheap.

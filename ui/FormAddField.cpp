@@ -8,6 +8,7 @@
 #include "sqlite/TextUtil.h"
 #include "ui/FrmCreateTable.h"
 #include "ui/KvAppCommonFuncs.h"
+#include "ui/KvDialogFrame.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -54,7 +55,7 @@ TFormAddField::TFormAddField(QWidget *parent, const TKvDataTypeList *types) : QD
 {
     setObjectName("FormAddField");
     setWindowTitle("添加字段");
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowFlags(KvDialogFlags());
 
     EdtFieldName = new QLineEdit(this);
     EdtFieldName->setObjectName("EdtFieldName");

@@ -3,6 +3,7 @@
 #include "model/KvDataTypeList.h"
 #include "sqlite/TextUtil.h"
 #include "ui/KvAppCommonFuncs.h"
+#include "ui/KvDialogFrame.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -78,7 +79,7 @@ TFormDataTypeDef::TFormDataTypeDef(TKvDataTypeList &types, std::string encoding,
 {
     setObjectName("FormDataTypeDef");
     setWindowTitle("字段类型定义");
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowFlags(KvDialogFlags());
 
     auto *group = new QGroupBox("字段类型定义", this);
     LvDataTypes = new QTreeWidget(group);
@@ -94,12 +95,14 @@ TFormDataTypeDef::TFormDataTypeDef(TKvDataTypeList &types, std::string encoding,
         LvDataTypes->headerItem()->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
     QHeaderView *header = LvDataTypes->header();
     header->setStretchLastSection(false);
-    // Sized so that the default length, which takes the rest, never pushes the list sideways.
-    header->resizeSection(0, 110);
-    header->resizeSection(1, 80);
-    header->resizeSection(2, 80);
+    // The default length takes what the other four leave, and never pushes the list sideways.
+    header->setMinimumSectionSize(16);
+    LvDataTypes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    header->resizeSection(0, 120);
+    header->resizeSection(1, 100);
+    header->resizeSection(2, 100);
     header->setSectionResizeMode(3, QHeaderView::Stretch);
-    header->resizeSection(4, 70);
+    header->resizeSection(4, 100);
     // Grid lines between the cells.
     LvDataTypes->setStyleSheet("QTreeView#LvDataTypes::item { border-right: 1px solid #d8d8d8;"
                                " border-bottom: 1px solid #d8d8d8; }");
@@ -166,7 +169,7 @@ TFormDataTypeDef::TFormDataTypeDef(TKvDataTypeList &types, std::string encoding,
     connect(bsSkinButton3, &QPushButton::clicked, this, &TFormDataTypeDef::bsSkinButton3Click);
     connect(bsSkinButton4, &QPushButton::clicked, this, &TFormDataTypeDef::bsSkinButton4Click);
 
-    resize(496, 380);
+    setFixedSize(QSize(496, 380).expandedTo(sizeHint()));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }

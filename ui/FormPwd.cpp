@@ -2,6 +2,7 @@
 
 #include "sqlite/TextUtil.h"
 #include "ui/KvAppCommonFuncs.h"
+#include "ui/KvDialogFrame.h"
 
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -16,7 +17,7 @@ TFormPwd::TFormPwd(QWidget *parent) : QDialog(parent)
 {
     setObjectName("FormPwd");
     setWindowTitle("请输入密码");
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowFlags(KvDialogFlags());
 
     Label3 = new QLabel("请输入数据库密码：", this);
     Label3->setObjectName("Label3");

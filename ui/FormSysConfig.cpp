@@ -3,6 +3,7 @@
 #include "ui/FormDataTypeDef.h"
 #include "ui/FrmSearchPath.h"
 #include "ui/KvAppCommonFuncs.h"
+#include "ui/KvDialogFrame.h"
 #include "ui/KvDialogs.h"
 #include "ui/KvModal.h"
 #include "ui/KvUiDataModule.h"
@@ -22,7 +23,7 @@ TFormSysConfig::TFormSysConfig(TKvConfig &config, QWidget *parent) : QDialog(par
 {
     setObjectName("FormSysConfig");
     setWindowTitle("配置信息");
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowFlags(KvDialogFlags());
 
     const auto check = [this](const char *name, const QString &caption) {
         auto *c = new QCheckBox(caption, this);

@@ -5,6 +5,7 @@
 #include "model/KvRedefine.h"
 #include "ui/CommandGuard.h"
 #include "ui/KvAppCommonFuncs.h"
+#include "ui/KvFonts.h"
 #include "ui/KvFormMain.h"
 #include "ui/KvUiDataModule.h"
 
@@ -22,6 +23,7 @@ QsciScintilla *KvNewCodeEdit(QWidget *parent)
     edit->setObjectName("CodeEdit");
     edit->setUtf8(true);
     edit->setLexer(&UiDataModule().SynSQLSyn1);
+    edit->setMarginsFont(KvCodeFont(8));
     edit->setMarginType(0, QsciScintilla::NumberMargin);
     edit->setMarginWidth(0, "00000");
     return edit;

@@ -11,8 +11,11 @@
 #include "ui/KvFormMain.h"
 
 #include <QCheckBox>
+#include <algorithm>
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,20 +41,30 @@ TFrameCreateTrigger::TFrameCreateTrigger(QWidget *parent) : QWidget(parent)
     bsSkinComboBox2 = new QComboBox(bsSkinPanel1);
     bsSkinComboBox2->setObjectName("bsSkinComboBox2");
     bsSkinComboBox2->addItems({"普通模式", "数据库事件之前", "数据库事件之后"});
-    bsSkinCheckListBox1 = new QListWidget(bsSkinPanel1);
+    // The column list fills the panel's right part under its caption, its check boxes in rows of up to six.
+    FColumnsBox = new QGroupBox("字段信息", bsSkinPanel1);
+    FColumnsBox->setObjectName("ColumnsBox");
+    bsSkinCheckListBox1 = new QListWidget(FColumnsBox);
     bsSkinCheckListBox1->setObjectName("bsSkinCheckListBox1");
     bsSkinCheckListBox1->setFlow(QListView::LeftToRight);
     bsSkinCheckListBox1->setWrapping(true);
-    bsSkinCheckListBox1->setGridSize(QSize(110, 20));
-    bsSkinCheckListBox1->setToolTip("字段信息");
+    bsSkinCheckListBox1->setResizeMode(QListView::Adjust);
+    bsSkinCheckListBox1->setUniformItemSizes(true);
+    bsSkinCheckListBox1->setFrameShape(QFrame::NoFrame);
+    bsSkinCheckListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    bsSkinCheckListBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    bsSkinCheckListBox1->viewport()->installEventFilter(this);
+    auto *columnsLayout = new QVBoxLayout(FColumnsBox);
+    columnsLayout->setContentsMargins(4, 0, 2, 2);
+    columnsLayout->addWidget(bsSkinCheckListBox1);
     bsSkinButton1 = new QPushButton("分析语法", bsSkinPanel1);
     bsSkinButton1->setObjectName("bsSkinButton1");
     bsSkinButton2 = new QPushButton("确定", bsSkinPanel1);
     bsSkinButton2->setObjectName("bsSkinButton2");
     CodeEdit = KvNewCodeEdit(this);
 
-    auto *grid = new QGridLayout(bsSkinPanel1);
-    grid->setContentsMargins(4, 4, 4, 4);
+    auto *grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
     grid->addWidget(new QLabel("触发器名称：", bsSkinPanel1), 0, 0);
     grid->addWidget(bsSkinEdit1, 0, 1);
     grid->addWidget(bsSkinCheckRadioBox1, 0, 2);
@@ -61,13 +74,20 @@ TFrameCreateTrigger::TFrameCreateTrigger(QWidget *parent) : QWidget(parent)
     grid->addWidget(new QLabel("发生时间：", bsSkinPanel1), 1, 2);
     grid->addWidget(bsSkinComboBox2, 1, 3);
     grid->addWidget(bsSkinButton2, 1, 5);
-    grid->addWidget(bsSkinCheckListBox1, 2, 0, 1, 6);
-    grid->setColumnStretch(4, 1);
+    grid->setColumnMinimumWidth(4, 8);
+    grid->setRowStretch(2, 1);
+    auto *panel = new QHBoxLayout(bsSkinPanel1);
+    panel->setContentsMargins(4, 4, 4, 4);
+    panel->addLayout(grid);
+    panel->addWidget(FColumnsBox, 1);
+    FColumnsStretch = new QWidget(bsSkinPanel1);
+    panel->addWidget(FColumnsStretch, 1);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(bsSkinPanel1);
     layout->addWidget(CodeEdit, 1);
 
+    FColumnsBox->hide();
     bsSkinCheckListBox1->hide();
     bsSkinPanel1->setFixedHeight(60);
     connect(bsSkinComboBox1, &QComboBox::currentIndexChanged, this, [this] { bsSkinComboBox1Change(); });
@@ -83,6 +103,7 @@ void TFrameCreateTrigger::SetColumns(const TKvSqliteTable &table)
                                          bsSkinCheckListBox1);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
+        item->setToolTip(item->text());
     }
 }
 
@@ -103,7 +124,21 @@ void TFrameCreateTrigger::bsSkinComboBox1Change()
 {
     const bool columns = bsSkinComboBox1->currentIndex() == 3;
     bsSkinCheckListBox1->setVisible(columns);
+    FColumnsBox->setVisible(columns);
+    FColumnsStretch->setVisible(!columns);
     bsSkinPanel1->setFixedHeight(columns ? 110 : 60);
+}
+
+bool TFrameCreateTrigger::eventFilter(QObject *watched, QEvent *event)
+{
+    // Six columns of check boxes while each keeps room for a name; fewer on a narrow tab.
+    if (watched == bsSkinCheckListBox1->viewport() && event->type() == QEvent::Resize) {
+        const int width = bsSkinCheckListBox1->viewport()->width();
+        const int columns = std::clamp(width / MinColumnWidth, 1, ListColumns);
+        const int row = bsSkinCheckListBox1->fontMetrics().height() + 4;
+        bsSkinCheckListBox1->setGridSize(QSize(width / columns, row));
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 std::string TFrameCreateTrigger::BuildTriggerSql() const { return BuildTriggerSql(bsSkinEdit1->text().toStdString()); }

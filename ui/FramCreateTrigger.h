@@ -8,6 +8,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -47,6 +48,17 @@ public:
     void bsSkinComboBox1Change();
     void bsSkinButton1Click();
     void bsSkinButton2Click();
+
+    // The column list's check boxes per row, and the narrowest column that still shows a name.
+    static constexpr int ListColumns = 6;
+    static constexpr int MinColumnWidth = 80;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QGroupBox *FColumnsBox;
+    QWidget *FColumnsStretch;
 };
 
 class TKvTriggerTabSheet : public QWidget {

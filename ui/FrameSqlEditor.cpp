@@ -7,6 +7,7 @@
 #include "ui/KvAppCommonFuncs.h"
 #include "ui/KvDialogs.h"
 #include "ui/KvFindDialog.h"
+#include "ui/KvFonts.h"
 #include "ui/KvFormMain.h"
 #include "ui/KvTextSearch.h"
 #include "ui/KvUiDataModule.h"
@@ -102,11 +103,8 @@ QsciScintilla *TFrameSqlEditor::NewCodeEditor(QWidget *parent)
 {
     auto *edit = new QsciScintilla(parent);
     edit->setUtf8(true);
-    // 13 and 11 pixels; QScintilla takes sizes in points.
-    QFont font("Courier New", 10);
-    edit->setFont(font);
-    QFont gutter("Courier New", 8);
-    edit->setMarginsFont(gutter);
+    edit->setFont(KvCodeFont(10));
+    edit->setMarginsFont(KvCodeFont(8));
     edit->setMarginType(0, QsciScintilla::NumberMargin);
     edit->setMarginWidth(0, "00000");
     edit->setEolMode(QsciScintilla::EolWindows);

@@ -1,5 +1,6 @@
 #include "ui/FrmAbout.h"
 
+#include "ui/KvDialogFrame.h"
 #include "ui/KvIcons.h"
 #include "ui/SystemInfo.h"
 
@@ -28,7 +29,7 @@ TFrmAbout::TFrmAbout(QWidget *parent) : QDialog(parent)
 {
     setObjectName("FrmAbout");
     setWindowTitle("关于Orvandel");
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowFlags(KvDialogFlags());
 
     Image1 = new QLabel(this);
     Image1->setObjectName("Image1");
@@ -74,7 +75,7 @@ TFrmAbout::TFrmAbout(QWidget *parent) : QDialog(parent)
     layout->addLayout(buttons);
 
     setFixedWidth(345);
-    resize(345, qMax(336, heightForWidth(345)));
+    setFixedHeight(qMax(336, heightForWidth(345)));
 }
 
 QString TFrmAbout::MemoryText(std::uint64_t bytes) { return "内存：" + QString::number(bytes / 1048576u) + "MB"; }

@@ -8,6 +8,7 @@
 #include "ui/CommandGuard.h"
 #include "ui/FormAddField.h"
 #include "ui/KvAppCommonFuncs.h"
+#include "ui/KvDialogFrame.h"
 #include "ui/KvIcons.h"
 #include "ui/KvModal.h"
 
@@ -83,7 +84,7 @@ TFrmCreateTable::TFrmCreateTable(QWidget *parent) : QDialog(parent)
 {
     setObjectName("FrmCreateTable");
     setWindowTitle("新建表");
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowFlags(KvDialogFlags());
 
     EdtTableName = new QLineEdit(this);
     EdtTableName->setObjectName("EdtTableName");

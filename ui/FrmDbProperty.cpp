@@ -4,6 +4,7 @@
 #include "model/KvSqliteDataBase.h"
 #include "ui/KvAppCommonFuncs.h"
 #include "ui/KvDbDialogTexts.h"
+#include "ui/KvDialogFrame.h"
 
 #include <QCheckBox>
 #include <algorithm>
@@ -64,7 +65,7 @@ TFormDbProperty::TFormDbProperty(QWidget *parent) : QDialog(parent)
     using namespace KvDbDialog;
     setObjectName("FormDbProperty");
     setWindowTitle("数据库属性");
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowFlags(KvDialogFlags());
     setFixedWidth(333);
 
     auto *top = new QVBoxLayout(this);
@@ -103,7 +104,6 @@ TFormDbProperty::TFormDbProperty(QWidget *parent) : QDialog(parent)
     bsSkinMemo1 = new QPlainTextEdit(this);
     bsSkinMemo1->setObjectName("bsSkinMemo1");
     bsSkinMemo1->setReadOnly(true);
-    bsSkinMemo1->setMinimumHeight(92);
     form->addRow(bsSkinMemo1);
     CmbTmpMod = NewList(this, "CmbTmpMod", TmpModItems(), 0);
     form->addRow("临时表与临时索引存储模式：", CmbTmpMod);
@@ -165,6 +165,10 @@ void TFormDbProperty::SetTall(bool tall)
 {
     FTall = tall;
     SecurityPanel->setVisible(tall);
+    // The memo has no scroll bars: it is tall enough for the longest explanation.
+    const QMargins margins = layout()->contentsMargins();
+    bsSkinMemo1->setMinimumHeight(KvDbDialog::MemoHeight(bsSkinMemo1, KvDbDialog::SynModeExplanations(),
+                                                         width() - margins.left() - margins.right()));
     // The designed heights, or what the fonts of this system need when that is more.
     layout()->invalidate();
     setFixedHeight(std::max(tall ? TallHeight : ShortHeight, layout()->totalMinimumSize().height()));

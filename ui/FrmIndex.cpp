@@ -5,6 +5,7 @@
 #include "sqlite/LiteError.h"
 #include "sqlite/TextUtil.h"
 #include "ui/KvAppCommonFuncs.h"
+#include "ui/KvDialogFrame.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,7 +20,7 @@ TFormIndex::TFormIndex(QWidget *parent) : QDialog(parent)
 {
     setObjectName("FormIndex");
     setWindowTitle("索引");
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowFlags(KvDialogFlags());
     bsSkinEdit1 = new QLineEdit(this);
     bsSkinEdit1->setObjectName("bsSkinEdit1");
     bsSkinCheckListBox1 = new QListWidget(this);

@@ -2,6 +2,7 @@
 
 #include "ui/KvAppCommonFuncs.h"
 #include "ui/KvDbDialogTexts.h"
+#include "ui/KvDialogFrame.h"
 #include "ui/KvDialogs.h"
 #include "ui/KvUiDataModule.h"
 
@@ -51,7 +52,7 @@ TFrmRegisterDb::TFrmRegisterDb(QWidget *parent) : QDialog(parent)
     using namespace KvDbDialog;
     setObjectName("FrmRegisterDb");
     setWindowTitle("注册数据库");
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowFlags(KvDialogFlags());
     setFixedWidth(322);
 
     auto *top = new QVBoxLayout(this);
@@ -110,7 +111,6 @@ TFrmRegisterDb::TFrmRegisterDb(QWidget *parent) : QDialog(parent)
     bsSkinMemo1 = new QPlainTextEdit(AdvancedPanel);
     bsSkinMemo1->setObjectName("bsSkinMemo1");
     bsSkinMemo1->setReadOnly(true);
-    bsSkinMemo1->setMinimumHeight(72);
     bsSkinMemo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     bsSkinMemo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     bsSkinMemo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -170,6 +170,10 @@ void TFrmRegisterDb::SetTall(bool tall)
     }
     AdvancedPanel->setVisible(tall);
     bsSkinButton4->setVisible(tall);
+    // The whole of every explanation shows, the opening one with its five lines included.
+    const QMargins margins = layout()->contentsMargins();
+    bsSkinMemo1->setMinimumHeight(KvDbDialog::MemoHeight(
+        bsSkinMemo1, KvDbDialog::SynModeExplanations() << OpeningMemo, width() - margins.left() - margins.right()));
     // The designed heights, or what the fonts of this system need when that is more.
     layout()->invalidate();
     setFixedHeight(std::max(tall ? TallHeight : ShortHeight, layout()->totalMinimumSize().height()));

@@ -2,6 +2,7 @@
 
 #include "sqlite/TextUtil.h"
 #include "ui/KvDelimitedText.h"
+#include "ui/KvDialogFrame.h"
 #include "ui/KvSelectDirectoryDialog.h"
 
 #include <QFileInfo>
@@ -21,7 +22,7 @@ TFrmSearchPath::TFrmSearchPath(QWidget *parent) : QDialog(parent)
 {
     setObjectName("FrmSearchPath");
     setWindowTitle("设置辅助脚本搜索路径");
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowFlags(KvDialogFlags());
 
     auto *listLabel = new QLabel("指定脚本搜索路径", this);
     LbDirPaths = new QListWidget(this);

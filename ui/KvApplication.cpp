@@ -1,8 +1,16 @@
 #include "ui/KvApplication.h"
 
 #include "ui/CommandGuard.h"
+#include "ui/KvTranslations.h"
 
-TKvApplication::TKvApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+#include <QStyleFactory>
+
+TKvApplication::TKvApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    // One style on every desktop: the skins' palettes and style sheets are made for it.
+    setStyle(QStyleFactory::create("Fusion"));
+    KvInstallTranslations(*this);
+}
 
 bool TKvApplication::notify(QObject *receiver, QEvent *event)
 {

@@ -1,11 +1,15 @@
 #include "ui/KvDbDialogTexts.h"
 
-#include "ui/KvModal.h"
+#include "ui/KvSelectDirectoryDialog.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextOption>
+#include <algorithm>
 
 namespace KvDbDialog {
 
@@ -43,6 +47,38 @@ void ExplainSynMode(QPlainTextEdit *memo, int index)
     memo->moveCursor(QTextCursor::Start);
 }
 
+QStringList SynModeExplanations()
+{
+    QStringList texts;
+    for (int i = 0; i < 3; ++i)
+        texts << "说明：\n" + SynModeText(i);
+    return texts;
+}
+
+int MemoHeight(QPlainTextEdit *memo, const QStringList &texts, int width)
+{
+    memo->ensurePolished();
+    const int frame = memo->frameWidth() * 2;
+    const bool wrap = memo->lineWrapMode() != QPlainTextEdit::NoWrap;
+    const bool vertical = memo->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+    const int bar = memo->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, memo->verticalScrollBar());
+    QTextDocument doc;
+    doc.setDefaultFont(memo->font());
+    doc.setDocumentMargin(memo->document()->documentMargin());
+    QTextOption option = doc.defaultTextOption();
+    option.setWrapMode(wrap ? memo->wordWrapMode() : QTextOption::NoWrap);
+    doc.setDefaultTextOption(option);
+    doc.setTextWidth(wrap ? width - frame - (vertical ? bar : 0) : -1);
+    int height = 0;
+    for (const QString &text : texts) {
+        doc.setPlainText(text);
+        height = std::max(height, static_cast<int>(doc.size().height() + 0.999));
+    }
+    const bool horizontal = memo->horizontalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
+    // One line's leading more: the memo lays out its lines a little looser than a rich-text document.
+    return height + frame + (horizontal ? bar : 0) + memo->fontMetrics().leading() + 2;
+}
+
 QComboBox *NewList(QWidget *parent, const char *name, const QStringList &items, int index)
 {
     auto *list = new QComboBox(parent);
@@ -54,17 +90,13 @@ QComboBox *NewList(QWidget *parent, const char *name, const QStringList &items, 
 
 bool SelectDirectory(QWidget *parent, QString &folder)
 {
-    QFileDialog dialog(parent, "选择文件夹", folder);
+    TKvSelectDirectoryDialog dialog(parent);
     dialog.setObjectName("bsSkinSelectDirectoryDialog1");
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    if (KvExecModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    dialog.Title = "选择文件夹";
+    dialog.Directory = folder;
+    if (!dialog.Execute() || dialog.Directory.isEmpty())
         return false;
-    const QString chosen = dialog.selectedFiles().front();
-    if (chosen.isEmpty())
-        return false;
-    folder = chosen;
+    folder = dialog.Directory;
     return true;
 }
 

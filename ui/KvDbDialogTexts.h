@@ -18,6 +18,11 @@ QStringList TmpModItems();
 QString SynModeText(int index);
 // Clears the memo and, for the modes 0 to 2, writes "说明：" and the mode's explanation.
 void ExplainSynMode(QPlainTextEdit *memo, int index);
+// The height that lets the memo show the whole of each text at the given outer width, in its font and
+// wrap mode, with room for a horizontal scroll bar that is always on.
+int MemoHeight(QPlainTextEdit *memo, const QStringList &texts, int width);
+// What the explanation memo can show: "说明：" and each mode's explanation.
+QStringList SynModeExplanations();
 // A drop-down list of items with the index selected.
 QComboBox *NewList(QWidget *parent, const char *name, const QStringList &items, int index);
 // The folder dialog "选择文件夹", starting at folder; true with the chosen folder in it when confirmed

@@ -59,12 +59,17 @@ private:
 };
 } // namespace
 
+Qt::WindowFlags KvDialogFlags()
+{
+    return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+           Qt::WindowCloseButtonHint;
+}
+
 void KvPrepareDialogFrame(QWidget &dialog)
 {
     if (!dialog.isVisible()) {
         const Qt::WindowFlags kept = dialog.windowFlags() & (Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint);
-        dialog.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowCloseButtonHint | kept);
+        dialog.setWindowFlags(KvDialogFlags() | kept);
     }
     const QSize size = dialog.testAttribute(Qt::WA_Resized) ? dialog.size() : dialog.sizeHint();
     Centre(dialog, size);

@@ -1,6 +1,7 @@
 #include "ui/KvDialogFrm.h"
 
 #include "ui/KvAppCommonFuncs.h"
+#include "ui/KvDialogFrame.h"
 #include "ui/KvFileListView.h"
 #include "ui/KvIcons.h"
 #include "ui/KvModal.h"
@@ -55,7 +56,7 @@ QString MountedVolumesFolder()
 TKvDialogFrm::TKvDialogFrm(QWidget *parent) : QDialog(parent)
 {
     setObjectName("KvDialogFrm");
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowFlags(KvDialogFlags());
     setSizeGripEnabled(true);
 
     auto *lookIn = new QLabel("查找范围(&I)：", this);

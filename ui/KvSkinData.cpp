@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QPalette>
 
 void InitUiResources() { Q_INIT_RESOURCE(resources); }
 
@@ -125,10 +126,35 @@ QString TKvSkinData::StyleSheet() const
     return Fill(main, CurrentSkin()) + (FHintSkinned ? Fill(hint, CurrentSkin()) : QString(PlainHintSheet));
 }
 
+QPalette TKvSkinData::Palette() const
+{
+    const auto c = [this](const char *role) { return QColor(Color(role)); };
+    QPalette p;
+    p.setColor(QPalette::Window, c("window"));
+    p.setColor(QPalette::WindowText, c("text"));
+    p.setColor(QPalette::Base, c("base"));
+    p.setColor(QPalette::AlternateBase, c("panel"));
+    p.setColor(QPalette::Text, c("text"));
+    p.setColor(QPalette::Button, c("buttonBottom"));
+    p.setColor(QPalette::ButtonText, c("buttonText"));
+    p.setColor(QPalette::Highlight, c("accent"));
+    p.setColor(QPalette::HighlightedText, c("accentText"));
+    p.setColor(QPalette::ToolTipBase, c("tip"));
+    p.setColor(QPalette::ToolTipText, c("tipText"));
+    p.setColor(QPalette::Link, c("link"));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, c("textDisabled"));
+    return p;
+}
+
 void TKvSkinData::Apply()
 {
-    if (qApp)
-        qApp->setStyleSheet(StyleSheet());
+    if (!qApp)
+        return;
+    // The style sheet draws most controls; drop-down lists and spin boxes are left to the style, which
+    // draws their arrows and buttons in the palette's colours.
+    qApp->setPalette(Palette());
+    qApp->setStyleSheet(StyleSheet());
 }
 
 TKvSkinHint::~TKvSkinHint() { SetSkinData(nullptr); }

@@ -1,6 +1,7 @@
 #pragma once
 // The program's skins: four palettes over one style sheet, applied to the whole application at once.
 #include <QObject>
+#include <QPalette>
 #include <QPointer>
 #include <QString>
 #include <map>
@@ -37,6 +38,8 @@ public:
 
     // The style sheet the application gets for the current state.
     QString StyleSheet() const;
+    // The application palette of the current skin: what the style draws drop-down lists and spin boxes with.
+    QPalette Palette() const;
 
 signals:
     void SkinChanged();

@@ -16,7 +16,7 @@ void PrepareSkinBox(QMessageBox &box, QPushButton *safe)
     box.setObjectName("SkinMessageDlg");
     box.setDefaultButton(safe);
     box.setEscapeButton(safe);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.setWindowFlags(KvDialogFlags() | Qt::WindowStaysOnTopHint);
     box.setMinimumWidth(220);
     box.adjustSize();
 }
@@ -39,6 +39,7 @@ bool TKvSkinMessage::AskOkCancel(QWidget *parent, QMessageBox::Icon icon, const 
 {
     QMessageBox box(icon, caption, msg, QMessageBox::NoButton, parent);
     box.setObjectName(objectName);
+    box.setWindowFlags(KvDialogFlags());
     QPushButton *ok = box.addButton("确定", QMessageBox::AcceptRole);
     QPushButton *cancel = box.addButton("取消", QMessageBox::RejectRole);
     box.setDefaultButton(cancel);

@@ -1,5 +1,7 @@
 #include "ui/SynPasSyn.h"
 
+#include "ui/KvFonts.h"
+
 TSynPasSyn::TSynPasSyn(QObject *parent) : QsciLexerPascal(parent) { setObjectName("SynPasSyn1"); }
 
 QColor TSynPasSyn::defaultColor(int style) const
@@ -23,4 +25,11 @@ QColor TSynPasSyn::defaultColor(int style) const
     default:
         return QsciLexerPascal::defaultColor(style);
     }
+}
+
+QFont TSynPasSyn::defaultFont(int style) const
+{
+    QFont f = KvCodeFont();
+    f.setBold(QsciLexerPascal::defaultFont(style).bold());
+    return f;
 }

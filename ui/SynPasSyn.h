@@ -8,4 +8,5 @@ public:
     explicit TSynPasSyn(QObject *parent = nullptr);
 
     QColor defaultColor(int style) const override;
+    QFont defaultFont(int style) const override;
 };

@@ -1,5 +1,7 @@
 #include "ui/SynSQLSyn.h"
 
+#include "ui/KvFonts.h"
+
 #include "model/SqlWords.h"
 
 namespace {
@@ -81,7 +83,7 @@ QColor TSynSQLSyn::defaultColor(int style) const
 
 QFont TSynSQLSyn::defaultFont(int style) const
 {
-    QFont f = QsciLexerSQL::defaultFont(style);
+    QFont f = KvCodeFont();
     f.setBold(style == KeywordSet6);
     return f;
 }

@@ -16,7 +16,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,10 +24,12 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -471,6 +473,69 @@ TEST(PropertiesDialog, PasswordChecks)
     dialog.CmbSynMode->setCurrentIndex(3);
     EXPECT_EQ(dialog.bsSkinMemo1->toPlainText(), "");
     EXPECT_EQ(dialog.bsSkinMemo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+}
+
+// The temporary folder of both dialogs is chosen in the program's own folder browser, which starts at
+// the folder in the box; cancelling it changes nothing.
+TEST(DatabaseDialogs, TemporaryFolderIsChosenInTheProgramsFolderDialog)
+{
+    testsupport::TempDir dir;
+    const QString start = Q(dir.Path());
+    ASSERT_TRUE(std::filesystem::create_directory(dir.File("临时")));
+    TFrmRegisterDb reg;
+    TFormDbProperty props;
+    const struct {
+        const char *name;
+        QLineEdit *edit;
+        std::function<void()> browse;
+    } cases[] = {
+        {"register", reg.EdtTmpPath, [&] { reg.BtnSetTmpPathClick(); }},
+        {"properties", props.EdtTmpPath, [&] { props.BtnSetTmpPathClick(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.edit->setText(start);
+        for (bool accept : {false, true}) {
+            QString title, shown;
+            bool folderMode = false;
+            TKvModalRunnerScope runner([&](QDialog &d) {
+                auto *f = qobject_cast<TKvDialogFrm *>(&d);
+                EXPECT_NE(f, nullptr);
+                if (!f)
+                    return int(QDialog::Rejected);
+                title = f->windowTitle();
+                shown = f->CurrentFolder();
+                folderMode = f->FolderMode;
+                if (!accept)
+                    return int(QDialog::Rejected);
+                f->SetTypedName("临时");
+                f->OpenButtonClick();
+                return f->result();
+            });
+            c.browse();
+            EXPECT_EQ(title, "选择文件夹");
+            EXPECT_TRUE(folderMode);
+            EXPECT_EQ(QDir(shown), QDir(start));
+            EXPECT_EQ(c.edit->text(), accept ? Q(dir.File("临时")) : start);
+        }
+    }
+}
+
+// Every explanation of the synchronous modes shows whole: the properties memo has no scroll bars and
+// needs none, the register dialog's memo shows all five lines it opens with.
+TEST(DatabaseDialogs, ExplanationsShowWhole)
+{
+    TFormDbProperty props;
+    props.show();
+    for (int mode : {0, 1, 2}) {
+        props.CmbSynMode->setCurrentIndex(mode);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return props.bsSkinMemo1->verticalScrollBar()->maximum() == 0; }, 5000)) << mode;
+    }
+    TFrmRegisterDb reg;
+    reg.bsSkinButton3Click();
+    reg.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reg.bsSkinMemo1->isVisible(); }, 5000));
+    EXPECT_EQ(reg.bsSkinMemo1->verticalScrollBar()->maximum(), 0);
 }
 
 TEST_F(CommandsTest, PropertiesFilledFromTheDatabaseAndWrittenBack)

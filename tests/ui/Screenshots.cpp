@@ -1,5 +1,7 @@
 // Writes PNGs for a person to look at: the main window in each skin with a database expanded, the
-// about box, and the text prompt. Usage: ui_screenshots <folder>
+// about box, the text prompt, the dialogs in two skins and Chinese context menus. Usage:
+// ui_screenshots <folder>. Under X with a window manager (the ui_screenshots_run target) each window is
+// taken from the screen with its frame; elsewhere windows draw themselves without one.
 #include "ui/FrameSqlEditor.h"
 #include <Qsci/qsciscintilla.h>
 #include "MainWindowFixture.h"
@@ -16,6 +18,7 @@
 #include "ui/KvUiDataModule.h"
 
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QMessageBox>
@@ -28,6 +31,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <functional>
+#include <memory>
 
 // The dialogs' pictures (ScreenshotsDialogs.cpp).
 void ShootDialogs(const std::function<void(QWidget &, const QString &)> &grab);
@@ -38,6 +42,43 @@ void ShootDesigner(TKvFormMain &form, TKvTreeNode *db, const std::function<void(
 // The editor tabs' pictures (ScreenshotsEditors.cpp).
 void ShootEditors(TKvFormMain &form, TKvTreeNode *dbNode, const std::function<void(QWidget &, const QString &)> &grab);
 
+namespace {
+
+bool OnScreen() { return QGuiApplication::platformName() == "xcb"; }
+
+// The window as the screen shows it, frame included, once the window manager has framed it.
+QPixmap Shot(QWidget &w)
+{
+    QWidget *window = w.window();
+    if (!OnScreen())
+        return w.grab();
+    window->raise();
+    window->activateWindow();
+    if (!(window->windowFlags() & Qt::FramelessWindowHint))
+        QTest::qWaitFor([window] { return window->frameGeometry() != window->geometry(); }, 3000);
+    QTest::qWait(200); // the window manager draws the frame after it places it
+    return window->screen()->grabWindow(0, window->frameGeometry().x(), window->frameGeometry().y(),
+                                        window->frameGeometry().width(), window->frameGeometry().height());
+}
+
+// A window with a popup menu open over it, as the screen shows both.
+QPixmap ShotWithMenu(QWidget &w, QMenu &menu, QPoint at)
+{
+    menu.popup(at);
+    QTest::qWaitFor([&menu] { return menu.isVisible(); }, 3000);
+    QTest::qWait(200);
+    if (!OnScreen()) {
+        QPixmap shot = w.grab();
+        QPainter painter(&shot);
+        painter.drawPixmap(w.mapFromGlobal(menu.pos()), menu.grab());
+        return shot;
+    }
+    const QRect area = w.window()->frameGeometry().united(menu.geometry());
+    return w.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     InstallScriptForms();
@@ -46,7 +87,7 @@ int main(int argc, char **argv)
     QDir().mkpath(out);
     const auto grab = [&](QWidget &w, const QString &name) {
         QTest::qWait(150);
-        w.grab().save(out + "/" + name + ".png");
+        Shot(w).save(out + "/" + name + ".png");
     };
 
     testsupport::TempDir dbs;
@@ -111,14 +152,24 @@ int main(int argc, char **argv)
     TFrmAbout about;
     about.show();
     grab(about, "about");
+    about.hide();
     TFormPwd prompt;
     prompt.SetTextMode("请输入表名", "请输入表名：", "Orders");
     prompt.show();
     grab(prompt, "prompt");
+    prompt.hide();
     ShootDialogs(grab);
     ShootScriptForm(grab);
     ShootDesigner(form, db, grab);
     ShootEditors(form, db, grab);
+    {
+        TFrameSqlEditor *sqlTab = form.NewEditorTab(false);
+        sqlTab->CodeEdit->setText("SELECT * FROM Orders WHERE Total > 1000;");
+        sqlTab->CodeEdit->selectAll();
+        std::unique_ptr<QMenu> menu(sqlTab->CodeEdit->createStandardContextMenu());
+        ShotWithMenu(form, *menu, sqlTab->CodeEdit->mapToGlobal(QPoint(120, 20))).save(out + "/context-menu-code-editor.png");
+        menu->hide();
+    }
 
     // The Excel export of a table too long for one sheet: its progress window while the file is written,
     // and the message at the end.
@@ -141,49 +192,60 @@ int main(int argc, char **argv)
     watch.start(0);
     uitest::TModalScript script;
     script.On<QMessageBox>([&](QMessageBox *box) {
-        box->grab().save(out + "/export-done.png");
+        Shot(*box).save(out + "/export-done.png");
         box->buttons().front()->click();
     });
     form.ExportToExcel(QString::fromStdString(dbs.File("big.xls")));
     about.hide();
     prompt.hide();
 
-    // The database dialogs, short and tall.
-    {
+    // The database dialogs, short and tall, in two skins; the Chinese menus of an edit box and of a code
+    // editor.
+    TKvSkinData &dialogSkins = UiDataModule().bsSkinData1;
+    for (int skin : {1, 3}) {
+        dialogSkins.SetSkinIndex(skin);
+        const QString suffix = "-" + QString(dialogSkins.CurrentSkin().CompressedFileName).chopped(4);
         TFrmRegisterDb reg;
         reg.bsSkinButton3->hide();
         reg.show();
-        grab(reg, "register");
+        grab(reg, "register" + suffix);
+        if (skin == 1) {
+            reg.EdtDbName->setText("商店");
+            reg.EdtDbName->selectAll();
+            std::unique_ptr<QMenu> menu(reg.EdtDbName->createStandardContextMenu());
+            ShotWithMenu(reg, *menu, reg.EdtDbName->mapToGlobal(QPoint(20, 10)))
+                .save(out + "/context-menu-edit-box.png");
+            menu->hide();
+        }
+        reg.hide();
         TFrmRegisterDb create;
         create.CreateMode = true;
         create.setWindowTitle("新建数据库");
         create.show();
-        grab(create, "create-short");
+        grab(create, "create-short" + suffix);
         create.bsSkinButton3Click();
-        grab(create, "create-tall");
+        grab(create, "create-tall" + suffix);
+        create.hide();
         TFormDbProperty props;
         props.EdtDbName->setText("商店");
         props.EdtDbFile->setText(QString::fromStdString(file));
+        props.show();
+        grab(props, "properties" + suffix);
         props.EdtPwdOld->setText(TFormDbProperty::PasswordPlaceholder);
         props.bsSkinButton3Click();
-        props.show();
-        grab(props, "properties-security");
+        props.CmbSynMode->setCurrentIndex(0);
+        grab(props, "properties-security" + suffix);
+        props.hide();
     }
+    dialogSkins.SetSkinIndex(1);
 
     // The context menu of an open database.
     form.bsSkinTreeView1->setCurrentItem(db);
     bool handled = false;
     form.bsSkinTreeView1ContextPopup(form.bsSkinTreeView1->visualItemRect(db).center(), handled);
-    form.bsSkinPopupMenu2->popup(form.bsSkinTreeView1->viewport()->mapToGlobal(form.bsSkinTreeView1->visualItemRect(db).center()));
-    QTest::qWait(150);
-    {
-        // The main window with the menu drawn where it opened.
-        QPixmap shot = form.grab();
-        QPainter painter(&shot);
-        painter.drawPixmap(form.mapFromGlobal(form.bsSkinPopupMenu2->pos()), form.bsSkinPopupMenu2->grab());
-        painter.end();
-        shot.save(out + "/context-menu-database.png");
-    }
+    ShotWithMenu(form, *form.bsSkinPopupMenu2,
+                 form.bsSkinTreeView1->viewport()->mapToGlobal(form.bsSkinTreeView1->visualItemRect(db).center()))
+        .save(out + "/context-menu-database.png");
     form.bsSkinPopupMenu2->hide();
     QTest::qWait(50);
 

@@ -1,11 +1,13 @@
-// Screenshots of the file dialogs, the settings and data-type dialogs and the progress window, in two
-// skins, for a person to look at.
+// Screenshots of the file dialogs, the settings and data-type dialogs, the message boxes and the progress
+// window, in two skins, for a person to look at.
 #include "TestSupport.h"
+#include "UiTestSupport.h"
 #include "model/KvConfig.h"
 #include "ui/FormDataTypeDef.h"
 #include "ui/FormSysConfig.h"
 #include "ui/FrmProgress.h"
 #include "ui/FrmSearchPath.h"
+#include "ui/KvAppCommonFuncs.h"
 #include "ui/KvDialogFrm.h"
 #include "ui/KvDialogs.h"
 #include "ui/KvFileListView.h"
@@ -74,6 +76,19 @@ void ShootDialogs(const std::function<void(QWidget &, const QString &)> &grab)
         types.LvDataTypes->setCurrentItem(types.LvDataTypes->topLevelItem(10));
         types.show();
         grab(types, "data-types" + suffix);
+        {
+            uitest::TModalScript boxes;
+            boxes.On<QMessageBox>([&](QMessageBox *box) {
+                grab(*box, "message-info" + suffix);
+                box->buttons().front()->click();
+            });
+            boxes.On<QMessageBox>([&](QMessageBox *box) {
+                grab(*box, "message-confirm" + suffix);
+                box->buttons().back()->click();
+            });
+            ShowInfo(QString("数据库“商店”已备份到“/home/用户/商店.bak”"));
+            UiDataModule().SkinMessageDlg.Confirm("确定要删除表“订单明细”吗？");
+        }
         TFrmProgress progress;
         progress.bsSkinStdLabel1->setText("正在导出表“订单明细”...");
         progress.bsSkinGauge1->setValue(62);

@@ -1,0 +1,240 @@
+// How the window looks and speaks: Chinese menus of edit boxes and code editors, arrows on drop-down
+// lists and spin boxes in every skin, the fonts the program names, dialog frames, the progress window in
+// the skin, the trigger editor's column list and the data-type list's columns.
+#include "UiTestSupport.h"
+#include "TestSupport.h"
+#include "model/KvConfig.h"
+#include "ui/FormAddField.h"
+#include "ui/FormDataTypeDef.h"
+#include "ui/FormPwd.h"
+#include "ui/FormSysConfig.h"
+#include "ui/FramCreateNew.h"
+#include "ui/FramCreateTrigger.h"
+#include "ui/FrmAbout.h"
+#include "ui/FrmCreateTable.h"
+#include "ui/FrmDbProperty.h"
+#include "ui/FrmIndex.h"
+#include "ui/FrmProgress.h"
+#include "ui/FrmRegisterDb.h"
+#include "ui/FrmSearchPath.h"
+#include "ui/KvAppCommonFuncs.h"
+#include "ui/KvDialogFrame.h"
+#include "ui/KvDialogFrm.h"
+#include "ui/KvUiDataModule.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTreeWidget>
+#include <Qsci/qsciscintilla.h>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// The texts of a menu's entries, without their shortcuts.
+QStringList MenuTexts(QMenu *menu)
+{
+    QStringList texts;
+    for (const QAction *a : menu->actions())
+        if (!a->isSeparator())
+            texts << a->text().section('\t', 0, 0);
+    delete menu;
+    return texts;
+}
+
+TEST(Look, EditBoxAndCodeEditorMenusAreChinese)
+{
+    const QStringList chinese = {"撤消(&U)", "重做(&R)", "剪切(&T)", "复制(&C)", "粘贴(&P)", "删除", "全选"};
+    QLineEdit edit("文字");
+    QPlainTextEdit memo("文字");
+    std::unique_ptr<QsciScintilla> code(KvNewCodeEdit(nullptr));
+    code->setText("SELECT 1;");
+    const struct {
+        const char *name;
+        std::function<QMenu *()> menu;
+    } cases[] = {
+        {"edit box", [&] { return edit.createStandardContextMenu(); }},
+        {"memo", [&] { return memo.createStandardContextMenu(); }},
+        {"code editor", [&] { return code->createStandardContextMenu(); }},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MenuTexts(c.menu()), chinese) << c.name;
+}
+
+// How many pixels of the image's area are near the colour: what an arrow drawn in it leaves.
+int PixelsNear(const QImage &image, const QRect &area, const QColor &colour)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            if (std::abs(p.red() - colour.red()) + std::abs(p.green() - colour.green()) +
+                    std::abs(p.blue() - colour.blue()) < 90)
+                ++count;
+        }
+    return count;
+}
+
+TEST(Look, DropDownListsAndSpinBoxesShowArrowsInEverySkin)
+{
+    TKvSkinData &skins = UiDataModule().bsSkinData1;
+    for (int skin = 0; skin < skins.SkinCount(); ++skin) {
+        skins.SetSkinIndex(skin);
+        QWidget window;
+        auto *list = new QComboBox(&window);
+        list->addItem("普通模式");
+        list->setGeometry(10, 10, 160, 24);
+        auto *spin = new QSpinBox(&window);
+        spin->setGeometry(10, 50, 160, 24);
+        window.resize(200, 90);
+        window.show();
+        const QImage image = window.grab().toImage();
+        const QColor arrow = window.palette().color(QPalette::ButtonText);
+        const QString name = skins.CurrentSkin().CompressedFileName;
+        // Nothing of the text reaches the right 18 pixels: what is drawn there in the text colour is an arrow.
+        EXPECT_GE(PixelsNear(image, QRect(170 - 18, 14, 14, 16), arrow), 6) << name.toStdString() << " drop-down";
+        EXPECT_GE(PixelsNear(image, QRect(170 - 18, 51, 14, 10), arrow), 3) << name.toStdString() << " spin up";
+        EXPECT_GE(PixelsNear(image, QRect(170 - 18, 62, 14, 11), arrow), 3) << name.toStdString() << " spin down";
+    }
+    skins.SetSkinIndex(1);
+}
+
+TEST(Look, ProgressWindowFollowsTheSkin)
+{
+    TKvSkinData &skins = UiDataModule().bsSkinData1;
+    for (int skin : {1, 2}) {
+        skins.SetSkinIndex(skin);
+        TFrmProgress progress;
+        progress.show();
+        const QImage image = progress.grab().toImage();
+        // Between the label and the gauge, away from the frame's edges.
+        EXPECT_EQ(image.pixelColor(150, 28), QColor(skins.Color("window"))) << skin;
+    }
+    skins.SetSkinIndex(1);
+}
+
+TEST(Look, MessageBoxFontsFallBackToAChineseFont)
+{
+    QFont text, button;
+    uitest::TModalScript script;
+    script.On<QMessageBox>([&](QMessageBox *box) {
+        text = box->findChild<QLabel *>("qt_msgbox_label")->font();
+        button = box->buttons().front()->font();
+        box->buttons().front()->click();
+    });
+    ShowInfo(QString("操作成功"));
+    EXPECT_EQ(text.families().value(0), "宋体");
+    EXPECT_EQ(text.pixelSize(), 14);
+    EXPECT_EQ(button.families().value(0), "Arial");
+    EXPECT_EQ(button.pointSize(), 14);
+    for (const QFont &f : {text, button})
+        EXPECT_TRUE(QFontMetrics(f).inFont(QChar(0x6D88))) << QFontInfo(f).family().toStdString();
+}
+
+TEST(Look, CodeEditorsWriteInCourierNewOrAFixedPitchFont)
+{
+    std::unique_ptr<QsciScintilla> code(KvNewCodeEdit(nullptr));
+    QsciLexer *lexer = code->lexer();
+    ASSERT_NE(lexer, nullptr);
+    for (int style : {0, 1, 5, 6, 7})
+        EXPECT_EQ(lexer->font(style).family(), "Courier New") << style;
+    EXPECT_TRUE(QFontInfo(lexer->font(0)).fixedPitch());
+    EXPECT_EQ(lexer->font(0).pointSize(), 10);
+    EXPECT_EQ(UiDataModule().SynPasSyn1.font(0).family(), "Courier New");
+}
+
+TEST(Look, DialogsAskForATitleAndACloseButtonOnly)
+{
+    testsupport::TempDir cfg;
+    auto config = std::make_unique<TKvConfig>(cfg.File("Config.cfg"), nullptr);
+    const struct {
+        const char *name;
+        std::function<QWidget *()> make;
+        bool fixedSize;
+    } cases[] = {
+        {"register", [] { return new TFrmRegisterDb; }, true},
+        {"properties", [] { return new TFormDbProperty; }, true},
+        {"prompt", [] { return new TFormPwd; }, true},
+        {"index", [] { return new TFormIndex; }, true},
+        {"settings", [&] { return new TFormSysConfig(*config); }, true},
+        {"column", [] { return new TFormAddField; }, true},
+        {"data types", [&] { return new TFormDataTypeDef(config->DataTypes(), "gbk"); }, true},
+        {"about", [] { return new TFrmAbout; }, true},
+        {"designer", [] { return new TFrmCreateTable; }, true},
+        {"search folders", [] { return new TFrmSearchPath; }, false},
+        {"file dialog", [] { return new TKvDialogFrm; }, false},
+    };
+    for (const auto &c : cases) {
+        std::unique_ptr<QWidget> w(c.make());
+        EXPECT_EQ(w->windowFlags(), KvDialogFlags()) << c.name;
+        EXPECT_EQ(w->minimumSize() == w->maximumSize(), c.fixedSize) << c.name;
+    }
+    const Qt::WindowFlags flags = KvDialogFlags();
+    EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+    EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
+    EXPECT_FALSE(flags & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
+}
+
+TEST(Look, TriggerColumnListFillsItsPanelInRows)
+{
+    TFrameCreateTrigger frame;
+    frame.resize(850, 400);
+    for (int i = 0; i < 20; ++i) {
+        auto *item = new QListWidgetItem(QString("Column%1").arg(i), frame.bsSkinCheckListBox1);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    frame.show();
+    frame.bsSkinComboBox1->setCurrentIndex(3);
+    QListWidget *list = frame.bsSkinCheckListBox1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible() && list->gridSize().height() > 0; }, 5000));
+    QTest::qWait(0);
+    EXPECT_EQ(frame.bsSkinPanel1->height(), 110);
+    auto *box = frame.findChild<QGroupBox *>("ColumnsBox");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->title(), "字段信息");
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_GE(box->geometry().top(), 0);
+    EXPECT_LE(box->geometry().bottom(), frame.bsSkinPanel1->height());
+    EXPECT_GE(list->viewport()->height() / list->gridSize().height(), 3);
+    // Check boxes in rows: the second item stands beside the first.
+    EXPECT_EQ(list->visualItemRect(list->item(1)).top(), list->visualItemRect(list->item(0)).top());
+    EXPECT_GT(list->visualItemRect(list->item(1)).left(), list->visualItemRect(list->item(0)).left());
+    // Every column can be reached.
+    list->scrollToItem(list->item(19));
+    EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(list->item(19))));
+
+    frame.bsSkinComboBox1->setCurrentIndex(0);
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_EQ(frame.bsSkinPanel1->height(), 60);
+}
+
+TEST(Look, DataTypeColumnsTakeTheirWidths)
+{
+    testsupport::TempDir cfg;
+    auto config = std::make_unique<TKvConfig>(cfg.File("Config.cfg"), nullptr);
+    TFormDataTypeDef form(config->DataTypes(), "gbk");
+    form.Fill();
+    form.show();
+    QHeaderView *header = form.LvDataTypes->header();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return header->sectionSize(3) > 0; }, 5000));
+    EXPECT_EQ(header->sectionSize(0), 120);
+    EXPECT_EQ(header->sectionSize(1), 100);
+    EXPECT_EQ(header->sectionSize(2), 100);
+    EXPECT_EQ(header->sectionSize(4), 100);
+    EXPECT_EQ(header->length(), form.LvDataTypes->viewport()->width());
+}
+
+} // namespace
