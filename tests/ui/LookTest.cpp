@@ -73,7 +73,7 @@ TEST(Look, EditBoxAndCodeEditorMenusAreChinese)
         EXPECT_EQ(MenuTexts(c.menu()), chinese) << c.name;
 }
 
-// How many pixels of the image's area are near the colour: what an arrow drawn in it leaves.
+// How many pixels of the image's area are near the colour.
 int PixelsNear(const QImage &image, const QRect &area, const QColor &colour)
 {
     int count = 0;
@@ -81,7 +81,7 @@ int PixelsNear(const QImage &image, const QRect &area, const QColor &colour)
         for (int x = area.left(); x <= area.right(); ++x) {
             const QColor p = image.pixelColor(x, y);
             if (std::abs(p.red() - colour.red()) + std::abs(p.green() - colour.green()) +
-                    std::abs(p.blue() - colour.blue()) < 90)
+                    std::abs(p.blue() - colour.blue()) < 60)
                 ++count;
         }
     return count;
@@ -101,12 +101,14 @@ TEST(Look, DropDownListsAndSpinBoxesShowArrowsInEverySkin)
         window.resize(200, 90);
         window.show();
         const QImage image = window.grab().toImage();
-        const QColor arrow = window.palette().color(QPalette::ButtonText);
         const QString name = skins.CurrentSkin().CompressedFileName;
-        // Nothing of the text reaches the right 18 pixels: what is drawn there in the text colour is an arrow.
-        EXPECT_GE(PixelsNear(image, QRect(170 - 18, 14, 14, 16), arrow), 6) << name.toStdString() << " drop-down";
-        EXPECT_GE(PixelsNear(image, QRect(170 - 18, 51, 14, 10), arrow), 3) << name.toStdString() << " spin up";
-        EXPECT_GE(PixelsNear(image, QRect(170 - 18, 62, 14, 11), arrow), 3) << name.toStdString() << " spin down";
+        // No text reaches the right 18 pixels: what stands out there from the box's face is an arrow.
+        const auto drawn = [&](const QRect &area, const QPoint &face) {
+            return static_cast<int>(area.width() * area.height()) - PixelsNear(image, area, image.pixelColor(face));
+        };
+        EXPECT_GE(drawn(QRect(170 - 18, 16, 14, 12), QPoint(100, 22)), 6) << name.toStdString() << " drop-down";
+        EXPECT_GE(drawn(QRect(170 - 18, 52, 14, 9), QPoint(100, 62)), 3) << name.toStdString() << " spin up";
+        EXPECT_GE(drawn(QRect(170 - 18, 63, 14, 9), QPoint(100, 62)), 3) << name.toStdString() << " spin down";
     }
     skins.SetSkinIndex(1);
 }

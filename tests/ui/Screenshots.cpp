@@ -17,6 +17,7 @@
 #include "ui/KvApplication.h"
 #include "ui/KvUiDataModule.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
@@ -55,7 +56,7 @@ QPixmap Shot(QWidget &w)
     window->raise();
     window->activateWindow();
     if (!(window->windowFlags() & Qt::FramelessWindowHint))
-        QTest::qWaitFor([window] { return window->frameGeometry() != window->geometry(); }, 3000);
+        (void)QTest::qWaitFor([window] { return window->frameGeometry() != window->geometry(); }, 3000);
     QTest::qWait(200); // the window manager draws the frame after it places it
     return window->screen()->grabWindow(0, window->frameGeometry().x(), window->frameGeometry().y(),
                                         window->frameGeometry().width(), window->frameGeometry().height());
@@ -65,7 +66,7 @@ QPixmap Shot(QWidget &w)
 QPixmap ShotWithMenu(QWidget &w, QMenu &menu, QPoint at)
 {
     menu.popup(at);
-    QTest::qWaitFor([&menu] { return menu.isVisible(); }, 3000);
+    (void)QTest::qWaitFor([&menu] { return menu.isVisible(); }, 3000);
     QTest::qWait(200);
     if (!OnScreen()) {
         QPixmap shot = w.grab();

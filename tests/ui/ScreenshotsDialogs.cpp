@@ -76,17 +76,22 @@ void ShootDialogs(const std::function<void(QWidget &, const QString &)> &grab)
         types.LvDataTypes->setCurrentItem(types.LvDataTypes->topLevelItem(10));
         types.show();
         grab(types, "data-types" + suffix);
+        // One box per script: taking a picture runs the event loop, where a second step would find the
+        // same box again.
         {
-            uitest::TModalScript boxes;
-            boxes.On<QMessageBox>([&](QMessageBox *box) {
+            uitest::TModalScript info;
+            info.On<QMessageBox>([&](QMessageBox *box) {
                 grab(*box, "message-info" + suffix);
                 box->buttons().front()->click();
             });
-            boxes.On<QMessageBox>([&](QMessageBox *box) {
+            ShowInfo(QString("数据库“商店”已备份到“/home/用户/商店.bak”"));
+        }
+        {
+            uitest::TModalScript confirm;
+            confirm.On<QMessageBox>([&](QMessageBox *box) {
                 grab(*box, "message-confirm" + suffix);
                 box->buttons().back()->click();
             });
-            ShowInfo(QString("数据库“商店”已备份到“/home/用户/商店.bak”"));
             UiDataModule().SkinMessageDlg.Confirm("确定要删除表“订单明细”吗？");
         }
         TFrmProgress progress;

@@ -41,7 +41,7 @@ void SelectType(TFormAddField &d, const QString &name) { d.CmbDataType->setCurre
 
 // What the user does in the column dialog: name, type, default and the four boxes.
 struct TColumnInput {
-    QString name, type, def;
+    QString name, type, def = QString();
     bool key = false, autoAdd = false, unique = false, notNull = false;
     int length = -1;
 };
@@ -166,8 +166,9 @@ TEST(ColumnDialog, EdgeCases)
         EXPECT_EQ(column.FieldName(), c.name);
         EXPECT_EQ(column.DataType(), c.type);
         ASSERT_EQ(script.Boxes.size(), c.box.empty() ? 0u : 1u);
-        if (!c.box.empty())
+        if (!c.box.empty()) {
             EXPECT_EQ(script.Boxes[0].Text.toStdString(), c.box);
+        }
     }
 }
 
@@ -378,13 +379,15 @@ TEST(TableDesigner, ModifyModeEachPathKeepsEveryRow)
         // Only the designer's own CREATE writes names in brackets.
         EXPECT_EQ(t.Shell("select instr(sql, '[id]') > 0 from sqlite_master where name = '" + std::string(c.name) + "';"),
                   c.rebuilt ? "1\n" : "0\n");
-        if (!c.columns.empty())
+        if (!c.columns.empty()) {
             EXPECT_EQ(t.Shell("select name, type, dflt_value from pragma_table_xinfo(" + std::string("'") + c.name +
                               "');"),
                       c.columns);
+        }
         ASSERT_EQ(script.Boxes.size(), c.rebuilt ? 1u : 0u);
-        if (c.rebuilt)
+        if (c.rebuilt) {
             EXPECT_EQ(script.Boxes[0].Text, KvDesignerMsg::Modified);
+        }
     }
 }
 
