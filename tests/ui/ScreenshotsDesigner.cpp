@@ -46,14 +46,22 @@ void ShootDesigner(TKvFormMain &form, TKvTreeNode *db, const std::function<void(
         form.bsSkinTreeView1->setCurrentItem(uitest::Child(uitest::Child(db, "视图"), "大客户"));
         form.N6Click();
         grab(form, "view-tab" + suffix);
-        form.bsSkinTreeView1->setCurrentItem(uitest::Child(uitest::Child(table, "触发器"), "OrdersCheck"));
-        form.bsSkinTreeView1Change(uitest::Child(table, "触发器"));
-        form.bsSkinTreeView1->setCurrentItem(uitest::Child(uitest::Child(table, "触发器"), "OrdersCheck"));
-        form.N7Click();
+        // The stored trigger opened for change, its event switched to the column list.
+        TKvTreeNode *triggers = uitest::Child(table, "触发器");
+        form.bsSkinTreeView1->setCurrentItem(triggers);
+        form.bsSkinTreeView1Change(triggers);
+        if (TKvTreeNode *stored = uitest::Child(triggers, "OrdersCheck")) {
+            form.bsSkinTreeView1->setCurrentItem(stored);
+            form.N7Click();
+        } else {
+            form.MenuCreateTriggerClick();
+        }
         auto *trigger = qobject_cast<TKvTriggerTabSheet *>(form.bsSkinPageControl1->currentWidget());
         if (trigger) {
             trigger->Frame->bsSkinComboBox1->setCurrentIndex(3);
             trigger->Frame->bsSkinCheckListBox1->item(1)->setCheckState(Qt::Checked);
+        } else {
+            qWarning("screenshots: the trigger tab did not open");
         }
         grab(form, "trigger-tab" + suffix);
         while (form.bsSkinPageControl1->count() > 1)
