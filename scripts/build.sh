@@ -9,7 +9,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-release}
 case "$kind" in
   release) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_SANITIZE=OFF -DORV_BUILD_TESTS=OFF) ;;
-  test)    args=(-DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_BUILD_TESTS=ON -DORV_BUILD_BENCH=OFF) ;;
+  test)    args=(-DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_BUILD_TESTS=ON -DORV_BUILD_BENCH=OFF -DORV_WERROR=ON) ;;
   *) echo "usage: $0 release|test" >&2; exit 2 ;;
 esac
 # ccache, where installed, makes rebuilds in other work trees cheap.
