@@ -465,8 +465,9 @@ TEST(PropertiesDialog, PasswordChecks)
         dialog.bsSkinButton1Click();
         EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted);
         ASSERT_EQ(script.Boxes.size(), c.accepted ? 0u : 1u);
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_EQ(script.Boxes[0].Text, QString::fromUtf8(KvDbMsg::KeyedTempStore));
+        }
     }
 
     TFormDbProperty dialog;
@@ -576,8 +577,9 @@ TEST_F(CommandsTest, PropertiesFilledFromTheDatabaseAndWrittenBack)
         p->bsSkinButton1Click();
         EXPECT_EQ(p->result(), QDialog::Rejected);
         EXPECT_EQ(refusal.Boxes.size(), 1u);
-        if (!refusal.Boxes.empty())
+        if (!refusal.Boxes.empty()) {
             EXPECT_EQ(refusal.Boxes[0].Text, QString::fromUtf8(KvDbMsg::KeyedTempStore));
+        }
         p->CmbTmpMod->setCurrentIndex(2);
         p->bsSkinButton1Click();
         return p->result();

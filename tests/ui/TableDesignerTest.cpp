@@ -191,8 +191,9 @@ TEST(ColumnDialog, ATypeNameThatIsNoTypeIsRefused)
         EXPECT_EQ(d.result() == QDialog::Accepted, good);
         EXPECT_EQ(column.DataType(), good ? name : "");
         ASSERT_EQ(script.Boxes.size(), good ? 0u : 1u);
-        if (!good)
+        if (!good) {
             EXPECT_EQ(script.Boxes[0].Text, QString(KvCreateTableMsg::BadType) + name);
+        }
     }
 }
 
