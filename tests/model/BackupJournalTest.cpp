@@ -78,7 +78,9 @@ TEST_F(BackupJournalTest, WalDatabaseBackedUpWhileAnotherProgramHoldsAnOldSnapsh
                             ShellQuote(ready)).c_str(),
                            "w");
     ASSERT_NE(reader, nullptr);
-    for (int i = 0; i < 3000 && !fs::exists(ready); ++i)
+    // Until the reader has its snapshot (python's start may take long on a loaded machine).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!fs::exists(ready) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_TRUE(fs::exists(ready));
     // Committed after the reader's snapshot: no checkpoint can move these pages while it reads.

@@ -201,11 +201,14 @@ TEST(Look, TriggerColumnListFillsItsPanelInRows)
     frame.show();
     frame.bsSkinComboBox1->setCurrentIndex(3);
     QListWidget *list = frame.bsSkinCheckListBox1;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible() && list->gridSize().height() > 0; }, 5000));
-    QTest::qWait(0);
-    EXPECT_EQ(frame.bsSkinPanel1->height(), 110);
     auto *box = frame.findChild<QGroupBox *>("ColumnsBox");
     ASSERT_NE(box, nullptr);
+    // Until the panel's layout has placed the list in its new height.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return list->isVisible() && list->gridSize().height() > 0 && frame.bsSkinPanel1->height() == 110 &&
+               box->geometry().bottom() <= frame.bsSkinPanel1->height();
+    }, 10000));
+    EXPECT_EQ(frame.bsSkinPanel1->height(), 110);
     EXPECT_EQ(box->title(), "字段信息");
     EXPECT_TRUE(box->isVisible());
     EXPECT_GE(box->geometry().top(), 0);

@@ -47,6 +47,20 @@ namespace {
 
 bool OnScreen() { return QGuiApplication::platformName() == "xcb"; }
 
+// The screen's area once it has stopped changing: the window manager draws a frame, and a menu its
+// items, some time after the window is placed.
+QPixmap SettledGrab(QScreen *screen, const QRect &area)
+{
+    QImage last = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    (void)QTest::qWaitFor([&] {
+        const QImage now = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+        const bool settled = now == last;
+        last = now;
+        return settled;
+    }, 3000);
+    return QPixmap::fromImage(last);
+}
+
 // The window as the screen shows it, frame included, once the window manager has framed it.
 QPixmap Shot(QWidget &w)
 {
@@ -57,9 +71,7 @@ QPixmap Shot(QWidget &w)
     window->activateWindow();
     if (!(window->windowFlags() & Qt::FramelessWindowHint))
         (void)QTest::qWaitFor([window] { return window->frameGeometry() != window->geometry(); }, 3000);
-    QTest::qWait(200); // the window manager draws the frame after it places it
-    return window->screen()->grabWindow(0, window->frameGeometry().x(), window->frameGeometry().y(),
-                                        window->frameGeometry().width(), window->frameGeometry().height());
+    return SettledGrab(window->screen(), window->frameGeometry());
 }
 
 // A window with a popup menu open over it, as the screen shows both.
@@ -67,15 +79,13 @@ QPixmap ShotWithMenu(QWidget &w, QMenu &menu, QPoint at)
 {
     menu.popup(at);
     (void)QTest::qWaitFor([&menu] { return menu.isVisible(); }, 3000);
-    QTest::qWait(200);
     if (!OnScreen()) {
         QPixmap shot = w.grab();
         QPainter painter(&shot);
         painter.drawPixmap(w.mapFromGlobal(menu.pos()), menu.grab());
         return shot;
     }
-    const QRect area = w.window()->frameGeometry().united(menu.geometry());
-    return w.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+    return SettledGrab(w.screen(), w.window()->frameGeometry().united(menu.geometry()));
 }
 
 } // namespace
