@@ -9,11 +9,7 @@ using namespace orv::script::test;
 
 namespace {
 
-struct Case {
-  const char* name;
-  const char* code;
-  const char* expected;
-};
+using Case = ProgramCase;
 
 const Case kCases[] = {
     // Sized integers keep the dialect's sizes and wrap without overflow checks. Integer arithmetic is
@@ -707,19 +703,13 @@ class DialectTest : public ::testing::TestWithParam<Case> {};
 // An expected text starting with "!" is the first compile error's message.
 TEST_P(DialectTest, PrintsWhatTheDialectPrints) {
   const Case& c = GetParam();
+  if (c.expected[0] != '!') return expectPrints(c);
   Outcome o = runScript(c.code);
-  if (c.expected[0] == '!') {
-    ASSERT_FALSE(o.compiled);
-    ASSERT_EQ(o.errors.size(), 1u) << o.errors.back();
-    EXPECT_NE(o.errors[0].find(c.expected + 1), std::string::npos) << o.errors[0];
-    return;
-  }
-  ASSERT_TRUE(o.compiled) << (o.errors.empty() ? "" : o.errors[0]);
-  EXPECT_EQ(o.run.status, RunResult::Ok) << o.run.message;
-  EXPECT_EQ(o.out, c.expected);
+  ASSERT_FALSE(o.compiled);
+  ASSERT_EQ(o.errors.size(), 1u) << o.errors.back();
+  EXPECT_NE(o.errors[0].find(c.expected + 1), std::string::npos) << o.errors[0];
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, DialectTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Programs, DialectTest, ::testing::ValuesIn(kCases), programCaseName);
 
 }  // namespace

@@ -8,11 +8,7 @@ using namespace orv::script::test;
 
 namespace {
 
-struct Case {
-  const char* name;
-  const char* code;
-  const char* expected;
-};
+using Case = ProgramCase;
 
 const Case kCases[] = {
     {"Arithmetic", R"(
@@ -363,14 +359,9 @@ end.)", "5\nFalse"},
 class LanguageTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(LanguageTest, PrintsExpectedOutput) {
-  const Case& c = GetParam();
-  Outcome o = runScript(c.code);
-  ASSERT_TRUE(o.compiled) << (o.errors.empty() ? "" : o.errors[0]);
-  EXPECT_EQ(o.run.status, RunResult::Ok) << o.run.message;
-  EXPECT_EQ(o.out, c.expected);
+  expectPrints(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, LanguageTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Scripts, LanguageTest, ::testing::ValuesIn(kCases), programCaseName);
 
 }  // namespace

@@ -22,6 +22,15 @@ Outcome runScript(const std::string& code, ScriptEngine* engine) {
   return o;
 }
 
+void expectPrints(const ProgramCase& c) {
+  Outcome o = runScript(c.code);
+  ASSERT_TRUE(o.compiled) << (o.errors.empty() ? "" : o.errors[0]);
+  EXPECT_EQ(o.run.status, RunResult::Ok) << o.run.message;
+  EXPECT_EQ(o.out, c.expected);
+}
+
+std::string programCaseName(const ::testing::TestParamInfo<ProgramCase>& i) { return i.param.name; }
+
 std::string dataDir() { return std::string(ORV_SOURCE_DIR) + "/tests/script/data"; }
 
 }  // namespace orv::script::test

@@ -2,6 +2,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "script/ScriptEngine.h"
 
 namespace orv::script::test {
@@ -17,5 +19,15 @@ struct Outcome {
 void addPrint(ScriptEngine& e, std::vector<std::string>& lines);
 Outcome runScript(const std::string& code, ScriptEngine* engine = nullptr);
 std::string dataDir();
+
+// A program and what it prints; `name` names the test.
+struct ProgramCase {
+  const char* name;
+  const char* code;
+  const char* expected;
+};
+// The program compiles, runs to its end and prints `expected`.
+void expectPrints(const ProgramCase& c);
+std::string programCaseName(const ::testing::TestParamInfo<ProgramCase>& i);
 
 }  // namespace orv::script::test

@@ -9,11 +9,7 @@ using namespace orv::script::test;
 
 namespace {
 
-struct Case {
-  const char* name;
-  const char* code;
-  const char* expected;
-};
+using Case = ProgramCase;
 
 const Case kCases[] = {
     {"OtherVariableArrayElementsRecordAndObjectFields", R"(
@@ -122,14 +118,9 @@ end.)", "100000\n450000"},
 class StringAppendTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(StringAppendTest, PrintsExpectedOutput) {
-  const Case& c = GetParam();
-  Outcome o = runScript(c.code);
-  ASSERT_TRUE(o.compiled) << (o.errors.empty() ? "" : o.errors[0]);
-  EXPECT_EQ(o.run.status, RunResult::Ok) << o.run.message;
-  EXPECT_EQ(o.out, c.expected);
+  expectPrints(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Scripts, StringAppendTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Scripts, StringAppendTest, ::testing::ValuesIn(kCases), programCaseName);
 
 }  // namespace
