@@ -819,14 +819,7 @@ EP Binder::Impl::binaryNode(Tok op, EP a, EP b, Loc loc) {
     if (ka == Kind::Char && kb == Kind::Char) return cmpNode<IntCmp>(op, std::move(a), std::move(b));
     if (strA && strB) {
       EP x = coerce(std::move(a), tStr, loc), y = coerce(std::move(b), tStr, loc);
-      switch (op) {
-        case Tok::Eq: return mk<StrCmp, CmpEq>(std::move(x), std::move(y), tBool);
-        case Tok::Ne: return mk<StrCmp, CmpNe>(std::move(x), std::move(y), tBool);
-        case Tok::Lt: return mk<StrCmp, CmpLt>(std::move(x), std::move(y), tBool);
-        case Tok::Gt: return mk<StrCmp, CmpGt>(std::move(x), std::move(y), tBool);
-        case Tok::Le: return mk<StrCmp, CmpLe>(std::move(x), std::move(y), tBool);
-        default: return mk<StrCmp, CmpGe>(std::move(x), std::move(y), tBool);
-      }
+      return cmpNode<StrCmp>(op, std::move(x), std::move(y));
     }
     if (ka == Kind::Int && kb == Kind::Int) return cmpNode<IntCmp>(op, std::move(a), std::move(b));
     if (ta->isNumeric() && tb->isNumeric()) return cmpNode<RealCmp>(op, std::move(a), std::move(b));
