@@ -31,6 +31,10 @@ std::string formatArgs(const std::string& fmt, const Value& args);
 std::string formatDateTime(const std::string& fmt, double dt);
 double nowAsDateTime();
 
+// `s` with `from` replaced by `to`: every occurrence or the first, matching letters in either case when
+// asked; `s` itself when `from` is empty.
+std::string replaceText(const std::string& s, const std::string& from, const std::string& to, bool anyCase, bool all);
+
 // Letter case of A-Z only: strings are UTF-8, whose other letters have no case here.
 std::string asciiUpper(std::string s);
 std::string asciiLower(std::string s);

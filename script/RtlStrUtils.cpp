@@ -7,16 +7,6 @@ namespace orv::script {
 
 namespace {
 
-// Every occurrence of `from` in `s` replaced by `to`, matching letters in either case when asked.
-std::string replaceAll(const std::string& s, const std::string& from, const std::string& to, bool anyCase) {
-  if (from.empty()) return s;
-  const std::string hay = anyCase ? asciiLower(s) : s, needle = anyCase ? asciiLower(from) : from;
-  std::string out;
-  size_t pos = 0;
-  for (size_t p; (p = hay.find(needle, pos)) != std::string::npos; pos = p + needle.size()) out += s.substr(pos, p - pos) + to;
-  return out + s.substr(pos);
-}
-
 bool contains(const std::string& s, const std::string& sub, bool anyCase) {
   return anyCase ? asciiLower(s).find(asciiLower(sub)) != std::string::npos : s.find(sub) != std::string::npos;
 }
@@ -53,10 +43,10 @@ void registerStrUtils(Registry& r) {
   // The Ansi forms are the same routines: strings are UTF-8 and letter case folds only A-Z.
   for (const char* n : {"ReplaceStr", "AnsiReplaceStr"})
     r.addRoutine(u, std::string("function ") + n + "(const AText, AFromText, AToText: string): string;",
-                 [](HostCall& c) { c.returnStr(replaceAll(c.argStr(0), c.argStr(1), c.argStr(2), false)); });
+                 [](HostCall& c) { c.returnStr(replaceText(c.argStr(0), c.argStr(1), c.argStr(2), false, true)); });
   for (const char* n : {"ReplaceText", "AnsiReplaceText"})
     r.addRoutine(u, std::string("function ") + n + "(const AText, AFromText, AToText: string): string;",
-                 [](HostCall& c) { c.returnStr(replaceAll(c.argStr(0), c.argStr(1), c.argStr(2), true)); });
+                 [](HostCall& c) { c.returnStr(replaceText(c.argStr(0), c.argStr(1), c.argStr(2), true, true)); });
   const std::pair<const char*, bool (*)(const std::string&, const std::string&, bool)> tests[] = {
       {"Contains", contains}, {"Starts", startsWith}, {"Ends", endsWith}};
   for (auto& [what, fn] : tests)

@@ -349,6 +349,19 @@ bool parseFloatStrict(const std::string& s, double& out) {
 
 }  // namespace
 
+std::string replaceText(const std::string& s, const std::string& from, const std::string& to, bool anyCase, bool all) {
+  if (from.empty()) return s;
+  const std::string hay = anyCase ? asciiLower(s) : s, needle = anyCase ? asciiLower(from) : from;
+  std::string out;
+  size_t pos = 0;
+  for (size_t p; (p = hay.find(needle, pos)) != std::string::npos;) {
+    out += s.substr(pos, p - pos) + to;
+    pos = p + needle.size();
+    if (!all) break;
+  }
+  return out + s.substr(pos);
+}
+
 std::string formatArgs(const std::string& fmt, const Value& args) {
   static const std::vector<Value> none;
   ArrayData* a = arrOf(args);
@@ -521,22 +534,8 @@ void registerSysUtils(Registry& r) {
   r.addEnum(u, "TReplaceFlag", {"rfReplaceAll", "rfIgnoreCase"});
   r.addType(u, "TReplaceFlags = set of TReplaceFlag");
   r.addRoutine(u, "function StringReplace(const S, OldPattern, NewPattern: string; Flags: TReplaceFlags): string;", [](HostCall& c) {
-    const std::string& s = c.argStr(0);
-    const std::string& oldP = c.argStr(1);
     SetData* f = setOf(c.arg(3));
-    bool all = f && f->has(0), icase = f && f->has(1);
-    if (oldP.empty()) return c.returnStr(s);
-    std::string hay = icase ? asciiLower(s) : s, needle = icase ? asciiLower(oldP) : oldP;
-    std::string out;
-    size_t pos = 0;
-    for (;;) {
-      size_t p = hay.find(needle, pos);
-      if (p == std::string::npos) break;
-      out += s.substr(pos, p - pos) + c.argStr(2);
-      pos = p + needle.size();
-      if (!all) break;
-    }
-    c.returnStr(out + s.substr(pos));
+    c.returnStr(replaceText(c.argStr(0), c.argStr(1), c.argStr(2), f && f->has(1), f && f->has(0)));
   });
   r.addRoutine(u, "function FileExists(const FileName: string): Boolean;", [](HostCall& c) {
     struct stat st;
