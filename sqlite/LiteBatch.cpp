@@ -3,7 +3,6 @@
 #include "sqlite/LiteConnection.h"
 #include "sqlite/LiteStatementEnd.h"
 
-#include <cstdlib>
 #include <algorithm>
 #include <dlfcn.h>
 #include <mutex>
@@ -89,12 +88,7 @@ void TLiteBatch::Execute(TLiteConnection &connection)
     connection.LastInsertId = Lite.last_insert_rowid(connection.SQLiteHandle());
 }
 
-void TLiteBatch::RaiseRefusal(TLiteConnection &connection)
-{
-    connection.RaiseEngineError(FErrorCode, connection.Component);
-    // The compiler cannot see through the virtual call that it always throws.
-    std::abort();
-}
+void TLiteBatch::RaiseRefusal(TLiteConnection &connection) { connection.RaiseEngineError(FErrorCode, connection.Component); }
 
 bool TLiteBatch::RunQuietly(TLiteConnection &connection, const std::string &sql, std::string &msg)
 {

@@ -47,7 +47,7 @@ public:
 
     void ExecInternal(const std::string &sql);
     void CheckResult(int code);
-    [[noreturn]] virtual void RaiseEngineError(int code, void *component);
+    [[noreturn]] void RaiseEngineError(int code, void *component);
 
     bool SetProperty(int prop, const TVariant &value);
     TVariant GetProperty(int prop) const;
