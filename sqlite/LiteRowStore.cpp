@@ -51,11 +51,10 @@ void FreeChunk(char *data, size_t size)
 }
 } // namespace
 
-TLiteBlockPool::TLiteBlockPool(TLiteBlockPool &&other) noexcept
-    : FChunks(std::move(other.FChunks)), FUsed(other.FUsed), FHeld(other.FHeld)
+TLiteBlockPool::TLiteBlockPool(TLiteBlockPool &&other) noexcept : FChunks(std::move(other.FChunks)), FUsed(other.FUsed)
 {
     other.FChunks.clear();
-    other.FUsed = other.FHeld = 0;
+    other.FUsed = 0;
 }
 
 TLiteBlockPool &TLiteBlockPool::operator=(TLiteBlockPool &&other) noexcept
@@ -64,9 +63,8 @@ TLiteBlockPool &TLiteBlockPool::operator=(TLiteBlockPool &&other) noexcept
         Release();
         FChunks = std::move(other.FChunks);
         FUsed = other.FUsed;
-        FHeld = other.FHeld;
         other.FChunks.clear();
-        other.FUsed = other.FHeld = 0;
+        other.FUsed = 0;
     }
     return *this;
 }
@@ -82,7 +80,6 @@ char *TLiteBlockPool::Allocate(size_t bytes)
         if (size > ChunkSize / 2 && size < ChunkSize)
             size = ChunkSize;
         FChunks.push_back({NewChunk(size), size});
-        FHeld += size;
         FUsed = 0;
     }
     char *p = FChunks.back().Data + FUsed;
@@ -95,7 +92,15 @@ void TLiteBlockPool::Release()
     for (const TChunk &c : FChunks)
         FreeChunk(c.Data, c.Size);
     FChunks.clear();
-    FUsed = FHeld = 0;
+    FUsed = 0;
+}
+
+size_t TLiteBlockPool::Held() const
+{
+    size_t n = 0;
+    for (const TChunk &c : FChunks)
+        n += c.Size;
+    return n;
 }
 
 bool TLiteStoredBlock::Pack(const TLiteRowBlock &rows, TLiteBlockPool &pool, TLiteStoredBlock &into)
@@ -220,13 +225,6 @@ void TLiteRowBlock::DropLast()
     FKinds.resize(Slot(FCount, 0));
 }
 
-void TLiteRowBlock::ShrinkToFit()
-{
-    FCells.shrink_to_fit();
-    FKinds.shrink_to_fit();
-    FHeap.ShrinkToFit();
-}
-
 void TLiteRowBlock::THeap::Reserve(size_t bytes)
 {
     if (bytes <= Capacity)
@@ -245,17 +243,6 @@ char *TLiteRowBlock::THeap::Grow(size_t bytes)
     char *p = Data.get() + Size;
     Size += bytes;
     return p;
-}
-
-void TLiteRowBlock::THeap::ShrinkToFit()
-{
-    if (Size == Capacity)
-        return;
-    std::unique_ptr<char[]> fitted(Size ? new char[Size] : nullptr);
-    if (Size)
-        std::memcpy(fitted.get(), Data.get(), Size);
-    Data = std::move(fitted);
-    Capacity = Size;
 }
 
 void TLiteRowBlock::SetBytes(int row, int field, TLiteCellKind kind, const void *data, size_t size)
@@ -315,16 +302,15 @@ void TLiteRowStore::AppendBlock(const TLiteRowBlock &rows)
     TLiteStoredBlock packed;
     if (TLiteStoredBlock::Pack(rows, FPool, packed)) {
         FBlocks.push_back(std::move(packed));
+        FStarts.push_back(FRows);
     } else {
         TLiteRowBlock &copy = AddBlock(rows.Count());
-        FStarts.pop_back();
         for (int r = 0; r < rows.Count(); ++r) {
             copy.AddRow();
             for (int f = 0; f < rows.FieldCount(); ++f)
                 copy.Set(r, f, rows.Get(r, f));
         }
     }
-    FStarts.push_back(FRows);
     BlockChanged(static_cast<int>(FBlocks.size()) - 1);
 }
 

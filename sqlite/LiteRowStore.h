@@ -53,9 +53,6 @@ public:
     void InsertRow(int at);
     void EraseRow(int at);
     void DropLast();
-    void ShrinkToFit();
-    void ReserveHeap(size_t bytes) { FHeap.Reserve(bytes); }
-    size_t HeapUsed() const { return FHeap.Size; }
 
     void SetNull(int row, int field) { Put(row, field, ckNull, 0); }
     void SetInt(int row, int field, int64_t v) { Put(row, field, ckInteger, static_cast<uint64_t>(v)); }
@@ -117,7 +114,6 @@ private:
         void Reserve(size_t bytes);
         // Room for bytes more at the end; returns where they go.
         char *Grow(size_t bytes);
-        void ShrinkToFit();
     } FHeap;
 };
 
@@ -134,7 +130,8 @@ public:
     // bytes more, 8-byte aligned, valid until Release.
     char *Allocate(size_t bytes);
     void Release();
-    size_t Held() const { return FHeld; }
+    // Bytes of the chunks taken.
+    size_t Held() const;
 
     // Chunks of this size are kept for reuse, up to KeptBytes in all.
     static constexpr size_t ChunkSize = size_t(1) << 20;
@@ -147,7 +144,6 @@ private:
     };
     std::vector<TChunk> FChunks;
     size_t FUsed = 0; // of the last chunk
-    size_t FHeld = 0;
 };
 
 // One block of a store: packed in the pool, or a row buffer of its own (a forward-only reader's block,
