@@ -4,7 +4,6 @@
 #include "sqlite/LiteStatementEnd.h"
 
 #include <algorithm>
-#include <dlfcn.h>
 #include <mutex>
 
 TLiteBatch::TLiteBatch(std::string text) : FText(std::move(text)) {}
@@ -120,12 +119,7 @@ bool TLiteBatch::RunQuietly(TLiteConnection &connection, const std::string &sql,
 namespace {
 using TProgressEntry = void (*)(sqlite3 *, int, int (*)(void *), void *);
 
-TProgressEntry ProgressEntry()
-{
-    // The library is never freed while a handle is open, so the entry stays valid while it is used.
-    void *library = EngineLibraryHandle();
-    return library ? reinterpret_cast<TProgressEntry>(::dlsym(library, "sqlite3_progress_handler")) : nullptr;
-}
+TProgressEntry ProgressEntry() { return EngineEntryPoint<TProgressEntry>("sqlite3_progress_handler"); }
 
 // Steps of the engine's virtual machine between two ticks: a few microseconds of work.
 constexpr int TickInstructions = 1000;

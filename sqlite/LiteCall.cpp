@@ -231,12 +231,16 @@ void NoteEngineHandleOpened() { g_openHandles.fetch_add(1); }
 void NoteEngineHandleClosed() { g_openHandles.fetch_sub(1); }
 int OpenEngineHandleCount() { return g_openHandles.load(); }
 
+void *EngineEntryPoint(const char *name)
+{
+    void *library = EngineLibraryHandle();
+    return library ? ::dlsym(library, name) : nullptr;
+}
+
 void InterruptEngine(sqlite3 *handle)
 {
-    // The library is never freed while a handle is open, so the entry stays valid after the lock.
-    void *library = EngineLibraryHandle();
-    if (!handle || !library)
+    if (!handle)
         return;
-    if (auto interrupt = reinterpret_cast<void (*)(sqlite3 *)>(::dlsym(library, "sqlite3_interrupt")))
+    if (auto interrupt = EngineEntryPoint<void (*)(sqlite3 *)>("sqlite3_interrupt"))
         interrupt(handle);
 }

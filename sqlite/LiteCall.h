@@ -92,6 +92,11 @@ std::string EngineLibraryName();
 // Frees a loaded library of another name first; false (nothing changes) while it serves an open handle.
 bool SetEngineLibraryName(const std::string &name);
 void *EngineLibraryHandle();
+// An entry point the table does not bind, looked up in the loaded library; null when there is no library
+// or it lacks the entry. The library is never freed while a handle is open, so the entry stays valid
+// while a handle is used with it.
+void *EngineEntryPoint(const char *name);
+template <typename F> F EngineEntryPoint(const char *name) { return reinterpret_cast<F>(EngineEntryPoint(name)); }
 
 // The folder of the running executable, with a trailing '/'.
 std::string ProgramFolder();
