@@ -16,31 +16,9 @@
 namespace {
 
 // One value as the test wrote it.
-struct TValue {
-    TLiteCellKind Kind = ckNull;
-    int64_t Int = 0;
-    double Float = 0;
-    std::string Bytes;
-};
+using TValue = TLiteCellValue;
 
-void Put(TLiteRowBlock &block, int row, int field, const TValue &v)
-{
-    switch (v.Kind) {
-    case ckInteger:
-        block.SetInt(row, field, v.Int);
-        break;
-    case ckFloat:
-        block.SetFloat(row, field, v.Float);
-        break;
-    case ckText:
-    case ckBlob:
-        block.SetBytes(row, field, v.Kind, v.Bytes.data(), v.Bytes.size());
-        break;
-    default:
-        block.SetNull(row, field);
-        break;
-    }
-}
+void Put(TLiteRowBlock &block, int row, int field, const TValue &v) { block.Set(row, field, v.View()); }
 
 void ExpectCell(const TLiteCell &c, const TValue &v, size_t row, int field)
 {
@@ -174,7 +152,7 @@ TEST(LiteRowStore, EditsOfPackedBlocksKeepTheOtherRows)
     // A cell set to a text that views the block's own memory, a row inserted and a row deleted.
     const TLiteCell own = store.Get(30, 1);
     store.Set(31, 2, own);
-    expected[31][2] = {own.Kind, own.Int, own.Float, std::string(own.Bytes)};
+    expected[31][2] = TValue::From(own);
     store.Set(40, 0, TLiteCell{ckText, 0, 0, "edited"});
     expected[40][0] = {ckText, 0, 0, "edited"};
     store.InsertRow(50);
