@@ -54,13 +54,14 @@ std::u16string Clean(const std::u16string &wanted)
 
 } // namespace
 
-bool TXlsSheetNames::Taken(const std::u16string &name) const
+bool TXlsSheetNames::TakeIfFree(const std::u16string &name)
 {
-    const std::string key = Folded(name);
+    std::string key = Folded(name);
     for (const std::string &t : FTaken)
         if (t == key)
-            return true;
-    return false;
+            return false;
+    FTaken.push_back(std::move(key));
+    return true;
 }
 
 std::u16string TXlsSheetNames::TakePart(const std::u16string &wanted, int part)
@@ -69,19 +70,15 @@ std::u16string TXlsSheetNames::TakePart(const std::u16string &wanted, int part)
     for (int n = part;; ++n) {
         const std::u16string suffix = Ascii(" (" + std::to_string(n) + ")");
         const std::u16string name = Cut(base, MaxUnits - suffix.size()) + suffix;
-        if (!Taken(name)) {
-            FTaken.push_back(Folded(name));
+        if (TakeIfFree(name))
             return name;
-        }
     }
 }
 
 std::u16string TXlsSheetNames::Take(const std::u16string &wanted)
 {
     const std::u16string name = Clean(wanted);
-    if (!Taken(name)) {
-        FTaken.push_back(Folded(name));
+    if (TakeIfFree(name))
         return name;
-    }
     return TakePart(wanted, 2);
 }

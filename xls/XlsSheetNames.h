@@ -17,6 +17,7 @@ public:
     std::u16string TakePart(const std::u16string &wanted, int part);
 
 private:
-    bool Taken(const std::u16string &name) const;
+    // Takes name unless a name equal to it ignoring case is taken.
+    bool TakeIfFree(const std::u16string &name);
     std::vector<std::string> FTaken; // folded
 };
