@@ -2,7 +2,6 @@
 
 #include "model/KvSideFile.h"
 
-#include <atomic>
 #include <filesystem>
 #include <cerrno>
 #include <cstdio>
@@ -44,22 +43,6 @@ bool ReadWholeFile(const std::string &path, std::string &bytes, std::string &err
 }
 
 namespace {
-// Writes all bytes; false with errno set.
-bool WriteAll(int fd, const std::string &bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 std::string TempPrefix(const std::string &path) { return path + ".tmp-"; }
 } // namespace
 
@@ -70,7 +53,7 @@ bool WriteFileInPlace(const std::string &path, const std::string &bytes, std::st
         error = ErrnoText(errno);
         return false;
     }
-    if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) {
+    if (!KvWriteAll(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0) {
         error = ErrnoText(errno);
         ::close(fd);
         return false;
@@ -104,18 +87,9 @@ bool WriteFileAtomically(const std::string &path, const std::string &bytes, std:
     struct stat old {};
     const bool replacing = ::stat(path.c_str(), &old) == 0;
     std::string temp;
-    int fd = -1;
-    static std::atomic<unsigned> counter{0};
-    for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temp = TempPrefix(path) + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST) {
-            error = ErrnoText(errno);
-            return false;
-        }
-    }
+    const int fd = KvCreateTempFile(TempPrefix(path), 0644, temp);
     if (fd < 0) {
-        error = ErrnoText(EEXIST);
+        error = ErrnoText(errno);
         return false;
     }
     auto fail = [&](int err) {
@@ -128,7 +102,7 @@ bool WriteFileAtomically(const std::string &path, const std::string &bytes, std:
         return fail(errno);
 
     // With SIGXFSZ ignored, a file-size limit is an EFBIG here, not the end of the program.
-    if (!WriteAll(fd, bytes))
+    if (!KvWriteAll(fd, bytes.data(), bytes.size()))
         return fail(errno);
     if (::fsync(fd) != 0)
         return fail(errno);
@@ -137,13 +111,10 @@ bool WriteFileAtomically(const std::string &path, const std::string &bytes, std:
         ::unlink(temp.c_str());
         return false;
     }
-    const std::string folder = KvFolderOf(path);
-    KvSyncFolder(folder);
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        error = ErrnoText(errno);
+    if (const int err = KvRenameOver(temp, path)) {
+        error = ErrnoText(err);
         ::unlink(temp.c_str());
         return false;
     }
-    KvSyncFolder(folder);
     return true;
 }

@@ -3,7 +3,6 @@
 #include "model/KvSideFile.h"
 #include "sqlite/LiteError.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -16,29 +15,20 @@ std::string Failure(const std::string &path, int err) { return KvWriteFailureTex
 
 std::string KvWriteFailureText(const std::string &target, int err)
 {
-    const bool full = err == ENOSPC || err == EDQUOT || err == EFBIG;
     const std::string what = "无法写入文件 " + target;
-    return err == 0 ? what : what + ": " + (full ? std::string(KvFileMsg::DiskFull) : std::strerror(err));
+    return err == 0 ? what : what + ": " + (KvDiskFull(err) ? std::string(KvFileMsg::DiskFull) : std::strerror(err));
 }
 
 TKvReplacingFile::TKvReplacingFile(std::string target) : FTarget(std::move(target))
 {
-    static std::atomic<unsigned> counter{0};
     const size_t slash = FTarget.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : FTarget.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? FTarget : FTarget.substr(slash + 1);
     KvRemoveDeadTempFiles(KvFolderOf(FTarget));
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        FTemp = folder + "." + name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        const int fd = ::open(FTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            ::close(fd);
-            return;
-        }
-        if (errno != EEXIST)
-            throw Exception(Failure(FTarget, errno));
-    }
-    throw Exception(Failure(FTarget, EEXIST));
+    const int fd = KvCreateTempFile(folder + "." + name + ".tmp-", 0644, FTemp);
+    if (fd < 0)
+        throw Exception(Failure(FTarget, errno));
+    ::close(fd);
 }
 
 TKvReplacingFile::~TKvReplacingFile() { Discard(); }
@@ -67,13 +57,9 @@ void TKvReplacingFile::Commit()
         throw Exception(Failure(FTarget, err));
     }
     ::close(fd);
-    const std::string folder = KvFolderOf(FTarget);
-    KvSyncFolder(folder);
-    if (::rename(FTemp.c_str(), FTarget.c_str()) != 0) {
-        const int err = errno;
+    if (const int err = KvRenameOver(FTemp, FTarget)) {
         Discard();
         throw Exception(Failure(FTarget, err));
     }
     FDone = true;
-    KvSyncFolder(folder);
 }

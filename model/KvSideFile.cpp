@@ -21,24 +21,58 @@ namespace {
 
 } // namespace
 
+bool KvDiskFull(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
+
 std::string KvFileFailureText(const char *what, const std::string &path, int err)
 {
-    const bool full = err == ENOSPC || err == EDQUOT || err == EFBIG;
-    return std::string(what) + "“" + path + "”：" + (full ? KvFileMsg::DiskFull : std::strerror(err));
+    return std::string(what) + "“" + path + "”：" + (KvDiskFull(err) ? KvFileMsg::DiskFull : std::strerror(err));
+}
+
+int KvCreateTempFile(const std::string &prefix, mode_t mode, std::string &path)
+{
+    static std::atomic<unsigned> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = prefix + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool KvWriteAll(int fd, const void *data, size_t size)
+{
+    const char *p = static_cast<const char *>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+int KvRenameOver(const std::string &from, const std::string &to)
+{
+    const std::string folder = KvFolderOf(to);
+    KvSyncFolder(folder);
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return errno;
+    KvSyncFolder(folder);
+    return 0;
 }
 
 TKvSideFile::TKvSideFile(const std::string &target, mode_t mode) : FTarget(target)
 {
-    static std::atomic<unsigned> counter{0};
     KvRemoveDeadTempFiles(KvFolderOf(target));
-    for (int attempt = 0; FFd < 0 && attempt < 100; ++attempt) {
-        FPath = target + ".orvtmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-        FFd = ::open(FPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (FFd < 0 && errno != EEXIST)
-            Fail(KvFileMsg::CannotWrite, target, errno);
-    }
+    FFd = KvCreateTempFile(target + ".orvtmp-", mode, FPath);
     if (FFd < 0)
-        Fail(KvFileMsg::CannotWrite, target, EEXIST);
+        Fail(KvFileMsg::CannotWrite, target, errno);
 }
 
 TKvSideFile::~TKvSideFile()
@@ -51,17 +85,8 @@ TKvSideFile::~TKvSideFile()
 
 void TKvSideFile::Write(const void *data, size_t size)
 {
-    const char *p = static_cast<const char *>(data);
-    while (size > 0) {
-        const ssize_t n = ::write(FFd, p, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            Fail(KvFileMsg::CannotWrite, FTarget, errno);
-        }
-        p += n;
-        size -= static_cast<size_t>(n);
-    }
+    if (!KvWriteAll(FFd, data, size))
+        Fail(KvFileMsg::CannotWrite, FTarget, errno);
 }
 
 void TKvSideFile::Finish(bool sync)
@@ -82,12 +107,9 @@ void TKvSideFile::Finish(bool sync)
 void TKvSideFile::ReplaceTarget()
 {
     Finish();
-    const std::string folder = KvFolderOf(FTarget);
-    KvSyncFolder(folder);
-    if (::rename(FPath.c_str(), FTarget.c_str()) != 0)
-        Fail(KvFileMsg::CannotWrite, FTarget, errno);
+    if (const int err = KvRenameOver(FPath, FTarget))
+        Fail(KvFileMsg::CannotWrite, FTarget, err);
     FRenamed = true;
-    KvSyncFolder(folder);
 }
 
 void TKvSideFile::SetMode(mode_t mode)

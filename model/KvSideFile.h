@@ -51,6 +51,17 @@ private:
 // "<what>“<path>”：<reason>", the reason "磁盘空间已满" for a full disk.
 std::string KvFileFailureText(const char *what, const std::string &path, int err);
 
+// True for the errors of a full disk (or of a file-size limit reached).
+bool KvDiskFull(int err);
+// Creates a new, empty file "<prefix>PID-N" (N unique in this run) with mode (less the umask) and gives
+// its descriptor, with its name in path; -1 with errno set when it cannot.
+int KvCreateTempFile(const std::string &prefix, mode_t mode, std::string &path);
+// Writes all of data to fd; false with errno set.
+bool KvWriteAll(int fd, const void *data, size_t size);
+// Renames the written and flushed file from over to, flushing the folder before and after, so a power
+// cut leaves the old file or the whole new one. 0, or the system's error number.
+int KvRenameOver(const std::string &from, const std::string &to);
+
 // Flushes a folder's entries (a new or renamed file in it) to disk; errors are not reported.
 void KvSyncFolder(const std::string &folder);
 // The folder of a path ("." for a bare name).
