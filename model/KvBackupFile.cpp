@@ -130,11 +130,11 @@ void KvWriteBackup(TKvFileReader &in, TKvSideFile &target, const std::function<v
 
 bool KvLooksLikeZlib(const std::string &file)
 {
-    TKvFileReader in(file);
-    unsigned char head[2] = {};
-    if (in.Read(head, 1) != 1 || in.Read(head + 1, 1) != 1)
+    const std::string head = KvReadFileHead(file, 2);
+    if (head.size() < 2)
         return false;
-    return (head[0] & 0x0F) == 8 && (head[0] >> 4) <= 7 && (head[0] * 256 + head[1]) % 31 == 0;
+    const unsigned cmf = static_cast<unsigned char>(head[0]), flg = static_cast<unsigned char>(head[1]);
+    return (cmf & 0x0F) == 8 && (cmf >> 4) <= 7 && (cmf * 256 + flg) % 31 == 0;
 }
 
 TKvBackupRead KvReadBackup(const std::string &backFile, TKvSideFile &target, const std::function<void(double)> &onChunk,

@@ -203,3 +203,17 @@ size_t TKvFileReader::Read(void *buffer, size_t size)
             Fail(KvFileMsg::CannotRead, FPath, errno);
     }
 }
+
+std::string KvReadFileHead(const std::string &path, size_t size)
+{
+    TKvFileReader in(path);
+    std::string head(size, '\0');
+    size_t got = 0;
+    while (got < size)
+        if (const size_t n = in.Read(head.data() + got, size - got))
+            got += n;
+        else
+            break;
+    head.resize(got);
+    return head;
+}

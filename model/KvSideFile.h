@@ -48,6 +48,9 @@ private:
     mode_t FMode = 0644;
 };
 
+// The first size bytes of a file (fewer when it is shorter); raises as TKvFileReader does.
+std::string KvReadFileHead(const std::string &path, size_t size);
+
 // "<what>“<path>”：<reason>", the reason "磁盘空间已满" for a full disk.
 std::string KvFileFailureText(const char *what, const std::string &path, int err);
 

@@ -14,10 +14,10 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -62,15 +62,8 @@ const char SqliteHeader[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r',
 // An empty file is a plain, empty database.
 bool LooksEncrypted(const std::string &file)
 {
-    TKvFileReader in(file);
-    char header[16] = {};
-    size_t got = 0;
-    while (got < sizeof header)
-        if (const size_t n = in.Read(header + got, sizeof header - got))
-            got += n;
-        else
-            break;
-    return got > 0 && (got < sizeof header || std::memcmp(header, SqliteHeader, sizeof header) != 0);
+    const std::string header = KvReadFileHead(file, sizeof SqliteHeader);
+    return !header.empty() && header != std::string_view(SqliteHeader, sizeof SqliteHeader);
 }
 
 bool PlainSqliteFile(const std::string &file)
@@ -142,10 +135,8 @@ bool LiveJournalBeside(const std::string &db)
     if (fs::file_size(journal, ec) < 8 || ec)
         return false;
     // A journal kept after its transaction (PERSIST) has its header zeroed.
-    static const unsigned char magic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
-    TKvFileReader in(journal);
-    unsigned char head[8] = {};
-    return in.Read(head, sizeof head) == sizeof head && std::memcmp(head, magic, sizeof magic) == 0;
+    static const char magic[8] = {'\xd9', '\xd5', '\x05', '\xf9', '\x20', '\xa1', '\x63', '\xd7'};
+    return KvReadFileHead(journal, sizeof magic) == std::string_view(magic, sizeof magic);
 }
 
 } // namespace
