@@ -14,8 +14,6 @@
 #include <set>
 
 namespace {
-std::string NameOf(const TLiteToken &tok) { return tok.Quoted ? TLiteParser::UnquoteName(tok.Text) : tok.Text; }
-
 bool Contains(const std::vector<std::string> &names, const std::string &name)
 {
     return std::any_of(names.begin(), names.end(), [&](const std::string &n) { return SameTextAscii(n, name); });
@@ -92,7 +90,7 @@ bool TKvTableRebuild::UsesDeletedColumn(const TSchemaObject &object, const std::
     for (const TLiteToken &tok : KvSchemaTokens(object.Sql)) {
         if (tok.Kind != TLiteTokenKind::Ident)
             continue;
-        const std::string name = NameOf(tok);
+        const std::string name = TLiteParser::NameOf(tok);
         usesColumn = usesColumn || Contains(deleted, name);
         namesTable = namesTable || SameTextAscii(name, FTable.TableName());
     }
@@ -348,7 +346,8 @@ std::string TKvTableRebuild::InSchema(const std::string &createSql) const
 void TKvTableRebuild::Run(TDbConnection &conn)
 {
     TKvSqliteDataBase &db = *FTable.Owner();
-    const std::string pragma = db.IsMainDb() ? std::string("PRAGMA main.") : "PRAGMA " + KvQuoteName(db.DbName()) + ".";
+    const std::string schema = db.IsMainDb() ? std::string("main") : KvQuoteName(db.DbName());
+    const std::string pragma = "PRAGMA " + schema + ".";
     const auto before = Rows(conn, pragma + "foreign_key_check");
     const std::set<std::vector<std::string>> known(before.begin(), before.end());
 
@@ -378,7 +377,6 @@ void TKvTableRebuild::Run(TDbConnection &conn)
 
     const std::string table = db.QualifiedName(FTable.TableName());
     // The AUTOINCREMENT counter goes with the DROP; the new table must not hand out used keys again.
-    const std::string schema = db.IsMainDb() ? std::string("main") : KvQuoteName(db.DbName());
     const std::string sequence = schema + ".sqlite_sequence";
     const std::string ownRow = " where name = " + KvQuoteText(FTable.TableName()) + " collate nocase";
     std::string counter;
