@@ -23,6 +23,12 @@ namespace kvscript {
 
 TConnectionHost::~TConnectionHost() = default;
 
+void SetOwner(HostCall &c, ComponentHost &h)
+{
+    if (ObjectData *o = objOf(c.arg(0)); o && o->hasHost)
+        h.owner = o->host;
+}
+
 TDbConnection &TConnectionHost::Get(HostCall &c) const
 {
     if (Owned)
@@ -176,12 +182,6 @@ void SetStringsText(HostCall &c, const Value &list, const std::vector<std::strin
     Value self = list, arg = Value::ofStr(text), result;
     HostCall call(c.runtime(), *set, &self, &arg, 1, result);
     set->host(call);
-}
-
-void SetOwner(HostCall &c, ComponentHost &h)
-{
-    if (ObjectData *o = objOf(c.arg(0)); o && o->hasHost)
-        h.owner = o->host;
 }
 
 // A connection made by a script follows the program's recipe (engine library, error box), so that its

@@ -33,6 +33,10 @@ struct TSQLHost : orv::script::ComponentHost {
     std::shared_ptr<TDbSQL> Statement;
 };
 
+// A constructor's owner (its first argument) as the owner of the component it makes, when the owner has
+// a program object.
+void SetOwner(orv::script::HostCall &c, orv::script::ComponentHost &h);
+
 // The script value for a connection the program owns (weak: it dies with the connection).
 orv::script::Value WrapConnection(orv::script::HostCall &c, TDbConnection *connection);
 // The connection behind a script value: nullptr for nil; raises when it is gone.

@@ -7,8 +7,6 @@
 
 using orv::script::ComponentHost;
 using orv::script::HostCall;
-using orv::script::ObjectData;
-using orv::script::objOf;
 using orv::script::Value;
 
 namespace kvscript {
@@ -39,8 +37,7 @@ std::vector<TMember> TransactionMembers()
         Method("constructor Create(AOwner: TComponent); override;",
                [](HostCall &c) {
                    auto h = std::make_shared<TTransactionHost>();
-                   if (ObjectData *o = objOf(c.arg(0)); o && o->hasHost)
-                       h->owner = o->host;
+                   SetOwner(c, *h);
                    c.attach(std::shared_ptr<ComponentHost>(h));
                }),
         Prop("DefaultConnection", "TDbConnection", [](HostCall &c) { c.result() = Host(c).Connection; },
