@@ -9,7 +9,6 @@
 #include "model/KvXmlNames.h"
 #include "xls/XlsWorkbook.h"
 
-#include <fstream>
 #include <sstream>
 
 using namespace testsupport;
@@ -50,13 +49,6 @@ protected:
         TXmlExport read = ReadXmlExport(XmlFile);
         EXPECT_TRUE(read.Ok) << read.Error;
         return read;
-    }
-    std::string FileBytes(const std::string &path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
     }
     std::string File, XmlFile;
 };

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,15 @@ public:
         return OverwriteAnswer;
     }
 };
+
+// A file's bytes as they are on disk; empty when it cannot be read.
+inline std::string FileBytes(const std::string &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
 
 class ModelTest : public ::testing::Test {
 protected:

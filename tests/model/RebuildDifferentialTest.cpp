@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
-#include <sstream>
 
 namespace {
 std::string Q(const std::string &name) // a name as the generator writes it
@@ -30,14 +29,6 @@ std::string Join(const std::vector<std::string> &items, const std::string &sep)
     for (size_t i = 0; i < items.size(); ++i)
         r += (i ? sep : "") + items[i];
     return r;
-}
-
-std::string FileBytes(const std::string &file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
 }
 
 // A default as written in CREATE TABLE, or typed in the column dialog, with the dflt_value the engine
