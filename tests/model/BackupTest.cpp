@@ -12,8 +12,6 @@ namespace {
 
 using namespace backuptest;
 
-int SideFiles(const std::string &folder) { return TempFiles(folder); }
-
 const std::string Create = "create table t(b);";
 const std::string Insert400k = "with recursive n(x) as (select 1 union all select x + 1 from n where x < 400)"
                                " insert into t select randomblob(1000) from n;";
@@ -50,7 +48,7 @@ TEST_F(BackupTest, PlainDatabaseOpenAndClosedInflatesToMarkerAndFile)
             EXPECT_TRUE(Pool.UnRegisterDb(db));
         }
     }
-    EXPECT_EQ(SideFiles(Dir.Path()), 0);
+    EXPECT_EQ(TempFiles(Dir.Path()), 0);
 }
 
 TEST_F(BackupTest, KeyedDatabaseIsBackedUpEncryptedUnderItsKey)
@@ -86,7 +84,7 @@ TEST_F(BackupTest, KeyedDatabaseIsBackedUpEncryptedUnderItsKey)
     EXPECT_EQ(KeyedAnswer(Dir.File("inflated.db"), "secret", "select count(*) from t"), "400\n");
     // The live database still works under its key, and the copy is gone.
     EXPECT_TRUE(db->ExecSql("insert into t values (1)"));
-    EXPECT_EQ(SideFiles(Dir.Path()), 0);
+    EXPECT_EQ(TempFiles(Dir.Path()), 0);
 
     // Closed, with the password of this run: encrypted the same way.
     ASSERT_TRUE(db->Close());
@@ -102,7 +100,7 @@ TEST_F(BackupTest, KeyedDatabaseIsBackedUpEncryptedUnderItsKey)
     EXPECT_FALSE(unknown->RestoreDb(Back("closed.bak")));
     EXPECT_EQ(Hooks.Errors, std::vector<std::string>{KvDbMsg::KeyUnknownRestore});
     EXPECT_FALSE(fs::exists(Back("unknown.bak")));
-    EXPECT_EQ(SideFiles(Dir.Path()), 0);
+    EXPECT_EQ(TempFiles(Dir.Path()), 0);
 }
 
 TEST_F(BackupTest, RestoreReportsPerChunkAndEndsAtOne)
@@ -208,7 +206,7 @@ TEST_F(BackupTest, BadBackupsLeaveTheDatabaseUntouched)
         EXPECT_EQ(Bytes(file), before);
         EXPECT_TRUE(db->Connection()->Connected());
         EXPECT_EQ(Shell(file, "select count(*) from t;"), "2\n");
-        EXPECT_EQ(SideFiles(Dir.Path()), 0);
+        EXPECT_EQ(TempFiles(Dir.Path()), 0);
     }
     EXPECT_TRUE(db->ExecSql("insert into t values (3)"));
 
