@@ -181,14 +181,15 @@ void TKvSqliteDataBase::BackupDb(const std::string &BackFile, bool OverOldFile)
     const bool open = Active() && FConnection != FPool->MemoryConnection();
     std::unique_ptr<TDbConnection> own = open ? nullptr : OwnFileConnection(KvDbMsg::KeyUnknownBackup);
     TDbConnection &source = open ? LiveConnection() : *own;
-    const bool keyed = open ? !FPassword.empty() : LooksEncrypted(FDbFilePath);
+    // The key the source is read under: the copy is written under the same one.
+    const std::string key = open ? FPassword : own->Password();
 
     // The engine's copy goes beside the target first; a disk without room for it is told as such.
     if (FreeSpace(KvFolderOf(target)) < SizeOrZero(FDbFilePath) + SizeOrZero(FDbFilePath + "-wal"))
         throw Exception(KvFileFailureText(KvFileMsg::CannotWrite, target, ENOSPC));
     TKvSideFile out(target, FileMode(FDbFilePath, 0644));
     TKvSideFile copy(target, 0600);
-    EngineCopy(*FPool, source, copy, keyed ? FPassword : std::string());
+    EngineCopy(*FPool, source, copy, key);
     own.reset();
 
     TKvFileReader in(copy.Path());
