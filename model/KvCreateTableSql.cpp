@@ -53,10 +53,19 @@ bool IsOneParenthesisedExpression(const std::vector<TLiteToken> &tokens)
     return depth == 0;
 }
 
+// A number with an optional sign, from t[i] on; i ends after it.
+bool IsSignedNumberText(const std::vector<TLiteToken> &t, size_t &i)
+{
+    if (i < t.size() && (KvIsSymbol(t[i], "-") || KvIsSymbol(t[i], "+")))
+        ++i;
+    return i < t.size() && t[i++].Kind == TLiteTokenKind::Number;
+}
+
+// A sign and a number, and nothing else.
 bool IsSignedNumber(const std::vector<TLiteToken> &tokens)
 {
-    return tokens.size() == 2 && (KvIsSymbol(tokens[0], "-") || KvIsSymbol(tokens[0], "+")) &&
-           tokens[1].Kind == TLiteTokenKind::Number;
+    size_t i = 0;
+    return tokens.size() == 2 && IsSignedNumberText(tokens, i) && i == 2;
 }
 
 // One literal or word that cannot reach past the DEFAULT: a closed string, blob literal or quoted name, a
@@ -82,13 +91,6 @@ bool IsStandAlone(const std::string &text)
 {
     const std::vector<TLiteToken> tokens = Tokens(text);
     return Covers(tokens, text) && (IsOneLiteral(tokens) || IsSignedNumber(tokens) || IsOneParenthesisedExpression(tokens));
-}
-
-bool IsSignedNumberText(const std::vector<TLiteToken> &t, size_t &i)
-{
-    if (i < t.size() && (KvIsSymbol(t[i], "-") || KvIsSymbol(t[i], "+")))
-        ++i;
-    return i < t.size() && t[i++].Kind == TLiteTokenKind::Number;
 }
 } // namespace
 
