@@ -7,11 +7,28 @@
 
 TDbTable::TDbTable(TDbConnection *connection) : TDbDataSet(connection) {}
 
+std::string TDbTable::QualifiedName() const
+{
+    return (SchemaName.empty() ? std::string() : QuoteSqlName(SchemaName) + ".") + QuoteSqlName(TableName);
+}
+
 std::string TDbTable::SelectSQL() const
 {
-    const std::string name = (SchemaName.empty() ? std::string() : QuoteSqlName(SchemaName) + ".") +
-                             QuoteSqlName(TableName);
-    return "select *" + (FRowIdAlias.empty() ? std::string() : ", " + FRowIdAlias) + " from " + name;
+    return "select *" + (FRowIdAlias.empty() ? std::string() : ", " + FRowIdAlias) + " from " + QualifiedName();
+}
+
+int64_t TDbTable::CountRows()
+{
+    TLiteConnection &provider = OpenProvider();
+    std::lock_guard guard(provider.Lock());
+    TLiteRecordSet rs;
+    rs.SetConnection(&provider);
+    rs.FetchAll = true;
+    rs.Command().SetSQL("select count(*) from " + QualifiedName());
+    rs.Open();
+    const int64_t rows = rs.Rows().RowCount() > 0 ? rs.Rows().Get(0, 0).Int : 0;
+    rs.Close();
+    return rows;
 }
 
 std::string TDbTable::RowByIdSQL() const

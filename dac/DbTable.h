@@ -13,6 +13,8 @@ public:
 
     // The statement the data set opens.
     std::string SelectSQL() const;
+    // The rows the table holds now, as the engine counts them (connecting when needed).
+    int64_t CountRows();
     // The columns that key a written row (primary key, else the row id); empty for a view.
     const std::vector<std::string> &KeyColumns() const { return FKeyColumns; }
     bool IsView() const { return FIsView; }
@@ -26,6 +28,7 @@ protected:
     std::string FinalSQL() const override { return SelectSQL(); }
 
 private:
+    std::string QualifiedName() const;
     void ReadTableInfo(TLiteConnection &provider);
     std::vector<std::string> FKeyColumns;
     std::string FRowIdAlias;

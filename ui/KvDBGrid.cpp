@@ -8,6 +8,8 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScrollBar>
+#include <climits>
 
 bool ConfirmBox(const QString &msg) { return ShowQuestion(msg); }
 
@@ -50,6 +52,23 @@ TKvDBGrid::TKvDBGrid(QWidget *parent) : QTableView(parent), FHeader(new TKvSeria
         if (!FUseSystemColorInfo)
             ApplySkinColors();
     });
+    // Dragging the scroll bar reads nothing until it is let go; then the rows it shows are read.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (!verticalScrollBar()->isSliderDown())
+            FetchVisibleRows();
+    });
+    connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] { FetchVisibleRows(); });
+}
+
+void TKvDBGrid::FetchVisibleRows()
+{
+    if (!FModel || !FModel->HasTotal())
+        return;
+    int last = rowAt(viewport()->height() - 1);
+    if (last < 0)
+        last = FModel->rowCount() - 1;
+    if (last >= FModel->FetchedRows())
+        FModel->FetchTo(last, this);
 }
 
 void TKvDBGrid::SetDataSet(TDbDataSet *dataSet)
@@ -119,6 +138,15 @@ void TKvDBGrid::keyPressEvent(QKeyEvent *event)
     if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) {
         AppendRow();
         return;
+    }
+    // Ctrl+End reads every row first; when the read is stopped it goes to the last row read.
+    if (event->key() == Qt::Key_End && (event->modifiers() & Qt::ControlModifier) && FModel) {
+        if (!FModel->FetchTo(INT_MAX, this)) {
+            const int last = FModel->FetchedRows() - 1;
+            if (last >= 0)
+                setCurrentIndex(FModel->index(last, std::max(currentIndex().column(), 0)));
+            return;
+        }
     }
     QTableView::keyPressEvent(event);
 }

@@ -39,6 +39,8 @@ public:
     // Deletes the current row after the user confirms; appends a row of default values.
     void DeleteCurrentRow();
     void AppendRow();
+    // Reads the rows the viewport shows that have not been read yet (a model with a known row count).
+    void FetchVisibleRows();
 
     static QColor SelectedColor() { return QColor(135, 189, 239); }
 

@@ -4,6 +4,13 @@
 #include "sqlite/LiteBatch.h"
 #include "ui/CommandGuard.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProgressDialog>
+#include <algorithm>
+#include <climits>
+#include <memory>
+
 TKvDataSetModel::TKvDataSetModel(TDbDataSet *dataSet, QObject *parent) : QAbstractTableModel(parent), FDataSet(dataSet)
 {
     Reset();
@@ -14,9 +21,99 @@ bool TKvDataSetModel::Usable() const { return FDataSet && FDataSet->Active(); }
 void TKvDataSetModel::Reset()
 {
     beginResetModel();
-    FRows = Usable() ? FDataSet->FetchedCount() : 0;
+    FRows = RowsToShow();
     FColumns = Usable() ? FDataSet->FieldCount() : 0;
     endResetModel();
+}
+
+int TKvDataSetModel::FetchedRows() const { return Usable() ? FDataSet->FetchedCount() : 0; }
+
+int TKvDataSetModel::RowsToShow() const
+{
+    const int fetched = FetchedRows();
+    if (FTotal < 0 || !Usable() || FDataSet->RecordSet().Fetched())
+        return fetched;
+    return std::max<int64_t>(fetched, std::min<int64_t>(FTotal, INT_MAX));
+}
+
+int64_t TKvDataSetModel::TotalRows() const
+{
+    if (Usable() && FDataSet->RecordSet().Fetched())
+        return FDataSet->FetchedCount();
+    return FTotal;
+}
+
+void TKvDataSetModel::SetTotalRows(int64_t rows)
+{
+    FTotal = rows;
+    RowsRead(FetchedRows());
+}
+
+void TKvDataSetModel::RowsRead(int fetchedBefore)
+{
+    const int want = RowsToShow();
+    if (want > FRows) {
+        beginInsertRows({}, FRows, want - 1);
+        FRows = want;
+        endInsertRows();
+    } else if (want < FRows) {
+        beginRemoveRows({}, want, FRows - 1);
+        FRows = want;
+        endRemoveRows();
+    }
+    const int fetched = std::min(FetchedRows(), FRows);
+    if (fetched > fetchedBefore && FColumns > 0)
+        emit dataChanged(index(fetchedBefore, 0), index(fetched - 1, FColumns - 1));
+}
+
+bool TKvDataSetModel::FetchTo(int row, QWidget *progressParent)
+{
+    // Not from inside a running statement's call-back, where the engine must not be entered.
+    if (!Usable() || FFetching || TLiteProgress::InTick())
+        return false;
+    FFetching = true;
+    const int before = FetchedRows();
+    std::unique_ptr<QProgressDialog> progress;
+    bool stopped = false;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 nextLook = 100;
+    RunCommand([&] {
+        while (Usable() && FDataSet->FetchedCount() <= row && !FDataSet->RecordSet().Fetched()) {
+            if (!FDataSet->RecordSet().FetchMore())
+                break;
+            if (clock.elapsed() < nextLook)
+                continue;
+            nextLook = clock.elapsed() + 100;
+            const int read = FDataSet->FetchedCount();
+            if (!progress && clock.elapsed() >= 1000) {
+                const int64_t total = TotalRows();
+                progress = std::make_unique<QProgressDialog>(QStringLiteral("正在读取记录..."), QStringLiteral("取消"), 0,
+                                                             total > 0 ? static_cast<int>(std::min<int64_t>(total, INT_MAX)) : 0,
+                                                             progressParent);
+                progress->setObjectName("FetchProgress");
+                progress->setWindowTitle(QStringLiteral("读取记录"));
+                progress->setWindowModality(Qt::WindowModal);
+                progress->setMinimumDuration(0);
+                progress->setAutoReset(false);
+                progress->setAutoClose(false);
+            }
+            if (progress) {
+                progress->setLabelText(QStringLiteral("正在读取记录: %1").arg(read));
+                if (progress->maximum() > 0)
+                    progress->setValue(std::min(read, progress->maximum()));
+                QCoreApplication::processEvents();
+                if (progress->wasCanceled()) {
+                    stopped = true;
+                    break;
+                }
+            }
+        }
+    });
+    progress.reset();
+    FFetching = false;
+    RowsRead(before);
+    return !stopped && Usable() && (FDataSet->FetchedCount() > row || FDataSet->RecordSet().Fetched());
 }
 
 int TKvDataSetModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : FRows; }
@@ -25,8 +122,9 @@ int TKvDataSetModel::columnCount(const QModelIndex &parent) const { return paren
 
 QVariant TKvDataSetModel::data(const QModelIndex &index, int role) const
 {
+    // A row not read yet shows empty: reading it here, while the view paints, would freeze the window.
     if ((role != Qt::DisplayRole && role != Qt::EditRole) || !Usable() || index.row() >= FRows ||
-        index.column() >= FDataSet->FieldCount())
+        index.row() >= FDataSet->FetchedCount() || index.column() >= FDataSet->FieldCount())
         return {};
     try {
         FDataSet->SetRecNo(index.row() + 1);
@@ -55,7 +153,8 @@ QVariant TKvDataSetModel::headerData(int section, Qt::Orientation orientation, i
 Qt::ItemFlags TKvDataSetModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (Usable() && FDataSet->CanModify() && index.column() < FDataSet->FieldCount()) {
+    if (Usable() && FDataSet->CanModify() && index.column() < FDataSet->FieldCount() &&
+        index.row() < FDataSet->FetchedCount()) {
         const TField &field = FDataSet->Fields(index.column());
         if (!field.ReadOnly() && !(field.IsBlob() && field.DataType() != ftMemo && field.DataType() != ftWideMemo))
             f |= Qt::ItemIsEditable;
@@ -65,7 +164,7 @@ Qt::ItemFlags TKvDataSetModel::flags(const QModelIndex &index) const
 
 bool TKvDataSetModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (role != Qt::EditRole || !Usable() || index.row() >= FRows)
+    if (role != Qt::EditRole || !Usable() || index.row() >= FRows || index.row() >= FDataSet->FetchedCount())
         return false;
     // An editor left as it was writes nothing: the text shown for a real or a NULL would not read back
     // as the same value.
@@ -99,27 +198,25 @@ bool TKvDataSetModel::setData(const QModelIndex &index, const QVariant &value, i
 
 bool TKvDataSetModel::canFetchMore(const QModelIndex &parent) const
 {
-    // Not from inside a running statement's call-back (a run repainting the window): the engine must not
-    // be entered there; the view asks again later.
-    return !parent.isValid() && Usable() && !FDataSet->RecordSet().Fetched() && !TLiteProgress::InTick();
+    // With a known count the rows are there already; the grid reads those it shows. Not from inside a
+    // running statement's call-back (a run repainting the window): the engine must not be entered there;
+    // the view asks again later.
+    return !parent.isValid() && FTotal < 0 && Usable() && !FDataSet->RecordSet().Fetched() &&
+           !TLiteProgress::InTick();
 }
 
 void TKvDataSetModel::fetchMore(const QModelIndex &parent)
 {
     if (!canFetchMore(parent))
         return;
+    const int before = FetchedRows();
     RunCommand([&] { FDataSet->RecordSet().FetchMore(); });
-    const int now = Usable() ? FDataSet->FetchedCount() : 0;
-    if (now > FRows) {
-        beginInsertRows({}, FRows, now - 1);
-        FRows = now;
-        endInsertRows();
-    }
+    RowsRead(before);
 }
 
 bool TKvDataSetModel::DeleteRow(int row)
 {
-    if (!Usable() || row < 0 || row >= FRows)
+    if (!Usable() || row < 0 || row >= FRows || row >= FDataSet->FetchedCount())
         return false;
     bool ok = false;
     RunCommand([&] {
@@ -128,9 +225,14 @@ bool TKvDataSetModel::DeleteRow(int row)
         ok = true;
     });
     if (ok) {
+        const int fetched = FetchedRows();
         beginRemoveRows({}, row, row);
-        FRows = FDataSet->FetchedCount();
+        --FRows;
+        if (FTotal > 0)
+            --FTotal;
         endRemoveRows();
+        // A delete may read the next block to stand on a row.
+        RowsRead(fetched);
     }
     return ok;
 }

@@ -4,11 +4,13 @@
 #include "sqlite/LiteError.h"
 #include "ui/KvDBGrid.h"
 #include "ui/KvDataSetModel.h"
+#include "ui/CommandGuard.h"
 #include "ui/KvObjectTabs.h"
 #include "ui/KvTreeNode.h"
 
 #include <QLabel>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -39,6 +41,10 @@ TKvTableValuesTabSheet::TKvTableValuesTabSheet(QWidget *parent)
     Grid->SetShowSerialNo(true);
     Grid->SetUseSystemColorInfo(false);
     layout->addWidget(Grid);
+    RowCountLabel = new QLabel(this);
+    RowCountLabel->setObjectName("RowCountLabel");
+    RowCountLabel->setMargin(2);
+    layout->addWidget(RowCountLabel);
     Table->SetFetchRows(GridFetchRows);
 }
 
@@ -63,11 +69,41 @@ void TKvTableValuesTabSheet::OpenTable()
 {
     Table->Open();
     Grid->SetDataSet(Table.get());
+    RowCountLabel->clear();
+    if (TKvDataSetModel *model = Grid->DataModel()) {
+        for (auto signal : {&TKvDataSetModel::rowsInserted, &TKvDataSetModel::rowsRemoved})
+            connect(model, signal, RowCountLabel, [this] { ShowRowCount(); });
+        connect(model, &TKvDataSetModel::modelReset, RowCountLabel, [this] { ShowRowCount(); });
+    }
+    ShowRowCount();
+    // Counting a large table takes a while: the first screen comes first.
+    if (!Table->IsView())
+        QTimer::singleShot(0, RowCountLabel, [this] { CountRows(); });
+}
+
+void TKvTableValuesTabSheet::CountRows()
+{
+    TKvDataSetModel *model = Grid->DataModel();
+    if (!model || !Table->Active() || model->TotalRows() >= 0)
+        return;
+    int64_t rows = -1;
+    RunCommand([&] { rows = Table->CountRows(); });
+    if (rows >= 0 && Grid->DataModel() == model)
+        model->SetTotalRows(rows);
+    ShowRowCount();
+}
+
+void TKvTableValuesTabSheet::ShowRowCount()
+{
+    const TKvDataSetModel *model = Grid->DataModel();
+    const int64_t rows = model ? model->TotalRows() : -1;
+    RowCountLabel->setText(rows >= 0 ? QStringLiteral("共 %1 条记录").arg(rows) : QString());
 }
 
 void TKvTableValuesTabSheet::DatabaseGone()
 {
     Grid->SetDataSet(nullptr);
+    RowCountLabel->clear();
     ClosedNotice->show();
 }
 

@@ -33,8 +33,12 @@ public:
     }
     // Shown once the database of the tab has been closed or unregistered.
     QLabel *ClosedNotice;
+    // The table's row count, counted just after the first screen is shown (a view's once read to its end).
+    QLabel *RowCountLabel;
 
 private:
+    void CountRows();
+    void ShowRowCount();
     void ConnectionClosing(TDbConnection &connection);
     void ConnectionDestroying(TDbConnection &connection);
     void DatabaseGone();

@@ -7,6 +7,8 @@
 #include "ui/KvUiHooks.h"
 
 #include <QLabel>
+#include <QProgressDialog>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTreeWidget>
@@ -99,6 +101,77 @@ TEST(DataTab, RowsAreReadBlockByBlockAsTheGridAsks)
         m->fetchMore({});
     EXPECT_EQ(m->rowCount(), 1700);
     EXPECT_EQ(m->index(1699, 0).data().toString(), "1700");
+}
+
+// A table's tab counts its rows after the first screen; the grid then spans them all, and Ctrl+End and
+// the scroll bar let go at the bottom read up to the last row.
+TEST(DataTab, LargeTablesShowTheirRowCountAndTheLastRowIsReached)
+{
+    testsupport::TempDir dir;
+    const std::string file = TMainWindowFixture::MakeDb(
+        dir, "d.db", "CREATE TABLE big(i);" + Rows(2600) + " INSERT INTO big SELECT i FROM c;");
+    TDataTabs t(file);
+    t.Fixture.Form->show();
+    for (const char *how : {"Ctrl+End", "scroll bar"}) {
+        TKvTableValuesTabSheet *sheet = t.Open("big");
+        TKvDBGrid *grid = sheet->Grid;
+        TKvDataSetModel *m = grid->DataModel();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->RowCountLabel->text() == "共 2600 条记录"; }, 20000)) << how;
+        EXPECT_EQ(m->rowCount(), 2600);
+        EXPECT_EQ(m->FetchedRows(), 500);
+        EXPECT_FALSE(m->index(2599, 0).data().isValid()); // not read yet
+        if (std::string(how) == "Ctrl+End") {
+            grid->setFocus();
+            QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+            EXPECT_EQ(grid->currentIndex().row(), 2599);
+        } else {
+            // Dragged to the bottom: nothing is read until the bar is let go.
+            QScrollBar *bar = grid->verticalScrollBar();
+            bar->setSliderDown(true);
+            bar->setValue(bar->maximum());
+            EXPECT_EQ(m->FetchedRows(), 500);
+            bar->setSliderDown(false);
+        }
+        EXPECT_EQ(m->FetchedRows(), 2600) << how;
+        EXPECT_EQ(m->index(2599, 0).data().toString(), "2600") << how;
+        EXPECT_EQ(m->index(1234, 0).data().toString(), "1235") << how;
+        EXPECT_EQ(sheet->RowCountLabel->text(), "共 2600 条记录");
+        t.Pages()->removeTab(t.Pages()->indexOf(sheet));
+        delete sheet;
+    }
+}
+
+// A read that lasts longer than a second shows its progress; cancelling it keeps the rows read so far and
+// Ctrl+End goes to the last of them. A view is not counted: it could run for ever, as this one does.
+TEST(DataTab, ALongReadShowsProgressAndCanBeCancelled)
+{
+    testsupport::TempDir dir;
+    const std::string file = TMainWindowFixture::MakeDb(
+        dir, "d.db", "CREATE VIEW endless AS WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c) SELECT i FROM c;");
+    TDataTabs t(file);
+    t.Fixture.Form->show();
+    OpenTableValuesTab(Child(Child(t.DbNode, "视图"), "endless"), t.Pages());
+    auto *sheet = qobject_cast<TKvTableValuesTabSheet *>(t.Pages()->currentWidget());
+    ASSERT_NE(sheet, nullptr);
+    QString label;
+    TModalScript script;
+    script.On<QProgressDialog>([&](QProgressDialog *p) {
+        label = p->labelText();
+        p->cancel();
+    });
+    sheet->Grid->setFocus();
+    QTest::keyClick(sheet->Grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(script.Pending(), 0u);
+    EXPECT_TRUE(label.startsWith("正在读取记录: ")) << label.toStdString();
+    // The view may read one more block as it scrolls to the row that became current.
+    TKvDataSetModel *m = sheet->Grid->DataModel();
+    const int current = sheet->Grid->currentIndex().row();
+    EXPECT_GE(current, 500);
+    EXPECT_EQ(m->rowCount(), m->FetchedRows());
+    EXPECT_GE(m->FetchedRows(), current + 1);
+    EXPECT_LE(m->FetchedRows(), current + 501);
+    EXPECT_EQ(m->index(current, 0).data().toString(), QString::number(current + 1));
+    EXPECT_EQ(sheet->RowCountLabel->text(), "");
 }
 
 TEST(DataTab, EditAndDeleteInATableWithAHostileNameReachTheFile)
