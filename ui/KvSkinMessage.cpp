@@ -3,14 +3,13 @@
 #include "ui/KvDialogFrame.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 
 namespace {
-// What every skinned box shares: its name, the safe button for Enter and Escape, on top, and a
-// sensible size even for an empty text.
+// What every skinned box shares: its name, the safe button for Enter and Escape, on top, a sensible
+// size even for an empty text, and a place centred on the window it belongs to once laid out (a long
+// text wraps only when shown, so a place worked out before would be off).
 void PrepareSkinBox(QMessageBox &box, QPushButton *safe)
 {
     box.setObjectName("SkinMessageDlg");
@@ -19,6 +18,7 @@ void PrepareSkinBox(QMessageBox &box, QPushButton *safe)
     box.setWindowFlags(KvDialogFlags() | Qt::WindowStaysOnTopHint);
     box.setMinimumWidth(220);
     box.adjustSize();
+    KvPrepareDialogFrame(box);
 }
 } // namespace
 
@@ -29,7 +29,6 @@ void TKvSkinMessage::MessageDlg(const QString &msg, TMsgDlgType type) const
     QMessageBox box(type == mtError ? QMessageBox::Critical : QMessageBox::Information, Caption(type), msg,
                     QMessageBox::NoButton);
     PrepareSkinBox(box, box.addButton("确定", QMessageBox::AcceptRole));
-    KvPrepareDialogFrame(box);
     QApplication::beep();
     box.exec();
 }
@@ -54,8 +53,6 @@ bool TKvSkinMessage::Confirm(const QString &msg) const
     QPushButton *yes = box.addButton("是", QMessageBox::YesRole);
     // The safe answer is the default one.
     PrepareSkinBox(box, box.addButton("否", QMessageBox::NoRole));
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        box.move(screen->availableGeometry().center() - box.rect().center());
     box.exec();
     return box.clickedButton() == yes;
 }
@@ -68,8 +65,6 @@ QMessageBox::StandardButton TKvSkinMessage::AskYesNoCancel(const QString &msg) c
     QPushButton *cancel = box.addButton("取消", QMessageBox::RejectRole);
     PrepareSkinBox(box, cancel);
     box.setDefaultButton(yes);
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        box.move(screen->availableGeometry().center() - box.rect().center());
     box.exec();
     return box.clickedButton() == yes ? QMessageBox::Yes : box.clickedButton() == no ? QMessageBox::No : QMessageBox::Cancel;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The skinned message box component every box of the program goes through: one OK button "确定",
-// on top of all windows, centred on the screen.
+// on top of all windows, centred on the window it belongs to.
 #include <QMessageBox>
 #include <QString>
 

@@ -17,6 +17,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace uitest;
 using Names = std::vector<std::string>;
 
@@ -428,7 +430,7 @@ TEST(MainWindow, OpensMaximisedAndStatusTextsFitAtTheMinimumSize)
 }
 
 // Message boxes and dialogs have a dialog frame without minimise and maximise buttons, centred on the
-// main window.
+// main window: a notice, a question and the three-button question, also when a long text wraps.
 TEST(MainWindow, MessageBoxesAreCentredDialogsWithoutMinimiseOrMaximise)
 {
     TMainWindowFixture f({});
@@ -438,19 +440,33 @@ TEST(MainWindow, MessageBoxesAreCentredDialogsWithoutMinimiseOrMaximise)
     form.show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&form));
     EXPECT_TRUE(WaitUntil([&] { return form.geometry() == QRect(100, 80, 900, 700); }));
-    Qt::WindowFlags flags;
-    QPoint centre;
-    TModalScript script;
-    script.On<QMessageBox>([&](QMessageBox *box) {
-        flags = box->windowFlags();
-        centre = box->frameGeometry().center();
-        box->buttons().front()->click();
-    });
-    ShowInfo(QString("完成"));
-    EXPECT_TRUE(flags & Qt::Dialog);
-    EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
-    EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
-    EXPECT_LE((centre - form.frameGeometry().center()).manhattanLength(), 4);
+    const QString wrapped = "确定要用备份文件“/home/用户/备份/商店-2026年12月14日-第三次备份.bak”还原数据库“商店”吗？"
+                            "数据库现有的内容将被替换，此操作不可撤销。";
+    const struct {
+        const char *What;
+        std::function<void()> Show;
+    } boxes[] = {
+        {"notice", [] { ShowInfo(QString("完成")); }},
+        {"question", [&] { ShowQuestion(wrapped); }},
+        {"three buttons", [&] { UiDataModule().SkinMessageDlg.AskYesNoCancel(wrapped); }},
+    };
+    for (const auto &b : boxes) {
+        SCOPED_TRACE(b.What);
+        Qt::WindowFlags flags;
+        QPoint centre;
+        TModalScript script;
+        script.On<QMessageBox>([&](QMessageBox *box) {
+            flags = box->windowFlags();
+            centre = box->frameGeometry().center();
+            box->buttons().back()->click();
+        });
+        b.Show();
+        EXPECT_EQ(script.Pending(), 0u);
+        EXPECT_TRUE(flags & Qt::Dialog);
+        EXPECT_FALSE(flags & Qt::WindowMinimizeButtonHint);
+        EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
+        EXPECT_LE((centre - form.frameGeometry().center()).manhattanLength(), 4);
+    }
 }
 // The double-click is decided by the node: after a right-click on a node of any other kind (whose menu
 // hides "打开数据库"), it still opens a closed database; on a folder or a table it folds and unfolds.
