@@ -104,8 +104,10 @@ void TFrameCreateNew::bsSkinButton2Click()
     const std::string create = BuildViewSql();
     const bool done = IsExisting ? KvRedefineObject(*db, "Drop View " + db->QualifiedName(bsSkinEdit1->text().toStdString()) + ";", create)
                                  : db->ExecSql(create);
-    if (done)
+    if (done) {
+        ObjectName = bsSkinEdit1->text().toStdString();
         ShowInfo(QString(IsExisting ? KvEditorMsg::ViewChanged : KvEditorMsg::ViewCreated));
+    }
     else
         ShowInfo(QString(KvEditorMsg::Failed));
     IsExisting = true;

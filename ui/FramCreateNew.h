@@ -18,6 +18,8 @@ public:
     TKvHandle<TKvSqliteDataBase> Database;
     TKvHandle<TKvSqliteTable> View;
     bool IsExisting = false;
+    // The view the tab shows: the one it was opened on, or the one its OK last saved; empty before.
+    std::string ObjectName;
 
     QLineEdit *bsSkinEdit1;
     QCheckBox *bsSkinCheckRadioBox1;
@@ -39,11 +41,9 @@ class TKvViewTabSheet : public QWidget {
 public:
     explicit TKvViewTabSheet(QWidget *parent = nullptr);
     TFrameCreateNew *Frame;
-    // The existing view the tab was opened on; empty for a new one.
-    std::string ObjectName;
     bool Shows(const TKvSqliteDataBase *db, const std::string &name) const
     {
-        return !ObjectName.empty() && Frame->Database.Get() == db && ObjectName == name;
+        return !Frame->ObjectName.empty() && Frame->Database.Get() == db && Frame->ObjectName == name;
     }
 };
 

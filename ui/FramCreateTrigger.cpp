@@ -202,8 +202,10 @@ void TFrameCreateTrigger::bsSkinButton2Click()
     const bool done =
         IsExisting ? KvRedefineObject(*db, "Drop Trigger " + db->QualifiedName(bsSkinEdit1->text().toStdString()) + ";", create)
                    : db->ExecSql(create);
-    if (done)
+    if (done) {
+        ObjectName = bsSkinEdit1->text().toStdString();
         ShowInfo(QString(IsExisting ? KvEditorMsg::TriggerChanged : KvEditorMsg::TriggerCreated));
+    }
     else
         ShowInfo(QString(KvEditorMsg::Failed));
     IsExisting = true;

@@ -26,6 +26,8 @@ public:
     std::string TableName;
     TKvNodeHandle TableNode;
     bool IsExisting = false;
+    // The trigger the tab shows: the one it was opened on, or the one its OK last saved; empty before.
+    std::string ObjectName;
 
     QWidget *bsSkinPanel1;
     QLineEdit *bsSkinEdit1;
@@ -66,10 +68,8 @@ class TKvTriggerTabSheet : public QWidget {
 public:
     explicit TKvTriggerTabSheet(QWidget *parent = nullptr);
     TFrameCreateTrigger *Frame;
-    // The existing trigger the tab was opened on; empty for a new one.
-    std::string ObjectName;
     bool Shows(const TKvSqliteDataBase *db, const std::string &name) const
     {
-        return !ObjectName.empty() && Frame->Database.Get() == db && ObjectName == name;
+        return !Frame->ObjectName.empty() && Frame->Database.Get() == db && Frame->ObjectName == name;
     }
 };

@@ -184,8 +184,8 @@ void TKvFormMain::N6Click()
         return;
     }
     auto *sheet = new TKvViewTabSheet;
-    sheet->ObjectName = v->TableName();
     TFrameCreateNew *f = sheet->Frame;
+    f->ObjectName = v->TableName();
     f->Database = v->Owner();
     f->IsExisting = true;
     f->View = v;
@@ -256,8 +256,8 @@ void TKvFormMain::N7Click()
     TKvTriggerTabSheet *sheet = NewTriggerTab(*this, node);
     if (!sheet)
         return;
-    sheet->ObjectName = t->TriggerName();
     TFrameCreateTrigger *f = sheet->Frame;
+    f->ObjectName = t->TriggerName();
     f->bsSkinEdit1->setText(Q(t->TriggerName()));
     f->IsExisting = true;
     f->LoadParts(KvReadTrigger(t->sql()));

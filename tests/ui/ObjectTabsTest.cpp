@@ -17,6 +17,7 @@
 #include <Qsci/qsciscintilla.h>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -139,6 +140,68 @@ TEST(ObjectTabs, DataViewAndTriggerTabsAreFoundByDatabaseAndObject)
     auto *viewOnB = qobject_cast<TKvViewTabSheet *>(w.Pages()->widget(w.Pages()->count() - 3));
     ASSERT_NE(viewOnB, nullptr);
     EXPECT_EQ(viewOnB->Frame->Database.Get(), w.Db(1)->Data<TKvSqliteDataBase>());
+}
+
+// A view or trigger made in a new tab is found again in that tab once saved: its edit command on the
+// other database's object of the same name still opens a tab of its own.
+TEST(ObjectTabs, ASavedNewViewOrTriggerIsFoundInItsTab)
+{
+    const struct Case {
+        const char *Create, *Edit;
+        std::initializer_list<const char *> Folder;
+        const char *Name, *Text, *Done;
+    } cases[] = {
+        {"MenuCreateView", "N6", {"视图"}, "v2", "select id from t1", KvEditorMsg::ViewCreated},
+        {"MenuCreateTrigger", "N7", {"用户表", "t1", "触发器"}, "g2", "SELECT 2;", KvEditorMsg::TriggerCreated},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Create);
+        TWindow w;
+        ContextCommand(w.Form(), w.Node(1, c.Folder), c.Create);
+        QWidget *made = w.Pages()->currentWidget();
+        ASSERT_NE(made, nullptr);
+        auto *name = made->findChild<QLineEdit *>();
+        auto *text = made->findChild<QsciScintilla *>();
+        ASSERT_TRUE(name && text);
+        QTest::keyClicks(name, c.Name);
+        text->setText(c.Text);
+        {
+            TModalScript script;
+            script.AcceptBox();
+            QPushButton *ok = nullptr;
+            for (QPushButton *b : made->findChildren<QPushButton *>())
+                if (b->text() == "确定")
+                    ok = b;
+            ASSERT_NE(ok, nullptr);
+            QTest::mouseClick(ok, Qt::LeftButton);
+            ASSERT_EQ(script.Boxes.size(), 1u);
+            EXPECT_EQ(script.Boxes[0].Text, c.Done);
+        }
+        ASSERT_EQ(testsupport::Sqlite3Shell(w.FileB, std::string("select count(*) from sqlite_master where name = '") +
+                                                         c.Name + "';"),
+                  "1\n");
+        // The same object made on A by SQL: its own tab.
+        ASSERT_EQ(testsupport::Sqlite3Shell(w.FileA, std::string(c.Edit) == "N6"
+                                                         ? "create view v2 as select who from t1;"
+                                                         : "create trigger g2 after insert on t1 begin select 2; end;"),
+                  "");
+        const int tabs = w.Pages()->count();
+        w.Pages()->setCurrentIndex(0);
+        TKvTreeNode *onB = w.Node(1, c.Folder);
+        ASSERT_NE(onB, nullptr);
+        ContextCommand(w.Form(), Child(onB, c.Name), c.Edit);
+        EXPECT_EQ(w.Pages()->currentWidget(), made);
+        EXPECT_EQ(w.Pages()->count(), tabs);
+        // A's folder read anew from the file.
+        TKvTreeNode *folderA = w.Node(0, c.Folder);
+        ContextCommand(w.Form(), folderA, std::string(c.Edit) == "N6" ? "MenuRefreshView" : "MenuRefreshTrigger");
+        folderA->setExpanded(true);
+        TKvTreeNode *onA = Child(folderA, c.Name);
+        ASSERT_NE(onA, nullptr);
+        ContextCommand(w.Form(), onA, c.Edit);
+        EXPECT_NE(w.Pages()->currentWidget(), made);
+        EXPECT_EQ(w.Pages()->count(), tabs + 1);
+    }
 }
 
 TEST(DatabaseBox, NamesTheDatabaseTheEditorRunsOn)
