@@ -18,6 +18,7 @@
 #include "ui/KvUiDataModule.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
@@ -42,18 +43,30 @@ void ShootScriptForm(const std::function<void(QWidget &, const QString &)> &grab
 void ShootDesigner(TKvFormMain &form, TKvTreeNode *db, const std::function<void(QWidget &, const QString &)> &grab);
 // The editor tabs' pictures (ScreenshotsEditors.cpp).
 void ShootEditors(TKvFormMain &form, TKvTreeNode *dbNode, const std::function<void(QWidget &, const QString &)> &grab);
+// The questions and refusals raised by the real commands (ScreenshotsQuestions.cpp).
+void ShootQuestions(TKvFormMain &form, TKvTreeNode *db, const std::string &file,
+                    const std::function<void(QWidget &, const QString &)> &grabScreen);
 
 namespace {
 
 bool OnScreen() { return QGuiApplication::platformName() == "xcb"; }
 
+// The screen's area after everything pending has been drawn and has reached the X server.
+QImage GrabDrawn(QScreen *screen, const QRect &area)
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QGuiApplication::sync();
+    return screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+}
+
 // The screen's area once it has stopped changing: the window manager draws a frame, and a menu its
 // items, some time after the window is placed.
 QPixmap SettledGrab(QScreen *screen, const QRect &area)
 {
-    QImage last = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+    QImage last = GrabDrawn(screen, area);
     (void)QTest::qWaitFor([&] {
-        const QImage now = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
+        const QImage now = GrabDrawn(screen, area);
         const bool settled = now == last;
         last = now;
         return settled;
@@ -72,6 +85,15 @@ QPixmap Shot(QWidget &w)
     if (!(window->windowFlags() & Qt::FramelessWindowHint))
         (void)QTest::qWaitFor([window] { return window->frameGeometry() != window->geometry(); }, 3000);
     return SettledGrab(window->screen(), window->frameGeometry());
+}
+
+// The whole screen once the window is framed, to show where a box stands over the main window.
+QPixmap ShotScreen(QWidget &w)
+{
+    if (!OnScreen())
+        return Shot(w);
+    Shot(w);
+    return SettledGrab(w.screen(), w.screen()->geometry());
 }
 
 // A window with a popup menu open over it, as the screen shows both.
@@ -97,8 +119,12 @@ int main(int argc, char **argv)
     const QString out = argc > 1 ? QString(argv[1]) : QString("screenshots");
     QDir().mkpath(out);
     const auto grab = [&](QWidget &w, const QString &name) {
-        QTest::qWait(150);
+        (void)QTest::qWaitForWindowExposed(w.window());
         Shot(w).save(out + "/" + name + ".png");
+    };
+    const auto grabScreen = [&](QWidget &w, const QString &name) {
+        (void)QTest::qWaitForWindowExposed(w.window());
+        ShotScreen(w).save(out + "/" + name + ".png");
     };
 
     testsupport::TempDir dbs;
@@ -173,6 +199,7 @@ int main(int argc, char **argv)
     ShootScriptForm(grab);
     ShootDesigner(form, db, grab);
     ShootEditors(form, db, grab);
+    ShootQuestions(form, db, file, grabScreen);
     {
         TFrameSqlEditor *sqlTab = form.NewEditorTab(false);
         sqlTab->CodeEdit->setText("SELECT * FROM Orders WHERE Total > 1000;");

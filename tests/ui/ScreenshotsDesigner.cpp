@@ -16,6 +16,9 @@
 
 void ShootDesigner(TKvFormMain &form, TKvTreeNode *db, const std::function<void(QWidget &, const QString &)> &grab)
 {
+    // The script tab's picture reloaded the table list under the tree: build the database's node anew.
+    db->DeleteChildren();
+    form.FillDatabaseNode(db);
     TKvSqliteTable *orders = db->Data<TKvSqliteDataBase>()->Tables.Find("Orders");
     orders->RefreshTableInfo();
     auto *table = uitest::Child(uitest::Child(db, "用户表"), "Orders");
@@ -42,6 +45,8 @@ void ShootDesigner(TKvFormMain &form, TKvTreeNode *db, const std::function<void(
         dialog.bsSkinButton3->show();
         dialog.show();
         grab(dialog, "column-dialog" + suffix);
+        dialog.hide();
+        designer.hide();
 
         form.bsSkinTreeView1->setCurrentItem(uitest::Child(uitest::Child(db, "视图"), "大客户"));
         form.N6Click();

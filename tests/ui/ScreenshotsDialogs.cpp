@@ -86,14 +86,6 @@ void ShootDialogs(const std::function<void(QWidget &, const QString &)> &grab)
             });
             ShowInfo(QString("数据库“商店”已备份到“/home/用户/商店.bak”"));
         }
-        {
-            uitest::TModalScript confirm;
-            confirm.On<QMessageBox>([&](QMessageBox *box) {
-                grab(*box, "message-confirm" + suffix);
-                box->buttons().back()->click();
-            });
-            UiDataModule().SkinMessageDlg.Confirm("确定要删除表“订单明细”吗？");
-        }
         TFrmProgress progress;
         progress.bsSkinStdLabel1->setText("正在导出表“订单明细”...");
         progress.bsSkinGauge1->setValue(62);
