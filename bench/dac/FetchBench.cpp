@@ -1,8 +1,10 @@
 // Fetch benchmark of the data-access layer against a plain engine loop.
 //   bench_dac_fetch [folder] [rows=1000000] [bigRows=10000000]
-// 1. Full fetch: TDbQuery over "select * from t" asking IsNull and reading every value, then closing,
-//    against prepare/step/column_type/column copying the same values into reused buffers, in pairs in the
-//    same process on the same engine; peak memory per fetched row.
+// 1. Full fetch: TDbQuery over "select * from t" (integer, text, real, blob; 37.5% NULL) asking IsNull and
+//    reading every value, then closing, against prepare/step/column_type/column copying the same values
+//    into reused buffers, in 7 alternating pairs in the same process on the same engine; the bytes the row
+//    store holds per row against the values' own bytes (8 for an integer or a real, a text's or blob's
+//    length, nothing for NULL).
 // 2. First block: open and first block on bigRows rows against 1,000 rows.
 // 3. UniDirectional: all bigRows rows read forward-only, memory sampled as it goes.
 #include "dac/DbConnection.h"
@@ -31,7 +33,8 @@ void Fill(TDbConnection &c, const std::string &table, long rows)
     c.ExecSqlCommand("create table " + table + "(id INTEGER PRIMARY KEY, s TEXT, r REAL, b BLOB)");
     c.ExecSqlCommand("with recursive n(x) as (select 1 union all select x + 1 from n where x < " +
                      std::to_string(rows) + ") insert into " + table +
-                     " select x, printf('text value %09d', x), x * 0.5, randomblob(8) from n");
+                     " select x, case when x % 2 then printf('text value %09d', x) end,"
+                     " case when x / 2 % 2 then x * 0.5 end, case when x / 4 % 2 then randomblob(x % 24) end from n");
 }
 
 struct Totals {
@@ -40,6 +43,7 @@ struct Totals {
     double Reals = 0;
     size_t Bytes = 0;
     long Rows = 0;
+    size_t Own = 0; // the values' own bytes
 };
 
 // The engine loop a careful reader writes: the storage class of every value is asked (NULL must not
@@ -52,8 +56,11 @@ Totals RawLoop(TLiteConnection &p, const std::string &sql)
     std::string text;
     std::vector<uint8_t> blob;
     while (Lite.step(stmt) == SQLITE_ROW_CODE) {
-        for (int i = 0; i < 4; ++i)
-            t.Nulls += Lite.column_type(stmt, i) == 5;
+        for (int i = 0; i < 4; ++i) {
+            const int type = Lite.column_type(stmt, i);
+            t.Nulls += type == 5;
+            t.Own += type == 1 || type == 2 ? 8 : 0;
+        }
         t.Ints += Lite.column_int64(stmt, 0);
         const unsigned char *s = Lite.column_text(stmt, 1);
         text.assign(reinterpret_cast<const char *>(s), static_cast<size_t>(Lite.column_bytes(stmt, 1)));
@@ -61,6 +68,7 @@ Totals RawLoop(TLiteConnection &p, const std::string &sql)
         const auto *b = static_cast<const uint8_t *>(Lite.column_blob(stmt, 3));
         blob.assign(b, b + Lite.column_bytes(stmt, 3));
         t.Bytes += text.size() + blob.size();
+        t.Own += text.size() + blob.size();
         ++t.Rows;
     }
     Lite.finalize(stmt);
@@ -111,35 +119,41 @@ int main(int argc, char **argv)
     // 1. Full fetch, in pairs: the engine loop, then the query, seven times; the median ratio counts. The
     // page cache is warm for both.
     RawLoop(*c.Provider(), "select * from t");
-    std::vector<double> ratios, raws, dacs;
+    std::vector<double> ratios, raws, dacs, cpuRatios;
     long peakKb = 0;
-    size_t storeBytes = 0;
+    size_t storeBytes = 0, own = 0;
     for (int run = 0; run < 7; ++run) {
         started = Clock::now();
+        double cpu = bench::ThreadCpuSeconds();
         const Totals a = RawLoop(*c.Provider(), "select * from t");
         raws.push_back(Seconds(started));
+        const double rawCpu = bench::ThreadCpuSeconds() - cpu;
         const long baseKb = StatusKb("VmRSS:");
         ResetPeak();
         started = Clock::now();
+        cpu = bench::ThreadCpuSeconds();
         const Totals b = QueryLoop(c, "select * from t", &storeBytes);
         dacs.push_back(Seconds(started));
+        cpuRatios.push_back((bench::ThreadCpuSeconds() - cpu) / rawCpu);
         peakKb = std::max(peakKb, StatusKb("VmHWM:") - baseKb);
         ratios.push_back(dacs.back() / raws.back());
+        own = a.Own;
         if (a.Rows != b.Rows || a.Ints != b.Ints || a.Bytes != b.Bytes || a.Reals != b.Reals || a.Nulls != b.Nulls) {
             std::printf("MISMATCH raw %ld rows, query %ld rows\n", a.Rows, b.Rows);
             return 1;
         }
     }
-    const auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    std::printf("full fetch of %ld rows, 7 paired runs (IsNull on every value, close included): TDbQuery median "
-                "%.3f s, engine loop median %.3f s, median ratio %.2f (min %.2f, max %.2f)\n",
-                rows, median(dacs), median(raws), median(ratios), *std::min_element(ratios.begin(), ratios.end()),
-                *std::max_element(ratios.begin(), ratios.end()));
-    std::printf("memory: peak resident growth %.1f bytes/row, row store %.1f bytes/row\n",
-                peakKb * 1024.0 / rows, static_cast<double>(storeBytes) / rows);
+    const bench::TSpread r = bench::Spread(ratios);
+    std::printf("full fetch of %ld rows, 7 alternating pairs (IsNull on every value, close included): TDbQuery %s, "
+                "engine loop %s, ratio median %.2f (%.2f-%.2f); %s\n",
+                rows, bench::Describe(bench::Spread(dacs)).c_str(), bench::Describe(bench::Spread(raws)).c_str(),
+                r.Median, r.Min, r.Max, bench::LoadAverage().c_str());
+    const bench::TSpread rc = bench::Spread(cpuRatios);
+    std::printf("  in CPU time of the thread: ratio median %.2f (%.2f-%.2f)\n", rc.Median, rc.Min, rc.Max);
+    std::printf("memory: row store %.1f bytes/row for values of %.1f own bytes/row (+%.1f); peak resident growth "
+                "%.1f bytes/row\n",
+                static_cast<double>(storeBytes) / rows, static_cast<double>(own) / rows,
+                (static_cast<double>(storeBytes) - static_cast<double>(own)) / rows, peakKb * 1024.0 / rows);
 
     // 2. First block on bigRows rows against 1,000 rows.
     if (bigRows > 0) {

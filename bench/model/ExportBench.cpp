@@ -1,9 +1,10 @@
-// The XML and Excel exports against `sqlite3 db .dump` of the same table, in one run.
-//   bench_model_export [folder] [rows=1000000] [xlsRows=65000]
+// The XML and Excel exports against a dump of the same table.
+//   bench_model_export [folder] [rows=1000000] [xlsRows=65000] [pairs=5]
 // A table of integers, reals and short texts. The XML export of rows rows and the .xls export of xlsRows
-// rows (read and written as the export commands do, without the windows) are timed against the shell's
-// dump of the same table to /dev/null; each also runs on a tenth of the rows, and the peak memory of
-// both sizes shows that memory does not grow with the rows.
+// rows (read and written as the export commands do, without the windows) alternate with
+// bench_peer_dump, which writes what the shell's ".dump" writes on the program's own engine library, each
+// to a file in the same folder. Each export also runs once on a tenth of the rows: the peak memory of both
+// sizes shows that memory does not grow with the rows.
 #include "model/KvExcelExport.h"
 #include "model/KvSqliteConPool.h"
 #include "model/KvXmlExport.h"
@@ -49,12 +50,10 @@ TKvSqliteDataBase *MakeDb(TKvSqliteConPool &pool, const std::string &folder, con
     return db;
 }
 
-double Dump(TKvSqliteDataBase *db)
+double Dump(TKvSqliteDataBase *db, const std::string &out)
 {
-    const auto started = Clock::now();
-    if (std::system(("sqlite3 " + Quote(db->DbFilePath()) + " '.dump t' > /dev/null").c_str()) != 0)
-        std::exit(1);
-    return Seconds(started);
+    const std::string peer = (fs::canonical("/proc/self/exe").parent_path() / "bench_peer_dump").string();
+    return bench::RunProcess({peer, db->DbFilePath(), "t", out});
 }
 
 struct Run {
@@ -93,16 +92,18 @@ int main(int argc, char **argv)
     TKvSqliteConPool pool;
     pool.SetClientLibrary((fs::path(argv[0]).parent_path() / "libsqlite3.so").string());
 
+    const int pairs = argc > 4 ? std::atoi(argv[4]) : 5;
     std::printf("rows: XML %ld, xls %ld (integer, real, short text)\n", rows, xlsRows);
     for (const auto &[what, count, xml] : {std::tuple{"XML", rows, true}, std::tuple{".xls", xlsRows, false}}) {
         TKvSqliteDataBase *small = MakeDb(pool, folder, std::string(xml ? "xml" : "xls") + "_small", count / 10);
         TKvSqliteDataBase *large = MakeDb(pool, folder, std::string(xml ? "xml" : "xls") + "_large", count);
-        const std::string out = folder + (xml ? "/out.xml" : "/out.xls");
+        const std::string out = folder + (xml ? "/out.xml" : "/out.xls"), dump = folder + "/dump.sql";
         const Run a = xml ? Xml(small, out) : Xls(small, out);
         const Run b = xml ? Xml(large, out) : Xls(large, out);
-        const double dump = Dump(large);
-        std::printf("%-5s export of %8ld rows: %7.3f s, sqlite3 .dump %7.3f s, ratio %.2f; file %.1f MB\n", what,
-                    count, b.Seconds, dump, b.Seconds / dump, fs::file_size(out) / 1e6);
+        bench::Pairs(std::string(what) + " export of " + std::to_string(count) + " rows", pairs,
+                     [&] { return (xml ? Xml(large, out) : Xls(large, out)).Seconds; }, "export",
+                     [&] { return Dump(large, dump); }, "dump");
+        std::printf("      files: export %.1f MB, dump %.1f MB\n", fs::file_size(out) / 1e6, fs::file_size(dump) / 1e6);
         std::printf("      peak memory: %ld kB at %ld rows, %ld kB at %ld rows\n", a.PeakKb, count / 10, b.PeakKb,
                     count);
         pool.UnRegisterDb(small);

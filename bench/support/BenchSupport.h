@@ -1,16 +1,33 @@
 #pragma once
 // Timing and memory readings shared by the benchmark programs.
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
+
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace bench {
 
 using Clock = std::chrono::steady_clock;
 
 inline double Seconds(Clock::time_point from) { return std::chrono::duration<double>(Clock::now() - from).count(); }
+// CPU seconds of the calling thread so far: what a step costs whatever else the machine runs.
+inline double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 inline double Ms(Clock::time_point from) { return std::chrono::duration<double, std::milli>(Clock::now() - from).count(); }
 
 // A line of /proc/self/status in kB, e.g. StatusKb("VmHWM:").
@@ -38,5 +55,95 @@ inline long RssKb() { return StatusKb("VmRSS:"); }
 
 // Resets the peak resident size so that the next phase is measured alone.
 inline void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// The three load averages of /proc/loadavg, as printed with every figure.
+inline std::string LoadAverage()
+{
+    std::ifstream in("/proc/loadavg");
+    std::string a, b, c;
+    in >> a >> b >> c;
+    return "load average " + a + " " + b + " " + c;
+}
+
+// Median, minimum and maximum of a set of timings.
+struct TSpread {
+    double Median = 0, Min = 0, Max = 0;
+};
+inline TSpread Spread(std::vector<double> v)
+{
+    if (v.empty())
+        return {};
+    std::sort(v.begin(), v.end());
+    return {v[v.size() / 2], v.front(), v.back()};
+}
+inline std::string Describe(const TSpread &s, const char *unit = "s", double scale = 1)
+{
+    char line[128];
+    std::snprintf(line, sizeof line, "median %.3f %s (%.3f-%.3f)", s.Median * scale, unit, s.Min * scale,
+                  s.Max * scale);
+    return line;
+}
+
+// Runs a and b in turn, pairs times (a b a b ...), after one run of each not counted; each returns its
+// seconds. Prints both spreads, the spread of the ratios a/b pair by pair, and the load average.
+inline TSpread Pairs(const std::string &what, int pairs, const std::function<double()> &a, const std::string &aName,
+                     const std::function<double()> &b, const std::string &bName)
+{
+    a();
+    b();
+    std::vector<double> as, bs, ratios;
+    for (int i = 0; i < pairs; ++i) {
+        as.push_back(a());
+        bs.push_back(b());
+        ratios.push_back(as.back() / bs.back());
+    }
+    const TSpread r = Spread(ratios);
+    std::printf("%s, %d pairs: %s %s; %s %s; ratio median %.2f (%.2f-%.2f); %s\n", what.c_str(), pairs, aName.c_str(),
+                Describe(Spread(as)).c_str(), bName.c_str(), Describe(Spread(bs)).c_str(), r.Median, r.Min, r.Max,
+                LoadAverage().c_str());
+    std::fflush(stdout);
+    return r;
+}
+
+// Runs a program to its end, its output to outFile (or /dev/null); the seconds it took. extraEnv entries
+// are "NAME=value".
+inline double RunProcess(const std::vector<std::string> &args, const std::vector<std::string> &extraEnv = {},
+                         const std::string &outFile = "/dev/null")
+{
+    std::fflush(stdout);
+    const auto started = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        for (const std::string &e : extraEnv)
+            putenv(const_cast<char *>(e.c_str()));
+        if (std::freopen(outFile.c_str(), "w", stdout) == nullptr)
+            _exit(126);
+        std::vector<char *> argv;
+        for (const std::string &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double seconds = Seconds(started);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "%s failed (status %d)\n", args.front().c_str(), status);
+        std::exit(1);
+    }
+    return seconds;
+}
+
+// A folder whose libsqlite3.so.0 is the program's engine library, for LD_LIBRARY_PATH: python's sqlite3
+// module then runs on the same engine as the program.
+inline std::string PeerLibraryFolder(const std::string &folder, const std::string &engine)
+{
+    const std::filesystem::path dir = std::filesystem::path(folder) / "peer-lib";
+    std::filesystem::create_directories(dir);
+    std::filesystem::remove(dir / "libsqlite3.so.0");
+    std::filesystem::create_symlink(std::filesystem::absolute(engine), dir / "libsqlite3.so.0");
+    return dir.string();
+}
 
 } // namespace bench
