@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QPalette>
+#include <utility>
 
 void InitUiResources() { Q_INIT_RESOURCE(resources); }
 
@@ -128,22 +129,18 @@ QString TKvSkinData::StyleSheet() const
 
 QPalette TKvSkinData::Palette() const
 {
-    const auto c = [this](const char *role) { return QColor(Color(role)); };
+    // Each palette role and the skin colour it takes.
+    static const std::pair<QPalette::ColorRole, const char *> roles[] = {
+        {QPalette::Window, "window"}, {QPalette::WindowText, "text"}, {QPalette::Base, "base"},
+        {QPalette::AlternateBase, "panel"}, {QPalette::Text, "text"}, {QPalette::Button, "buttonBottom"},
+        {QPalette::ButtonText, "buttonText"}, {QPalette::Highlight, "accent"},
+        {QPalette::HighlightedText, "accentText"}, {QPalette::ToolTipBase, "tip"}, {QPalette::ToolTipText, "tipText"},
+        {QPalette::Link, "link"}};
     QPalette p;
-    p.setColor(QPalette::Window, c("window"));
-    p.setColor(QPalette::WindowText, c("text"));
-    p.setColor(QPalette::Base, c("base"));
-    p.setColor(QPalette::AlternateBase, c("panel"));
-    p.setColor(QPalette::Text, c("text"));
-    p.setColor(QPalette::Button, c("buttonBottom"));
-    p.setColor(QPalette::ButtonText, c("buttonText"));
-    p.setColor(QPalette::Highlight, c("accent"));
-    p.setColor(QPalette::HighlightedText, c("accentText"));
-    p.setColor(QPalette::ToolTipBase, c("tip"));
-    p.setColor(QPalette::ToolTipText, c("tipText"));
-    p.setColor(QPalette::Link, c("link"));
+    for (const auto &[role, colour] : roles)
+        p.setColor(role, QColor(Color(colour)));
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, c("textDisabled"));
+        p.setColor(QPalette::Disabled, role, QColor(Color("textDisabled")));
     return p;
 }
 
