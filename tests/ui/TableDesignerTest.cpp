@@ -123,6 +123,17 @@ void Select(TFrmCreateTable &f, int row)
 {
     f.bsSkinListView1->setCurrentItem(f.bsSkinListView1->topLevelItem(row));
 }
+
+// Presses OK on a change the designer cannot make: the dialog stays open and says so. The boxes shown.
+std::vector<TModalScript::TBox> RefusedModify(TFrmCreateTable &f)
+{
+    TModalScript script;
+    script.AcceptBox();
+    f.bsSkinButton1Click();
+    EXPECT_NE(f.result(), QDialog::Accepted);
+    EXPECT_TRUE(f.ModifyFailed);
+    return script.Boxes;
+}
 } // namespace
 
 TEST(ColumnDialog, EdgeCases)
@@ -432,13 +443,9 @@ TEST(TableDesigner, AFailedRebuildKeepsTheTableAndTheDialogOpen)
     auto twin = std::make_unique<TKvFieldInfo>();
     twin->PutFieldName("A");
     f.AppendRow(std::move(twin), false); // a second column a: the engine refuses the CREATE after the DROP
-    TModalScript script;
-    script.AcceptBox();
-    f.bsSkinButton1Click();
-    EXPECT_NE(f.result(), QDialog::Accepted);
-    EXPECT_TRUE(f.ModifyFailed);
-    ASSERT_EQ(script.Boxes.size(), 1u);
-    EXPECT_TRUE(script.Boxes[0].Text.contains("duplicate column name")) << script.Boxes[0].Text.toStdString();
+    const auto boxes = RefusedModify(f);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].Text.contains("duplicate column name")) << boxes[0].Text.toStdString();
     EXPECT_EQ(t.Shell(".dump"), before);
 }
 
@@ -494,13 +501,9 @@ TEST(TableDesigner, WhatStandsInTheWayIsToldAndNothingChanges)
     f.LoadTable(t.Table("p"));
     Select(f, 0);
     f.bsSkinButton6Click();
-    TModalScript script;
-    script.AcceptBox();
-    f.bsSkinButton1Click();
-    EXPECT_NE(f.result(), QDialog::Accepted);
-    EXPECT_TRUE(f.ModifyFailed);
-    ASSERT_EQ(script.Boxes.size(), 1u);
-    EXPECT_EQ(script.Boxes[0].Text, QString(KvDesignerMsg::CannotModify) + "\n\n" + KvRebuildMsg::Table + "child" +
-                                        KvRebuildMsg::Referenced + "id");
+    const auto boxes = RefusedModify(f);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Text, QString(KvDesignerMsg::CannotModify) + "\n\n" + KvRebuildMsg::Table + "child" +
+                                 KvRebuildMsg::Referenced + "id");
     EXPECT_EQ(t.Shell(".dump"), before);
 }
