@@ -85,6 +85,21 @@ std::string Normalised(const QString &log)
 
 const std::string Sep = "--" + std::string(70, '%') + "\n";
 
+// A statement that runs until it is stopped.
+const char *const LongCount =
+    "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 4000000000) SELECT count(*) FROM c";
+
+// The log of "LongCount; select 2" stopped in its first statement: that one is logged as interrupted,
+// the run ends after it, and the second never ran.
+void ExpectStoppedInLongCount(const TFrameSqlEditor *e)
+{
+    const std::string log = Normalised(e->CodeEditInfo->text());
+    EXPECT_NE(log.find("'语句执行已被用户中断\n执行失败，耗时：N毫秒'\n" + Sep + "--********执行结束********--\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("select 2"), std::string::npos);
+}
+
 TEST(EditorTabs, TemplatesCaptionsAndButtonStates)
 {
     testsupport::TempDir dir;
@@ -320,8 +335,7 @@ TEST(SqlRun, ALongStatementInTheDefaultModeKeepsTheWindowAnsweringAndStops)
         if (auto *b = qobject_cast<QToolButton *>(bar->widgetForAction(t.Form.Item("TbtnStopRun"))))
             stop = b;
     ASSERT_NE(stop, nullptr);
-    TFrameSqlEditor *e = t.Sql("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 4000000000) "
-                               "SELECT count(*) FROM c; select 2");
+    TFrameSqlEditor *e = t.Sql(QString(LongCount) + "; select 2");
     // Driven from a timer, which fires only while the run lets the window take events: once the log shows
     // the statement running, wait for the clock to change and be painted, then press stop.
     int paintsAtStart = -1;
@@ -355,11 +369,7 @@ TEST(SqlRun, ALongStatementInTheDefaultModeKeepsTheWindowAnsweringAndStops)
     WaitForRunEnd(e);
     ASSERT_TRUE(pressed);
     EXPECT_LT(stopMs, 1000);
-    const std::string log = Normalised(e->CodeEditInfo->text());
-    EXPECT_NE(log.find("'语句执行已被用户中断\n执行失败，耗时：N毫秒'\n" + Sep + "--********执行结束********--\n"),
-              std::string::npos)
-        << log;
-    EXPECT_EQ(log.find("select 2"), std::string::npos);
+    ExpectStoppedInLongCount(e);
     EXPECT_FALSE(t.Enabled("TbtnStopRun"));
 }
 
@@ -396,8 +406,7 @@ TEST(SqlRun, TheStopButtonIsEnabledOnlyWhileARunGoes)
 {
     TEditors t;
     t.SetWorkerMode(true);
-    TFrameSqlEditor *e = t.Sql("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 4000000000) "
-                               "SELECT count(*) FROM c");
+    TFrameSqlEditor *e = t.Sql(LongCount);
     EXPECT_TRUE(t.Enabled("TbtnRunSql"));
     EXPECT_FALSE(t.Enabled("TbtnStopRun"));
     EXPECT_FALSE(t.Enabled("N16"));
@@ -442,8 +451,7 @@ TEST(SqlRun, StopInterruptsALongStatementAndTheComboRefusesMeanwhile)
 {
     TEditors t;
     t.SetWorkerMode(true);
-    TFrameSqlEditor *e = t.Sql("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 4000000000) "
-                               "SELECT count(*) FROM c; select 2");
+    TFrameSqlEditor *e = t.Sql(QString(LongCount) + "; select 2");
     e->StartRun();
     ASSERT_TRUE(e->Running());
     EXPECT_FALSE(t.Enabled("TbtnRunSql"));
@@ -461,11 +469,7 @@ TEST(SqlRun, StopInterruptsALongStatementAndTheComboRefusesMeanwhile)
     }
     t.Form.TbtnStopRunClick();
     WaitForRunEnd(e);
-    const std::string log = Normalised(e->CodeEditInfo->text());
-    EXPECT_NE(log.find("'语句执行已被用户中断\n执行失败，耗时：N毫秒'\n" + Sep + "--********执行结束********--\n"),
-              std::string::npos)
-        << log;
-    EXPECT_EQ(log.find("select 2"), std::string::npos);
+    ExpectStoppedInLongCount(e);
     EXPECT_TRUE(t.Enabled("TbtnRunSql"));
 }
 
@@ -473,8 +477,7 @@ TEST(SqlRun, ClosingARunningTabAsksToStopFirst)
 {
     TEditors t;
     t.SetWorkerMode(true);
-    TFrameSqlEditor *e = t.Sql("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 4000000000) "
-                               "SELECT count(*) FROM c");
+    TFrameSqlEditor *e = t.Sql(LongCount);
     QTabWidget *pages = t.Form.bsSkinPageControl1;
     e->StartRun();
     for (const char *answer : {"否", "是"}) {
