@@ -45,9 +45,20 @@ protected:
         std::filesystem::current_path(FSaved);
     }
     void Write(const std::string &name, const std::string &text) { std::ofstream(Dir.File(name), std::ios::binary) << text; }
+    // A database file "name.db" made by the statements, registered as the script's database.
+    void UseDatabase(const std::string &name, const std::string &statements)
+    {
+        const std::string file = Dir.File(name + ".db");
+        int status = -1;
+        testsupport::Sqlite3Shell(file, statements, &status);
+        ASSERT_EQ(status, 0);
+        Pool.SetClientLibrary(testsupport::ProjectEngine());
+        Run.QueryDb = Pool.RegisterDb(file, name, "");
+    }
 
     testsupport::TempDir Dir;
     std::filesystem::path FSaved;
+    TKvSqliteConPool Pool;
     TKvScriptRun Run;
     std::vector<std::string> Out;
 };
@@ -308,13 +319,7 @@ TEST_F(ScriptFormRunTest, ControlsAndSourcesRefuseComponentsOfAnotherKind)
 // set that is not open leaves the edit empty and the buttons disabled.
 TEST_F(ScriptFormRunTest, DataEditFollowsTheNavigator)
 {
-    const std::string file = Dir.File("nav.db");
-    int status = -1;
-    testsupport::Sqlite3Shell(file, "create table T(name text); insert into T values ('北京'), ('上海'), ('广州');", &status);
-    ASSERT_EQ(status, 0);
-    TKvSqliteConPool pool;
-    pool.SetClientLibrary(testsupport::ProjectEngine());
-    Run.QueryDb = pool.RegisterDb(file, "nav", "");
+    ASSERT_NO_FATAL_FAILURE(UseDatabase("nav", "create table T(name text); insert into T values ('北京'), ('上海'), ('广州');"));
     Write("UnitN.pas", "unit UnitN;\ninterface\nuses Forms, DB, DBCtrls, DbAccess;\ntype\n  TFormN = class(TForm)\n"
                        "    Table1: TDbTable;\n  end;\nimplementation\n{$R *.dfm}\nend.\n");
     Write("UnitN.dfm", "object FormN: TFormN\n  object Nav: TDBNavigator\n    DataSource = DataSource1\n"
@@ -364,13 +369,8 @@ TEST_F(ScriptFormRunTest, DataEditFollowsTheNavigator)
 // database opens ("Active"), and the form's grid lists the database's objects.
 TEST_F(ScriptFormRunTest, SecondHelpSampleListsTheObjectsOfTheDatabase)
 {
-    const std::string file = Dir.File("objects.db");
-    int status = -1;
-    testsupport::Sqlite3Shell(file, "create table AreaInfo(code text); create view Codes as select code from AreaInfo;", &status);
-    ASSERT_EQ(status, 0);
-    TKvSqliteConPool pool;
-    pool.SetClientLibrary(testsupport::ProjectEngine());
-    Run.QueryDb = pool.RegisterDb(file, "objects", "");
+    ASSERT_NO_FATAL_FAILURE(
+        UseDatabase("objects", "create table AreaInfo(code text); create view Codes as select code from AreaInfo;"));
     Run.SetSearchPath(std::string(ORV_PROGRAM_DIR) + "/ScriptInfos;" + ORV_PROGRAM_DIR + "/ScriptInfos/窗口实例");
     std::string sample;
     ASSERT_TRUE(orv::script::readTextFile(std::string(ORV_PROGRAM_DIR) + "/ScriptInfos/UseFrmScript2.Zfs", sample));
