@@ -80,6 +80,22 @@ void MakeTable(const std::string &libFolder, const std::string &db)
     ShellOutput(libFolder, db, "create table t(id integer primary key, s text)");
 }
 
+// Starts the editor's run and returns at its end, waiting on a blocking event loop; milliseconds from
+// StartRun to the end.
+double RunToEnd(TFrameSqlEditor &editor)
+{
+    QEventLoop loop;
+    QObject::connect(&editor, &TFrameSqlEditor::RunStateChanged, &loop, [&] {
+        if (!editor.Running())
+            loop.quit();
+    });
+    const auto t0 = bench::Clock::now();
+    editor.StartRun();
+    if (editor.Running())
+        loop.exec();
+    return bench::Ms(t0);
+}
+
 // Runs the editor's text to its end on db; milliseconds from StartRun to the end of the run, and those
 // of closing the editor after it.
 double RunEditor(bench::TBenchWindow &w, const std::string &db, const QString &text, bool mainThread, int &logLines,
@@ -94,16 +110,7 @@ double RunEditor(bench::TBenchWindow &w, const std::string &db, const QString &t
         editor.SetMode(true);
         editor.SetQueryDb(kdb);
         editor.CodeEdit->setText(text);
-        QEventLoop loop;
-        QObject::connect(&editor, &TFrameSqlEditor::RunStateChanged, &loop, [&] {
-            if (!editor.Running())
-                loop.quit();
-        });
-        const auto t0 = bench::Clock::now();
-        editor.StartRun();
-        if (editor.Running())
-            loop.exec();
-        ms = bench::Ms(t0);
+        ms = RunToEnd(editor);
         logLines = editor.CodeEditInfo->lines();
         closing = bench::Clock::now();
     }
@@ -268,14 +275,7 @@ int main(int argc, char **argv)
         for (long i = 0; i < n; ++i)
             sql += "select " + std::to_string(i) + ";\n";
         editor->CodeEdit->setText(QString::fromStdString(sql));
-        QEventLoop loop;
-        QObject::connect(editor, &TFrameSqlEditor::RunStateChanged, &loop, [&] {
-            if (!editor->Running())
-                loop.quit();
-        });
-        editor->StartRun();
-        if (editor->Running())
-            loop.exec();
+        RunToEnd(*editor);
         const auto t0 = bench::Clock::now();
         delete editor;
         std::printf("closing an editor with %ld results: %.0f ms\n", n, bench::Ms(t0));
