@@ -25,29 +25,17 @@ const char *const Schema = "CREATE TABLE t(a); INSERT INTO t VALUES(1),(2);"
 
 // A shown window over two databases whose trees look alike; the second one, "乙", is opened and
 // every node of it unfolded, so that the menus are reached by clicks.
-struct TWindow {
-    TKvUiHooks Hooks;
-    testsupport::TempDir Dir;
+struct TWindow : TShownWindow {
     std::string First = TMainWindowFixture::MakeDb(Dir, "a.db", Schema);
     std::string File = TMainWindowFixture::MakeDb(Dir, "b.db", Schema);
-    std::unique_ptr<TMainWindowFixture> Fixture;
     TKvTreeNode *DbNode = nullptr;
     TWindow()
     {
-        SetKvHooks(&Hooks);
-        Fixture = std::make_unique<TMainWindowFixture>(std::vector<TRegEntry>{{"甲", First}, {"乙", File}},
-                                                       "ShowMemoryDb=\"False\" ShowSysTable=\"False\"");
-        Form().show();
+        Show({{"甲", First}, {"乙", File}}, "ShowMemoryDb=\"False\" ShowSysTable=\"False\"");
         DbNode = static_cast<TKvTreeNode *>(Form().RootNode()->child(1));
         Form().RootNode()->setExpanded(true);
         DoubleClick(Form(), DbNode);
     }
-    ~TWindow()
-    {
-        Fixture.reset();
-        SetKvHooks(nullptr);
-    }
-    TKvFormMain &Form() { return *Fixture->Form; }
     std::string Shell(const std::string &sql) { return testsupport::Sqlite3Shell(File, sql); }
     // The node under the database at the caption path, each step unfolded (which fills it).
     TKvTreeNode *Node(std::initializer_list<const char *> path)

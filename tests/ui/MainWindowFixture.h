@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "model/DModule.h"
 #include "ui/KvFormMain.h"
+#include "ui/KvUiHooks.h"
 
 #include <fstream>
 #include <memory>
@@ -47,6 +48,28 @@ public:
     testsupport::TempDir Dir;
     std::unique_ptr<TDModule> Module;
     std::unique_ptr<TKvFormMain> Form;
+};
+
+// A shown main window with the interface's hooks installed, over database files made in Dir; Show makes
+// the window once those files exist.
+struct TShownWindow {
+    TKvUiHooks Hooks;
+    testsupport::TempDir Dir;
+    std::unique_ptr<TMainWindowFixture> Fixture;
+    TShownWindow() { SetKvHooks(&Hooks); }
+    ~TShownWindow()
+    {
+        Fixture.reset();
+        SetKvHooks(nullptr);
+    }
+    TShownWindow(const TShownWindow &) = delete;
+    TShownWindow &operator=(const TShownWindow &) = delete;
+    void Show(const std::vector<TRegEntry> &dbs, const std::string &flags)
+    {
+        Fixture = std::make_unique<TMainWindowFixture>(dbs, flags);
+        Form().show();
+    }
+    TKvFormMain &Form() { return *Fixture->Form; }
 };
 
 // The captions of a node's children.

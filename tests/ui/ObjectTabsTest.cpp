@@ -34,28 +34,16 @@ std::string Schema(const std::string &who)
 }
 
 // A shown window over the databases A and B, both opened with a double-click and unfolded.
-struct TWindow {
-    TKvUiHooks Hooks;
-    testsupport::TempDir Dir;
+struct TWindow : TShownWindow {
     std::string FileA = TMainWindowFixture::MakeDb(Dir, "a.db", Schema("A"));
     std::string FileB = TMainWindowFixture::MakeDb(Dir, "b.db", Schema("B"));
-    std::unique_ptr<TMainWindowFixture> Fixture;
     TWindow()
     {
-        SetKvHooks(&Hooks);
-        Fixture = std::make_unique<TMainWindowFixture>(std::vector<TRegEntry>{{"A", FileA}, {"B", FileB}},
-                                                       "ShowMemoryDb=\"False\" ShowSysTable=\"False\"");
-        Form().show();
+        Show({{"A", FileA}, {"B", FileB}}, "ShowMemoryDb=\"False\" ShowSysTable=\"False\"");
         Form().RootNode()->setExpanded(true);
         for (int i = 0; i < 2; ++i)
             DoubleClick(Form(), Db(i));
     }
-    ~TWindow()
-    {
-        Fixture.reset();
-        SetKvHooks(nullptr);
-    }
-    TKvFormMain &Form() { return *Fixture->Form; }
     QTabWidget *Pages() { return Form().bsSkinPageControl1; }
     QComboBox *Box() { return Form().bsSkinComboBoxEx1; }
     TKvTreeNode *Db(int i) { return static_cast<TKvTreeNode *>(Form().RootNode()->child(i)); }

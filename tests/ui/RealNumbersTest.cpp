@@ -54,28 +54,16 @@ std::string Unchanged(const std::string &file)
     return testsupport::Sqlite3Shell(file, "select count(*) from r where " + where + ";");
 }
 
-struct TWindow {
-    TKvUiHooks Hooks;
-    testsupport::TempDir Dir;
+struct TWindow : TShownWindow {
     std::string File = TMainWindowFixture::MakeDb(Dir, "r.db", Schema());
-    std::unique_ptr<TMainWindowFixture> Fixture;
     TKvTreeNode *DbNode = nullptr;
     TWindow()
     {
-        SetKvHooks(&Hooks);
-        Fixture = std::make_unique<TMainWindowFixture>(std::vector<TRegEntry>{{"r", File}},
-                                                       "ShowMemoryDb=\"False\" ShowSysTable=\"False\"");
-        Form().show();
+        Show({{"r", File}}, "ShowMemoryDb=\"False\" ShowSysTable=\"False\"");
         Form().RootNode()->setExpanded(true);
         DbNode = static_cast<TKvTreeNode *>(Form().RootNode()->child(0));
         DoubleClick(Form(), DbNode);
     }
-    ~TWindow()
-    {
-        Fixture.reset();
-        SetKvHooks(nullptr);
-    }
-    TKvFormMain &Form() { return *Fixture->Form; }
     // The grid of the table's data tab, opened with "查看数据".
     TKvDBGrid *DataGrid()
     {

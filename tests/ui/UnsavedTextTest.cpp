@@ -23,22 +23,8 @@ using namespace uitest;
 
 namespace {
 
-struct TWindow {
-    TKvUiHooks Hooks;
-    testsupport::TempDir Dir;
-    std::unique_ptr<TMainWindowFixture> Fixture;
-    TWindow()
-    {
-        SetKvHooks(&Hooks);
-        Fixture = std::make_unique<TMainWindowFixture>(std::vector<TRegEntry>{}, "ShowMemoryDb=\"False\"");
-        Form().show();
-    }
-    ~TWindow()
-    {
-        Fixture.reset();
-        SetKvHooks(nullptr);
-    }
-    TKvFormMain &Form() { return *Fixture->Form; }
+struct TWindow : TShownWindow {
+    TWindow() { Show({}, "ShowMemoryDb=\"False\""); }
     QTabWidget *Pages() { return Form().bsSkinPageControl1; }
     // A new SQL tab from the toolbar, with text typed into it.
     TFrameSqlEditor *TypedTab(const QString &typed)
