@@ -28,6 +28,15 @@
 namespace {
 QString Text(const std::string &s) { return QString::fromStdString(s); }
 
+// A heading, a blank line and the lines under it.
+QString Listed(const char *heading, const std::vector<std::string> &lines)
+{
+    QString text = QString(heading) + "\n";
+    for (const std::string &line : lines)
+        text += "\n" + Text(line);
+    return text;
+}
+
 // The designer's own row drawing: its selection colours, a frame round the selected row and the key
 // picture before a key column's name.
 class TRowDelegate : public QStyledItemDelegate {
@@ -381,19 +390,13 @@ TKvSqliteTable *TFrmCreateTable::ApplyModify()
             TKvTableRebuild rebuild(*Table, name, std::move(plan));
             const std::vector<std::string> obstacles = rebuild.Obstacles();
             if (!obstacles.empty()) {
-                QString message = QString(KvDesignerMsg::CannotModify) + "\n";
-                for (const std::string &line : obstacles)
-                    message += "\n" + Text(line);
-                ShowError(message);
+                ShowError(Listed(KvDesignerMsg::CannotModify, obstacles));
                 ModifyFailed = true;
                 return Table;
             }
             const std::vector<std::string> losses = rebuild.Losses();
             if (!losses.empty()) {
-                QString question = QString(KvDesignerMsg::AskLosses) + "\n";
-                for (const std::string &line : losses)
-                    question += "\n" + Text(line);
-                if (!ShowQuestion(question + "\n\n" + KvDesignerMsg::AskGoOn)) {
+                if (!ShowQuestion(Listed(KvDesignerMsg::AskLosses, losses) + "\n\n" + KvDesignerMsg::AskGoOn)) {
                     ModifyFailed = true;
                     return Table;
                 }
