@@ -6,6 +6,8 @@
 // 2. Ctrl+End on 1,000,000 rows: from the key to the last row current and painted, once the tab has
 //    counted its rows; in pairs with Ctrl+End on 1,000 rows.
 // 3. Ctrl+End on bigRows rows: the read shows its progress box; time and resident memory per row read.
+//    With pairs 0 only this step runs: the row store's pool then holds no chunks freed by the steps before,
+//    which the read would reuse, so the memory per row is the whole cost.
 // The file is made by the sqlite3 shell once and kept in the folder.
 #include "BenchWindow.h"
 #include "ui/KvDBGrid.h"
@@ -92,25 +94,27 @@ int main(int argc, char **argv)
     TKvSqliteDataBase *db = w.Module->Pool().RegisterDb(file, "bench", "");
     std::printf("%s\n", bench::LoadAverage().c_str());
 
-    // The widgets' one-time set-up, not counted.
-    FirstScreen(db, "small");
-    bench::Pairs("first screen", pairs, [&] { return FirstScreen(db, "big"); }, std::to_string(big) + " rows",
-                 [&] { return FirstScreen(db, "small"); }, "1,000 rows");
+    if (pairs > 0) {
+        // The widgets' one-time set-up, not counted.
+        FirstScreen(db, "small");
+        bench::Pairs("first screen", pairs, [&] { return FirstScreen(db, "big"); }, std::to_string(big) + " rows",
+                     [&] { return FirstScreen(db, "small"); }, "1,000 rows");
 
-    const long midRows = std::min(big, 1000000L);
-    bench::Pairs("Ctrl+End", pairs,
-                 [&] {
-                     auto sheet = OpenSheet(db, "mid");
-                     WaitForCount(*sheet);
-                     return CtrlEnd(*sheet, midRows);
-                 },
-                 std::to_string(midRows) + " rows",
-                 [&] {
-                     auto sheet = OpenSheet(db, "small");
-                     WaitForCount(*sheet);
-                     return CtrlEnd(*sheet, 1000);
-                 },
-                 "1,000 rows");
+        const long midRows = std::min(big, 1000000L);
+        bench::Pairs("Ctrl+End", pairs,
+                     [&] {
+                         auto sheet = OpenSheet(db, "mid");
+                         WaitForCount(*sheet);
+                         return CtrlEnd(*sheet, midRows);
+                     },
+                     std::to_string(midRows) + " rows",
+                     [&] {
+                         auto sheet = OpenSheet(db, "small");
+                         WaitForCount(*sheet);
+                         return CtrlEnd(*sheet, 1000);
+                     },
+                     "1,000 rows");
+    }
 
     // Every row of the big table, with the progress box looked for while it reads.
     const long rssBefore = bench::RssKb();
