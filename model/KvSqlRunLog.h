@@ -27,6 +27,7 @@ public:
 
     const std::string &Text() const { return FText; }
     void Clear() { FText.clear(); }
+    void Reserve(size_t bytes) { FText.reserve(bytes); }
 
 private:
     void Line(const std::string &line);

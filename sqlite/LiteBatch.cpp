@@ -31,7 +31,9 @@ TLiteBatch::TStep TLiteBatch::Next(TLiteConnection &connection)
     while (pos < n) {
         const char *tail = nullptr;
         sqlite3_stmt *stmt = nullptr;
-        const int rc = Lite.prepare_v2(handle, base + pos, static_cast<int>(n - pos), &stmt, &tail);
+        // The length counts the text's closing NUL: given a length without one, the engine copies the whole
+        // rest of the text for every statement, which makes a long batch quadratic.
+        const int rc = Lite.prepare_v2(handle, base + pos, static_cast<int>(n - pos + 1), &stmt, &tail);
         const size_t after = tail && tail > base + pos ? static_cast<size_t>(tail - base) : n;
         if (rc != SQLITE_OK_CODE) {
             if (stmt)

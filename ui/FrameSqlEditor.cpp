@@ -48,13 +48,7 @@ TFrameSqlEditor::TFrameSqlEditor(QWidget *parent) : QWidget(parent)
     ScrollBox1->setObjectName("ScrollBox1");
     ScrollBox1->setWidgetResizable(true);
     ScrollBox1->setFrameShape(QFrame::NoFrame);
-    FResultBox = new QWidget;
-    FResultBox->setObjectName("ResultBox");
-    FResultLayout = new QVBoxLayout(FResultBox);
-    FResultLayout->setContentsMargins(0, 0, 0, 0);
-    FResultLayout->setSpacing(0);
-    FResultLayout->addStretch(1);
-    ScrollBox1->setWidget(FResultBox);
+    NewResultBox();
     resultsLayout->addWidget(ScrollBox1);
 
     bsSkinTabSheet2 = new QWidget;
@@ -95,8 +89,9 @@ TFrameSqlEditor::TFrameSqlEditor(QWidget *parent) : QWidget(parent)
 
 TFrameSqlEditor::~TFrameSqlEditor()
 {
-    // The grids read the queries: they go first.
-    ClearResults();
+    // The grids read the queries: they go first, with their box (in one pass, as ClearResults drops them).
+    delete FResultBox;
+    Queries.clear();
 }
 
 QsciScintilla *TFrameSqlEditor::NewCodeEditor(QWidget *parent)

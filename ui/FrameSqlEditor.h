@@ -146,6 +146,8 @@ private:
     // The database to run on, or nullptr after telling the user why there is none.
     TKvSqliteDataBase *UsableDb(bool tell);
     void MakeLastPanelFill();
+    // An empty result box in the scroll box: a layout of panels and a stretch after them.
+    void NewResultBox();
     bool ChooseSaveFile(const QString &filter);
     // The name the unsaved-text question uses: the file's name, else the tab's caption.
     QString DocumentName() const;
@@ -159,7 +161,7 @@ private:
     // The engine's call-back during a run, and the pause between statements: true asks for the stop.
     static bool RunTick(void *self);
     bool Tick();
-    // Main-thread run: shows the log written so far.
+    // Main-thread run: shows the log lines written since it last showed them.
     void FlushLog();
     // Character positions of the selection in CodeEdit.
     void Selection(int &start, int &length) const;
@@ -178,9 +180,8 @@ private:
     std::string FRunSource;
     std::thread::id FRunThread;
     std::chrono::steady_clock::time_point FLastPump;
-    // Main-thread run: its log, and how much of it the message pane shows.
+    // Main-thread run: the lines of its log that the message pane does not show yet.
     TKvSqlRunLog FMainLog;
-    size_t FShownLog = 0;
     std::unique_ptr<TKvScriptRun> FScript;
     TKvScriptRun &ScriptRun();
     QWidget *FResultBox;

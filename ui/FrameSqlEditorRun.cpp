@@ -8,6 +8,7 @@
 #include "ui/FrameSqlEditor.h"
 #include "ui/KvAppCommonFuncs.h"
 #include "ui/KvDBGrid.h"
+#include "ui/KvEditorText.h"
 #include "ui/KvFormMain.h"
 #include "ui/KvRunInputGate.h"
 #include "ui/RunThread.h"
@@ -93,17 +94,26 @@ TKvSqliteDataBase *TFrameSqlEditor::UsableDb(bool tell)
     return db;
 }
 
+void TFrameSqlEditor::NewResultBox()
+{
+    FResultBox = new QWidget;
+    FResultBox->setObjectName("ResultBox");
+    FResultLayout = new QVBoxLayout(FResultBox);
+    FResultLayout->setContentsMargins(0, 0, 0, 0);
+    FResultLayout->setSpacing(0);
+    FResultLayout->addStretch(1);
+    ScrollBox1->setWidget(FResultBox);
+}
+
 void TFrameSqlEditor::ClearResults()
 {
-    while (QLayoutItem *item = FResultLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    FResultLayout->addStretch(1);
-    FResultBox->setMinimumHeight(0);
+    // The old box goes whole, its layout before its widgets: taken out of the layout one by one, each
+    // widget would cost a search of the layout and of the box's children.
+    delete FResultBox;
+    NewResultBox();
     Queries.clear();
     Statements.clear();
-    CodeEditInfo->clear();
+    KvPutEditorBytes(*CodeEditInfo, {}, false);
     PanelHeights.clear();
     LastPanel = LastSplitter = nullptr;
     ResultHeight = 0;
@@ -111,7 +121,7 @@ void TFrameSqlEditor::ClearResults()
 
 std::string TFrameSqlEditor::SourceText() const
 {
-    return (CodeEdit->hasSelectedText() ? CodeEdit->selectedText() : CodeEdit->text()).toStdString();
+    return KvEditorSourceBytes(*CodeEdit);
 }
 
 void TFrameSqlEditor::StartRun()
@@ -194,11 +204,11 @@ bool TFrameSqlEditor::Tick()
 
 void TFrameSqlEditor::FlushLog()
 {
-    const std::string &text = FMainLog.Text();
-    if (text.size() <= FShownLog)
+    // What the pane shows is dropped from the log, which then stays as short as the lines of 30 ms.
+    if (FMainLog.Text().empty())
         return;
-    CodeEditInfo->append(QString::fromUtf8(text.data() + FShownLog, static_cast<qsizetype>(text.size() - FShownLog)));
-    FShownLog = text.size();
+    KvPutEditorBytes(*CodeEditInfo, FMainLog.Text(), true);
+    FMainLog.Clear();
 }
 
 void TFrameSqlEditor::ExecuteQuery(const std::string &text, TKvSqlRunLog &log, bool mainThread, int64_t &ms)
@@ -238,9 +248,9 @@ bool TFrameSqlEditor::ExecuteNext(TLiteBatch &batch, TKvSqlRunLog &log, bool mai
     const TLiteBatch::TStep step = batch.Next(*provider);
     if (step == TLiteBatch::bsEnd)
         return false;
-    const std::string text = KvSqlStatementText(batch.Statement());
-    Statements.push_back(text);
+    std::string text = KvSqlStatementText(batch.Statement());
     log.Statement(text);
+    Statements.push_back(std::move(text));
     int64_t ms = 0;
     try {
         if (step == TLiteBatch::bsRefused)
@@ -284,7 +294,6 @@ void TFrameSqlEditor::RunInMainThread()
 {
     BuildingResults = true;
     FMainLog.Clear();
-    FShownLog = 0;
     FMainLog.Start(CurrentTime().toStdString());
     {
         TKvRunInputGate gate(this, [this] { StopRun(); });
@@ -292,7 +301,6 @@ void TFrameSqlEditor::RunInMainThread()
     }
     FMainLog.End();
     FlushLog();
-    FMainLog.Clear();
     MakeLastPanelFill();
     ResultHeight = 0;
     ShowResultPane(PanelHeights.isEmpty() ? 1 : 0);
@@ -302,6 +310,8 @@ void TFrameSqlEditor::RunInMainThread()
 void TFrameSqlEditor::RunInWorker()
 {
     WorkLines.Clear();
+    // A statement's lines run to about three times its text: room made once, not a copy per doubling.
+    WorkLines.Reserve(4 * FRunSource.size());
     WorkLines.Start(CurrentTime().toStdString());
     RunStatements(WorkLines, false);
     WorkLines.End();
@@ -318,7 +328,7 @@ void TFrameSqlEditor::OnRunDone()
             ResultHeight = AddResultGrid(Queries[i].get(), i + 1 == Queries.size());
         }
         MakeLastPanelFill();
-        CodeEditInfo->setText(QString::fromStdString(WorkLines.Text()));
+        KvPutEditorBytes(*CodeEditInfo, WorkLines.Text(), false);
         WorkLines.Clear();
         ResultHeight = 0;
         ShowResultPane(PanelHeights.isEmpty() ? 1 : 0);
@@ -441,6 +451,6 @@ void TFrameSqlEditor::AnalyzeStatements()
         emit RunStateChanged();
     }
     log.AnalysisEnd();
-    CodeEditInfo->setText(QString::fromStdString(log.Text()));
+    KvPutEditorBytes(*CodeEditInfo, log.Text(), false);
     ShowResultPane(1);
 }

@@ -3,6 +3,7 @@
 #include "dac/DbQuery.h"
 #include "model/KvConfig.h"
 #include "ui/FrameSqlEditor.h"
+#include "ui/KvDBGrid.h"
 #include "ui/KvDialogFrm.h"
 #include "ui/KvDialogs.h"
 #include "ui/KvFileListView.h"
@@ -20,6 +21,7 @@
 #include <QToolButton>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QScrollArea>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -72,6 +74,14 @@ struct TEditors {
 void WaitForRunEnd(TFrameSqlEditor *e)
 {
     ASSERT_TRUE(WaitUntil([e] { return !e->Running(); }, 120000));
+}
+
+// Runs a text in the editor to its end.
+void RunText(TFrameSqlEditor *e, const std::string &text)
+{
+    e->CodeEdit->setText(QString::fromStdString(text));
+    e->StartRun();
+    WaitForRunEnd(e);
 }
 
 // The log with its time stamps and durations made constant.
@@ -445,6 +455,84 @@ TEST(SqlRun, PanelHeightsAndTheLastPanel)
     EXPECT_EQ(e->Statements, (std::vector<std::string>{"create table y(a)"}));
     EXPECT_EQ(e->bsSkinPageControl1->currentIndex(), 1);
     EXPECT_TRUE(e->ScrollBox1->findChildren<QWidget *>("ResultPanel").isEmpty());
+}
+
+// A long batch in one transaction, in both modes: each statement logged once and in order, the log whole
+// however often the default mode showed it while running, and the next run's log in place of it.
+TEST(SqlRun, ALongBatchLogsEveryStatementInOrder)
+{
+    constexpr int count = 3000;
+    auto logged = [](const std::string &statement) {
+        return "    执行语句：\n" + statement + "\n    命令执行成功，耗时：N(毫秒)\n" + Sep;
+    };
+    std::string sql = "BEGIN;\n", expected = "--********T开始执行********--\n" + logged("BEGIN");
+    for (int i = 1; i <= count; ++i) {
+        const std::string insert = "insert into seven values(" + std::to_string(i) + ")";
+        sql += insert + ";\n";
+        expected += logged(insert);
+    }
+    sql += "COMMIT;\n";
+    expected += logged("COMMIT") + "--********执行结束********--\n";
+    for (bool worker : {false, true}) {
+        TEditors t;
+        t.SetWorkerMode(worker);
+        TFrameSqlEditor *e = t.Sql("");
+        RunText(e, sql);
+        EXPECT_EQ(Normalised(e->CodeEditInfo->text()), expected) << "worker " << worker;
+        EXPECT_EQ(e->Statements.size(), count + 2u);
+        EXPECT_EQ(testsupport::Sqlite3Shell(t.File, "select count(*) from seven;"), std::to_string(count + 7) + "\n");
+        RunText(e, "delete from seven");
+        EXPECT_EQ(Normalised(e->CodeEditInfo->text()),
+                  "--********T开始执行********--\n" + logged("delete from seven") + "--********执行结束********--\n");
+    }
+}
+
+// Many result grids, each reading its own statement's rows; the next run replaces them all, and a tab
+// closed with many of them frees them, after which the database closes.
+TEST(SqlRun, ManyResultGridsGoWithTheNextRunAndWithTheirTab)
+{
+    constexpr int count = 200;
+    std::string sql;
+    for (int i = 0; i < count; ++i)
+        sql += "select " + std::to_string(i) + " as n;\n";
+    auto shown = [](QWidget *panel) {
+        auto *grid = panel->findChild<TKvDBGrid *>("ResultGrid");
+        return grid ? grid->model()->index(0, 0).data().toString() : QString();
+    };
+    for (bool worker : {false, true}) {
+        TEditors t;
+        t.SetWorkerMode(worker);
+        TFrameSqlEditor *e = t.Sql("");
+        RunText(e, sql);
+        auto panels = e->ScrollBox1->findChildren<QWidget *>("ResultPanel");
+        ASSERT_EQ(panels.size(), count);
+        EXPECT_EQ(e->ScrollBox1->findChildren<QWidget *>("ResultSplitter").size(), count - 1);
+        EXPECT_EQ(e->Queries.size(), size_t(count));
+        for (QWidget *panel : panels)
+            EXPECT_EQ(shown(panel), QString::number(panel->property("tag").toInt()));
+        EXPECT_EQ(e->LastPanel->property("tag").toInt(), count - 1);
+
+        RunText(e, "select 'next'; select 'last'");
+        panels = e->ScrollBox1->findChildren<QWidget *>("ResultPanel");
+        ASSERT_EQ(panels.size(), 2);
+        EXPECT_EQ(shown(panels[0]), "next");
+        EXPECT_EQ(shown(panels[1]), "last");
+        EXPECT_EQ(e->Queries.size(), 2u);
+        EXPECT_EQ(e->ScrollBox1->findChildren<QWidget *>("ResultSplitter").size(), 1);
+
+        RunText(e, sql);
+        QPointer<TFrameSqlEditor> tab(e);
+        {
+            TModalScript script;
+            script.Answer("否");
+            t.Form.bsSkinPageControl1Close(t.Form.bsSkinPageControl1->indexOf(e));
+        }
+        ASSERT_EQ(t.Form.bsSkinPageControl1->indexOf(e), -1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(tab.isNull());
+        t.Db->Close();
+        EXPECT_FALSE(t.Db->Active());
+    }
 }
 
 TEST(SqlRun, StopInterruptsALongStatementAndTheComboRefusesMeanwhile)
