@@ -1,13 +1,14 @@
-// An SQL batch run through the SQL editor against the sqlite3 shell running the same file, on the same
-// engine library (the shell is pointed at the program's libsqlite3.so) with the same synchronous and
-// journal settings, in alternating pairs on fresh database files.
+// An SQL batch run through the SQL editor against bench_peer_batch running the same file as the sqlite3
+// shell runs it (statement after statement, prepared, stepped, finalized), linked with the program's
+// engine library, with the same synchronous and journal settings, in alternating pairs on fresh database
+// files. (The system's shell cannot load the program's engine, so it only makes and reads the files.)
 //   bench_ui_SqlRunBench [folder] [statements=10000] [pairs=7]
 //   bench_ui_SqlRunBench --run-file DB SQLFILE [main|worker]: one run of the file in an editor on DB, for
-//   timing the whole process from outside against `sqlite3 DB .read SQLFILE`.
+//   timing the whole process from outside against `bench_peer_batch DB SQLFILE`.
 // Batches: the inserts inside one BEGIN ... COMMIT, then (a tenth as many) in autocommit mode. Each in
 // both run modes of the editor: "main" (the default, the run on the GUI thread) and "worker".
 // Editor figures: StartRun to the end of the run (the log in the pane), waiting on a blocking event loop.
-// Shell figures: the whole process, with the time of a shell given no input printed beside them.
+// Peer figures: the whole process, with the time of a peer given no input printed beside them.
 // Then the time to close an editor holding a tenth of `statements` result grids, and twice as many.
 #include "BenchWindow.h"
 #include "ui/FrameSqlEditor.h"
@@ -18,50 +19,26 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 #include <vector>
 
-extern char **environ;
-
 namespace {
 
-// Runs the shell on db with stdin from input (or /dev/null) and the program's engine; wall milliseconds.
-double RunShell(const std::string &libFolder, const std::string &db, const std::string &input)
+// Runs the peer on db with the statements of input (none when empty); wall milliseconds.
+double RunPeer(const std::string &db, const std::string &input)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> env;
-    for (char **e = environ; *e; ++e)
-        if (std::string(*e).rfind("LD_LIBRARY_PATH=", 0) != 0)
-            env.emplace_back(*e);
-    env.push_back("LD_LIBRARY_PATH=" + libFolder);
-    std::vector<char *> envp;
-    for (std::string &e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string shell = "sqlite3", dbArg = db;
-    char *argv[] = {shell.data(), dbArg.data(), nullptr};
-    const auto t0 = bench::Clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "sqlite3", &actions, nullptr, argv, envp.data()) != 0) {
-        std::perror("sqlite3");
-        std::exit(1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double ms = bench::Ms(t0);
-    posix_spawn_file_actions_destroy(&actions);
-    return ms;
+    const std::string peer = (std::filesystem::canonical("/proc/self/exe").parent_path() / "bench_peer_batch").string();
+    std::vector<std::string> args{peer, db};
+    if (!input.empty())
+        args.push_back(input);
+    return bench::RunProcess(args) * 1000;
 }
 
-std::string ShellOutput(const std::string &libFolder, const std::string &db, const std::string &sql)
+// The system's shell, on its own library: it makes the files and reads them back.
+std::string ShellOutput(const std::string &db, const std::string &sql)
 {
-    const std::string cmd = "LD_LIBRARY_PATH=" + libFolder + " sqlite3 " + db + " \"" + sql + "\"";
+    const std::string cmd = "sqlite3 " + db + " \"" + sql + "\"";
     FILE *p = popen(cmd.c_str(), "r");
     std::string out;
     char buf[256];
@@ -74,10 +51,10 @@ std::string ShellOutput(const std::string &libFolder, const std::string &db, con
     return out;
 }
 
-void MakeTable(const std::string &libFolder, const std::string &db)
+void MakeTable(const std::string &db)
 {
     std::filesystem::remove(db);
-    ShellOutput(libFolder, db, "create table t(id integer primary key, s text)");
+    ShellOutput(db, "create table t(id integer primary key, s text)");
 }
 
 // Starts the editor's run and returns at its end, waiting on a blocking event loop; milliseconds from
@@ -173,21 +150,9 @@ int main(int argc, char **argv)
     std::filesystem::remove_all(folder);
     bench::TBenchWindow w(folder);
 
-    // The shell loads the program's engine under the name it was linked against.
-    const std::string libLink = folder + "/lib";
-    std::filesystem::create_directories(libLink);
-    std::filesystem::create_symlink(ProgramFolder() + "libsqlite3.so", libLink + "/libsqlite3.so.0");
-    // A shell built with extensions the program's engine lacks (the session extension) cannot load it: it
-    // then runs on its own library, and the figures say so.
-    std::string libFolder = libLink;
-    if (ShellOutput(libFolder, ":memory:", "select 1") != "1") {
-        std::printf("NOTE: the sqlite3 shell cannot load the program's engine; it runs on its own library\n");
-        libFolder = "/nonexistent";
-    }
-
-    // The settings the editor's connection runs with, given to the shell too.
+    // The settings the editor's connection runs with, given to the peer too.
     const std::string probe = folder + "/probe.db";
-    MakeTable(libFolder, probe);
+    MakeTable(probe);
     std::string editorVersion, sync, journal;
     {
         TKvSqliteDataBase *kdb = w.Module->Pool().RegisterDb(probe, "probe", "");
@@ -205,10 +170,10 @@ int main(int argc, char **argv)
         journal = read("pragma journal_mode");
         w.Module->Pool().UnRegisterDb(kdb);
     }
-    const std::string shellVersion = ShellOutput(libFolder, probe, "select sqlite_version()");
     const std::string settings = "PRAGMA synchronous=" + sync + ";\nPRAGMA journal_mode=" + journal + ";\n";
-    std::printf("engine: editor %s, shell %s; synchronous=%s journal_mode=%s on both\n", editorVersion.c_str(),
-                shellVersion.c_str(), sync.c_str(), journal.c_str());
+    std::printf("engine: %s, the program's library for the editor and the peer; synchronous=%s journal_mode=%s "
+                "on both\n",
+                editorVersion.c_str(), sync.c_str(), journal.c_str());
     std::printf("load average before: %s\n", LoadAverage().c_str());
 
     struct TBatch {
@@ -230,18 +195,18 @@ int main(int argc, char **argv)
             int lines = 0;
             for (int p = 0; p < pairs; ++p) {
                 const std::string shellDb = folder + "/shell.db", editorDb = folder + "/editor.db";
-                MakeTable(libFolder, shellDb);
-                MakeTable(libFolder, editorDb);
+                MakeTable(shellDb);
+                MakeTable(editorDb);
                 // Alternate which side goes first.
                 double s = 0, e = 0, c = 0;
                 if (p % 2 == 0) {
-                    s = RunShell(libFolder, shellDb, sqlFile);
+                    s = RunPeer(shellDb, sqlFile);
                     e = RunEditor(w, editorDb, text, mainThread, lines, c);
                 } else {
                     e = RunEditor(w, editorDb, text, mainThread, lines, c);
-                    s = RunShell(libFolder, shellDb, sqlFile);
+                    s = RunPeer(shellDb, sqlFile);
                 }
-                const std::string rows = ShellOutput(libFolder, editorDb, "select count(*) from t");
+                const std::string rows = ShellOutput(editorDb, "select count(*) from t");
                 if (rows != std::to_string(b.Statements)) {
                     std::fprintf(stderr, "editor run left %s rows, not %ld\n", rows.c_str(), b.Statements);
                     return 1;
@@ -250,22 +215,27 @@ int main(int argc, char **argv)
                 editor.Values.push_back(e);
                 ratio.Values.push_back(e / s);
                 close.Values.push_back(c);
-                startup.Values.push_back(RunShell(libFolder, shellDb, ""));
+                startup.Values.push_back(RunPeer(shellDb, ""));
             }
             std::printf("%s batch, %ld inserts, editor in %s mode, %d pairs (log %d lines):\n", b.Name, b.Statements,
                         mainThread ? "main" : "worker", pairs, lines);
-            Print("sqlite3 shell (process)", shell, "ms");
-            Print("sqlite3 shell, no input", startup, "ms");
+            Print("peer (process)", shell, "ms");
+            Print("peer, no input", startup, "ms");
             Print("editor run", editor, "ms");
-            Print("ratio editor/shell", ratio, "x ");
+            Print("ratio editor/peer", ratio, "x ");
             Print("closing the editor after it", close, "ms");
         }
     }
 
-    // Closing an editor that holds many results: should grow linearly with their number.
-    for (long n : {std::max(1L, count / 10), std::max(2L, count / 5)}) {
+    // Closing an editor that holds many results: should grow linearly with their number. A user closes the
+    // tab after the event loop has delivered what the new grids posted to themselves; closed before that,
+    // as a program may, each widget's destruction also searches the whole queue of posted events.
+    const long sizes[] = {std::max(1L, count / 10), std::max(2L, count / 5)};
+    for (int k = 0; k < 4; ++k) {
+        const bool delivered = k < 2;
+        const long n = sizes[k % 2];
         const std::string db = folder + "/close.db";
-        MakeTable(libFolder, db);
+        MakeTable(db);
         TKvSqliteDataBase *kdb = w.Module->Pool().RegisterDb(db, "close", "");
         w.Module->Config().SetShowTableValuesLimit(false);
         auto *editor = new TFrameSqlEditor;
@@ -276,9 +246,12 @@ int main(int argc, char **argv)
             sql += "select " + std::to_string(i) + ";\n";
         editor->CodeEdit->setText(QString::fromStdString(sql));
         RunToEnd(*editor);
+        if (delivered)
+            QCoreApplication::sendPostedEvents();
         const auto t0 = bench::Clock::now();
         delete editor;
-        std::printf("closing an editor with %ld results: %.0f ms\n", n, bench::Ms(t0));
+        std::printf("closing an editor with %ld results, %s: %.0f ms\n", n,
+                    delivered ? "posted events delivered" : "at once", bench::Ms(t0));
         w.Module->Pool().UnRegisterDb(kdb);
     }
     std::printf("load average after: %s\n", LoadAverage().c_str());
