@@ -6,8 +6,8 @@
 #include "model/KvScriptRun.h"
 #include "script/HeapReuse.h"
 #include "ui/KvApplication.h"
-#include "ui/KvFormMain.h"
-#include "ui/KvScriptForms.h"
+#include "ui/main/KvFormMain.h"
+#include "ui/scriptforms/KvScriptForms.h"
 #include "ui/KvUiDataModule.h"
 #include "ui/KvUiHooks.h"
 

@@ -1,9 +1,9 @@
 #include "ui/KvAppCommonFuncs.h"
 
-#include "ui/KvDialogFrame.h"
+#include "ui/look/KvDialogFrame.h"
 
-#include "ui/FormPwd.h"
-#include "ui/FrmAbout.h"
+#include "ui/dialogs/FormPwd.h"
+#include "ui/dialogs/FrmAbout.h"
 #include "ui/KvUiDataModule.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "ui/KvApplication.h"
 
 #include "ui/CommandGuard.h"
-#include "ui/KvTranslations.h"
+#include "ui/look/KvTranslations.h"
 
 #include <QStyleFactory>
 

@@ -1,6 +1,6 @@
 #include "ui/KvModal.h"
 
-#include "ui/KvDialogFrame.h"
+#include "ui/look/KvDialogFrame.h"
 
 namespace {
 TKvModalRunner &Runner()

@@ -1,10 +1,10 @@
 #pragma once
 // The interface's half of the data module: the skin data, the two highlighters and the message box.
 // The pool and the configuration live in the model's data module.
-#include "ui/KvSkinData.h"
-#include "ui/KvSkinMessage.h"
-#include "ui/SynPasSyn.h"
-#include "ui/SynSQLSyn.h"
+#include "ui/look/KvSkinData.h"
+#include "ui/look/KvSkinMessage.h"
+#include "ui/editors/SynPasSyn.h"
+#include "ui/editors/SynSQLSyn.h"
 
 class TKvUiDataModule {
 public:

@@ -1,11 +1,11 @@
 #include "ui/KvUiHooks.h"
 
-#include "ui/FormSysConfig.h"
+#include "ui/dialogs/FormSysConfig.h"
 #include "ui/KvAppCommonFuncs.h"
-#include "ui/FrmCreateTable.h"
-#include "ui/KvFormMain.h"
+#include "ui/dialogs/FrmCreateTable.h"
+#include "ui/main/KvFormMain.h"
 #include "ui/KvModal.h"
-#include "ui/KvSkinMessage.h"
+#include "ui/look/KvSkinMessage.h"
 #include "ui/KvUiDataModule.h"
 
 #include <QCoreApplication>

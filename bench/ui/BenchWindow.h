@@ -4,7 +4,7 @@
 #include "model/DModule.h"
 #include "sqlite/LiteCall.h"
 #include "support/BenchSupport.h"
-#include "ui/KvFormMain.h"
+#include "ui/main/KvFormMain.h"
 
 #include <filesystem>
 #include <fstream>

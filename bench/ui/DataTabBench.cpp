@@ -10,9 +10,9 @@
 //    which the read would reuse, so the memory per row is the whole cost.
 // The file is made by the sqlite3 shell once and kept in the folder.
 #include "BenchWindow.h"
-#include "ui/KvDBGrid.h"
-#include "ui/KvDataSetModel.h"
-#include "ui/KvTableValuesTabSheet.h"
+#include "ui/grid/KvDBGrid.h"
+#include "ui/grid/KvDataSetModel.h"
+#include "ui/editors/KvTableValuesTabSheet.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -11,7 +11,7 @@
 // Peer figures: the whole process, with the time of a peer given no input printed beside them.
 // Then the time to close an editor holding a tenth of `statements` result grids, and twice as many.
 #include "BenchWindow.h"
-#include "ui/FrameSqlEditor.h"
+#include "ui/editors/FrameSqlEditor.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "ui/FrmAbout.h"
+#include "ui/dialogs/FrmAbout.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,9 +1,9 @@
 #include "MainWindowFixture.h"
 #include "UiTestSupport.h"
 #include "model/HostileNames.h"
-#include "ui/KvDBGrid.h"
-#include "ui/KvDataSetModel.h"
-#include "ui/KvTableValuesTabSheet.h"
+#include "ui/grid/KvDBGrid.h"
+#include "ui/grid/KvDataSetModel.h"
+#include "ui/editors/KvTableValuesTabSheet.h"
 #include "ui/KvUiHooks.h"
 
 #include <QLabel>

@@ -2,8 +2,8 @@
 // text, and the list changing only when "确定" is pressed.
 #include "UiTestSupport.h"
 #include "model/ConfigFakes.h"
-#include "ui/FormDataTypeDef.h"
-#include "ui/FormSysConfig.h"
+#include "ui/dialogs/FormDataTypeDef.h"
+#include "ui/dialogs/FormSysConfig.h"
 #include "ui/KvModal.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "ui/KvEditorText.h"
+#include "ui/editors/KvEditorText.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 // Answering the program's file dialogs in tests: the path typed and accepted.
-#include "ui/KvDialogFrm.h"
+#include "ui/filedialog/KvDialogFrm.h"
 #include "ui/KvModal.h"
 
 #include <string>

@@ -2,11 +2,11 @@
 // through a modal runner, over files made in a temporary folder.
 #include "TestSupport.h"
 #include "UiTestSupport.h"
-#include "ui/KvDialogFrm.h"
-#include "ui/KvDialogs.h"
-#include "ui/KvFileListView.h"
+#include "ui/filedialog/KvDialogFrm.h"
+#include "ui/filedialog/KvDialogs.h"
+#include "ui/filedialog/KvFileListView.h"
 #include "ui/KvModal.h"
-#include "ui/KvSkinData.h"
+#include "ui/look/KvSkinData.h"
 
 #include <QAbstractItemView>
 #include <QAction>

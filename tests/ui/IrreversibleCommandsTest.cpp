@@ -5,7 +5,7 @@
 #include "TreeDriver.h"
 #include "UiTestSupport.h"
 #include "model/AtomicFile.h"
-#include "ui/KvDialogFrm.h"
+#include "ui/filedialog/KvDialogFrm.h"
 #include "ui/KvModal.h"
 #include "ui/KvUiHooks.h"
 

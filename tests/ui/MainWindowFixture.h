@@ -3,7 +3,7 @@
 // and database files made with the sqlite3 shell.
 #include "TestSupport.h"
 #include "model/DModule.h"
-#include "ui/KvFormMain.h"
+#include "ui/main/KvFormMain.h"
 #include "ui/KvUiHooks.h"
 
 #include <fstream>

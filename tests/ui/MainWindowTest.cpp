@@ -2,7 +2,7 @@
 #include "TreeDriver.h"
 #include "UiTestSupport.h"
 #include "ui/KvAppCommonFuncs.h"
-#include "ui/KvIcons.h"
+#include "ui/look/KvIcons.h"
 #include "ui/KvUiDataModule.h"
 
 #include <QAction>

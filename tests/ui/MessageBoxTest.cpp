@@ -1,6 +1,6 @@
 #include "UiTestSupport.h"
 #include "ui/CommandGuard.h"
-#include "ui/FormPwd.h"
+#include "ui/dialogs/FormPwd.h"
 #include "ui/KvAppCommonFuncs.h"
 #include "sqlite/LiteError.h"
 

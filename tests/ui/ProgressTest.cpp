@@ -1,7 +1,7 @@
 // The progress window: Cancel only raises the main window's flag, the global follows the window's life,
 // and no key reaches its controls.
 #include "MainWindowFixture.h"
-#include "ui/FrmProgress.h"
+#include "ui/dialogs/FrmProgress.h"
 
 #include <QLabel>
 #include <QProgressBar>

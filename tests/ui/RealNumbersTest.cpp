@@ -4,9 +4,9 @@
 #include "GridDriver.h"
 #include "TreeDriver.h"
 #include "UiTestSupport.h"
-#include "ui/FrameSqlEditor.h"
-#include "ui/KvDBGrid.h"
-#include "ui/KvTableValuesTabSheet.h"
+#include "ui/editors/FrameSqlEditor.h"
+#include "ui/grid/KvDBGrid.h"
+#include "ui/editors/KvTableValuesTabSheet.h"
 #include "ui/KvUiHooks.h"
 
 #include <Qsci/qsciscintilla.h>

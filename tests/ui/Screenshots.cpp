@@ -2,18 +2,18 @@
 // about box, the text prompt, the dialogs in two skins and Chinese context menus. Usage:
 // ui_screenshots <folder>. Under X with a window manager (the ui_screenshots_run target) each window is
 // taken from the screen with its frame; elsewhere windows draw themselves without one.
-#include "ui/FrameSqlEditor.h"
+#include "ui/editors/FrameSqlEditor.h"
 #include <Qsci/qsciscintilla.h>
 #include "MainWindowFixture.h"
 #include "UiTestSupport.h"
-#include "ui/FrmProgress.h"
-#include "ui/FrmDbProperty.h"
-#include "ui/FrmRegisterDb.h"
-#include "ui/KvDialogFrm.h"
+#include "ui/dialogs/FrmProgress.h"
+#include "ui/dialogs/FrmDbProperty.h"
+#include "ui/dialogs/FrmRegisterDb.h"
+#include "ui/filedialog/KvDialogFrm.h"
 #include "ui/KvModal.h"
 #include "ui/KvUiHooks.h"
-#include "ui/FormPwd.h"
-#include "ui/FrmAbout.h"
+#include "ui/dialogs/FormPwd.h"
+#include "ui/dialogs/FrmAbout.h"
 #include "ui/KvApplication.h"
 #include "ui/KvUiDataModule.h"
 

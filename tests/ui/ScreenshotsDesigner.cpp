@@ -1,10 +1,10 @@
 // Pictures of the table designer in modify mode, the column dialog, and a view and a trigger editor tab,
 // in two skins.
 #include "MainWindowFixture.h"
-#include "ui/FormAddField.h"
-#include "ui/FramCreateNew.h"
-#include "ui/FramCreateTrigger.h"
-#include "ui/FrmCreateTable.h"
+#include "ui/dialogs/FormAddField.h"
+#include "ui/editors/FramCreateNew.h"
+#include "ui/editors/FramCreateTrigger.h"
+#include "ui/dialogs/FrmCreateTable.h"
 #include "ui/KvUiDataModule.h"
 
 #include <QComboBox>

@@ -1,8 +1,8 @@
 // The editor tabs' pictures: an SQL tab after a run with two result grids and its log, a script tab with
 // its template and a data tab on a table with Chinese text, each in two skins.
 #include "MainWindowFixture.h"
-#include "ui/FrameSqlEditor.h"
-#include "ui/KvTableValuesTabSheet.h"
+#include "ui/editors/FrameSqlEditor.h"
+#include "ui/editors/KvTableValuesTabSheet.h"
 #include "ui/KvUiDataModule.h"
 
 #include <Qsci/qsciscintilla.h>

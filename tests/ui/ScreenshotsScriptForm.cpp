@@ -5,7 +5,7 @@
 #include "model/KvScriptRun.h"
 #include "model/KvSqliteConPool.h"
 #include "script/TextFile.h"
-#include "ui/KvScriptForms.h"
+#include "ui/scriptforms/KvScriptForms.h"
 
 #include <QApplication>
 #include <QDialog>

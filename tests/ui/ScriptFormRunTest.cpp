@@ -8,10 +8,10 @@
 #include "model/KvSqliteConPool.h"
 #include "script/TextFile.h"
 #include "UiTestSupport.h"
-#include "ui/KvDBGrid.h"
-#include "ui/KvFormMain.h"
+#include "ui/grid/KvDBGrid.h"
+#include "ui/main/KvFormMain.h"
 #include "ui/KvUiHooks.h"
-#include "ui/KvScriptForms.h"
+#include "ui/scriptforms/KvScriptForms.h"
 
 #include <QAbstractButton>
 #include <QApplication>

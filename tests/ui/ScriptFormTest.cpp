@@ -2,8 +2,8 @@
 // errors that name what the program does not provide.
 #include <gtest/gtest.h>
 
-#include "ui/KvDBGrid.h"
-#include "ui/KvScriptFormBuilder.h"
+#include "ui/grid/KvDBGrid.h"
+#include "ui/scriptforms/KvScriptFormBuilder.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 // endless script with the stop button or Esc, and no other command while the script runs.
 #include "MainWindowFixture.h"
 #include "UiTestSupport.h"
-#include "ui/FrameSqlEditor.h"
+#include "ui/editors/FrameSqlEditor.h"
 #include "ui/KvUiHooks.h"
 
 #include <Qsci/qsciscintilla.h>

@@ -8,8 +8,8 @@
 #include "model/KvSqliteConPool.h"
 #include "model/KvSqliteDataBase.h"
 #include "model/KvTableRebuild.h"
-#include "ui/FormAddField.h"
-#include "ui/FrmCreateTable.h"
+#include "ui/dialogs/FormAddField.h"
+#include "ui/dialogs/FrmCreateTable.h"
 #include "ui/KvModal.h"
 #include "ui/KvUiHooks.h"
 

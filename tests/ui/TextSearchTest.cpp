@@ -1,4 +1,4 @@
-#include "ui/KvTextSearch.h"
+#include "ui/editors/KvTextSearch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Driving the object tree as a user does: a right-click on a node and a click on an item of the menu
 // that pops up, or a double-click on a node. The window must be shown.
-#include "ui/KvFormMain.h"
+#include "ui/main/KvFormMain.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The interface tests run headless unless a display platform is asked for explicitly.
 #include "model/KvScriptReg.h"
 #include "ui/KvApplication.h"
-#include "ui/KvScriptForms.h"
+#include "ui/scriptforms/KvScriptForms.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 #include "FileDialogDriver.h"
 #include "MainWindowFixture.h"
 #include "UiTestSupport.h"
-#include "ui/FrameSqlEditor.h"
-#include "ui/KvDialogFrm.h"
+#include "ui/editors/FrameSqlEditor.h"
+#include "ui/filedialog/KvDialogFrm.h"
 #include "ui/KvModal.h"
-#include "ui/KvTextFile.h"
+#include "ui/editors/KvTextFile.h"
 #include "ui/KvUiHooks.h"
 
 #include <Qsci/qsciscintilla.h>

@@ -1,0 +1,77 @@
+#include "ui/look/KvDialogFrame.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <QEvent>
+#include <QMainWindow>
+#include <QMetaObject>
+#include <QScreen>
+#include <QWidget>
+
+namespace {
+// The window a dialog belongs to: its parent's window, else the active one, else the main window.
+QWidget *AnchorOf(QWidget &dialog)
+{
+    QWidget *anchor = dialog.parentWidget() ? dialog.parentWidget()->window() : QApplication::activeWindow();
+    if (anchor == &dialog)
+        anchor = nullptr;
+    if (!anchor)
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && qobject_cast<QMainWindow *>(w))
+                anchor = w;
+    return anchor;
+}
+void Centre(QWidget &dialog, const QSize &size)
+{
+    QWidget *anchor = AnchorOf(dialog);
+    const QScreen *screen = anchor ? anchor->screen() : QGuiApplication::primaryScreen();
+    const QRect area = anchor ? anchor->frameGeometry() : screen ? screen->availableGeometry() : QRect();
+    if (area.isEmpty())
+        return;
+    QPoint topLeft = area.center() - QPoint(size.width() / 2, size.height() / 2);
+    // Never past the work area's edges, so the title bar stays reachable.
+    if (screen) {
+        const QRect work = screen->availableGeometry();
+        topLeft.setX(std::clamp(topLeft.x(), work.left(), std::max(work.left(), work.right() - size.width())));
+        topLeft.setY(std::clamp(topLeft.y(), work.top(), std::max(work.top(), work.bottom() - size.height())));
+    }
+    dialog.move(topLeft);
+}
+
+// A box lays itself out when shown: centre it again on its final size, once.
+class TCentreOnShow : public QObject {
+public:
+    explicit TCentreOnShow(QWidget &dialog) : QObject(&dialog), FDialog(dialog) { dialog.installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            FDialog.removeEventFilter(this);
+            QMetaObject::invokeMethod(this, [this] {
+                Centre(FDialog, FDialog.size());
+                deleteLater();
+            }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QWidget &FDialog;
+};
+} // namespace
+
+Qt::WindowFlags KvDialogFlags()
+{
+    return Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+           Qt::WindowCloseButtonHint;
+}
+
+void KvPrepareDialogFrame(QWidget &dialog)
+{
+    if (!dialog.isVisible()) {
+        const Qt::WindowFlags kept = dialog.windowFlags() & (Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint);
+        dialog.setWindowFlags(KvDialogFlags() | kept);
+    }
+    const QSize size = dialog.testAttribute(Qt::WA_Resized) ? dialog.size() : dialog.sizeHint();
+    Centre(dialog, size);
+    new TCentreOnShow(dialog);
+}
