@@ -21,10 +21,27 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <Qsci/qsciscintilla.h>
 #include <chrono>
+
+namespace {
+// Each name takes the room it needs up to its cell; a longer one is elided there instead of
+// running over its neighbour (the full name stays in the tool tip).
+class TColumnCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (const auto *view = qobject_cast<const QListView *>(parent()); view && view->gridSize().isValid())
+            size.setWidth(std::min(size.width(), view->gridSize().width()));
+        return size;
+    }
+};
+} // namespace
 
 TFrameCreateTrigger::TFrameCreateTrigger(QWidget *parent) : QWidget(parent)
 {
@@ -49,7 +66,7 @@ TFrameCreateTrigger::TFrameCreateTrigger(QWidget *parent) : QWidget(parent)
     bsSkinCheckListBox1->setFlow(QListView::LeftToRight);
     bsSkinCheckListBox1->setWrapping(true);
     bsSkinCheckListBox1->setResizeMode(QListView::Adjust);
-    bsSkinCheckListBox1->setUniformItemSizes(true);
+    bsSkinCheckListBox1->setItemDelegate(new TColumnCellDelegate(bsSkinCheckListBox1));
     bsSkinCheckListBox1->setFrameShape(QFrame::NoFrame);
     bsSkinCheckListBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     bsSkinCheckListBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

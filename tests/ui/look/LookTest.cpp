@@ -193,8 +193,11 @@ TEST(Look, TriggerColumnListFillsItsPanelInRows)
 {
     TFrameCreateTrigger frame;
     frame.resize(850, 400);
+    // A short first name must not set every cell's size: longer names would be cut.
+    const QStringList names{"Id", "CustomerId", "AVeryLongColumnNameThatNeedsMoreThanItsCell"};
     for (int i = 0; i < 20; ++i) {
-        auto *item = new QListWidgetItem(QString("Column%1").arg(i), frame.bsSkinCheckListBox1);
+        const QString name = i < names.size() ? names[i] : QString("Column%1").arg(i);
+        auto *item = new QListWidgetItem(name, frame.bsSkinCheckListBox1);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);
     }
@@ -217,6 +220,11 @@ TEST(Look, TriggerColumnListFillsItsPanelInRows)
     // Check boxes in rows: the second item stands beside the first.
     EXPECT_EQ(list->visualItemRect(list->item(1)).top(), list->visualItemRect(list->item(0)).top());
     EXPECT_GT(list->visualItemRect(list->item(1)).left(), list->visualItemRect(list->item(0)).left());
+    // A name that fits its cell is shown whole; a longer one stays within its cell.
+    const int cell = list->gridSize().width();
+    EXPECT_LE(list->sizeHintForIndex(list->model()->index(1, 0)).width(), cell);
+    EXPECT_GE(list->visualItemRect(list->item(1)).width(), list->sizeHintForIndex(list->model()->index(1, 0)).width());
+    EXPECT_LE(list->visualItemRect(list->item(2)).width(), cell);
     // Every column can be reached.
     list->scrollToItem(list->item(19));
     EXPECT_TRUE(list->viewport()->rect().contains(list->visualItemRect(list->item(19))));
