@@ -2,6 +2,7 @@
 // What the interface benchmarks share: a main window over a data module of their own (Config.cfg in a
 // temporary folder naming the program's engine).
 #include "model/DModule.h"
+#include "script/HeapReuse.h"
 #include "sqlite/LiteCall.h"
 #include "support/BenchSupport.h"
 #include "ui/main/KvFormMain.h"
@@ -19,6 +20,8 @@ struct TBenchWindow {
     std::unique_ptr<TKvFormMain> Form;
     explicit TBenchWindow(const std::string &folder) : Folder(folder)
     {
+        // The heap as the program sets it up before its window: freed memory stays for reuse.
+        orv::script::keepFreedMemoryForReuse();
         std::filesystem::create_directories(folder);
         const std::string cfg = folder + "/Config.cfg";
         std::ofstream(cfg) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SysConfig DllPath=\"" << ProgramFolder()
