@@ -147,6 +147,12 @@ void TFrameSqlEditor::StartRun()
     FRunHandle = FRunConnection->Provider() ? FRunConnection->Provider()->SQLiteHandle() : nullptr;
     ClearResults();
     FRunSource = SourceText();
+    if (!inMainThread) {
+        // A statement's lines run to about three times its text: room made once, not a copy per
+        // doubling, and here, from the heap the message pane fills from too.
+        WorkLines.Clear();
+        WorkLines.Reserve(4 * FRunSource.size());
+    }
     BusyConnections().insert(FRunConnection);
     emit RunStateChanged();
     auto *thread = new TRunThread(this, inMainThread);
@@ -309,9 +315,6 @@ void TFrameSqlEditor::RunInMainThread()
 
 void TFrameSqlEditor::RunInWorker()
 {
-    WorkLines.Clear();
-    // A statement's lines run to about three times its text: room made once, not a copy per doubling.
-    WorkLines.Reserve(4 * FRunSource.size());
     WorkLines.Start(CurrentTime().toStdString());
     RunStatements(WorkLines, false);
     WorkLines.End();
