@@ -2,10 +2,13 @@
 // each restored backup is compared with the sqlite3 shell's count of the live database.
 #include "BackupFixture.h"
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <thread>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
 
 namespace fs = std::filesystem;
 using namespace backuptest;
@@ -17,7 +20,7 @@ const char *const HoldReadTransaction = R"(import sqlite3, sys
 c = sqlite3.connect(sys.argv[1], isolation_level=None)
 c.execute('begin')
 c.execute('select count(*) from t').fetchall()
-open(sys.argv[2], 'w').close()
+print('ready', flush=True)
 sys.stdin.read()
 c.execute('commit')
 )";
@@ -73,21 +76,34 @@ TEST_F(BackupJournalTest, WalDatabaseBackedUpWhileAnotherProgramHoldsAnOldSnapsh
 {
     const std::string file = MakeDb("wal.db", "pragma journal_mode=wal; create table t(b);");
     TKvSqliteDataBase *db = Pool.RegisterDb(file, "wal", "");
-    const std::string ready = Dir.File("reader-ready");
-    FILE *reader = ::popen(("python3 -c " + ShellQuote(HoldReadTransaction) + " " + ShellQuote(file) + " " +
-                            ShellQuote(ready)).c_str(),
-                           "w");
-    ASSERT_NE(reader, nullptr);
-    // Until the reader has its snapshot (python's start may take long on a loaded machine).
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!fs::exists(ready) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_TRUE(fs::exists(ready));
+    // The reader says "ready" on its standard output once it holds its snapshot, and ends its transaction
+    // when its standard input closes.
+    int toReader[2], fromReader[2];
+    ASSERT_EQ(::pipe(toReader), 0);
+    ASSERT_EQ(::pipe(fromReader), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toReader[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fromReader[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, toReader[1]);
+    posix_spawn_file_actions_addclose(&actions, fromReader[0]);
+    std::string python = "python3", dashC = "-c", script = HoldReadTransaction, path = file;
+    char *argv[] = {python.data(), dashC.data(), script.data(), path.data(), nullptr};
+    pid_t reader = -1;
+    ASSERT_EQ(posix_spawnp(&reader, "python3", &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(toReader[0]);
+    ::close(fromReader[1]);
+    FILE *said = ::fdopen(fromReader[0], "r");
+    char line[16] = {};
+    ASSERT_TRUE(std::fgets(line, sizeof line, said) && std::string(line) == "ready\n");
     // Committed after the reader's snapshot: no checkpoint can move these pages while it reads.
     ASSERT_TRUE(db->ExecSql("with recursive n(x) as (select 1 union all select x + 1 from n where x < 500)"
                             " insert into t select randomblob(1000) from n"));
     db->BackupDb(Dir.File("wal.bak"));
-    ::pclose(reader);
+    ::close(toReader[1]);
+    std::fclose(said);
+    ::waitpid(reader, nullptr, 0);
 
     const std::string live = Shell(file, "select count(*) from t;");
     EXPECT_EQ(live, "500\n");
