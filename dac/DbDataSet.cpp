@@ -575,8 +575,7 @@ const TDbDataSet::TWriteInfo &TDbDataSet::WriteInfo()
 void TDbDataSet::WriteRow(bool inserting)
 {
     const TWriteInfo &w = WriteInfo();
-    const std::string target =
-        (w.Schema.empty() ? std::string() : QuoteSqlName(w.Schema) + ".") + QuoteSqlName(w.Table);
+    const std::string target = QuoteSqlQualifiedName(w.Schema, w.Table);
     std::string sql;
     std::vector<TLiteParamDesc> params;
     auto addParam = [&](const TLiteCell &c) {

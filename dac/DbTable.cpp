@@ -7,14 +7,10 @@
 
 TDbTable::TDbTable(TDbConnection *connection) : TDbDataSet(connection) {}
 
-std::string TDbTable::QualifiedName() const
-{
-    return (SchemaName.empty() ? std::string() : QuoteSqlName(SchemaName) + ".") + QuoteSqlName(TableName);
-}
-
 std::string TDbTable::SelectSQL() const
 {
-    return "select *" + (FRowIdAlias.empty() ? std::string() : ", " + FRowIdAlias) + " from " + QualifiedName();
+    return "select *" + (FRowIdAlias.empty() ? std::string() : ", " + FRowIdAlias) + " from " +
+           QuoteSqlQualifiedName(SchemaName, TableName);
 }
 
 int64_t TDbTable::CountRows()
@@ -24,7 +20,7 @@ int64_t TDbTable::CountRows()
     TLiteRecordSet rs;
     rs.SetConnection(&provider);
     rs.FetchAll = true;
-    rs.Command().SetSQL("select count(*) from " + QualifiedName());
+    rs.Command().SetSQL("select count(*) from " + QuoteSqlQualifiedName(SchemaName, TableName));
     rs.Open();
     const int64_t rows = rs.Rows().RowCount() > 0 ? rs.Rows().Get(0, 0).Int : 0;
     rs.Close();

@@ -28,7 +28,6 @@ protected:
     std::string FinalSQL() const override { return SelectSQL(); }
 
 private:
-    std::string QualifiedName() const;
     void ReadTableInfo(TLiteConnection &provider);
     std::vector<std::string> FKeyColumns;
     std::string FRowIdAlias;

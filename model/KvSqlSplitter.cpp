@@ -1,19 +1,16 @@
 #include "model/KvSqlSplitter.h"
 
 #include "sqlite/LiteStatementEnd.h"
-
-namespace {
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-} // namespace
+#include "sqlite/TextUtil.h"
 
 std::string KvSqlStatementText(std::string_view text)
 {
     size_t start = 0;
     size_t to = text.size();
-    for (size_t i = 0; i < to && IsBlank(text[i]); ++i)
+    for (size_t i = 0; i < to && IsSqlBlank(text[i]); ++i)
         if (text[i] == '\n')
             start = i + 1;
-    while (to > start && IsBlank(text[to - 1]))
+    while (to > start && IsSqlBlank(text[to - 1]))
         --to;
     std::string r;
     r.reserve(to - start + 16);

@@ -4,7 +4,22 @@
 #include "sqlite/LiteStatementEnd.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <mutex>
+
+namespace {
+
+// Reads over the empty statements (lone ';') from `from` while they end before limit; answers the piece
+// that stopped it.
+TLiteStatementEnd SkipEmpty(const std::string &text, size_t &from, size_t limit)
+{
+    TLiteStatementEnd e;
+    while ((e = LiteStatementEnd(text, from)).Empty && e.Semicolon && e.End < limit)
+        from = e.End;
+    return e;
+}
+
+} // namespace
 
 TLiteBatch::TLiteBatch(std::string text) : FText(std::move(text)) {}
 
@@ -41,11 +56,8 @@ TLiteBatch::TStep TLiteBatch::Next(TLiteConnection &connection)
             FErrorCode = rc;
             FErrorMessage = GetEngineErrorText(handle);
             // Empty statements before it are read over by the engine; the statement is the next piece.
-            size_t begin = pos;
-            TLiteStatementEnd e;
-            while ((e = LiteStatementEnd(FText, begin)).Empty && e.Semicolon)
-                begin = e.End;
-            FBegin = begin;
+            FBegin = pos;
+            const TLiteStatementEnd e = SkipEmpty(FText, FBegin, SIZE_MAX);
             FEnd = std::min(n, std::max(e.End, after));
             FSemicolon = FEnd == e.End && e.Semicolon;
             return bsRefused;
@@ -59,10 +71,9 @@ TLiteBatch::TStep TLiteBatch::Next(TLiteConnection &connection)
         FBegin = pos;
         FEnd = after;
         // The engine reads the ';' of an empty statement as a part of the next one; it belongs to none.
-        for (TLiteStatementEnd e; (e = LiteStatementEnd(FText, FBegin)).Empty && e.Semicolon && e.End < FEnd;)
-            FBegin = e.End;
+        const TLiteStatementEnd e = SkipEmpty(FText, FBegin, FEnd);
         // Only a last statement can end without its ';'; a ';' inside its trailing comment does not count.
-        FSemicolon = FEnd < n || (FText[FEnd - 1] == ';' && LiteStatementEnd(FText, pos).Semicolon);
+        FSemicolon = FEnd < n || (FText[FEnd - 1] == ';' && (FBegin > pos || e.Semicolon));
         FErrorCode = 0;
         FErrorMessage.clear();
         return bsPrepared;

@@ -19,17 +19,13 @@ public:
     TLiteBatch(const TLiteBatch &) = delete;
     TLiteBatch &operator=(const TLiteBatch &) = delete;
 
-    const std::string &Text() const { return FText; }
     // Prepares the next statement on the connection; nothing runs yet. bsEnd once only blanks and
     // comments are left; bsRefused, with the engine's code and message, when the engine refuses it.
     TStep Next(TLiteConnection &connection);
-    // The statement's bytes in Text(): from just after the one before it to just after its ';'.
-    size_t Begin() const { return FBegin; }
-    size_t End() const { return FEnd; }
+    // The statement's bytes in the text: from just after the one before it to just after its ';'.
     std::string_view Span() const { return std::string_view(FText).substr(FBegin, FEnd - FBegin); }
     // The statement without the ';' that closed it.
     std::string_view Statement() const { return Span().substr(0, FEnd - FBegin - (FSemicolon ? 1 : 0)); }
-    int ErrorCode() const { return FErrorCode; }
     const std::string &ErrorMessage() const { return FErrorMessage; }
 
     // The prepared statement has result columns.

@@ -38,7 +38,6 @@ constexpr std::array<std::string_view, 41> kShortKeywords = {
     "TO",     "TRANSACTION", "UNION", "UPDATE", "WHERE"};
 
 bool IsIdentStart(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
-bool IsIdentChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80; }
 
 
 // Length of a quoted run starting at pos with the given closing quote; a doubled closing quote stays inside.
@@ -182,23 +181,19 @@ TLiteToken TLiteParser::Scan()
         i = i == std::string_view::npos ? t.size() : i + 2;
         return finish(TLiteTokenKind::Comment, i - start);
     }
-    bool open = false;
     if (c == '\'') {
-        finish(TLiteTokenKind::String, QuotedLength(t, start, '\'', &open));
-        tok.Unterminated = open;
+        finish(TLiteTokenKind::String, QuotedLength(t, start, '\'', &tok.Unterminated));
         if (!FOptions.KeepStringQuotes)
             tok.Text = Unquote(tok.Text, '\'', '\'');
         return tok;
     }
     if ((c == 'x' || c == 'X') && start + 1 < t.size() && t[start + 1] == '\'') {
-        finish(TLiteTokenKind::String, 1 + QuotedLength(t, start + 1, '\'', &open));
-        tok.Unterminated = open;
+        finish(TLiteTokenKind::String, 1 + QuotedLength(t, start + 1, '\'', &tok.Unterminated));
         return tok;
     }
     if (c == '"' || c == '`' || (c == '[' && FOptions.BracketQuotes)) {
         const char close = c == '[' ? ']' : static_cast<char>(c);
-        finish(TLiteTokenKind::Ident, QuotedLength(t, start, close, &open));
-        tok.Unterminated = open;
+        finish(TLiteTokenKind::Ident, QuotedLength(t, start, close, &tok.Unterminated));
         tok.Quoted = true;
         return tok;
     }
@@ -233,7 +228,7 @@ TLiteToken TLiteParser::Scan()
     }
     if (IsIdentStart(c)) {
         size_t i = start;
-        while (i < t.size() && IsIdentChar(static_cast<unsigned char>(t[i])))
+        while (i < t.size() && IsSqlWordChar(static_cast<unsigned char>(t[i])))
             ++i;
         finish(TLiteTokenKind::Ident, i - start);
         const bool keyword = FOptions.Keywords == TLiteParserOptions::TKeywordList::Short

@@ -332,11 +332,7 @@ std::string SqlLiteralOf(const TLiteCell &cell)
             return "NULL";
         if (std::isinf(cell.Float))
             return cell.Float > 0 ? "9e999" : "-9e999";
-        std::string t = FloatToText(cell.Float);
-        // Keep it a real when read back: 2.0 is written 2.0, not 2.
-        if (t.find_first_of(".e") == std::string::npos)
-            t += ".0";
-        return t;
+        return FloatToText(cell.Float);
     }
     case ckText: {
         std::string r = "'";

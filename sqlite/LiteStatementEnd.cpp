@@ -23,16 +23,6 @@ constexpr TState Next[8][8] = {
     /*End    */ {sStart, sEndSeen, sTrigger, sTrigger, sTrigger, sTrigger, sTrigger, sTrigger},
 };
 
-// Characters of a bare word in the engine: letters, digits, '_', '$' and every byte of a UTF-8 sequence.
-bool IsWordChar(unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
-           c >= 0x80;
-}
-
-// The engine's blanks; a lone CR is one of them, and it does not end a "--" comment.
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == '\v'; }
-
 TWord WordOf(std::string_view w)
 {
     if (SameTextAscii(w, "create"))
@@ -62,7 +52,7 @@ TLiteStatementEnd LiteStatementEnd(std::string_view text, size_t from)
         if (c == ';') {
             word = wSemi;
             ++i;
-        } else if (IsBlank(c)) {
+        } else if (IsSqlBlank(c)) {
             word = wBlank;
             ++i;
         } else if (c == '-' && i + 1 < n && text[i + 1] == '-') {
@@ -77,9 +67,9 @@ TLiteStatementEnd LiteStatementEnd(std::string_view text, size_t from)
             // A doubled quote reads as two quoted parts in a row, which changes nothing here.
             const size_t close = text.find(c == '[' ? ']' : c, i + 1);
             i = close == std::string_view::npos ? n : close + 1;
-        } else if (IsWordChar(static_cast<unsigned char>(c))) {
+        } else if (IsSqlWordChar(static_cast<unsigned char>(c))) {
             const size_t w = i;
-            while (i < n && IsWordChar(static_cast<unsigned char>(text[i])))
+            while (i < n && IsSqlWordChar(static_cast<unsigned char>(text[i])))
                 ++i;
             // Only these short words matter; longer ones are never compared.
             if (i - w <= 9)

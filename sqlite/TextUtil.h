@@ -43,6 +43,16 @@ inline std::string TrimText(std::string_view s)
     return std::string(s.substr(b, e - b));
 }
 
+// The engine's blanks; a lone CR is one of them.
+inline bool IsSqlBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == '\v'; }
+
+// Characters of a bare word in the engine: letters, digits, '_', '$' and every byte of a UTF-8 sequence.
+inline bool IsSqlWordChar(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$' ||
+           c >= 0x80;
+}
+
 // A name for a statement the system builds: [name], or "name" with each '"' doubled when the name
 // contains ']' (which brackets cannot carry). Nothing in the name can reshape the statement.
 inline std::string QuoteSqlName(std::string_view name)
@@ -56,6 +66,12 @@ inline std::string QuoteSqlName(std::string_view name)
     }
     r += brackets ? ']' : '"';
     return r;
+}
+
+// schema.name quoted as above; the name alone when no schema is given.
+inline std::string QuoteSqlQualifiedName(std::string_view schema, std::string_view name)
+{
+    return (schema.empty() ? std::string() : QuoteSqlName(schema) + ".") + QuoteSqlName(name);
 }
 
 // A text value for a statement: 'value' with each '\'' doubled.

@@ -20,11 +20,13 @@ std::string GsfErrorText(GsfOutput *out, const std::string &fallback)
     return e && e->message ? e->message : fallback;
 }
 
-// The stdio output reports the system's error number as its error code.
-int GsfErrno(GsfOutput *out)
+// The stdio output reports the system's error number as its error code: first's, else then's.
+int GsfErrno(GsfOutput *first, GsfOutput *then)
 {
-    const GError *e = out ? gsf_output_error(out) : nullptr;
-    return e ? e->code : 0;
+    for (GsfOutput *out : {first, then})
+        if (const GError *e = out ? gsf_output_error(out) : nullptr; e && e->code)
+            return e->code;
+    return 0;
 }
 
 } // namespace
@@ -56,7 +58,7 @@ void TXlsOleFile::Write(const char *data, size_t size)
     if (!FStream)
         throw EXlsError(FPath + ": closed");
     if (!gsf_output_write(FStream, size, reinterpret_cast<const guint8 *>(data)))
-        throw EXlsError(FPath + ": " + GsfErrorText(FStream, "cannot write"), GsfErrno(FSink) ? GsfErrno(FSink) : GsfErrno(FStream));
+        throw EXlsError(FPath + ": " + GsfErrorText(FStream, "cannot write"), GsfErrno(FSink, FStream));
 }
 
 void TXlsOleFile::Close()
@@ -69,7 +71,7 @@ void TXlsOleFile::Close()
     if (!gsf_output_is_closed(FSink))
         ok = gsf_output_close(FSink) && ok;
     const std::string why = GsfErrorText(FSink, GsfErrorText(GSF_OUTPUT(FOle), "cannot write"));
-    const int err = GsfErrno(FSink) ? GsfErrno(FSink) : GsfErrno(GSF_OUTPUT(FOle));
+    const int err = GsfErrno(FSink, GSF_OUTPUT(FOle));
     Release();
     if (!ok)
         throw EXlsError(FPath + ": " + why, err);

@@ -56,12 +56,7 @@ std::u16string Clean(const std::u16string &wanted)
 
 bool TXlsSheetNames::TakeIfFree(const std::u16string &name)
 {
-    std::string key = Folded(name);
-    for (const std::string &t : FTaken)
-        if (t == key)
-            return false;
-    FTaken.push_back(std::move(key));
-    return true;
+    return FTaken.insert(Folded(name)).second;
 }
 
 std::u16string TXlsSheetNames::TakePart(const std::u16string &wanted, int part)

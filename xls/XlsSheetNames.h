@@ -3,7 +3,7 @@
 // starting or ending with an apostrophe, and unique in the workbook ignoring letter case (Unicode case
 // folding, every letter, as spreadsheet programs compare them).
 #include <string>
-#include <vector>
+#include <unordered_set>
 
 class TXlsSheetNames {
 public:
@@ -19,5 +19,5 @@ public:
 private:
     // Takes name unless a name equal to it ignoring case is taken.
     bool TakeIfFree(const std::u16string &name);
-    std::vector<std::string> FTaken; // folded
+    std::unordered_set<std::string> FTaken; // folded
 };
