@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,5 +1,6 @@
 #include "model/KvCreateTableParser.h"
 
+#include "model/KvSchemaTokens.h"
 #include "sqlite/LiteParser.h"
 #include "sqlite/TextUtil.h"
 
@@ -31,11 +32,6 @@ bool EndsType(const std::string &word)
                           "references", "generated", "as"});
 }
 
-bool StartsTableConstraint(const std::string &word)
-{
-    return IsOneOf(word, {"constraint", "primary", "unique", "check", "foreign"});
-}
-
 // Reads the column definitions of a stored CREATE TABLE text the way the engine does: a column is a name,
 // a type of one or more words with an optional size, then constraints; table constraints follow the
 // columns (with or without commas between them) and are never columns. Every token is looked at once,
@@ -54,7 +50,7 @@ public:
                 tok = FTokens.Next();
                 continue;
             }
-            if (StartsTableConstraint(TLiteParser::WordOf(tok))) {
+            if (KvStartsTableConstraint(tok)) {
                 tok = TableConstraints(tok);
                 break;
             }

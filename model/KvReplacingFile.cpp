@@ -4,19 +4,14 @@
 #include "sqlite/LiteError.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-std::string Failure(const std::string &path, int err) { return KvWriteFailureText(path, err); }
-} // namespace
-
 std::string KvWriteFailureText(const std::string &target, int err)
 {
     const std::string what = "无法写入文件 " + target;
-    return err == 0 ? what : what + ": " + (KvDiskFull(err) ? std::string(KvFileMsg::DiskFull) : std::strerror(err));
+    return err == 0 ? what : what + ": " + KvErrorReason(err);
 }
 
 TKvReplacingFile::TKvReplacingFile(std::string target) : FTarget(std::move(target))
@@ -27,7 +22,7 @@ TKvReplacingFile::TKvReplacingFile(std::string target) : FTarget(std::move(targe
     KvRemoveDeadTempFiles(KvFolderOf(FTarget));
     const int fd = KvCreateTempFile(folder + "." + name + ".tmp-", 0644, FTemp);
     if (fd < 0)
-        throw Exception(Failure(FTarget, errno));
+        throw Exception(KvWriteFailureText(FTarget, errno));
     ::close(fd);
 }
 
@@ -43,7 +38,7 @@ void TKvReplacingFile::Discard()
 void TKvReplacingFile::Commit()
 {
     if (FDone)
-        throw Exception(Failure(FTarget, ENOENT));
+        throw Exception(KvWriteFailureText(FTarget, ENOENT));
     struct stat old {};
     if (::stat(FTarget.c_str(), &old) == 0)
         ::chmod(FTemp.c_str(), old.st_mode & 07777);
@@ -54,12 +49,12 @@ void TKvReplacingFile::Commit()
         if (fd >= 0)
             ::close(fd);
         Discard();
-        throw Exception(Failure(FTarget, err));
+        throw Exception(KvWriteFailureText(FTarget, err));
     }
     ::close(fd);
     if (const int err = KvRenameOver(FTemp, FTarget)) {
         Discard();
-        throw Exception(Failure(FTarget, err));
+        throw Exception(KvWriteFailureText(FTarget, err));
     }
     FDone = true;
 }

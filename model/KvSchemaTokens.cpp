@@ -22,3 +22,11 @@ bool KvIsSymbol(const TLiteToken &tok, std::string_view s)
 {
     return tok.Kind == TLiteTokenKind::Symbol && tok.Text == s;
 }
+
+bool KvStartsTableConstraint(const TLiteToken &tok)
+{
+    for (const char *w : {"constraint", "primary", "unique", "check", "foreign"})
+        if (KvIsWord(tok, w))
+            return true;
+    return false;
+}

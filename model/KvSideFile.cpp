@@ -23,9 +23,11 @@ namespace {
 
 bool KvDiskFull(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
 
+std::string KvErrorReason(int err) { return KvDiskFull(err) ? std::string(KvFileMsg::DiskFull) : std::strerror(err); }
+
 std::string KvFileFailureText(const char *what, const std::string &path, int err)
 {
-    return std::string(what) + "“" + path + "”：" + (KvDiskFull(err) ? KvFileMsg::DiskFull : std::strerror(err));
+    return std::string(what) + "“" + path + "”：" + KvErrorReason(err);
 }
 
 int KvCreateTempFile(const std::string &prefix, mode_t mode, std::string &path)

@@ -56,6 +56,8 @@ std::string KvFileFailureText(const char *what, const std::string &path, int err
 
 // True for the errors of a full disk (or of a file-size limit reached).
 bool KvDiskFull(int err);
+// Why a file operation failed: "磁盘空间已满" for a full disk, else the system's text for err.
+std::string KvErrorReason(int err);
 // Creates a new, empty file "<prefix>PID-N" (N unique in this run) with mode (less the umask) and gives
 // its descriptor, with its name in path; -1 with errno set when it cannot.
 int KvCreateTempFile(const std::string &prefix, mode_t mode, std::string &path);

@@ -1,6 +1,6 @@
 #include "model/KvSqlRunLog.h"
 
-void TKvSqlRunLog::Line(const std::string &line)
+void TKvSqlRunLog::Line(std::string_view line)
 {
     FText += line;
     FText += '\n';
@@ -14,8 +14,7 @@ void TKvSqlRunLog::Lines(const std::string &text)
         size_t to = end == std::string::npos ? text.size() : end;
         if (to > from && text[to - 1] == '\r')
             --to;
-        FText.append(text, from, to - from);
-        FText += '\n';
+        Line(std::string_view(text).substr(from, to - from));
         if (end == std::string::npos)
             break;
         from = end + 1;

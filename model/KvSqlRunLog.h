@@ -3,6 +3,7 @@
 // one text (lines ended by '\n') and handed to the pane at once.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class TKvSqlRunLog {
 public:
@@ -30,7 +31,7 @@ public:
     void Reserve(size_t bytes) { FText.reserve(bytes); }
 
 private:
-    void Line(const std::string &line);
+    void Line(std::string_view line);
     // Appends the lines of a text (CR LF or LF ends) one by one.
     void Lines(const std::string &text);
     std::string FText;

@@ -68,8 +68,7 @@ bool LooksEncrypted(const std::string &file)
 
 bool PlainSqliteFile(const std::string &file)
 {
-    std::error_code ec;
-    return fs::file_size(file, ec) >= sizeof SqliteHeader && !LooksEncrypted(file);
+    return KvReadFileHead(file, sizeof SqliteHeader) == std::string_view(SqliteHeader, sizeof SqliteHeader);
 }
 
 // A connection of the pool's recipe, reporting failures as exceptions instead of boxes.

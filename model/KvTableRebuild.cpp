@@ -41,13 +41,21 @@ std::string SchemaOf(const TKvSqliteDataBase &db)
 }
 } // namespace
 
-std::vector<std::string> KvInexpressibleClauses(const std::string &createSql)
+namespace {
+// A column definition with a clause the designer cannot express.
+bool IsInexpressible(const TKvSourceItem &column)
 {
     static const char *const columnWords[] = {"check", "references", "collate", "generated", "as", "conflict"};
+    return std::any_of(std::begin(columnWords), std::end(columnWords), [&](const char *w) { return column.HasWord(w); });
+}
+} // namespace
+
+std::vector<std::string> KvInexpressibleClauses(const std::string &createSql)
+{
     const TKvTableSource source = KvReadTableSource(createSql);
     std::vector<std::string> clauses;
     for (const TKvSourceItem &column : source.Columns)
-        if (std::any_of(std::begin(columnWords), std::end(columnWords), [&](const char *w) { return column.HasWord(w); }))
+        if (IsInexpressible(column))
             clauses.push_back(column.Text);
     if (!source.Options.empty())
         clauses.push_back(source.Options);
@@ -118,20 +126,20 @@ TKvTableRebuild::TLoaded TKvTableRebuild::Load(TDbConnection &conn) const
     return loaded;
 }
 
-std::vector<bool> TKvTableRebuild::DroppedConstraints(const TLoaded &loaded) const
+std::vector<bool> TKvTableRebuild::DroppedConstraints(const TKvTableSource &source) const
 {
     const std::vector<std::string> deleted = DeletedColumns();
     std::vector<bool> dropped;
-    for (const TKvSourceItem &c : loaded.Source.Constraints)
+    for (const TKvSourceItem &c : source.Constraints)
         dropped.push_back(std::any_of(deleted.begin(), deleted.end(), [&](const std::string &d) { return c.Names(d); }));
     return dropped;
 }
 
-bool TKvTableRebuild::KeepsTableKey(const TLoaded &loaded) const
+bool TKvTableRebuild::KeepsTableKey(const TKvTableSource &source) const
 {
-    const std::vector<bool> dropped = DroppedConstraints(loaded);
+    const std::vector<bool> dropped = DroppedConstraints(source);
     for (size_t i = 0; i < dropped.size(); ++i)
-        if (!dropped[i] && loaded.Source.Constraints[i].HasWord("primary"))
+        if (!dropped[i] && source.Constraints[i].HasWord("primary"))
             return true;
     return false;
 }
@@ -167,7 +175,7 @@ std::vector<std::string> TKvTableRebuild::Obstacles()
     TDbConnection &conn = db.LiveConnection();
     const TLoaded loaded = Load(conn);
     std::vector<std::string> obstacles;
-    const std::string autoIncrement = KvAutoIncrementProblem(Layout(loaded), KeepsTableKey(loaded));
+    const std::string autoIncrement = KvAutoIncrementProblem(Layout(loaded), KeepsTableKey(loaded.Source));
     if (!autoIncrement.empty())
         obstacles.push_back(autoIncrement);
     const std::vector<std::string> deleted = DeletedColumns();
@@ -195,21 +203,18 @@ std::vector<std::string> TKvTableRebuild::Losses()
     std::vector<std::string> losses;
     const std::vector<std::string> deleted = DeletedColumns();
     const TKvTableSource source = KvReadTableSource(FTable.DDLSql());
-    for (const std::string &clause : KvInexpressibleClauses(FTable.DDLSql())) {
-        // A deleted column's clauses go with it.
-        const bool ofDeleted = std::any_of(source.Columns.begin(), source.Columns.end(), [&](const TKvSourceItem &c) {
-            return c.Text == clause && Contains(deleted, c.ColumnName);
-        });
-        if (!ofDeleted)
-            losses.push_back(KvRebuildMsg::Clause + clause);
-    }
+    // A deleted column's clauses go with it.
+    for (const TKvSourceItem &column : source.Columns)
+        if (IsInexpressible(column) && !Contains(deleted, column.ColumnName))
+            losses.push_back(KvRebuildMsg::Clause + column.Text);
+    if (!source.Options.empty())
+        losses.push_back(KvRebuildMsg::Clause + source.Options);
     if (deleted.empty())
         return losses;
-    const TLoaded loaded = Load(FTable.Owner()->LiveConnection());
-    const std::vector<bool> dropped = DroppedConstraints(loaded);
+    const std::vector<bool> dropped = DroppedConstraints(source);
     for (size_t i = 0; i < dropped.size(); ++i)
         if (dropped[i])
-            losses.push_back(KvRebuildMsg::Constraint + loaded.Source.Constraints[i].Text + KvRebuildMsg::ConstraintDropped);
+            losses.push_back(KvRebuildMsg::Constraint + source.Constraints[i].Text + KvRebuildMsg::ConstraintDropped);
     for (const TSchemaObject &o : Dependants(FTable.Owner()->LiveConnection())) {
         if (!UsesDeletedColumn(o, deleted))
             continue;
@@ -258,10 +263,9 @@ void TKvTableRebuild::Execute()
         Exec("PRAGMA foreign_keys=ON");
 
     // The object follows the database only now that the change is committed.
-    const std::string name = FNewName;
-    FTable.StoreTableName(name);
+    FTable.StoreTableName(FNewName);
     const auto ddl = Rows(conn, "select sql from " + db.MasterTable() + " where type = 'table' and name = " +
-                                    KvQuoteText(name) + " collate nocase");
+                                    KvQuoteText(FNewName) + " collate nocase");
     if (!ddl.empty())
         FTable.PutDDLSql(ddl.front().front());
     FTable.RefreshTableInfo();
@@ -353,7 +357,7 @@ void TKvTableRebuild::Run(TDbConnection &conn)
 
     const TLoaded loaded = Load(conn);
     const std::vector<TKvColumnSql> layout = Layout(loaded);
-    const std::vector<bool> dropped = DroppedConstraints(loaded);
+    const std::vector<bool> dropped = DroppedConstraints(loaded.Source);
     const std::vector<std::string> deleted = DeletedColumns();
     std::vector<TSchemaObject> keep;
     for (const TSchemaObject &o : Dependants(conn))

@@ -54,8 +54,8 @@ private:
     TLoaded Load(TDbConnection &conn) const;
     std::vector<TKvColumnSql> Layout(const TLoaded &loaded) const;
     // For each table constraint: it names a deleted column, and goes with it.
-    std::vector<bool> DroppedConstraints(const TLoaded &loaded) const;
-    bool KeepsTableKey(const TLoaded &loaded) const;
+    std::vector<bool> DroppedConstraints(const TKvTableSource &source) const;
+    bool KeepsTableKey(const TKvTableSource &source) const;
     std::vector<std::string> DeletedColumns() const;
     std::vector<TSchemaObject> Dependants(TDbConnection &conn) const;
     bool UsesDeletedColumn(const TSchemaObject &object, const std::vector<std::string> &deleted) const;

@@ -4,14 +4,6 @@
 #include "sqlite/TextUtil.h"
 
 namespace {
-bool StartsConstraint(const TLiteToken &tok)
-{
-    for (const char *w : {"constraint", "primary", "unique", "check", "foreign"})
-        if (KvIsWord(tok, w))
-            return true;
-    return false;
-}
-
 std::string SourceOf(const std::string &sql, const std::vector<TLiteToken> &tokens)
 {
     const size_t from = tokens.front().Offset;
@@ -73,7 +65,7 @@ TKvTableSource KvReadTableSource(const std::string &createSql)
         if (item.Tokens.empty())
             return;
         item.Text = SourceOf(createSql, item.Tokens);
-        constraints = constraints || StartsConstraint(item.Tokens.front());
+        constraints = constraints || KvStartsTableConstraint(item.Tokens.front());
         if (!constraints) {
             item.ColumnName = TLiteParser::NameOf(item.Tokens.front());
             source.Columns.push_back(std::move(item));
