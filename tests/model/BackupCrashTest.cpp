@@ -10,12 +10,7 @@
 #include <functional>
 #include <random>
 #include <set>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
-
-extern char **environ;
 
 using namespace backuptest;
 
@@ -32,46 +27,13 @@ std::string FillSql(int rows)
     return sql;
 }
 
-// A started child: its pid and the read end of its standard output.
-struct TChild {
-    pid_t Pid = -1;
-    FILE *Out = nullptr;
-};
-
 TChild Start(const std::string &op, const std::string &database, const std::string &target)
 {
-    int pipeFds[2];
-    EXPECT_EQ(::pipe(pipeFds), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-    const std::string program = ORV_FILE_OP_CHILD;
-    std::vector<char *> argv = {const_cast<char *>(program.c_str()), const_cast<char *>(op.c_str()),
-                                const_cast<char *>(database.c_str()), const_cast<char *>(target.c_str()), nullptr};
-    TChild child;
-    EXPECT_EQ(posix_spawn(&child.Pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeFds[1]);
-    child.Out = ::fdopen(pipeFds[0], "r");
-    return child;
+    return backuptest::Start({ORV_FILE_OP_CHILD, op, database, target});
 }
 
 // Waits for the child's "go" line: the operation starts now. False when the child ended first.
-bool WaitForGo(TChild &child)
-{
-    char line[16] = {};
-    return std::fgets(line, sizeof line, child.Out) && std::string(line) == "go\n";
-}
-
-// Reaps the child; true when it exited by itself with 0.
-bool Reap(TChild &child)
-{
-    int status = 0;
-    ::waitpid(child.Pid, &status, 0);
-    std::fclose(child.Out);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+bool WaitForGo(TChild &child) { return WaitForLine(child, "go\n"); }
 
 // What a target holds, read by an independent reader: "old" (its bytes before the run), "rows N" for a
 // whole new file with N rows in table t, or what is wrong with it.

@@ -4,8 +4,15 @@
 #include "ModelFixture.h"
 #include "model/AtomicFile.h"
 
+#include <cstdio>
 #include <filesystem>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
 
 namespace backuptest {
 
@@ -97,6 +104,64 @@ lib.sqlite3_finalize(st)
 lib.sqlite3_close(db)
 )",
                   {testsupport::ProjectEngine(), file, key, sql});
+}
+
+// A started child process: its pid, the read end of its standard output and, when asked for, the write
+// end of its standard input (closing it ends the child's input).
+struct TChild {
+    pid_t Pid = -1;
+    FILE *Out = nullptr;
+    int In = -1;
+};
+
+// Starts argv[0] (looked up on PATH) with its standard output, and its standard input when withInput,
+// on pipes.
+inline TChild Start(std::vector<std::string> argv, bool withInput = false)
+{
+    int out[2], in[2] = {-1, -1};
+    EXPECT_EQ(::pipe(out), 0);
+    if (withInput) {
+        EXPECT_EQ(::pipe(in), 0);
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    if (withInput) {
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+        posix_spawn_file_actions_addclose(&actions, in[1]);
+    }
+    std::vector<char *> args;
+    for (std::string &a : argv)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    TChild child;
+    EXPECT_EQ(posix_spawnp(&child.Pid, args[0], &actions, nullptr, args.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (withInput)
+        ::close(in[0]);
+    child.Out = ::fdopen(out[0], "r");
+    child.In = in[1];
+    return child;
+}
+
+// Waits for the child's next line to be line; false when it said something else or ended first.
+inline bool WaitForLine(TChild &child, const std::string &line)
+{
+    char said[64] = {};
+    return std::fgets(said, sizeof said, child.Out) && said == line;
+}
+
+// Closes the child's input, reaps it; true when it exited by itself with 0.
+inline bool Reap(TChild &child)
+{
+    if (child.In >= 0)
+        ::close(child.In);
+    int status = 0;
+    ::waitpid(child.Pid, &status, 0);
+    std::fclose(child.Out);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace backuptest

@@ -4,11 +4,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char **environ;
 
 namespace fs = std::filesystem;
 using namespace backuptest;
@@ -78,32 +73,13 @@ TEST_F(BackupJournalTest, WalDatabaseBackedUpWhileAnotherProgramHoldsAnOldSnapsh
     TKvSqliteDataBase *db = Pool.RegisterDb(file, "wal", "");
     // The reader says "ready" on its standard output once it holds its snapshot, and ends its transaction
     // when its standard input closes.
-    int toReader[2], fromReader[2];
-    ASSERT_EQ(::pipe(toReader), 0);
-    ASSERT_EQ(::pipe(fromReader), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toReader[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fromReader[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, toReader[1]);
-    posix_spawn_file_actions_addclose(&actions, fromReader[0]);
-    std::string python = "python3", dashC = "-c", script = HoldReadTransaction, path = file;
-    char *argv[] = {python.data(), dashC.data(), script.data(), path.data(), nullptr};
-    pid_t reader = -1;
-    ASSERT_EQ(posix_spawnp(&reader, "python3", &actions, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(toReader[0]);
-    ::close(fromReader[1]);
-    FILE *said = ::fdopen(fromReader[0], "r");
-    char line[16] = {};
-    ASSERT_TRUE(std::fgets(line, sizeof line, said) && std::string(line) == "ready\n");
+    TChild reader = Start({"python3", "-c", HoldReadTransaction, file}, true);
+    ASSERT_TRUE(WaitForLine(reader, "ready\n"));
     // Committed after the reader's snapshot: no checkpoint can move these pages while it reads.
     ASSERT_TRUE(db->ExecSql("with recursive n(x) as (select 1 union all select x + 1 from n where x < 500)"
                             " insert into t select randomblob(1000) from n"));
     db->BackupDb(Dir.File("wal.bak"));
-    ::close(toReader[1]);
-    std::fclose(said);
-    ::waitpid(reader, nullptr, 0);
+    Reap(reader);
 
     const std::string live = Shell(file, "select count(*) from t;");
     EXPECT_EQ(live, "500\n");
