@@ -35,6 +35,13 @@ TChild Start(const std::string &op, const std::string &database, const std::stri
 // Waits for the child's "go" line: the operation starts now. False when the child ended first.
 bool WaitForGo(TChild &child) { return WaitForLine(child, "go\n"); }
 
+// A database's integrity and row count, by the shell: "rows N" or what is wrong with it.
+std::string DatabaseState(const std::string &file)
+{
+    const std::string out = testsupport::Sqlite3Shell(file, "pragma integrity_check; select count(*) from t;");
+    return out.rfind("ok\n", 0) == 0 ? "rows " + out.substr(3, out.size() - 4) : "bad database: " + out;
+}
+
 // What a target holds, read by an independent reader: "old" (its bytes before the run), "rows N" for a
 // whole new file with N rows in table t, or what is wrong with it.
 std::string TargetState(const std::string &kind, const std::string &target, const std::string &old,
@@ -44,10 +51,8 @@ std::string TargetState(const std::string &kind, const std::string &target, cons
         return "old";
     int status = -1;
     std::string out;
-    if (kind == "database") {
-        out = testsupport::Sqlite3Shell(target, "pragma integrity_check; select count(*) from t;");
-        return out.rfind("ok\n", 0) == 0 ? "rows " + out.substr(3, out.size() - 4) : "bad database: " + out;
-    }
+    if (kind == "database")
+        return DatabaseState(target);
     if (kind == "backup") {
         out = RunCommand("python3 -c " +
                              ShellQuote("import sys, zlib; d = zlib.decompress(open(sys.argv[1], 'rb').read());"
@@ -57,8 +62,7 @@ std::string TargetState(const std::string &kind, const std::string &target, cons
                          &status);
         if (status != 0)
             return "bad backup: " + out;
-        out = testsupport::Sqlite3Shell(scratch, "pragma integrity_check; select count(*) from t;");
-        return out.rfind("ok\n", 0) == 0 ? "rows " + out.substr(3, out.size() - 4) : "bad database: " + out;
+        return DatabaseState(scratch);
     }
     if (kind == "xml") {
         out = RunCommand("xmllint --xpath 'count(/*/t/Record)' " + ShellQuote(target) + " 2>&1", &status);
@@ -76,13 +80,6 @@ protected:
     static constexpr int OldRows = 1000;
     static constexpr int NewRows = 5000;
     static constexpr int Kills = 20;
-
-    // The database's integrity and row count, by the shell.
-    std::string Live(const std::string &file)
-    {
-        const std::string out = Shell(file, "pragma integrity_check; select count(*) from t;");
-        return out.rfind("ok\n", 0) == 0 ? "rows " + out.substr(3, out.size() - 4) : "bad database: " + out;
-    }
 
     // Runs op to its end once (its time sets the range of the kill moments), then kills it Kills times at
     // random moments after it started, checking the database and the watched file (a kind of file for
@@ -117,7 +114,7 @@ protected:
             EXPECT_TRUE(state == "old" || state == "rows " + std::to_string(NewRows)) << state;
             keptOld += state == "old";
             tookNew += state != "old";
-            const std::string live = Live(database);
+            const std::string live = DatabaseState(database);
             EXPECT_EQ(liveStates.count(live), 1u) << live;
             leftovers += TempFiles(Dir.Path()) > 0;
         }

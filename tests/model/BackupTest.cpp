@@ -276,13 +276,12 @@ TEST_F(BackupTest, TargetNamesAndRefusals)
     EXPECT_EQ(db->NewBackupName("2026-12-14 10-20-30"), Dir.File("shop2026-12-14 10-20-30.db"));
 
     // Overwrite: the chosen file is replaced.
-    std::string error;
-    ASSERT_TRUE(WriteFileAtomically(Back(), "old", error));
+    ASSERT_NO_FATAL_FAILURE(WriteBytes(Back(), "old"));
     db->BackupDb(Back(), true);
     InflateDatabase(Back(), Dir.File("c1"));
     EXPECT_EQ(Shell(Dir.File("c1"), ".dump"), Shell(file, ".dump"));
     // Keep: an existing file stays and the backup goes beside the database under a dated name.
-    ASSERT_TRUE(WriteFileAtomically(Back(), "old", error));
+    ASSERT_NO_FATAL_FAILURE(WriteBytes(Back(), "old"));
     db->BackupDb(Back(), false);
     EXPECT_EQ(Bytes(Back()), "old");
     int dated = 0;
