@@ -8,6 +8,7 @@
 #include "model/KvExcelExport.h"
 #include "model/KvSqliteConPool.h"
 #include "model/KvXmlExport.h"
+#include "sqlite/LiteCall.h"
 #include "xls/XlsWorkbook.h"
 #include "support/BenchSupport.h"
 
@@ -52,7 +53,7 @@ TKvSqliteDataBase *MakeDb(TKvSqliteConPool &pool, const std::string &folder, con
 
 double Dump(TKvSqliteDataBase *db, const std::string &out)
 {
-    const std::string peer = (fs::canonical("/proc/self/exe").parent_path() / "bench_peer_dump").string();
+    const std::string peer = ProgramFolder() + "bench_peer_dump";
     return bench::RunProcess({peer, db->DbFilePath(), "t", out});
 }
 

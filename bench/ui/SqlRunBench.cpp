@@ -28,7 +28,7 @@ namespace {
 // Runs the peer on db with the statements of input (none when empty); wall milliseconds.
 double RunPeer(const std::string &db, const std::string &input)
 {
-    const std::string peer = (std::filesystem::canonical("/proc/self/exe").parent_path() / "bench_peer_batch").string();
+    const std::string peer = ProgramFolder() + "bench_peer_batch";
     std::vector<std::string> args{peer, db};
     if (!input.empty())
         args.push_back(input);
@@ -96,30 +96,9 @@ double RunEditor(bench::TBenchWindow &w, const std::string &db, const QString &t
     return ms;
 }
 
-struct TFigures {
-    std::vector<double> Values;
-    double Median() const
-    {
-        std::vector<double> v = Values;
-        std::sort(v.begin(), v.end());
-        const size_t n = v.size();
-        return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-    }
-    double Min() const { return Values.empty() ? 0 : *std::min_element(Values.begin(), Values.end()); }
-    double Max() const { return Values.empty() ? 0 : *std::max_element(Values.begin(), Values.end()); }
-};
-
-void Print(const char *name, const TFigures &f, const char *unit)
+void Print(const char *name, const std::vector<double> &values, const char *unit)
 {
-    std::printf("  %-28s median %8.2f %s  range %.2f .. %.2f\n", name, f.Median(), unit, f.Min(), f.Max());
-}
-
-std::string LoadAverage()
-{
-    std::ifstream in("/proc/loadavg");
-    std::string a, b, c;
-    in >> a >> b >> c;
-    return a + " " + b + " " + c;
+    std::printf("  %-28s %s\n", name, bench::Describe(bench::Spread(values), unit).c_str());
 }
 
 } // namespace
@@ -174,7 +153,7 @@ int main(int argc, char **argv)
     std::printf("engine: %s, the program's library for the editor and the peer; synchronous=%s journal_mode=%s "
                 "on both\n",
                 editorVersion.c_str(), sync.c_str(), journal.c_str());
-    std::printf("load average before: %s\n", LoadAverage().c_str());
+    std::printf("before: %s\n", bench::LoadAverage().c_str());
 
     struct TBatch {
         const char *Name;
@@ -191,7 +170,7 @@ int main(int argc, char **argv)
         std::ofstream(sqlFile) << settings << sql;
         const QString text = QString::fromStdString(sql);
         for (bool mainThread : {true, false}) {
-            TFigures shell, editor, ratio, startup, close;
+            std::vector<double> shell, editor, ratio, startup, close;
             int lines = 0;
             for (int p = 0; p < pairs; ++p) {
                 const std::string shellDb = folder + "/shell.db", editorDb = folder + "/editor.db";
@@ -211,18 +190,18 @@ int main(int argc, char **argv)
                     std::fprintf(stderr, "editor run left %s rows, not %ld\n", rows.c_str(), b.Statements);
                     return 1;
                 }
-                shell.Values.push_back(s);
-                editor.Values.push_back(e);
-                ratio.Values.push_back(e / s);
-                close.Values.push_back(c);
-                startup.Values.push_back(RunPeer(shellDb, ""));
+                shell.push_back(s);
+                editor.push_back(e);
+                ratio.push_back(e / s);
+                close.push_back(c);
+                startup.push_back(RunPeer(shellDb, ""));
             }
             std::printf("%s batch, %ld inserts, editor in %s mode, %d pairs (log %d lines):\n", b.Name, b.Statements,
                         mainThread ? "main" : "worker", pairs, lines);
             Print("peer (process)", shell, "ms");
             Print("peer, no input", startup, "ms");
             Print("editor run", editor, "ms");
-            Print("ratio editor/peer", ratio, "x ");
+            Print("ratio editor/peer", ratio, "x");
             Print("closing the editor after it", close, "ms");
         }
     }
@@ -254,6 +233,6 @@ int main(int argc, char **argv)
                     delivered ? "posted events delivered" : "at once", bench::Ms(t0));
         w.Module->Pool().UnRegisterDb(kdb);
     }
-    std::printf("load average after: %s\n", LoadAverage().c_str());
+    std::printf("after: %s\n", bench::LoadAverage().c_str());
     return 0;
 }
