@@ -46,26 +46,16 @@ TKvDeferredBoxes::TKvDeferredBoxes() { ++g_deferring; }
 
 TKvDeferredBoxes::~TKvDeferredBoxes()
 {
-    try {
-        Flush();
-    } catch (...) {
-        // A box that cannot be shown is dropped; nothing may leave a destructor.
-    }
-    --g_deferring;
-}
-
-void TKvDeferredBoxes::Flush()
-{
-    if (g_deferring > 1)
+    if (--g_deferring > 0)
         return; // an outer holder shows them
     std::vector<TWaitingBox> boxes;
     boxes.swap(g_waitingBoxes);
-    --g_deferring;
-    struct Again {
-        ~Again() { ++g_deferring; }
-    } again;
-    for (const TWaitingBox &b : boxes)
-        ShowBox(b.Msg, b.Type);
+    try {
+        for (const TWaitingBox &b : boxes)
+            ShowBox(b.Msg, b.Type);
+    } catch (...) {
+        // A box that cannot be shown is dropped; nothing may leave a destructor.
+    }
 }
 
 void ShowError(const QString &msg) { ShowBox(msg, TKvSkinMessage::mtError); }

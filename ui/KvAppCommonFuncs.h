@@ -13,15 +13,14 @@ bool ShowQuestion(const QString &msg);
 inline void ShowError(const std::string &msg) { ShowError(QString::fromStdString(msg)); }
 inline void ShowInfo(const std::string &msg) { ShowInfo(QString::fromStdString(msg)); }
 
-// While one lives on the GUI thread, error and information boxes of that thread wait, and Flush (or its
-// end) shows them in order: a statement is timed without the box its error opens.
+// While one lives on the GUI thread, error and information boxes of that thread wait, and its end shows
+// them in order: a statement is timed without the box its error opens.
 class TKvDeferredBoxes {
 public:
     TKvDeferredBoxes();
     ~TKvDeferredBoxes();
     TKvDeferredBoxes(const TKvDeferredBoxes &) = delete;
     TKvDeferredBoxes &operator=(const TKvDeferredBoxes &) = delete;
-    void Flush();
 };
 
 // Asks for a database password; true when confirmed. pwd is empty unless confirmed.

@@ -241,15 +241,15 @@ void TFrameSqlEditor::ExecuteQuery(const std::string &text, TKvSqlRunLog &log, b
 
 bool TFrameSqlEditor::ExecuteNext(TLiteBatch &batch, TKvSqlRunLog &log, bool mainThread)
 {
+    // Errors of the statement are shown after it has been timed, once the connection is free again.
+    std::optional<TKvDeferredBoxes> boxes;
+    if (mainThread)
+        boxes.emplace();
     // One statement at a time holds the connection; other users wait for it, never race.
     std::unique_lock lock(FRunConnection->Lock());
     TLiteConnection *provider = FRunConnection->Provider();
     if (!provider || !provider->SQLiteHandle())
         return false;
-    // Errors of the statement are shown after it has been timed.
-    std::optional<TKvDeferredBoxes> boxes;
-    if (mainThread)
-        boxes.emplace();
     const auto t0 = std::chrono::steady_clock::now();
     const TLiteBatch::TStep step = batch.Next(*provider);
     if (step == TLiteBatch::bsEnd)
@@ -280,9 +280,6 @@ bool TFrameSqlEditor::ExecuteNext(TLiteBatch &batch, TKvSqlRunLog &log, bool mai
         log.Failure(e.what(), MsSince(t0));
     }
     log.Separator();
-    lock.unlock();
-    if (boxes)
-        boxes->Flush();
     return true;
 }
 

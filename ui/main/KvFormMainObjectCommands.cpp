@@ -51,10 +51,8 @@ T *SelectedData(const QTreeWidget *tree)
 // The database a node lies in, or nullptr.
 TKvSqliteDataBase *DatabaseOf(const TKvTreeNode *node)
 {
-    for (; node; node = node->ParentNode())
-        if (TKvSqliteDataBase *db = node->Data<TKvSqliteDataBase>())
-            return db;
-    return nullptr;
+    TKvTreeNode *n = node ? node->DatabaseNode() : nullptr;
+    return n ? n->Data<TKvSqliteDataBase>() : nullptr;
 }
 
 // The question before a command that cannot be undone, naming the object and its database; "否" is the

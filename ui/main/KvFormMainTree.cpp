@@ -175,11 +175,8 @@ void TKvFormMain::bsSkinTreeView1Change(TKvTreeNode *node)
 
 void TKvFormMain::SetCurrentDbFrom(TKvTreeNode *node)
 {
-    for (TKvTreeNode *n = node; n; n = n->ParentNode()) {
-        if (TKvSqliteDataBase *db = n->Data<TKvSqliteDataBase>()) {
-            FCurrentDb = db;
-            FCurrentDbNode = n;
-            return;
-        }
+    if (TKvTreeNode *n = node ? node->DatabaseNode() : nullptr) {
+        FCurrentDb = n->Data<TKvSqliteDataBase>();
+        FCurrentDbNode = n;
     }
 }

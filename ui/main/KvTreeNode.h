@@ -26,6 +26,13 @@ public:
     bool HasData() const { return !std::holds_alternative<std::monostate>(FData); }
 
     TKvTreeNode *ParentNode() const { return static_cast<TKvTreeNode *>(parent()); }
+    // The node of the database this node lies in (itself for a database node), or nullptr.
+    TKvTreeNode *DatabaseNode() const
+    {
+        if (Data<TKvSqliteDataBase>())
+            return const_cast<TKvTreeNode *>(this); // as ParentNode, the tree hands out its nodes
+        return ParentNode() ? ParentNode()->DatabaseNode() : nullptr;
+    }
     TKvTreeNode *ChildNode(int i) const { return static_cast<TKvTreeNode *>(child(i)); }
     QString Caption() const { return text(0); }
     // Sets the expand mark; a node without it still shows the mark once it has children.
