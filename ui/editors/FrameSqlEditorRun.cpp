@@ -433,7 +433,6 @@ void TFrameSqlEditor::AnalyzeStatements()
         FRunning = true;
         FMainThreadRun = true;
         FStopRequested = false;
-        FRunHandle = provider->SQLiteHandle();
         FRunThread = std::this_thread::get_id();
         FLastPump = std::chrono::steady_clock::now();
         emit RunStateChanged();
@@ -450,7 +449,6 @@ void TFrameSqlEditor::AnalyzeStatements()
             }
         }
         FRunning = false;
-        FRunHandle = nullptr;
         emit RunStateChanged();
     }
     log.AnalysisEnd();
