@@ -2,12 +2,13 @@
 // A main window over a data module of its own: a Config.cfg written by the test in a temporary folder,
 // and database files made with the sqlite3 shell.
 #include "TestSupport.h"
+#include "UiTestSupport.h"
 #include "model/DModule.h"
 #include "ui/main/KvFormMain.h"
-#include "ui/KvUiHooks.h"
 
 #include <fstream>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -53,15 +54,11 @@ public:
 // A shown main window with the interface's hooks installed, over database files made in Dir; Show makes
 // the window once those files exist.
 struct TShownWindow {
-    TKvUiHooks Hooks;
+    // First, so that the hooks go only after the window.
+    TUiHooksInstalled Hooks;
     testsupport::TempDir Dir;
     std::unique_ptr<TMainWindowFixture> Fixture;
-    TShownWindow() { SetKvHooks(&Hooks); }
-    ~TShownWindow()
-    {
-        Fixture.reset();
-        SetKvHooks(nullptr);
-    }
+    TShownWindow() = default;
     TShownWindow(const TShownWindow &) = delete;
     TShownWindow &operator=(const TShownWindow &) = delete;
     void Show(const std::vector<TRegEntry> &dbs, const std::string &flags)
@@ -87,6 +84,19 @@ inline TKvTreeNode *Child(QTreeWidgetItem *node, const QString &caption)
         if (node->child(i)->text(0) == caption)
             return static_cast<TKvTreeNode *>(node->child(i));
     return nullptr;
+}
+
+// The node at the caption path under node, each step unfolded first (which fills it); nullptr when a step
+// is missing.
+inline TKvTreeNode *NodeAt(TKvTreeNode *node, std::span<const char *const> path)
+{
+    for (const char *caption : path) {
+        if (!node)
+            return nullptr;
+        node->setExpanded(true);
+        node = Child(node, caption);
+    }
+    return node;
 }
 
 // The sample schema: a table with a key, an index and a trigger, a table without either, and a view.

@@ -1,10 +1,13 @@
 #pragma once
-// Helpers for the interface tests: answering modal windows from a script of steps.
+// Helpers for the interface tests: answering modal windows from a script of steps, waiting for a
+// condition, and the interface's hooks.
+#include "ui/KvUiHooks.h"
+
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 #include <deque>
@@ -95,19 +98,20 @@ private:
     std::deque<TStep> FSteps;
 };
 
+// The interface's hooks for the object's life, so that engine errors and script messages reach their
+// boxes as in the program.
+struct TUiHooksInstalled {
+    TKvUiHooks Hooks;
+    TUiHooksInstalled() { SetKvHooks(&Hooks); }
+    ~TUiHooksInstalled() { SetKvHooks(nullptr); }
+    TUiHooksInstalled(const TUiHooksInstalled &) = delete;
+    TUiHooksInstalled &operator=(const TUiHooksInstalled &) = delete;
+};
+
 // Processes events until cond holds; false when it still does not after timeoutMs.
 inline bool WaitUntil(const std::function<bool()> &cond, int timeoutMs = 60000)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    // Wakes the wait below even when nothing else posts an event.
-    QTimer wake;
-    wake.start(10);
-    while (!cond()) {
-        if (deadline.hasExpired())
-            return cond();
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
+    return QTest::qWaitFor(cond, timeoutMs);
 }
 
 // Acts once, from a timer, as soon as cond holds. The timer also fires inside a run that pumps the window

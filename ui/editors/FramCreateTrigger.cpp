@@ -105,7 +105,6 @@ TFrameCreateTrigger::TFrameCreateTrigger(QWidget *parent) : QWidget(parent)
     layout->addWidget(CodeEdit, 1);
 
     FColumnsBox->hide();
-    bsSkinCheckListBox1->hide();
     bsSkinPanel1->setFixedHeight(60);
     connect(bsSkinComboBox1, &QComboBox::currentIndexChanged, this, [this] { bsSkinComboBox1Change(); });
     connect(bsSkinButton1, &QPushButton::clicked, this, Guarded([this] { bsSkinButton1Click(); }));
@@ -140,7 +139,6 @@ void TFrameCreateTrigger::LoadParts(const TKvTriggerParts &parts)
 void TFrameCreateTrigger::bsSkinComboBox1Change()
 {
     const bool columns = bsSkinComboBox1->currentIndex() == 3;
-    bsSkinCheckListBox1->setVisible(columns);
     FColumnsBox->setVisible(columns);
     FColumnsStretch->setVisible(!columns);
     bsSkinPanel1->setFixedHeight(columns ? 110 : 60);

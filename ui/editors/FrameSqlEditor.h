@@ -51,7 +51,6 @@ public:
     TKvTextEncoding FileEncoding = TKvTextEncoding::Utf8Bom;
     QString LastSearch;
     bool ReplaceFound = false;
-    bool ParseOnly = false;
     QStringList PanelHeights;
     int ResultHeight = 0;
     QWidget *LastPanel = nullptr;

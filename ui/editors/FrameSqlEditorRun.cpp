@@ -430,7 +430,6 @@ void TFrameSqlEditor::AnalyzeStatements()
         FRunning = true;
         FMainThreadRun = true;
         FStopRequested = false;
-        FRunHandle = provider->SQLiteHandle();
         FRunThread = std::this_thread::get_id();
         FLastPump = std::chrono::steady_clock::now();
         emit RunStateChanged();
@@ -447,7 +446,6 @@ void TFrameSqlEditor::AnalyzeStatements()
             }
         }
         FRunning = false;
-        FRunHandle = nullptr;
         emit RunStateChanged();
     }
     log.AnalysisEnd();

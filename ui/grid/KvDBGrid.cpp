@@ -11,8 +11,6 @@
 #include <QScrollBar>
 #include <climits>
 
-bool ConfirmBox(const QString &msg) { return ShowQuestion(msg); }
-
 TKvSerialHeader::TKvSerialHeader(QWidget *parent) : QHeaderView(Qt::Vertical, parent)
 {
     setSectionResizeMode(QHeaderView::Fixed);
@@ -116,7 +114,7 @@ void TKvDBGrid::DeleteCurrentRow()
 {
     if (!FModel || !currentIndex().isValid() || !(FModel->flags(currentIndex()) & Qt::ItemIsEditable))
         return;
-    if (ConfirmBox(QStringLiteral("删除记录?")))
+    if (ShowQuestion(QStringLiteral("删除记录?")))
         FModel->DeleteRow(currentIndex().row());
 }
 

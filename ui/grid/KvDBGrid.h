@@ -53,6 +53,3 @@ private:
     TKvDataSetModel *FModel = nullptr;
     bool FUseSystemColorInfo = true;
 };
-
-// Asks a yes/no question in the program's box (ShowQuestion, "否" the default); true for yes.
-bool ConfirmBox(const QString &msg);

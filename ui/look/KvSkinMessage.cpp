@@ -15,7 +15,7 @@ void PrepareSkinBox(QMessageBox &box, QPushButton *safe)
     box.setObjectName("SkinMessageDlg");
     box.setDefaultButton(safe);
     box.setEscapeButton(safe);
-    box.setWindowFlags(KvDialogFlags() | Qt::WindowStaysOnTopHint);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.setMinimumWidth(220);
     box.adjustSize();
     KvPrepareDialogFrame(box);

@@ -4,7 +4,6 @@
 #include "ui/CommandGuard.h"
 #include "ui/editors/FrameSqlEditor.h"
 #include "ui/KvAppCommonFuncs.h"
-#include "ui/grid/KvDBGrid.h"
 #include "ui/filedialog/KvDialogs.h"
 #include "ui/editors/KvFindDialog.h"
 #include "ui/main/KvFormMain.h"
@@ -302,7 +301,7 @@ void TKvFormMain::bsSkinPageControl1Close(int index)
     if (index < 0)
         return;
     if (auto *e = qobject_cast<TFrameSqlEditor *>(page); e && e->Running()) {
-        if (!ConfirmBox("正在执行命令语句，是否停止执行并关闭？"))
+        if (!ShowQuestion("正在执行命令语句，是否停止执行并关闭？"))
             return;
         if (!e->StopAndWait()) {
             ShowInfo(QStringLiteral("命令语句正在执行，请等待执行结束后再关闭！"));
@@ -325,7 +324,7 @@ bool TKvFormMain::StopRunsOn(TKvSqliteDataBase *db)
             running.push_back(e);
     if (running.empty())
         return true;
-    if (!ConfirmBox("有命令语句正在此数据库上执行，是否停止执行？"))
+    if (!ShowQuestion("有命令语句正在此数据库上执行，是否停止执行？"))
         return false;
     for (TFrameSqlEditor *e : running) {
         if (!e->StopAndWait()) {
@@ -423,11 +422,12 @@ void TKvFormMain::bsSkinSpeedButton2Click()
 
 void TKvFormMain::bsSkinComboBoxEx1Change()
 {
-    TFrameSqlEditor *e = EditorFreeToSwitchDb(*this);
-    if (e)
+    // The editor's QueryDbChanged refreshes the tab state; a refused switch puts the box back on the
+    // database the editor keeps.
+    if (TFrameSqlEditor *e = EditorFreeToSwitchDb(*this))
         e->SetQueryDb(bsSkinComboBoxEx1->currentData().value<TKvHandle<TKvSqliteDataBase>>().Get());
-    // A refused switch puts the box back on the database the editor keeps.
-    bsSkinPageControl1Change();
+    else
+        bsSkinPageControl1Change();
 }
 
 void TKvFormMain::NChangeQueryDbClick()
@@ -440,7 +440,6 @@ void TKvFormMain::NChangeQueryDbClick()
     i = (i < 0 || i >= pool.DbCount() - 1) ? 0 : i + 1;
     TKvSqliteDataBase *db = pool.DbCount() > 0 ? pool.Dbs(i) : nullptr;
     e->SetQueryDb(db);
-    bsSkinPageControl1Change();
 }
 
 void TKvFormMain::bsSkinTreeView2Change(QTreeWidgetItem *node)

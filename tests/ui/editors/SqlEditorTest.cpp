@@ -9,7 +9,6 @@
 #include "ui/filedialog/KvFileListView.h"
 #include "ui/editors/KvFindDialog.h"
 #include "ui/KvModal.h"
-#include "ui/KvUiHooks.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QAction>
@@ -36,15 +35,9 @@ using namespace uitest;
 
 namespace {
 
-struct THooks {
-    TKvUiHooks Hooks;
-    THooks() { SetKvHooks(&Hooks); }
-    ~THooks() { SetKvHooks(nullptr); }
-};
-
 // A main window with two registered databases, the first opened and current.
 struct TEditors {
-    THooks Hooks;
+    TUiHooksInstalled Hooks;
     testsupport::TempDir Dir;
     std::string File = TMainWindowFixture::MakeDb(
         Dir, "a.db", "CREATE TABLE seven(i); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 7) "
@@ -390,20 +383,13 @@ TEST(SqlRun, AFailedStatementIsTimedWithoutItsErrorBox)
     t.SetWorkerMode(false);
     TFrameSqlEditor *e = t.Sql("insert into nope values(1)");
     TModalScript script;
-    QTimer holder;
     QElapsedTimer open;
     QMessageBox *box = nullptr;
-    QObject::connect(&holder, &QTimer::timeout, [&] {
-        if (box && open.elapsed() >= 1500) {
-            holder.stop();
-            box->buttons().front()->click();
-        }
-    });
     script.On<QMessageBox>([&](QMessageBox *b) {
         box = b;
         open.start();
-        holder.start(20);
     });
+    TWhen closeLate([&] { return box && open.elapsed() >= 1500; }, [&] { box->buttons().front()->click(); });
     e->StartRun();
     WaitForRunEnd(e);
     ASSERT_TRUE(open.isValid());
@@ -571,11 +557,7 @@ TEST(SqlRun, ClosingARunningTabAsksToStopFirst)
     for (const char *answer : {"否", "是"}) {
         TModalScript script;
         // The changed text is asked about first; its text is not kept.
-        script.Answer("否").On<QMessageBox>([answer](QMessageBox *box) {
-            for (QAbstractButton *b : box->buttons())
-                if (b->text() == answer)
-                    b->click();
-        });
+        script.Answer("否").Answer(answer);
         t.Form.bsSkinPageControl1Close(pages->indexOf(e));
         EXPECT_EQ(script.Pending(), 0u);
         if (std::string(answer) == "否") {

@@ -4,7 +4,6 @@
 #include "ui/grid/KvDBGrid.h"
 #include "ui/grid/KvDataSetModel.h"
 #include "ui/editors/KvTableValuesTabSheet.h"
-#include "ui/KvUiHooks.h"
 
 #include <QLabel>
 #include <QProgressDialog>
@@ -17,13 +16,6 @@
 using namespace uitest;
 
 namespace {
-
-// The interface's hooks, so that engine errors reach the error box as in the program.
-struct TUiHooksInstalled {
-    TKvUiHooks Hooks;
-    TUiHooksInstalled() { SetKvHooks(&Hooks); }
-    ~TUiHooksInstalled() { SetKvHooks(nullptr); }
-};
 
 // A main window over one registered, opened database.
 struct TDataTabs {

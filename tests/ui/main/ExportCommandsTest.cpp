@@ -10,7 +10,6 @@
 #include "ui/filedialog/KvDialogFrm.h"
 #include "ui/filedialog/KvFileListView.h"
 #include "ui/KvModal.h"
-#include "ui/KvUiHooks.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -24,15 +23,9 @@
 
 using uitest::TMainWindowFixture;
 using uitest::TModalScript;
+using uitest::TUiHooksInstalled;
 
 namespace {
-
-// The program's hooks, so that the connections' error boxes appear as in the program.
-struct TUiHooksInstalled {
-    TKvUiHooks Hooks;
-    TUiHooksInstalled() { SetKvHooks(&Hooks); }
-    ~TUiHooksInstalled() { SetKvHooks(nullptr); }
-};
 
 struct TExportWindow {
     TUiHooksInstalled Hooks;

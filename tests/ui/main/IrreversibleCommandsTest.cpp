@@ -37,18 +37,8 @@ struct TWindow : TShownWindow {
         DoubleClick(Form(), DbNode);
     }
     std::string Shell(const std::string &sql) { return testsupport::Sqlite3Shell(File, sql); }
-    // The node under the database at the caption path, each step unfolded (which fills it).
-    TKvTreeNode *Node(std::initializer_list<const char *> path)
-    {
-        TKvTreeNode *n = DbNode;
-        for (const char *caption : path) {
-            n->setExpanded(true);
-            n = Child(n, caption);
-            if (!n)
-                return nullptr;
-        }
-        return n;
-    }
+    // The node under the database at the caption path.
+    TKvTreeNode *Node(std::initializer_list<const char *> path) { return NodeAt(DbNode, path); }
 };
 
 TEST(IrreversibleCommands, AskNamingObjectAndDatabaseAndNoChangesNothing)

@@ -47,17 +47,7 @@ struct TWindow : TShownWindow {
     QTabWidget *Pages() { return Form().bsSkinPageControl1; }
     QComboBox *Box() { return Form().bsSkinComboBoxEx1; }
     TKvTreeNode *Db(int i) { return static_cast<TKvTreeNode *>(Form().RootNode()->child(i)); }
-    TKvTreeNode *Node(int db, std::initializer_list<const char *> path)
-    {
-        TKvTreeNode *n = Db(db);
-        for (const char *caption : path) {
-            if (!n)
-                return nullptr;
-            n->setExpanded(true);
-            n = Child(n, caption);
-        }
-        return n;
-    }
+    TKvTreeNode *Node(int db, std::initializer_list<const char *> path) { return NodeAt(Db(db), path); }
     // A new SQL tab from the toolbar, on the database of the selected node.
     TFrameSqlEditor *NewSqlTab(int db)
     {

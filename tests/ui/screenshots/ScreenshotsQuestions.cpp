@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStringList>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -39,16 +40,11 @@ void ShootQuestions(TKvFormMain &form, TKvTreeNode *db, const std::string &file,
     const std::string backup = dir.File("商店.bak");
     std::filesystem::copy_file(file, backup);
     using TPath = std::vector<const char *>;
-    // The node at the caption path under the database, each step unfolded (which fills it).
+    // The node at the caption path under the database.
     const auto node = [&](const TPath &path) {
-        TKvTreeNode *n = db;
-        for (const char *caption : path) {
-            n->setExpanded(true);
-            if (!(n = uitest::Child(n, caption))) {
-                qWarning("screenshots: no node %s", caption);
-                return n;
-            }
-        }
+        TKvTreeNode *n = uitest::NodeAt(db, path);
+        if (!n)
+            qWarning("screenshots: no node %s", qPrintable(QStringList(path.begin(), path.end()).join('/')));
         return n;
     };
     TKvSkinData &skins = UiDataModule().bsSkinData1;

@@ -10,7 +10,6 @@
 #include "UiTestSupport.h"
 #include "ui/grid/KvDBGrid.h"
 #include "ui/main/KvFormMain.h"
-#include "ui/KvUiHooks.h"
 #include "ui/scriptforms/KvScriptForms.h"
 
 #include <QAbstractButton>
@@ -375,11 +374,7 @@ TEST_F(ScriptFormRunTest, SecondHelpSampleListsTheObjectsOfTheDatabase)
     std::string sample;
     ASSERT_TRUE(orv::script::readTextFile(std::string(ORV_PROGRAM_DIR) + "/ScriptInfos/UseFrmScript2.Zfs", sample));
     // The interface's hooks, so that ShowMessage shows its box.
-    struct THooks {
-        TKvUiHooks Hooks;
-        THooks() { SetKvHooks(&Hooks); }
-        ~THooks() { SetKvHooks(nullptr); }
-    } hooks;
+    uitest::TUiHooksInstalled hooks;
     QString message;
     std::vector<QString> names;
     uitest::TModalScript script;
