@@ -2,7 +2,7 @@
 
 #include "model/KvSideFile.h"
 
-#include <filesystem>
+#include <cstdlib>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -12,6 +12,19 @@
 namespace {
 
 std::string ErrnoText(int err) { return std::strerror(err); }
+
+// The process's file-creation mask, read without changing it (other threads may be creating files).
+mode_t CurrentUmask()
+{
+    std::string status;
+    std::string error;
+    if (ReadWholeFile("/proc/self/status", status, error)) {
+        const size_t at = status.find("\nUmask:");
+        if (at != std::string::npos)
+            return static_cast<mode_t>(std::strtoul(status.c_str() + at + 8, nullptr, 8)) & 0777;
+    }
+    return 022;
+}
 
 } // namespace
 
@@ -41,10 +54,6 @@ bool ReadWholeFile(const std::string &path, std::string &bytes, std::string &err
     return true;
 }
 
-namespace {
-std::string TempPrefix(const std::string &path) { return path + ".tmp-"; }
-} // namespace
-
 bool WriteFileInPlace(const std::string &path, const std::string &bytes, std::string &error)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
@@ -64,29 +73,17 @@ bool WriteFileInPlace(const std::string &path, const std::string &bytes, std::st
     return true;
 }
 
-void RemoveLeftoverTempFiles(const std::string &path)
-{
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    const std::string prefix = TempPrefix(target.filename().string());
-    const std::string mine = prefix + std::to_string(::getpid()) + "-";
-    std::error_code ec;
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) == 0 && name.compare(0, mine.size(), mine) != 0 &&
-            it->is_regular_file(ec))
-            fs::remove(it->path(), ec);
-    }
-}
+void RemoveLeftoverTempFiles(const std::string &path) { KvRemoveDeadTempFiles(KvFolderOf(path)); }
 
 bool WriteFileAtomically(const std::string &path, const std::string &bytes, std::string &error)
 {
-    // An old file's permissions are kept; a new file gets 0644 less the umask, applied by open itself.
+    // An old file's permissions are kept; a new file gets 0644 less the umask. Until the rename the
+    // temporary file is 0600.
     struct stat old {};
     const bool replacing = ::stat(path.c_str(), &old) == 0;
+    const mode_t mode = replacing ? (old.st_mode & 07777) : (0644 & ~CurrentUmask());
     std::string temp;
-    const int fd = KvCreateTempFile(TempPrefix(path), 0644, temp);
+    const int fd = KvCreateTempFile(path, temp);
     if (fd < 0) {
         error = ErrnoText(errno);
         return false;
@@ -97,22 +94,16 @@ bool WriteFileAtomically(const std::string &path, const std::string &bytes, std:
         ::unlink(temp.c_str());
         return false;
     };
-    if (replacing && ::fchmod(fd, old.st_mode & 07777) != 0)
-        return fail(errno);
-
     // With SIGXFSZ ignored, a file-size limit is an EFBIG here, not the end of the program.
     if (!KvWriteAll(fd, bytes.data(), bytes.size()))
         return fail(errno);
-    if (::fsync(fd) != 0)
+    if (::fsync(fd) != 0 || ::fchmod(fd, mode) != 0 || !KvTempFileStillNamed(fd, temp))
         return fail(errno);
+    // The descriptor, and with it the mark that the file is in use, stays open until the rename.
+    if (const int err = KvRenameOver(temp, path))
+        return fail(err);
     if (::close(fd) != 0) {
         error = ErrnoText(errno);
-        ::unlink(temp.c_str());
-        return false;
-    }
-    if (const int err = KvRenameOver(temp, path)) {
-        error = ErrnoText(err);
-        ::unlink(temp.c_str());
         return false;
     }
     return true;

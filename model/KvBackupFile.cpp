@@ -50,7 +50,10 @@ public:
             if (FMarker.size() == KvBackup::MarkerSize && !SameTextAscii(FMarker, KvBackup::Marker))
                 return false;
         }
+        NoteHead(p, n);
         FContent += n;
+        if (FContent > FHeaderSize)
+            throw Exception(KvBackupMsg::NotWhole);
         if (FContent > FMaxContent)
             throw Exception(KvBackupMsg::TooLarge);
         while (n > 0) {
@@ -66,11 +69,26 @@ public:
     bool MarkerComplete() const { return FMarker.size() == KvBackup::MarkerSize; }
     void Finish()
     {
+        // Nothing after the marker, or less than the database's own header says it holds.
+        if (FContent == 0 || (FHeaderSize != UINT64_MAX && FContent != FHeaderSize))
+            throw Exception(KvBackupMsg::NotWhole);
         if (!FChunk.empty())
             Flush(1.0);
     }
 
 private:
+    // A plain database whose header size is valid holds exactly page size × page count bytes: no more is
+    // ever inflated.
+    void NoteHead(const char *p, size_t n)
+    {
+        if (FHead.size() >= HeadSize)
+            return;
+        FHead.append(p, std::min(n, HeadSize - FHead.size()));
+        if (FHead.size() == HeadSize)
+            FHeaderSize = KvHeaderDatabaseSize(FHead);
+    }
+    static constexpr size_t HeadSize = 100;
+
     void Flush(double fraction)
     {
         FTarget.Write(FChunk.data(), FChunk.size());
@@ -85,9 +103,27 @@ private:
     std::vector<char> FChunk;
     uint64_t FMaxContent;
     uint64_t FContent = 0;
+    std::string FHead;
+    uint64_t FHeaderSize = UINT64_MAX;
 };
 
 } // namespace
+
+uint64_t KvHeaderDatabaseSize(const std::string &head)
+{
+    static const char magic[16] = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f', 'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+    if (head.size() < 100 || head.compare(0, sizeof magic, magic, sizeof magic) != 0)
+        return UINT64_MAX;
+    auto at = [&](size_t i) { return static_cast<unsigned char>(head[i]); };
+    auto u32 = [&](size_t i) { return (uint32_t{at(i)} << 24) | (uint32_t{at(i + 1)} << 16) | (uint32_t{at(i + 2)} << 8) | at(i + 3); };
+    const uint32_t raw = (uint32_t{at(16)} << 8) | at(17);
+    const uint64_t pageSize = raw == 1 ? 65536 : raw;
+    const uint32_t pages = u32(28);
+    // The count is valid only when the change counter at 24 matches the version it was written for at 92.
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0 || pages == 0 || u32(24) != u32(92))
+        return UINT64_MAX;
+    return pageSize * pages;
+}
 
 void KvWriteBackup(TKvFileReader &in, TKvSideFile &target, const std::function<void(uint64_t)> &onBuffer)
 {

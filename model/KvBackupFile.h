@@ -29,10 +29,15 @@ enum class TKvBackupRead { Ok, NotBackup };
 // target. onChunk(fraction) runs per RestoreChunk bytes of content and once for a remainder; the
 // fraction follows the compressed input and the last call gives exactly 1. NotBackup when the marker
 // is missing or differs. Raises when the file cannot be read, is not a zlib stream, ends early, has
-// bytes after the end of its stream, or holds more than maxContent bytes of content (checked as it
-// inflates, so no more than that is ever written).
+// bytes after the end of its stream, holds nothing after the marker, holds other than its database
+// header's size (when that size is valid), or more than maxContent bytes of content (both checked as
+// it inflates, so no more than that is ever written).
 TKvBackupRead KvReadBackup(const std::string &backFile, TKvSideFile &target,
                            const std::function<void(double fraction)> &onChunk, uint64_t maxContent);
+
+// The size a plain database's first 100 bytes say it has (page size × page count), when that count is
+// valid; UINT64_MAX otherwise (an encrypted or damaged header, an old count).
+uint64_t KvHeaderDatabaseSize(const std::string &head);
 
 // True when the file begins as a zlib stream does (a deflate header whose check bits hold).
 bool KvLooksLikeZlib(const std::string &file);
@@ -42,4 +47,5 @@ inline constexpr const char *Damaged = "备份文件已损坏：";
 inline constexpr const char *Truncated = "备份文件不完整";
 inline constexpr const char *TrailingData = "备份文件已损坏：压缩数据之后还有多余的内容";
 inline constexpr const char *TooLarge = "备份文件解压后的大小超过了数据库所在磁盘的剩余空间";
+inline constexpr const char *NotWhole = "备份文件中没有完整的数据库";
 } // namespace KvBackupMsg

@@ -282,6 +282,7 @@ std::vector<TKvRegisteredDb> TKvConfig::RegisteredDbs() const
             continue;
         TKvRegisteredDb db;
         GetAttribute(c, "DbFile", db.DbFile);
+        db.DbFile = InProgramFolder(db.DbFile);
         GetAttribute(c, "DbName", db.DbName);
         db.HasPwd = ReadBool(c, "HasPwd", false);
         // A name given twice would be refused by the pool and so dropped from the file at exit.

@@ -29,7 +29,7 @@ void TKvSqliteDataBase::CreateDbDocument(const std::string &DocFileName)
                 book.WriteText(f + 2, 2, " ");
             }
         }
-        KvSaveExcelFile(book, DocFileName, {});
+        KvSaveExcelFile(book, DocFileName, KvContentFileMode(*this), {});
     } catch (const EXlsError &e) {
         throw Exception(e.what());
     }

@@ -81,15 +81,15 @@ std::string KvExcelDoneMessage(const TKvExcelExportResult &result)
     return msg;
 }
 
-bool KvSaveExcelFile(TXlsWorkbook &book, const std::string &file, const std::function<bool(int)> &progress)
+bool KvSaveExcelFile(TXlsWorkbook &book, const std::string &file, mode_t mode, const std::function<bool(int)> &progress)
 {
     TKvReplacingFile out(file);
     try {
-        if (!book.Save(out.TempPath(), progress))
+        if (!book.Save(out.Fd(), file, progress))
             return false;
     } catch (const EXlsError &e) {
         throw Exception(e.Errno() ? KvWriteFailureText(file, e.Errno()) : KvWriteFailureText(file, 0) + ": " + e.what());
     }
-    out.Commit();
+    out.Commit(mode);
     return true;
 }

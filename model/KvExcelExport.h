@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 class TXlsWorkbook;
@@ -22,8 +23,9 @@ TKvExcelExportResult KvFillExcelWorkbook(TKvExportSource &source, TXlsWorkbook &
 
 // Saves the workbook into file under a temporary name beside it, renamed over it only when complete.
 // progress(percent) answers false to cancel; false when cancelled. A file that cannot be written raises
-// Exception with file's own name and the reason ("磁盘空间已满" for a full disk).
-bool KvSaveExcelFile(TXlsWorkbook &book, const std::string &file, const std::function<bool(int)> &progress);
+// Exception with file's own name and the reason ("磁盘空间已满" for a full disk). The file gets mode
+// (see KvContentFileMode).
+bool KvSaveExcelFile(TXlsWorkbook &book, const std::string &file, mode_t mode, const std::function<bool(int)> &progress);
 
 // Texts of the export.
 namespace KvExportMsg {

@@ -2,10 +2,26 @@
 
 #include "model/KvQuote.h"
 #include "model/KvSqliteConPool.h"
+#include "model/KvSideFile.h"
 #include "model/KvSqliteDataBase.h"
 #include "sqlite/LiteRowStore.h"
 
-TKvExportSource::TKvExportSource(TKvSqliteDataBase &db) : FDbName(db.DbName())
+#include <sys/stat.h>
+
+mode_t KvContentFileMode(const TKvSqliteDataBase &db)
+{
+    if (db.HasPwd() || !db.Password().empty())
+        return 0600;
+    struct stat st {};
+    if (db.IsMemory() || db.DbFilePath().empty() || ::stat(db.DbFilePath().c_str(), &st) != 0)
+        return 0644;
+    // A file that does not start as a plain database is keyed, whatever the registration says.
+    if (st.st_size > 0 && KvReadFileHead(db.DbFilePath(), 16) != std::string("SQLite format 3", 16))
+        return 0600;
+    return st.st_mode & 0666;
+}
+
+TKvExportSource::TKvExportSource(TKvSqliteDataBase &db) : FDbName(db.DbName()), FOutputMode(KvContentFileMode(db))
 {
     for (int i = 0; i < db.TableCount(); ++i)
         FTables.push_back({db.GetTables(i)->TableName(), db.GetTables(i)->IsSystemTable()});

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 class TKvSqliteDataBase;
@@ -35,16 +36,23 @@ public:
     TKvExportSource &operator=(const TKvExportSource &) = delete;
 
     const std::string &DbName() const { return FDbName; }
+    // The mode of a file made from the database's rows (see KvContentFileMode).
+    mode_t OutputMode() const { return FOutputMode; }
     const std::vector<TKvExportTable> &Tables() const { return FTables; }
     // "select * from" the quoted table name, read forward-only in large blocks so memory stays flat.
     std::unique_ptr<TDbQuery> OpenTable(const std::string &name);
 
 private:
     std::string FDbName;
+    mode_t FOutputMode = 0644;
     std::vector<TKvExportTable> FTables;
     std::unique_ptr<TDbConnection> FOwn;
     TDbConnection *FConnection = nullptr;
 };
+
+// The mode of a file that holds a database's content (exports, the documentation workbook): the database
+// file's own permissions, 0600 whenever the database is keyed, 0644 for the in-memory database.
+mode_t KvContentFileMode(const TKvSqliteDataBase &db);
 
 // The text a field of the current record is exported as: nothing for Null, blobText for a blob value,
 // else the value's own text (integers in decimal, reals in their shortest exact form).

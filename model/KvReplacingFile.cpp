@@ -4,7 +4,6 @@
 #include "sqlite/LiteError.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,14 +15,10 @@ std::string KvWriteFailureText(const std::string &target, int err)
 
 TKvReplacingFile::TKvReplacingFile(std::string target) : FTarget(std::move(target))
 {
-    const size_t slash = FTarget.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : FTarget.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? FTarget : FTarget.substr(slash + 1);
     KvRemoveDeadTempFiles(KvFolderOf(FTarget));
-    const int fd = KvCreateTempFile(folder + "." + name + ".tmp-", 0644, FTemp);
-    if (fd < 0)
+    FFd = KvCreateTempFile(FTarget, FTemp);
+    if (FFd < 0)
         throw Exception(KvWriteFailureText(FTarget, errno));
-    ::close(fd);
 }
 
 TKvReplacingFile::~TKvReplacingFile() { Discard(); }
@@ -32,29 +27,27 @@ void TKvReplacingFile::Discard()
 {
     if (!FDone)
         ::unlink(FTemp.c_str());
+    if (FFd >= 0)
+        ::close(FFd);
+    FFd = -1;
     FDone = true;
 }
 
-void TKvReplacingFile::Commit()
+void TKvReplacingFile::Commit(mode_t mode)
 {
     if (FDone)
         throw Exception(KvWriteFailureText(FTarget, ENOENT));
-    struct stat old {};
-    if (::stat(FTarget.c_str(), &old) == 0)
-        ::chmod(FTemp.c_str(), old.st_mode & 07777);
     // On disk before the rename, so a power cut leaves the old target or the whole new one.
-    const int fd = ::open(FTemp.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0 || ::fsync(fd) != 0) {
+    if (::fchmod(FFd, mode) != 0 || ::fsync(FFd) != 0 || !KvTempFileStillNamed(FFd, FTemp)) {
         const int err = errno;
-        if (fd >= 0)
-            ::close(fd);
         Discard();
         throw Exception(KvWriteFailureText(FTarget, err));
     }
-    ::close(fd);
     if (const int err = KvRenameOver(FTemp, FTarget)) {
         Discard();
         throw Exception(KvWriteFailureText(FTarget, err));
     }
     FDone = true;
+    ::close(FFd);
+    FFd = -1;
 }

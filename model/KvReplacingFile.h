@@ -3,6 +3,7 @@
 // is complete. Until Commit, the target is untouched; an object destroyed without Commit (cancel, error)
 // removes its temporary file.
 #include <string>
+#include <sys/types.h>
 
 #include "sqlite/LiteError.h"
 
@@ -21,24 +22,26 @@ private:
 
 class TKvReplacingFile {
 public:
-    // Reserves a new temporary file beside target, first removing those that killed runs left there.
-    // Raises Exception when the folder is not writable.
+    // Creates a new temporary file (0600) beside target, first removing those that killed runs left
+    // there. Raises Exception when the folder is not writable.
     explicit TKvReplacingFile(std::string target);
     ~TKvReplacingFile();
     TKvReplacingFile(const TKvReplacingFile &) = delete;
     TKvReplacingFile &operator=(const TKvReplacingFile &) = delete;
 
     const std::string &Target() const { return FTarget; }
-    // Where the writer puts the bytes.
+    // The descriptor the writer writes through; the file is never opened again by its name.
+    int Fd() const { return FFd; }
     const std::string &TempPath() const { return FTemp; }
-    // Renames the temporary file over the target (keeping an old target's permissions). Raises
-    // Exception when it cannot; the target is then untouched.
-    void Commit();
+    // Gives the written file mode, flushes it and renames it over the target. Raises Exception when it
+    // cannot; the target is then untouched.
+    void Commit(mode_t mode);
     // Removes the temporary file now.
     void Discard();
 
 private:
     std::string FTarget;
     std::string FTemp;
+    int FFd = -1;
     bool FDone = false;
 };

@@ -1,31 +1,33 @@
 #pragma once
 // A new file beside a target, written and then renamed over the target; removed when it is not.
+#include "model/KvTempFile.h"
+
 #include <string>
 #include <sys/types.h>
 
 class TKvSideFile {
 public:
-    // Creates an empty, uniquely named file in the target's folder with the given mode (less the umask),
-    // first removing those that killed runs left there. Raises when it cannot.
-    TKvSideFile(const std::string &target, mode_t mode);
+    // Creates an empty temporary file (0600) for target in its folder, first removing those that killed
+    // runs left there. Raises when it cannot.
+    explicit TKvSideFile(const std::string &target);
     ~TKvSideFile();
     TKvSideFile(const TKvSideFile &) = delete;
     TKvSideFile &operator=(const TKvSideFile &) = delete;
 
     const std::string &Path() const { return FPath; }
     void Write(const void *data, size_t size);
-    // Closes the file, first flushing it to disk when sync; it stays until renamed or destroyed.
+    // Ends writing, first flushing the file to disk when sync. The descriptor stays open, and with it the
+    // mark that the file is in use, until the file is renamed or destroyed.
     void Finish(bool sync = true);
-    // Renames the finished file over the target, then flushes the folder. Raises on failure (the file is
-    // then removed).
-    void ReplaceTarget();
-    // Gives the file its final permissions (a file that held plaintext stays 0600 until its key is set).
-    void SetMode(mode_t mode);
+    // Gives the finished file mode, renames it over the target, then flushes the folder. Raises on
+    // failure (the file is then removed).
+    void ReplaceTarget(mode_t mode);
 
 private:
     std::string FTarget;
     std::string FPath;
     int FFd = -1;
+    bool FWriting = true;
     bool FRenamed = false;
 };
 
@@ -58,9 +60,6 @@ std::string KvFileFailureText(const char *what, const std::string &path, int err
 bool KvDiskFull(int err);
 // Why a file operation failed: "磁盘空间已满" for a full disk, else the system's text for err.
 std::string KvErrorReason(int err);
-// Creates a new, empty file "<prefix>PID-N" (N unique in this run) with mode (less the umask) and gives
-// its descriptor, with its name in path; -1 with errno set when it cannot.
-int KvCreateTempFile(const std::string &prefix, mode_t mode, std::string &path);
 // Writes all of data to fd; false with errno set.
 bool KvWriteAll(int fd, const void *data, size_t size);
 // Renames the written and flushed file from over to, flushing the folder before and after, so a power
@@ -71,11 +70,6 @@ int KvRenameOver(const std::string &from, const std::string &to);
 void KvSyncFolder(const std::string &folder);
 // The folder of a path ("." for a bare name).
 std::string KvFolderOf(const std::string &path);
-
-// Removes, in folder, the temporary files of this program whose process no longer exists: side files
-// "NAME.orvtmp-PID-N" (with the engine's "-journal", "-wal", "-shm" beside them) and the hidden
-// ".NAME.tmp-PID-N" of exports. Those of running processes stay.
-void KvRemoveDeadTempFiles(const std::string &folder);
 
 // Messages of file access.
 namespace KvFileMsg {

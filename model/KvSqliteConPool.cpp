@@ -87,7 +87,13 @@ TKvSqliteDataBase *TKvSqliteConPool::CreateDb(const std::string &FileName, const
     RefuseRegisteredName(name);
     RefuseRegisteredFile(FileName);
     std::error_code ec;
-    if (fs::exists(FileName, ec) && fs::file_size(FileName, ec) > 0 && !KvHooks().ConfirmOverwriteFile(FileName))
+    // A link is followed to the file it names: that is the file the question names and the one emptied.
+    // One that names nothing would create a file wherever it points, unasked.
+    const bool link = fs::is_symlink(FileName, ec);
+    if (link && !fs::exists(FileName, ec))
+        throw Exception(KvPoolMsg::DanglingLink + FileName);
+    const std::string real = link ? fs::canonical(FileName, ec).string() : FileName;
+    if (fs::exists(FileName, ec) && fs::file_size(FileName, ec) > 0 && !KvHooks().ConfirmOverwriteFile(real))
         throw EAbort();
     { std::ofstream(FileName, std::ios::binary | std::ios::trunc); }
 
@@ -123,7 +129,10 @@ TKvSqliteDataBase *TKvSqliteConPool::RegisterDb(const std::string &FileName, con
     try {
         connection->Connect();
     } catch (const Exception &e) {
-        throw Exception(KvPoolMsg::RegisterFailed + e.Message());
+        // A lock is no password problem: say who holds the database.
+        const auto *engine = dynamic_cast<const EDAError *>(&e);
+        const int code = engine ? (engine->ErrorCode() & 0xFF) : 0;
+        throw Exception(KvPoolMsg::RegisterFailed + (code == 5 || code == 6 ? std::string(KvPoolMsg::InUse) : e.Message()));
     }
     FMetaQuery->Close();
     FMetaQuery->SQL.Clear();

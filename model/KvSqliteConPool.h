@@ -87,4 +87,6 @@ private:
 namespace KvPoolMsg {
 inline constexpr const char *RegisterFailed = "注册数据库失败,数据库可能加密！错误信息：\r\n";
 inline constexpr const char *FileMissing = "数据库文件不存在：";
+inline constexpr const char *DanglingLink = "不能新建数据库：该文件是指向不存在的文件的符号链接：";
+inline constexpr const char *InUse = "另一个程序正在使用该数据库，请稍后再试";
 } // namespace KvPoolMsg

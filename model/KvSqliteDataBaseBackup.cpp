@@ -18,12 +18,17 @@
 #include <filesystem>
 #include <mutex>
 #include <string_view>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 #include <sys/statvfs.h>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+const std::string NotDatabaseRefusal = "not a database";
 
 // True while the flag's owner runs; cleared on every way out.
 struct BusyScope {
@@ -123,6 +128,25 @@ uint64_t FreeSpace(const std::string &folder)
     return static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
 }
 
+// Why the engine could not write a restore into the database, for the user.
+std::string RestoreRefusal(int code, const std::string &engineText)
+{
+    switch (code & 0xFF) {
+    case 5: // busy
+    case 6: // locked
+        return KvDbMsg::RestoreInUse;
+    case 8: // read-only: a WAL database cannot take another page size
+        return KvDbMsg::RestorePageSize;
+    case 11: // damaged
+    case 26: // not a database
+        return NotDatabaseRefusal;
+    default:
+        return KvDbMsg::RestoreFailed + engineText;
+    }
+}
+
+bool RefusedAsNoDatabase(const std::string &refusal) { return refusal == NotDatabaseRefusal; }
+
 // A journal beside the database that the engine would play into whatever file bears its name next.
 bool LiveJournalBeside(const std::string &db)
 {
@@ -136,6 +160,46 @@ bool LiveJournalBeside(const std::string &db)
     // A journal kept after its transaction (PERSIST) has its header zeroed.
     static const char magic[8] = {'\xd9', '\xd5', '\x05', '\xf9', '\x20', '\xa1', '\x63', '\xd7'};
     return KvReadFileHead(journal, sizeof magic) == std::string_view(magic, sizeof magic);
+}
+
+// Writes from's bytes over the existing file to (through a link to its real file), then cuts it to
+// their length and flushes it. Raises with to's name and the reason.
+void CopyFileOver(const std::string &from, const std::string &to)
+{
+    TKvFileReader in(from);
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw Exception(KvFileFailureText(KvFileMsg::CannotWrite, to, errno));
+    std::vector<char> buffer(1 << 20);
+    off_t written = 0;
+    int err = 0;
+    while (const size_t n = in.Read(buffer.data(), buffer.size())) {
+        if (!KvWriteAll(fd, buffer.data(), n)) {
+            err = errno;
+            break;
+        }
+        written += static_cast<off_t>(n);
+    }
+    if (!err && (::ftruncate(fd, written) != 0 || ::fsync(fd) != 0))
+        err = errno;
+    if (::close(fd) != 0 && !err)
+        err = errno;
+    if (err)
+        throw Exception(KvFileFailureText(KvFileMsg::CannotWrite, to, err));
+}
+
+// Keys plain content for a keyed database, under key.
+bool KeyPlainContent(TDbConnection &content, const std::string &key)
+{
+    // The engine sets a key only outside WAL mode.
+    const bool wal = SameTextAscii(ReadOne(content, "PRAGMA journal_mode;"), "wal");
+    if (wal)
+        ReadOne(content, "PRAGMA journal_mode=DELETE;");
+    if (!content.ResetPassWord(key))
+        return false;
+    if (wal)
+        ReadOne(content, "PRAGMA journal_mode=WAL;");
+    return true;
 }
 
 } // namespace
@@ -172,6 +236,10 @@ void TKvSqliteDataBase::BackupDb(const std::string &BackFile, bool OverOldFile)
     const std::string target = fs::exists(BackFile, ec) && !OverOldFile ? NewBackupName(LocalMoment()) : BackFile;
     if (SameFile(target, FDbFilePath))
         throw Exception(KvDbMsg::BackupOntoItself);
+    // The engine takes these names for the database's own journal, and would play or delete them.
+    for (const char *suffix : {"-journal", "-wal", "-shm"})
+        if (SameFile(target, FDbFilePath + suffix))
+            throw Exception(KvDbMsg::BackupOntoJournal);
     BusyScope busy(FBusy);
     BackingUp = true;
 
@@ -186,8 +254,8 @@ void TKvSqliteDataBase::BackupDb(const std::string &BackFile, bool OverOldFile)
     // The engine's copy goes beside the target first; a disk without room for it is told as such.
     if (FreeSpace(KvFolderOf(target)) < SizeOrZero(FDbFilePath) + SizeOrZero(FDbFilePath + "-wal"))
         throw Exception(KvFileFailureText(KvFileMsg::CannotWrite, target, ENOSPC));
-    TKvSideFile out(target, FileMode(FDbFilePath, 0644));
-    TKvSideFile copy(target, 0600);
+    TKvSideFile out(target);
+    TKvSideFile copy(target);
     EngineCopy(*FPool, source, copy, key);
     own.reset();
 
@@ -199,7 +267,7 @@ void TKvSqliteDataBase::BackupDb(const std::string &BackFile, bool OverOldFile)
                                                       static_cast<double>(TotalBytes)));
         KvHooks().ProcessMessages();
     });
-    out.ReplaceTarget();
+    out.ReplaceTarget(FileMode(FDbFilePath, 0644));
 }
 
 void TKvSqliteDataBase::SetRestoreSpaceLimit(uint64_t bytes) { FRestoreSpaceLimit = bytes; }
@@ -215,7 +283,7 @@ bool TKvSqliteDataBase::RestoreDb(const std::string &BackFile)
     std::error_code ec;
     TotalBytes = static_cast<int64_t>(fs::file_size(BackFile, ec));
 
-    // An encrypted database is never replaced by a restore that cannot key what it puts in its place.
+    // An encrypted database is never written by a restore that cannot key what it puts into it.
     const bool liveEncrypted = FHasPwd || (fs::exists(FDbFilePath, ec) && LooksEncrypted(FDbFilePath));
     if (liveEncrypted && FPassword.empty()) {
         KvHooks().ShowError(KvDbMsg::KeyUnknownRestore);
@@ -226,8 +294,8 @@ bool TKvSqliteDataBase::RestoreDb(const std::string &BackFile)
         return false;
     }
 
-    // Plaintext may pass through this file: it stays the owner's alone until it has its key.
-    TKvSideFile temp(FDbFilePath, 0600);
+    // The checked content waits in a file of ours beside the database (0600) until it goes in.
+    TKvSideFile temp(FDbFilePath);
     const uint64_t limit = FRestoreSpaceLimit ? FRestoreSpaceLimit : FreeSpace(KvFolderOf(FDbFilePath));
     const TKvBackupRead read = KvReadBackup(BackFile, temp, [this](double fraction) {
         if (OnRestoreProgress)
@@ -246,24 +314,16 @@ bool TKvSqliteDataBase::RestoreDb(const std::string &BackFile)
         KvHooks().ShowError(KvDbMsg::NotSqliteContent);
         return false;
     }
+    std::unique_ptr<TDbConnection> content;
     std::string verdict;
     try {
-        std::unique_ptr<TDbConnection> c = QuietConnection(*FPool, temp.Path(), plain ? std::string() : FPassword);
-        c->Connect();
-        verdict = ReadOne(*c, "PRAGMA quick_check;");
-        if (verdict == "ok" && plain && !FPassword.empty()) {
-            // The engine sets a key only outside WAL mode.
-            const bool wal = SameTextAscii(ReadOne(*c, "PRAGMA journal_mode;"), "wal");
-            if (wal)
-                ReadOne(*c, "PRAGMA journal_mode=DELETE;");
-            if (!c->ResetPassWord(FPassword)) {
-                KvHooks().ShowError(KvDbMsg::PasswordNotChanged);
-                return false;
-            }
-            if (wal)
-                ReadOne(*c, "PRAGMA journal_mode=WAL;");
+        content = QuietConnection(*FPool, temp.Path(), plain ? std::string() : FPassword);
+        content->Connect();
+        verdict = ReadOne(*content, "PRAGMA quick_check;");
+        if (verdict == "ok" && plain && liveEncrypted && !KeyPlainContent(*content, FPassword)) {
+            KvHooks().ShowError(KvDbMsg::PasswordNotChanged);
+            return false;
         }
-        c->Disconnect();
     } catch (const Exception &e) {
         verdict = e.Message();
     }
@@ -271,38 +331,49 @@ bool TKvSqliteDataBase::RestoreDb(const std::string &BackFile)
         KvHooks().ShowError(plain ? std::string(KvDbMsg::BackupContentDamaged) + verdict : KvDbMsg::BackupKeyMismatch);
         return false;
     }
-    temp.SetMode(FileMode(FDbFilePath, 0644));
 
-    // Before the file changes, the engine settles the old one: a hot journal rolled back, a WAL file
-    // checkpointed, and both gone once the last connection closes. Otherwise they would be played into
-    // the restored file at the next open.
+    // The content goes into the database through the engine: its locks and its journal or WAL keep other
+    // connections consistent, and a link's real file is the one written. This program's own connection
+    // closes for the while (its data sets first), so it holds no lock the copy needs.
     const bool wasConnected = Active() && FConnection->Connected();
-    try {
-        std::unique_ptr<TDbConnection> settle = OwnFileConnection(KvDbMsg::KeyUnknownRestore);
-        if (SameTextAscii(ReadOne(*settle, "PRAGMA journal_mode;"), "wal"))
-            ReadOne(*settle, "PRAGMA wal_checkpoint(TRUNCATE);");
-        else
-            ReadOne(*settle, "PRAGMA schema_version;");
-    } catch (const Exception &) {
-        // A damaged database is what a restore is for; the journal check below still guards it.
-    }
     if (wasConnected)
         FConnection->Disconnect();
-    auto reconnect = [&] {
-        if (wasConnected)
-            FConnection->Connect();
-    };
-    if (LiveJournalBeside(FDbFilePath)) {
-        reconnect();
-        KvHooks().ShowError(KvDbMsg::LiveJournal);
+    struct Reconnect {
+        TDbConnection *Connection;
+        bool Was;
+        ~Reconnect()
+        {
+            if (Was)
+                try {
+                    Connection->Connect();
+                } catch (const Exception &) {
+                    // Reported when the database is next used.
+                }
+        }
+    } reconnect{FConnection, wasConnected};
+    std::string refusal;
+    try {
+        std::unique_ptr<TDbConnection> live = OwnFileConnection(KvDbMsg::KeyUnknownRestore);
+        std::scoped_lock locks(content->Lock(), live->Lock());
+        CopyEngineDatabase(content->Provider()->SQLiteHandle(), live->Provider()->SQLiteHandle());
+    } catch (const ESQLiteError &e) {
+        refusal = RestoreRefusal(e.ErrorCode(), e.Message());
+    }
+    if (RefusedAsNoDatabase(refusal)) {
+        // A live file the engine cannot read as a database (what a restore is often for): no engine can
+        // be using it, so the checked content is written over it in place, unless a journal beside it
+        // would be played into the restored content at the next open.
+        content->Disconnect();
+        if (LiveJournalBeside(FDbFilePath)) {
+            refusal = KvDbMsg::LiveJournal;
+        } else {
+            CopyFileOver(temp.Path(), FDbFilePath);
+            refusal.clear();
+        }
+    }
+    if (!refusal.empty()) {
+        KvHooks().ShowError(refusal);
         return false;
     }
-    try {
-        temp.ReplaceTarget();
-    } catch (...) {
-        reconnect();
-        throw;
-    }
-    reconnect();
     return true;
 }

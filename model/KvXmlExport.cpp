@@ -1,12 +1,15 @@
 #include "model/KvXmlExport.h"
 
 #include "model/KvReplacingFile.h"
+#include "model/KvSideFile.h"
 #include "model/KvXmlNames.h"
 #include "sqlite/LiteError.h"
 
 #include <libxml/xmlwriter.h>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
@@ -20,10 +23,15 @@ struct WriterFree {
     void operator()(xmlTextWriter *w) const { xmlFreeTextWriter(w); }
 };
 
+// Writes to a descriptor the caller holds, keeping the system's error number of a failed write: the
+// library's own reporting loses it.
 class TXmlOut {
 public:
-    explicit TXmlOut(const std::string &path) : FPath(path), FWriter(xmlNewTextWriterFilename(path.c_str(), 0))
+    TXmlOut(int fd, const std::string &label) : FPath(label), FFd(fd)
     {
+        xmlOutputBufferPtr buffer = xmlOutputBufferCreateIO(&TXmlOut::WriteOut, nullptr, this, nullptr);
+        if (buffer)
+            FWriter.reset(xmlNewTextWriter(buffer));
         if (!FWriter)
             Fail();
         Check(xmlTextWriterSetIndent(FWriter.get(), 1));
@@ -81,9 +89,19 @@ private:
         if (rc < 0)
             Fail();
     }
-    [[noreturn]] void Fail() { throw EKvFileWrite(FPath, errno); }
+    [[noreturn]] void Fail() { throw EKvFileWrite(FPath, FErrno); }
+    static int WriteOut(void *context, const char *data, int size)
+    {
+        auto *self = static_cast<TXmlOut *>(context);
+        if (KvWriteAll(self->FFd, data, static_cast<size_t>(size)))
+            return size;
+        self->FErrno = errno;
+        return -1;
+    }
 
     std::string FPath;
+    int FFd;
+    int FErrno = 0;
     std::unique_ptr<xmlTextWriter, WriterFree> FWriter;
     std::string FEscaped;
 };
@@ -136,7 +154,25 @@ std::string KvXmlSafeText(const std::string &text)
 bool KvWriteXmlExport(TKvExportSource &source, const std::string &path, const TKvExportEvents &events,
                       const std::function<void(int)> &progress)
 {
-    TXmlOut out(path);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw EKvFileWrite(path, errno);
+    bool complete = false;
+    try {
+        complete = KvWriteXmlExport(source, fd, path, events, progress);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (::close(fd) != 0)
+        throw EKvFileWrite(path, errno);
+    return complete;
+}
+
+bool KvWriteXmlExport(TKvExportSource &source, int fd, const std::string &label, const TKvExportEvents &events,
+                      const std::function<void(int)> &progress)
+{
+    TXmlOut out(fd, label);
     out.Start(TKvXmlNames::Valid(source.DbName()));
     TKvXmlNames tableNames;
     const auto &tables = source.Tables();
@@ -175,11 +211,11 @@ bool KvExportXmlFile(TKvExportSource &source, const std::string &file, const TKv
 {
     TKvReplacingFile out(file);
     try {
-        if (!KvWriteXmlExport(source, out.TempPath(), events, progress))
+        if (!KvWriteXmlExport(source, out.Fd(), file, events, progress))
             return false;
     } catch (const EKvFileWrite &e) {
         throw Exception(KvWriteFailureText(file, e.Errno()));
     }
-    out.Commit();
+    out.Commit(source.OutputMode());
     return true;
 }

@@ -21,6 +21,9 @@
 // Exception when the file cannot be written, EAbort after an engine error shown by the connection.
 bool KvWriteXmlExport(TKvExportSource &source, const std::string &path, const TKvExportEvents &events,
                       const std::function<void(int)> &progress);
+// The same into the open, empty file fd (kept open); label names the file in messages.
+bool KvWriteXmlExport(TKvExportSource &source, int fd, const std::string &label, const TKvExportEvents &events,
+                      const std::function<void(int)> &progress);
 
 // The export into file: written under a temporary name beside it and renamed over it only when complete,
 // so a cancel, an error or a kill leaves the old file (or none). False when cancelled. A file that

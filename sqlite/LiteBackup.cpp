@@ -15,9 +15,12 @@ void CopyEngineDatabase(sqlite3 *source, sqlite3 *dest)
         throw Exception(LiteMsg::NotLinked);
     sqlite3_backup *copy = init(dest, "main", source, "main");
     if (!copy)
-        throw Exception(GetEngineErrorText(dest));
+    {
+        const auto errcode = EngineEntryPoint<int (*)(sqlite3 *)>("sqlite3_errcode");
+        throw ESQLiteError(errcode ? errcode(dest) : 1, GetEngineErrorText(dest));
+    }
     const int rc = step(copy, -1);
     const int finished = finish(copy);
     if (rc != SQLITE_DONE_CODE || finished != SQLITE_OK_CODE)
-        throw Exception(GetEngineErrorText(dest));
+        throw ESQLiteError(rc != SQLITE_DONE_CODE ? rc : finished, GetEngineErrorText(dest));
 }

@@ -80,23 +80,9 @@ void *g_libraryHandle = nullptr;
 std::atomic<bool> g_loaded{false};
 std::atomic<int> g_openHandles{0};
 
-bool FileExists(const std::string &path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// A bare file name is looked for beside the program first, as the Windows loader does with its
-// application folder; a name with a folder is used as given.
-std::string ResolveLibraryPath(const std::string &name)
-{
-    if (name.find('/') == std::string::npos) {
-        const std::string local = ProgramFolder() + name;
-        if (FileExists(local))
-            return local;
-    }
-    return name;
-}
+// The library comes from an absolute path or the program folder, never from the folder the program was
+// started in nor the system's search (whose start-up code would run before its entry points are checked).
+std::string ResolveLibraryPath(const std::string &name) { return InProgramFolder(name); }
 
 struct LibraryFinalizer {
     ~LibraryFinalizer()
@@ -212,6 +198,11 @@ void *EngineLibraryHandle()
 {
     std::lock_guard guard(LibraryLock());
     return g_libraryHandle;
+}
+
+std::string InProgramFolder(const std::string &path)
+{
+    return path.empty() || path[0] == '/' ? path : ProgramFolder() + path;
 }
 
 std::string ProgramFolder()

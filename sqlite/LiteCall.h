@@ -80,7 +80,7 @@ struct TLiteValueEntryPoints {
 extern TLiteValueEntryPoints LiteValue;
 
 // Loads the library named by EngineLibraryName unless one is loaded, and binds the table.
-// An empty name becomes "libsqlite3.so"; a bare name is looked for in the program folder first.
+// An empty name becomes "libsqlite3.so"; a relative name is read in the program folder.
 void LoadEngineLibrary();
 // Frees the loaded library, if any. Refused (does nothing) while connections hold engine handles.
 void FreeEngineLibrary();
@@ -100,6 +100,8 @@ template <typename F> F EngineEntryPoint(const char *name) { return reinterpret_
 
 // The folder of the running executable, with a trailing '/'.
 std::string ProgramFolder();
+// A path as the program reads it: an absolute path as it is, a relative one in the program folder.
+std::string InProgramFolder(const std::string &path);
 
 // Makes the statements running on the handle stop at their next step with SQLITE_INTERRUPT; callable from
 // any thread. Does nothing when the library has no such entry.

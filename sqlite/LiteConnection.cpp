@@ -63,7 +63,7 @@ void TLiteConnection::Connect()
         if (handle)
             NoteEngineHandleOpened();
         CheckResult(rc);
-        Lite.busy_timeout(FHandle, 5);
+        Lite.busy_timeout(FHandle, LiteBusyTimeoutMs);
         if (!Password.empty()) {
             if (Lite.key(FHandle, Password.data(), static_cast<int>(Password.size())) != 0)
                 throw Exception(LiteMsg::WrongPassword);
@@ -253,12 +253,12 @@ bool TLiteConnection::ResetPassWord(const std::string &newPwd, std::string *reas
             *reason = LiteMsg::NotConnected;
         return false;
     }
+    // A rekey rewrites every page, through temporary storage where the page layout changes: that storage
+    // must never be a file, or it would hold the decrypted pages.
+    ExecInternal("PRAGMA temp_store=MEMORY;");
     const int rc = Lite.rekey(FHandle, newPwd.data(), static_cast<int>(newPwd.size()));
-    if (rc == SQLITE_OK_CODE) {
-        if (!newPwd.empty())
-            ExecInternal("PRAGMA temp_store=MEMORY;");
+    if (rc == SQLITE_OK_CODE)
         return true;
-    }
     if (reason)
         *reason = GetEngineErrorText(FHandle);
     return false;

@@ -28,6 +28,10 @@ enum : int {
 // Encodings as the engine names them, in the order of TKvDbEncodeType.
 enum : uint8_t { encUtf8 = 0, encUtf16 = 1, encUtf16le = 2, encUtf16be = 3 };
 
+// How long every connection waits for a lock another connection or program holds before it reports
+// the database as busy: long enough for another program's usual transaction to end.
+inline constexpr int LiteBusyTimeoutMs = 5000;
+
 class TLiteConnection {
 public:
     // Receives an engine error; clearing fail turns the error into the silent EAbort.

@@ -7,8 +7,9 @@ struct _GsfOutfile;
 
 class TXlsOleFile {
 public:
-    // Creates (or truncates) path. Raises EXlsError when it cannot.
-    explicit TXlsOleFile(const std::string &path);
+    // Writes into the open file fd (from its current start; the caller keeps fd); label names it in
+    // messages. Raises EXlsError when it cannot.
+    TXlsOleFile(int fd, const std::string &label);
     ~TXlsOleFile();
     TXlsOleFile(const TXlsOleFile &) = delete;
     TXlsOleFile &operator=(const TXlsOleFile &) = delete;
@@ -19,9 +20,17 @@ public:
     // Stops without finishing: the file is left incomplete for the caller to remove.
     void Abandon();
 
+    // What the sink's file reports of its own writes and seeks.
+    struct TSinkState {
+        int Fd = -1;
+        int Errno = 0;
+    };
+
 private:
     void Release();
+    int SinkErrno() const;
     std::string FPath;
+    TSinkState FState;
     _GsfOutput *FSink = nullptr;
     _GsfOutfile *FOle = nullptr;
     _GsfOutput *FStream = nullptr;

@@ -6,6 +6,10 @@
 #include "xls/XlsText.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -296,6 +300,23 @@ std::string TXlsWorkbook::Globals(std::vector<size_t> &offsetFields) const
 
 bool TXlsWorkbook::Save(const std::string &path, const std::function<bool(int)> &progress)
 {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw EXlsError(path + ": " + std::strerror(errno), errno);
+    bool saved = false;
+    try {
+        saved = Save(fd, path, progress);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (::close(fd) != 0)
+        throw EXlsError(path + ": " + std::strerror(errno), errno);
+    return saved;
+}
+
+bool TXlsWorkbook::Save(int fd, const std::string &label, const std::function<bool(int)> &progress)
+{
     EndSheet();
     if (FSheets.empty()) {
         BeginSheet(FNames.Take(u"Sheet1"));
@@ -314,7 +335,7 @@ bool TXlsWorkbook::Save(const std::string &path, const std::function<bool(int)> 
     for (size_t i = 0; i < FSheets.size(); ++i)
         biff::PutU32(globals, offsetFields[i], static_cast<uint32_t>(sheetsStart + FSheets[i].Offset));
 
-    TXlsOleFile ole(path);
+    TXlsOleFile ole(fd, label);
     uint64_t written = 0;
     int reported = -1;
     auto sink = [&](const char *p, size_t n) {

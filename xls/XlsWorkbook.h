@@ -50,6 +50,8 @@ public:
     // returns false to abort: Save then returns false and the file holds whatever was written so far.
     // A workbook without sheets gets one empty sheet, "Sheet1". Raises EXlsError when it cannot write.
     bool Save(const std::string &path, const std::function<bool(int)> &progress = {});
+    // The same into the open, empty file fd (kept open); label names the file in messages.
+    bool Save(int fd, const std::string &label, const std::function<bool(int)> &progress = {});
 
 private:
     struct SheetEntry {

@@ -111,9 +111,11 @@ protected:
             ::kill(child.Pid, SIGKILL);
             completed += Reap(child);
             const std::string state = TargetState(kind, watched, old, Dir.File("scratch.db"));
-            EXPECT_TRUE(state == "old" || state == "rows " + std::to_string(NewRows)) << state;
-            keptOld += state == "old";
-            tookNew += state != "old";
+            // A database written through the engine may be left with its journal: read back, it is old.
+            const bool keptOldRows = state == "old" || (kind == "database" && state == "rows " + std::to_string(OldRows));
+            EXPECT_TRUE(keptOldRows || state == "rows " + std::to_string(NewRows)) << state;
+            keptOld += keptOldRows;
+            tookNew += !keptOldRows;
             const std::string live = DatabaseState(database);
             EXPECT_EQ(liveStates.count(live), 1u) << live;
             leftovers += TempFiles(Dir.Path()) > 0;

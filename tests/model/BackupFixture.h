@@ -3,6 +3,7 @@
 // shell, and python driving the project's engine library for encrypted files (the shell has no keys).
 #include "ModelFixture.h"
 #include "model/AtomicFile.h"
+#include "model/KvTempFile.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -79,7 +80,7 @@ inline int TempFiles(const std::string &folder)
     int n = 0;
     for (const auto &e : std::filesystem::directory_iterator(folder)) {
         const std::string name = e.path().filename().string();
-        n += name.find(".orvtmp-") != std::string::npos || (name[0] == '.' && name.find(".tmp-") != std::string::npos);
+        n += KvIsTempFileName(name) || name.find(".orvandel-tmp-") != std::string::npos;
     }
     return n;
 }

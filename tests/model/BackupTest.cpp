@@ -64,7 +64,7 @@ TEST_F(BackupTest, KeyedDatabaseIsBackedUpEncryptedUnderItsKey)
         seen.push_back(p);
         plainMoments += PlainHeader(file);
         for (const auto &e : fs::directory_iterator(Dir.Path()))
-            if (e.path().filename().string().find(".orvtmp-") != std::string::npos && fs::file_size(e.path()) >= 16)
+            if (KvIsTempFileName(e.path().filename().string()) && fs::file_size(e.path()) >= 16)
                 plainMoments += PlainHeader(e.path().string());
     };
     db->BackupDb(Back());
@@ -118,7 +118,7 @@ TEST_F(BackupTest, RestoreReportsPerChunkAndEndsAtOne)
     EXPECT_EQ(seen.back(), 1.0f);
     for (size_t i = 1; i < seen.size(); ++i)
         EXPECT_GE(seen[i], seen[i - 1]);
-    EXPECT_EQ(Bytes(file), before);
+    EXPECT_EQ(Shell(file, "pragma integrity_check; select count(*) from t;"), "ok\n400\n");
     // Still connected, on the restored content.
     EXPECT_EQ(Pool.MetaQuery().Active(), false);
     ASSERT_TRUE(db->ExecSql("insert into t values (1)"));
@@ -135,7 +135,7 @@ TEST_F(BackupTest, RestoreTakesBackupsOfOtherZlibWritersAndMarkerCase)
         SCOPED_TRACE(marker);
         PythonBackup(marker, source, Back("py.bak"));
         ASSERT_TRUE(db->RestoreDb(Back("py.bak")));
-        EXPECT_EQ(Bytes(file), Bytes(source));
+        EXPECT_EQ(Shell(file, ".dump"), Shell(source, ".dump"));
         ASSERT_TRUE(db->ExecSql("insert into s values (1)"));
         EXPECT_EQ(Shell(file, "select count(*) from s;"), "2\n");
     }
@@ -169,6 +169,10 @@ TEST_F(BackupTest, BadBackupsLeaveTheDatabaseUntouched)
     PythonBackup("VelqorSqliteDbBackUpFile", Dir.File("half.bin"), Back("half.bak"));
     PythonBackup("VelqorSqliteDbBackUpFile", Dir.File("zeros.bin"), Back("huge.bak"));
     PythonBackup("VelqorSqlite", "", Back("short.bak"));
+    PythonBackup("VelqorSqliteDbBackUpFile", "", Back("marker.bak"));
+    // A whole database followed by far more than its header says it holds.
+    WriteBytes(Dir.File("padded.bin"), sourceBytes + std::string(3 << 20, '\0'));
+    PythonBackup("VelqorSqliteDbBackUpFile", Dir.File("padded.bin"), Back("padded.bak"));
     const std::string damaged = KvBackupMsg::Damaged;
 
     struct Case {
@@ -181,7 +185,9 @@ TEST_F(BackupTest, BadBackupsLeaveTheDatabaseUntouched)
         {source, KvDbMsg::NotBackup, false},                   // a database file, not a backup
         {Back("notdb.bak"), KvDbMsg::NotSqliteContent, false}, // marker, then no database
         {Back("garbage.bak"), KvDbMsg::BackupContentDamaged, false}, // marker, header, garbage
-        {Back("half.bak"), KvDbMsg::BackupContentDamaged, false},    // half a database
+        {Back("half.bak"), KvBackupMsg::NotWhole, true},             // half a database
+        {Back("marker.bak"), KvBackupMsg::NotWhole, true},           // the marker alone
+        {Back("padded.bak"), KvBackupMsg::NotWhole, true},           // more than its header's size
         {Back("cut.bak"), KvBackupMsg::Truncated, true},
         {Back("flipped.bak"), damaged, true},
         {Back("trailing.bak"), KvBackupMsg::TrailingData, true},
@@ -249,7 +255,7 @@ TEST_F(BackupTest, RestoreOntoAKeyedDatabaseKeepsTheKey)
     std::vector<unsigned> modes;
     db->OnRestoreProgress = [&](TKvSqliteDataBase *, float) {
         for (const auto &e : fs::directory_iterator(Dir.Path()))
-            if (e.path().filename().string().find(".orvtmp-") != std::string::npos)
+            if (KvIsTempFileName(e.path().filename().string()))
                 modes.push_back(static_cast<unsigned>(fs::status(e.path()).permissions()));
     };
     ASSERT_TRUE(db->RestoreDb(Back("plain.bak")));

@@ -3,6 +3,7 @@
 
 #include "model/AtomicFile.h"
 #include "model/DModule.h"
+#include "model/KvTempFile.h"
 #include "sqlite/LiteCall.h"
 
 #include <gtest/gtest.h>
@@ -77,31 +78,39 @@ TEST_F(DModuleTest, ShutDownSavesTheRegisteredDatabasesWithoutTheirPasswords)
     EXPECT_EQ(Xpath(File, "count(//Database/@*)"), "6");
 }
 
-// Temporary files of processes that no longer run are removed beside the registered databases at
-// start; those of running processes, and the user's own files, stay.
+// Temporary files that ended runs left beside the registered databases are removed at start, with
+// the engine's journal of them; the user's own files, whatever their names, stay.
 TEST_F(DModuleTest, StartRemovesTemporaryFilesOfEndedRunsBesideTheDatabases)
 {
-    const pid_t gone = ::fork();
-    if (gone == 0)
-        ::_exit(0);
-    ::waitpid(gone, nullptr, 0);
-    const std::string dead = std::to_string(gone), alive = std::to_string(::getpid());
     TempDir data;
-    const std::vector<std::string> removed = {"shop.db.orvtmp-" + dead + "-0", "shop.db.orvtmp-" + dead + "-1-journal",
-                                              "x.bak.orvtmp-" + dead + "-7", ".out.xml.tmp-" + dead + "-3"};
-    const std::vector<std::string> kept = {"shop.db", "shop.db.orvtmp-" + alive + "-0", ".out.xls.tmp-" + alive + "-2",
-                                           "out.xml.tmp-" + dead + "-3", "notes.orvtmp-" + dead + "-x",
-                                           "shop.db.orvtmp-" + dead + "-0.txt"};
-    for (const auto &name : removed)
-        std::ofstream(data.File(name)) << "x";
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t ended = ::fork();
+    if (ended == 0) {
+        std::string path;
+        const int fd = KvCreateTempFile(data.File("shop.db"), path);
+        const std::string line = fd >= 0 ? path : std::string();
+        (void)!::write(pipeFds[1], line.data(), line.size());
+        ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    char buffer[4096];
+    const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
+    ::close(pipeFds[0]);
+    ::waitpid(ended, nullptr, 0);
+    ASSERT_GT(n, 0);
+    const std::string leftover(buffer, static_cast<size_t>(n));
+    std::ofstream(leftover + "-journal") << "x";
+    const std::vector<std::string> kept = {"shop.db", "shop.db.orvtmp-1-0", ".out.xls.tmp-1-2", "out.xml.tmp-1-3",
+                                           "notes.orvtmp-1-x", ".notes.tmp-2024-01"};
     for (const auto &name : kept)
         std::ofstream(data.File(name)) << "x";
     std::ofstream(File, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"gbk\"?>\r\n<SysConfig><RegisterDb>"
                                              "<Database DbName=\"shop\" DbFile=\""
                                           << data.File("shop.db") << "\" HasPwd=\"False\"/></RegisterDb></SysConfig>\r\n";
     TDModule dm(File);
-    for (const auto &name : removed)
-        EXPECT_FALSE(std::filesystem::exists(data.File(name))) << name;
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    EXPECT_FALSE(std::filesystem::exists(leftover + "-journal"));
     for (const auto &name : kept)
         EXPECT_TRUE(std::filesystem::exists(data.File(name))) << name;
 }

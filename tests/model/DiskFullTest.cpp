@@ -72,7 +72,7 @@ TEST_F(DiskFullTest, ExportsNameTheUsersFileAndSayTheDiskIsFull)
                   TKvExportSource source(*Db);
                   TXlsWorkbook book;
                   KvFillExcelWorkbook(source, book, {});
-                  KvSaveExcelFile(book, xls, {});
+                  KvSaveExcelFile(book, xls, 0644, {});
               }),
               "无法写入文件 " + xls + ": 磁盘空间已满");
     ExpectUntouched(xls);

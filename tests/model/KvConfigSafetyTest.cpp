@@ -7,6 +7,8 @@
 #include "model/AtomicFile.h"
 #include "model/KvConfig.h"
 
+#include "model/KvTempFile.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -162,12 +164,22 @@ TEST_F(KvConfigSafetyTest, ADuplicateNameIsRegisteredUnderADerivedNameAndToldOnc
     EXPECT_NE(Hooks.Infos[0].find("“a”→“a(2)”（/2.db）"), std::string::npos) << Hooks.Infos[0];
 }
 
+// A leftover of an earlier run that nobody holds goes; files of the user that only look like one, even
+// with this process's number in them, stay.
 TEST_F(KvConfigSafetyTest, TemporaryFilesOfAnEarlierRunAreRemovedAtStart)
 {
-    Write(File + ".tmp-1-0", "left by a killed run");
+    std::string leftover;
+    const int fd = KvCreateTempFile(File, leftover);
+    ASSERT_GE(fd, 0);
+    ::close(fd); // as a run that ended
+    const std::string mine = File + ".tmp-" + std::to_string(::getpid()) + "-0";
+    Write(File + ".tmp-1-0", "the user's");
+    Write(mine, "the user's");
     Write(Dir.File("other.tmp-1-0"), "not ours");
     RunOnce(File);
-    EXPECT_FALSE(fs::exists(File + ".tmp-1-0"));
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_TRUE(fs::exists(File + ".tmp-1-0"));
+    EXPECT_TRUE(fs::exists(mine));
     EXPECT_TRUE(fs::exists(Dir.File("other.tmp-1-0")));
 }
 

@@ -158,7 +158,7 @@ void TKvFormMain::ExportToExcel(const QString &fileName)
             ProgressForm->bsSkinGauge1->setRange(0, 100);
             ProgressForm->bsSkinGauge1->setValue(0);
         }
-        const bool written = !result.Cancelled && KvSaveExcelFile(book, fileName.toStdString(), [this](int value) {
+        const bool written = !result.Cancelled && KvSaveExcelFile(book, fileName.toStdString(), source.OutputMode(), [this](int value) {
             return ExcelWriteProgress(value);
         });
         end.Progress.reset();

@@ -1,10 +1,15 @@
 // A child process for the kill -9 tests: one file operation of the model on a database, as the program
 // runs it. It prints "go" once the database is open, just before the operation starts, and exits 0 when
 // the operation succeeded.
-//   orv_file_op_child backup|restore|xml|xls <database> <target>
+//   orv_file_op_child backup|restore|xml|xls|password <database> <target>
+// "password" sets <target> as the database's password. Without a database:
+//   orv_file_op_child temp <target>
+// creates a temporary file for target as the program does, prints its name and holds it until its input
+// ends (or it is killed).
 #include "model/KvExcelExport.h"
 #include "model/KvExportSource.h"
 #include "model/KvSqliteConPool.h"
+#include "model/KvTempFile.h"
 #include "model/KvXmlExport.h"
 #include "sqlite/LiteError.h"
 #include "xls/XlsWorkbook.h"
@@ -14,6 +19,16 @@
 
 int main(int argc, char **argv)
 {
+    if (argc == 3 && std::string(argv[1]) == "temp") {
+        std::string path;
+        if (KvCreateTempFile(argv[2], path) < 0)
+            return 1;
+        std::printf("%s\n", path.c_str());
+        std::fflush(stdout);
+        while (std::getchar() != EOF) {
+        }
+        return 0;
+    }
     if (argc != 4)
         return 2;
     const std::string op = argv[1], database = argv[2], target = argv[3];
@@ -33,10 +48,13 @@ int main(int argc, char **argv)
         } else if (op == "xml") {
             TKvExportSource source(*db);
             done = KvExportXmlFile(source, target, {}, {});
+        } else if (op == "password") {
+            db->ReSetPwd(target);
+            done = true;
         } else if (op == "xls") {
             TKvExportSource source(*db);
             TXlsWorkbook book;
-            done = !KvFillExcelWorkbook(source, book, {}).Cancelled && KvSaveExcelFile(book, target, {});
+            done = !KvFillExcelWorkbook(source, book, {}).Cancelled && KvSaveExcelFile(book, target, source.OutputMode(), {});
         }
         return done ? 0 : 1;
     } catch (const Exception &e) {
