@@ -126,14 +126,21 @@ TKvSqliteDataBase *TKvSqliteConPool::RegisterDb(const std::string &FileName, con
         throw Exception(std::string(KvPoolMsg::FileMissing) + FileName);
 
     std::unique_ptr<TDbConnection> connection = NewConnection(FileName, Pwd);
+    // A lock is no password problem: it is told as another program using the database, in the one
+    // message below, instead of the engine's words in a box of their own.
+    const TDbConnection::TErrorEvent shown = connection->OnError;
+    connection->OnError = [shown](TDbConnection *sender, EDbError &e, bool &fail) {
+        if (!IsEngineLockError(e.ErrorCode()) && shown)
+            shown(sender, e, fail);
+    };
     try {
         connection->Connect();
     } catch (const Exception &e) {
-        // A lock is no password problem: say who holds the database.
         const auto *engine = dynamic_cast<const EDAError *>(&e);
-        const int code = engine ? (engine->ErrorCode() & 0xFF) : 0;
-        throw Exception(KvPoolMsg::RegisterFailed + (code == 5 || code == 6 ? std::string(KvPoolMsg::InUse) : e.Message()));
+        const bool locked = engine && IsEngineLockError(engine->ErrorCode());
+        throw Exception(KvPoolMsg::RegisterFailed + (locked ? std::string(KvPoolMsg::InUse) : e.Message()));
     }
+    connection->OnError = shown;
     FMetaQuery->Close();
     FMetaQuery->SQL.Clear();
     auto db = std::make_unique<TKvSqliteDataBase>(this, connection.get());

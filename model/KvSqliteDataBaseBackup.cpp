@@ -131,10 +131,9 @@ uint64_t FreeSpace(const std::string &folder)
 // Why the engine could not write a restore into the database, for the user.
 std::string RestoreRefusal(int code, const std::string &engineText)
 {
-    switch (code & 0xFF) {
-    case 5: // busy
-    case 6: // locked
+    if (IsEngineLockError(code))
         return KvDbMsg::RestoreInUse;
+    switch (code & 0xFF) {
     case 8: // read-only: a WAL database cannot take another page size
         return KvDbMsg::RestorePageSize;
     case 11: // damaged

@@ -57,6 +57,9 @@ public:
 };
 
 // Texts of the access layer's plain exceptions.
+// True for the engine's result codes of a lock held elsewhere (busy, locked), extended codes included.
+inline bool IsEngineLockError(int code) { return (code & 0xFF) == 5 || (code & 0xFF) == 6; }
+
 namespace LiteMsg {
 inline constexpr const char *NotLinked = "SQLite function is not linked";
 inline constexpr const char *CannotLoad = "Cannot load client DLL: ";

@@ -78,6 +78,34 @@ TEST_F(DModuleTest, ShutDownSavesTheRegisteredDatabasesWithoutTheirPasswords)
     EXPECT_EQ(Xpath(File, "count(//Database/@*)"), "6");
 }
 
+// Relative paths in the file are read in the program folder, whatever folder the program starts from: a
+// library named like the engine in the starting folder is never loaded.
+TEST_F(DModuleTest, RelativePathsAreReadInTheProgramFolder)
+{
+    TempDir start;
+    std::filesystem::create_directory(start.File("evil"));
+    std::filesystem::copy_file(ORV_EVIL_ENGINE, start.File("evil/libsqlite3.so"));
+    const std::string mark = start.File("loaded");
+    ::setenv("ORV_EVIL_MARK", mark.c_str(), 1);
+    std::ofstream(File, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"gbk\"?>\r\n<SysConfig DllPath=\"evil/libsqlite3.so\">"
+                                             "<RegisterDb><Database DbName=\"rel\" DbFile=\"data/rel.db\" HasPwd=\"False\"/>"
+                                             "</RegisterDb></SysConfig>\r\n";
+    const std::string here = std::filesystem::current_path().string();
+    std::filesystem::current_path(start.Path());
+    {
+        TDModule dm(File);
+        std::filesystem::current_path(here);
+        EXPECT_EQ(dm.Pool().ClientLibrary(), ProgramFolder() + "libsqlite3.so");
+        ASSERT_EQ(Hooks.Errors.size(), 1u);
+        EXPECT_NE(Hooks.Errors[0].find("evil/libsqlite3.so"), std::string::npos) << Hooks.Errors[0];
+        const auto dbs = dm.Config().RegisteredDbs();
+        ASSERT_EQ(dbs.size(), 1u);
+        EXPECT_EQ(dbs[0].DbFile, ProgramFolder() + "data/rel.db");
+    }
+    ::unsetenv("ORV_EVIL_MARK");
+    EXPECT_FALSE(std::filesystem::exists(mark));
+}
+
 // Temporary files that ended runs left beside the registered databases are removed at start, with
 // the engine's journal of them; the user's own files, whatever their names, stay.
 TEST_F(DModuleTest, StartRemovesTemporaryFilesOfEndedRunsBesideTheDatabases)

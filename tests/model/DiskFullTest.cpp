@@ -59,23 +59,29 @@ protected:
 
 TEST_F(DiskFullTest, ExportsNameTheUsersFileAndSayTheDiskIsFull)
 {
-    const std::string xml = Target("out.xml");
-    EXPECT_EQ(MessageOf([&] {
-                  TKvExportSource source(*Db);
-                  KvExportXmlFile(source, xml, {}, {});
-              }),
-              "无法写入文件 " + xml + ": 磁盘空间已满");
-    ExpectUntouched(xml);
+    // The disk runs out at different moments of each writer: within a row, at a flush, at the close.
+    for (const char *size : {"256k", "40k", "1200k"}) {
+        SCOPED_TRACE(size);
+        ASSERT_EQ(::umount2(Small.c_str(), MNT_DETACH), 0);
+        ASSERT_EQ(::mount("tmpfs", Small.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()), 0);
+        const std::string xml = Target("out.xml");
+        EXPECT_EQ(MessageOf([&] {
+                      TKvExportSource source(*Db);
+                      KvExportXmlFile(source, xml, {}, {});
+                  }),
+                  "无法写入文件 " + xml + ": 磁盘空间已满");
+        ExpectUntouched(xml);
 
-    const std::string xls = Target("out.xls");
-    EXPECT_EQ(MessageOf([&] {
-                  TKvExportSource source(*Db);
-                  TXlsWorkbook book;
-                  KvFillExcelWorkbook(source, book, {});
-                  KvSaveExcelFile(book, xls, 0644, {});
-              }),
-              "无法写入文件 " + xls + ": 磁盘空间已满");
-    ExpectUntouched(xls);
+        const std::string xls = Target("out.xls");
+        EXPECT_EQ(MessageOf([&] {
+                      TKvExportSource source(*Db);
+                      TXlsWorkbook book;
+                      KvFillExcelWorkbook(source, book, {});
+                      KvSaveExcelFile(book, xls, 0644, {});
+                  }),
+                  "无法写入文件 " + xls + ": 磁盘空间已满");
+        ExpectUntouched(xls);
+    }
 }
 
 TEST_F(DiskFullTest, BackupAndRestoreStopBeforeTheDiskRunsOut)

@@ -40,6 +40,23 @@ con.close()
 print('done', flush=True)
 )py";
 
+// Another program that commits a row every 50 ms until its input ends; "ready" after its first commit.
+const char *const Committer = R"py(import sqlite3, sys, threading, time
+con = sqlite3.connect(sys.argv[1], isolation_level=None, timeout=30)
+stop = threading.Event()
+threading.Thread(target=lambda: (sys.stdin.read(), stop.set()), daemon=True).start()
+n = 0
+while not stop.is_set():
+    con.execute('begin immediate')
+    con.execute('insert into t values (?)', (n,))
+    con.execute('commit')
+    n += 1
+    if n == 1:
+        print('ready', flush=True)
+    time.sleep(0.05)
+con.close()
+)py";
+
 TChild StartHolder(const std::string &file, const std::string &mode)
 {
     return Start({"python3", "-c", Holder, file, mode}, true);
@@ -126,6 +143,46 @@ TEST_F(SharedFilesTest, RestoreWhileAnotherProgramHoldsTheDatabase)
         EXPECT_EQ(Integrity(file), "ok\n");
         EXPECT_EQ(TempFiles(Dir.Path()), 0);
     }
+}
+
+// Another program committing every 50 ms never makes a backup fail: each one waits its turn for the
+// locks and holds a whole database.
+TEST_F(SharedFilesTest, BackupsSucceedWhileAnotherProgramCommits)
+{
+    for (const char *journal : {"delete", "wal"}) {
+        SCOPED_TRACE(journal);
+        const std::string file = MakeDb(std::string(journal) + ".db", std::string("pragma journal_mode=") + journal +
+                                                                          "; create table t(a);");
+        TKvSqliteDataBase *db = Pool.RegisterDb(file, journal, "");
+        TChild other = Start({"python3", "-c", Committer, file}, true);
+        ASSERT_TRUE(WaitForLine(other, "ready\n"));
+        for (int i = 0; i < 10; ++i) {
+            const std::string back = Back(std::string(journal) + std::to_string(i) + ".bak");
+            EXPECT_EQ(MessageOf([&] { db->BackupDb(back); }), "<no exception>") << i;
+            InflateDatabase(back, Dir.File("inflated.db"));
+            EXPECT_EQ(Integrity(Dir.File("inflated.db")), "ok\n") << i;
+        }
+        EXPECT_TRUE(Reap(other));
+        EXPECT_TRUE(Pool.UnRegisterDb(db));
+    }
+}
+
+// A database another program holds locked is said to be in use, not possibly encrypted.
+TEST_F(SharedFilesTest, RegisteringALockedDatabaseSaysAnotherProgramUsesIt)
+{
+    const std::string file = MakeDb("locked.db", "create table t(a); insert into t values ('x');");
+    TChild other = Start({"python3", "-c", R"py(import sqlite3, sys
+con = sqlite3.connect(sys.argv[1], isolation_level=None)
+con.execute('begin exclusive')
+print('ready', flush=True)
+sys.stdin.read()
+con.execute('rollback')
+)py", file}, true);
+    ASSERT_TRUE(WaitForLine(other, "ready\n"));
+    EXPECT_EQ(MessageOf([&] { Pool.RegisterDb(file, "locked", ""); }),
+              std::string(KvPoolMsg::RegisterFailed) + KvPoolMsg::InUse);
+    EXPECT_TRUE(Reap(other));
+    EXPECT_NO_THROW(Pool.RegisterDb(file, "locked", ""));
 }
 
 // Through a symbolic link the real file changes and the link stays a link; through a hard link, every
