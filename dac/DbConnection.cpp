@@ -48,6 +48,8 @@ void TDbConnection::ApplyOptions()
         const std::string value = line.substr(eq + 1);
         if (SameTextAscii(name, "ClientLibrary"))
             p.SetProperty(prClientLibrary, value);
+        else if (SameTextAscii(name, "Vfs"))
+            p.SetProperty(prVfs, TrimText(value));
         else if (SameTextAscii(name, "UseUnicode"))
             p.SetProperty(prUseUnicode, SameTextAscii(TrimText(value), "True"));
     }

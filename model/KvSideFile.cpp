@@ -1,6 +1,10 @@
 #include "model/KvSideFile.h"
 
 #include "sqlite/LiteError.h"
+#include "sqlite/LiteSealedVfs.h"
+
+#include <algorithm>
+#include <vector>
 
 #include <cerrno>
 #include <cstring>
@@ -9,6 +13,8 @@
 #include <unistd.h>
 
 namespace {
+
+constexpr size_t HeadSize = 100;
 
 [[noreturn]] void Fail(const char *what, const std::string &path, int err)
 {
@@ -52,7 +58,7 @@ int KvRenameOver(const std::string &from, const std::string &to)
     return 0;
 }
 
-TKvSideFile::TKvSideFile(const std::string &target) : FTarget(target)
+TKvSideFile::TKvSideFile(const std::string &target, bool sealed) : FTarget(target), FSealed(sealed)
 {
     KvRemoveDeadTempFiles(KvFolderOf(target));
     FFd = KvCreateTempFile(target, FPath);
@@ -72,8 +78,18 @@ void TKvSideFile::Write(const void *data, size_t size)
 {
     if (!FWriting)
         Fail(KvFileMsg::CannotWrite, FTarget, EBADF);
-    if (!KvWriteAll(FFd, data, size))
+    if (FHead.size() < HeadSize)
+        FHead.append(static_cast<const char *>(data), std::min(size, HeadSize - FHead.size()));
+    const void *bytes = data;
+    std::vector<char> sealed;
+    if (FSealed) {
+        sealed.assign(static_cast<const char *>(data), static_cast<const char *>(data) + size);
+        SealBytes(sealed.data(), size, FWritten);
+        bytes = sealed.data();
+    }
+    if (!KvWriteAll(FFd, bytes, size))
         Fail(KvFileMsg::CannotWrite, FTarget, errno);
+    FWritten += size;
 }
 
 void TKvSideFile::Finish(bool sync)

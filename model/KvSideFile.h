@@ -2,19 +2,24 @@
 // A new file beside a target, written and then renamed over the target; removed when it is not.
 #include "model/KvTempFile.h"
 
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 
 class TKvSideFile {
 public:
     // Creates an empty temporary file (0600) for target in its folder, first removing those that killed
-    // runs left there. Raises when it cannot.
-    explicit TKvSideFile(const std::string &target);
+    // runs left there. Raises when it cannot. A sealed file holds what is written sealed (see
+    // sqlite/LiteSealedVfs.h): the engine reads it through the sealed file layer.
+    explicit TKvSideFile(const std::string &target, bool sealed = false);
     ~TKvSideFile();
     TKvSideFile(const TKvSideFile &) = delete;
     TKvSideFile &operator=(const TKvSideFile &) = delete;
 
     const std::string &Path() const { return FPath; }
+    bool Sealed() const { return FSealed; }
+    // The first bytes written (up to 100), as they were given.
+    const std::string &Head() const { return FHead; }
     void Write(const void *data, size_t size);
     // Ends writing, first flushing the file to disk when sync. The descriptor stays open, and with it the
     // mark that the file is in use, until the file is renamed or destroyed.
@@ -27,6 +32,9 @@ private:
     std::string FTarget;
     std::string FPath;
     int FFd = -1;
+    bool FSealed = false;
+    uint64_t FWritten = 0;
+    std::string FHead;
     bool FWriting = true;
     bool FRenamed = false;
 };

@@ -10,6 +10,7 @@
 #include "model/KvSqliteDataBase.h"
 #include "sqlite/LiteBackup.h"
 #include "sqlite/LiteError.h"
+#include "sqlite/LiteSealedVfs.h"
 #include "sqlite/TextUtil.h"
 
 #include <cerrno>
@@ -161,9 +162,9 @@ bool LiveJournalBeside(const std::string &db)
     return KvReadFileHead(journal, sizeof magic) == std::string_view(magic, sizeof magic);
 }
 
-// Writes from's bytes over the existing file to (through a link to its real file), then cuts it to
-// their length and flushes it. Raises with to's name and the reason.
-void CopyFileOver(const std::string &from, const std::string &to)
+// Writes from's bytes (unsealed when it is sealed) over the existing file to (through a link to its real
+// file), then cuts it to their length and flushes it. Raises with to's name and the reason.
+void CopyFileOver(const std::string &from, const std::string &to, bool sealed)
 {
     TKvFileReader in(from);
     const int fd = ::open(to.c_str(), O_WRONLY | O_CLOEXEC);
@@ -173,6 +174,8 @@ void CopyFileOver(const std::string &from, const std::string &to)
     off_t written = 0;
     int err = 0;
     while (const size_t n = in.Read(buffer.data(), buffer.size())) {
+        if (sealed)
+            SealBytes(buffer.data(), n, static_cast<uint64_t>(written));
         if (!KvWriteAll(fd, buffer.data(), n)) {
             err = errno;
             break;
@@ -293,8 +296,9 @@ bool TKvSqliteDataBase::RestoreDb(const std::string &BackFile)
         return false;
     }
 
-    // The checked content waits in a file of ours beside the database (0600) until it goes in.
-    TKvSideFile temp(FDbFilePath);
+    // The checked content waits in a file of ours beside the database (0600) until it goes in. For a keyed
+    // database the file is sealed: plain content stays unreadable on disk until it has the database's key.
+    TKvSideFile temp(FDbFilePath, liveEncrypted);
     const uint64_t limit = FRestoreSpaceLimit ? FRestoreSpaceLimit : FreeSpace(KvFolderOf(FDbFilePath));
     const TKvBackupRead read = KvReadBackup(BackFile, temp, [this](double fraction) {
         if (OnRestoreProgress)
@@ -308,7 +312,7 @@ bool TKvSqliteDataBase::RestoreDb(const std::string &BackFile)
     temp.Finish();
 
     // The engine must read the whole content: plain, or under the database's key.
-    const bool plain = !LooksEncrypted(temp.Path());
+    const bool plain = temp.Head().compare(0, sizeof SqliteHeader, SqliteHeader, sizeof SqliteHeader) == 0;
     if (!plain && FPassword.empty()) {
         KvHooks().ShowError(KvDbMsg::NotSqliteContent);
         return false;
@@ -317,6 +321,8 @@ bool TKvSqliteDataBase::RestoreDb(const std::string &BackFile)
     std::string verdict;
     try {
         content = QuietConnection(*FPool, temp.Path(), plain ? std::string() : FPassword);
+        if (temp.Sealed())
+            content->SpecificOptions.push_back("Vfs=" + SealedVfsName());
         content->Connect();
         verdict = ReadOne(*content, "PRAGMA quick_check;");
         if (verdict == "ok" && plain && liveEncrypted && !KeyPlainContent(*content, FPassword)) {
@@ -366,7 +372,7 @@ bool TKvSqliteDataBase::RestoreDb(const std::string &BackFile)
         if (LiveJournalBeside(FDbFilePath)) {
             refusal = KvDbMsg::LiveJournal;
         } else {
-            CopyFileOver(temp.Path(), FDbFilePath);
+            CopyFileOver(temp.Path(), FDbFilePath, temp.Sealed());
             refusal.clear();
         }
     }

@@ -58,7 +58,10 @@ void TLiteConnection::Connect()
         LoadEngineLibrary();
         FHandle = nullptr;
         sqlite3 *handle = nullptr;
-        const int rc = Lite.open(Database.c_str(), &handle);
+        // Read and write, created when missing: what the default open does.
+        constexpr int ReadWriteCreate = 0x2 | 0x4;
+        const int rc = Vfs.empty() ? Lite.open(Database.c_str(), &handle)
+                                   : Lite.open_v2(Database.c_str(), &handle, ReadWriteCreate, Vfs.c_str());
         FHandle = handle;
         if (handle)
             NoteEngineHandleOpened();
@@ -189,6 +192,9 @@ bool TLiteConnection::SetProperty(int prop, const TVariant &value)
     case prDatabase:
         Database = value.AsString();
         return true;
+    case prVfs:
+        Vfs = value.AsString();
+        return true;
     case prEnableBCD:
         EnableBCD = value.AsBoolean();
         return true;
@@ -253,6 +259,8 @@ bool TLiteConnection::ResetPassWord(const std::string &newPwd, std::string *reas
             *reason = LiteMsg::NotConnected;
         return false;
     }
+    // A rekey rewrites every page, through temporary storage where the page layout changes: that storage
+    // must never be a file, or it would hold the decrypted pages.
     // A rekey rewrites every page, through temporary storage where the page layout changes: that storage
     // must never be a file, or it would hold the decrypted pages.
     ExecInternal("PRAGMA temp_store=MEMORY;");

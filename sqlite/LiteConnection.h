@@ -23,6 +23,7 @@ enum : int {
     prLastInsertId = 49,
     prUseUnicode = 1001,
     prClientLibrary = 1002,
+    prVfs = 1003,
 };
 
 // Encodings as the engine names them, in the order of TKvDbEncodeType.
@@ -81,6 +82,8 @@ public:
     bool EnableFMTBCD = false;
     std::string Database;
     std::string ClientLibrary;
+    // The engine's file layer to open the database with; empty for its default.
+    std::string Vfs;
     bool UseUnicode = false;
     int64_t LastInsertId = 0;
 

@@ -10,8 +10,13 @@
 #include "model/KvTempFile.h"
 #include "xls/XlsWorkbook.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <thread>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -80,6 +85,78 @@ std::string ReadLine(TChild &child)
         text.pop_back();
     return text;
 }
+
+// Keeps every file created in the watched folders open from the moment it appears, so what it held can
+// be read after the program deleted it: the content of every file a run creates, deleted ones included.
+class TCreatedFiles {
+public:
+    explicit TCreatedFiles(const std::vector<std::string> &folders)
+    {
+        FNotify = ::inotify_init1(IN_CLOEXEC);
+        EXPECT_GE(FNotify, 0);
+        EXPECT_EQ(::pipe(FStop), 0);
+        for (const std::string &folder : folders)
+            FFolders[::inotify_add_watch(FNotify, folder.c_str(), IN_CREATE | IN_MOVED_TO)] = folder;
+        FThread = std::thread([this] { Watch(); });
+    }
+    ~TCreatedFiles()
+    {
+        Stop();
+        for (const auto &held : FHeld)
+            ::close(held.second);
+        ::close(FNotify);
+        ::close(FStop[0]);
+        ::close(FStop[1]);
+    }
+    // Stops watching; every name created meanwhile (some may be gone before they could be held).
+    std::vector<std::string> Stop()
+    {
+        if (FThread.joinable()) {
+            (void)!::write(FStop[1], "x", 1);
+            FThread.join();
+        }
+        return FNames;
+    }
+    // Whether any file held holds marker.
+    bool AnyHolds(const std::string &marker) const
+    {
+        for (const auto &held : FHeld) {
+            std::string bytes(static_cast<size_t>(::lseek(held.second, 0, SEEK_END)), '\0');
+            if (::pread(held.second, bytes.data(), bytes.size(), 0) >= 0 && bytes.find(marker) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    void Watch()
+    {
+        alignas(inotify_event) char buffer[8192];
+        for (;;) {
+            pollfd fds[2] = {{FNotify, POLLIN, 0}, {FStop[0], POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0 || (fds[1].revents & POLLIN))
+                return;
+            const ssize_t n = ::read(FNotify, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < n;) {
+                const auto *e = reinterpret_cast<const inotify_event *>(buffer + at);
+                if (e->len > 0) {
+                    const std::string path = FFolders[e->wd] + "/" + e->name;
+                    FNames.push_back(path);
+                    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+                    if (fd >= 0)
+                        FHeld.emplace_back(path, fd);
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+    }
+    int FNotify = -1;
+    int FStop[2] = {-1, -1};
+    std::map<int, std::string> FFolders;
+    std::vector<std::pair<std::string, int>> FHeld;
+    std::vector<std::string> FNames;
+    std::thread FThread;
+};
 
 class SharedFilesTest : public ModelTest {
 protected:
@@ -183,6 +260,56 @@ con.execute('rollback')
               std::string(KvPoolMsg::RegisterFailed) + KvPoolMsg::InUse);
     EXPECT_TRUE(Reap(other));
     EXPECT_NO_THROW(Pool.RegisterDb(file, "locked", ""));
+}
+
+// No page of a keyed database reaches the disk readable while its key is set or changed, nor while a
+// plain backup is restored onto it: every file the run creates, deleted ones included, is read back.
+TEST_F(SharedFilesTest, KeyedDatabasesNeverReachTheDiskReadable)
+{
+    const std::string marker = "MARKER-" + std::to_string(::getpid()) + "-" + std::to_string(::time(nullptr));
+    // Some 12 MB: more than the engine's page cache, so its temporary storage would spill to a file.
+    const std::string rows = "create table t(a); with recursive n(x) as (select 1 union all select x + 1 from n where x < 3000)"
+                             " insert into t select '" + marker + "' || x || hex(zeroblob(2000)) from n;";
+    const std::string scratch = Dir.File("scratch");
+    fs::create_directory(scratch);
+    ::setenv("SQLITE_TMPDIR", scratch.c_str(), 1);
+
+    // Setting a key: the engine's temporary storage stays in memory.
+    const std::string file = MakeDb("plain.db", rows);
+    {
+        TCreatedFiles created({scratch});
+        TChild child = Start({ORV_FILE_OP_CHILD, "password", file, "first"});
+        EXPECT_TRUE(Reap(child));
+        EXPECT_EQ(created.Stop(), std::vector<std::string>{});
+    }
+    // Changing it: nothing readable anywhere.
+    {
+        TCreatedFiles created({scratch, Dir.Path()});
+        ::setenv("ORV_CHILD_KEY", "first", 1);
+        TChild child = Start({ORV_FILE_OP_CHILD, "password", file, "second"});
+        EXPECT_TRUE(Reap(child));
+        ::unsetenv("ORV_CHILD_KEY");
+        created.Stop();
+        EXPECT_FALSE(created.AnyHolds(marker));
+    }
+    EXPECT_EQ(KeyedAnswer(file, "second", "select count(*) from t"), "3000\n");
+
+    // A plain backup restored onto a keyed database.
+    const std::string plainSource = MakeDb("plain-source.db", rows);
+    PythonBackup("VelqorSqliteDbBackUpFile", plainSource, Back("plain.bak"));
+    const std::string keyed = Dir.File("keyed.db");
+    TKvSqliteDataBase *db = Pool.CreateDb(keyed, "keyed", "secret");
+    ASSERT_TRUE(db->ExecSql("create table t(a)"));
+    {
+        TCreatedFiles created({scratch, Dir.Path()});
+        ASSERT_TRUE(db->RestoreDb(Back("plain.bak")));
+        EXPECT_FALSE(created.Stop().empty());
+        EXPECT_FALSE(created.AnyHolds(marker));
+    }
+    EXPECT_EQ(Bytes(keyed).find(marker), std::string::npos);
+    EXPECT_EQ(KeyedAnswer(keyed, "secret", "select count(*) from t"), "3000\n");
+    EXPECT_EQ(TempFiles(Dir.Path()), 0);
+    ::unsetenv("SQLITE_TMPDIR");
 }
 
 // Through a symbolic link the real file changes and the link stays a link; through a hard link, every

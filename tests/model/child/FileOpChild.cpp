@@ -2,7 +2,7 @@
 // runs it. It prints "go" once the database is open, just before the operation starts, and exits 0 when
 // the operation succeeded.
 //   orv_file_op_child backup|restore|xml|xls|password <database> <target>
-// "password" sets <target> as the database's password. Without a database:
+// "password" sets <target> as the database's password. ORV_CHILD_KEY, when set, is the database's key. Without a database:
 //   orv_file_op_child temp <target>
 // creates a temporary file for target as the program does, prints its name and holds it until its input
 // ends (or it is killed).
@@ -15,6 +15,7 @@
 #include "xls/XlsWorkbook.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 int main(int argc, char **argv)
@@ -35,7 +36,8 @@ int main(int argc, char **argv)
     try {
         TKvSqliteConPool pool;
         pool.SetClientLibrary(std::string(ORV_PROGRAM_DIR) + "/libsqlite3.so");
-        TKvSqliteDataBase *db = pool.RegisterDb(database, "db", "");
+        const char *key = std::getenv("ORV_CHILD_KEY");
+        TKvSqliteDataBase *db = pool.RegisterDb(database, "db", key ? key : "");
         db->RefreshTables();
         std::printf("go\n");
         std::fflush(stdout);
