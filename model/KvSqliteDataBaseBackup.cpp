@@ -30,6 +30,9 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string NotDatabaseRefusal = "not a database";
+// The most of a restored database's content the check maps at once: enough to spare most of its reads,
+// bounded so that memory does not grow with the database.
+constexpr long long ContentMapBytes = 64LL << 20;
 
 // True while the flag's owner runs; cleared on every way out.
 struct BusyScope {
@@ -309,7 +312,8 @@ bool TKvSqliteDataBase::RestoreDb(const std::string &BackFile)
         KvHooks().ShowError(KvDbMsg::NotBackup);
         return false;
     }
-    temp.Finish();
+    // A scratch file the engine reads back at once: nothing needs it on disk after a power cut.
+    temp.Finish(false);
 
     // The engine must read the whole content: plain, or under the database's key.
     const bool plain = temp.Head().compare(0, sizeof SqliteHeader, SqliteHeader, sizeof SqliteHeader) == 0;
@@ -324,6 +328,9 @@ bool TKvSqliteDataBase::RestoreDb(const std::string &BackFile)
         if (temp.Sealed())
             content->SpecificOptions.push_back("Vfs=" + SealedVfsName());
         content->Connect();
+        // The check reads every page: mapped, it reads them without a system call each.
+        if (!temp.Sealed())
+            ReadOne(*content, "PRAGMA mmap_size=" + std::to_string(ContentMapBytes) + ";");
         verdict = ReadOne(*content, "PRAGMA quick_check;");
         if (verdict == "ok" && plain && liveEncrypted && !KeyPlainContent(*content, FPassword)) {
             KvHooks().ShowError(KvDbMsg::PasswordNotChanged);

@@ -1,5 +1,5 @@
 // Backup and restore against gzip on the same file, in one run.
-//   bench_model_backup [folder] [megabytes=200]
+//   bench_model_backup [folder] [megabytes=200] [pairs=5]
 // A database of the given size (text that compresses like real rows, with some random bytes) is backed
 // up and restored through the model; `gzip -9` compresses the same file and `gzip -d` inflates the
 // result. Reports the times, their ratios and the peak memory of each model operation, also for a
@@ -110,6 +110,37 @@ void Print(const char *what, const Figures &f)
                 f.restoreCpu / f.gunzipCpu);
 }
 
+// The restore against the same work by peers, pair by pair: `gzip -d` of the database, then the sqlite3
+// shell's `.restore` of that file into the database.
+void RestorePairs(TKvSqliteConPool &pool, const std::string &folder, long megabytes, int pairs)
+{
+    const std::string file = folder + "/pairs" + std::to_string(megabytes) + ".db";
+    const std::string back = file + ".bak", gz = file + ".gz", inflated = file + ".out";
+    fs::remove(file);
+    TKvSqliteDataBase *db = pool.CreateDb(file, "pairs" + std::to_string(megabytes), "");
+    Fill(*db, megabytes);
+    db->BackupDb(back);
+    double cpu = 0;
+    Timed("gzip -9 -c " + Quote(file) + " > " + Quote(gz), &cpu);
+    bench::Pairs("restore " + std::to_string(megabytes) + " MB", pairs,
+                 [&] {
+                     const auto started = Clock::now();
+                     if (!db->RestoreDb(back))
+                         std::exit(1);
+                     return Seconds(started);
+                 },
+                 "program",
+                 [&] {
+                     return Timed("gzip -d -c " + Quote(gz) + " > " + Quote(inflated) + " && sqlite3 " + Quote(file) +
+                                      " " + Quote(".restore " + inflated),
+                                  &cpu);
+                 },
+                 "gzip -d + sqlite3 .restore");
+    pool.UnRegisterDb(db);
+    for (const std::string &s : {file, back, gz, inflated})
+        fs::remove(s);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -120,5 +151,10 @@ int main(int argc, char **argv)
     pool.SetClientLibrary(ProgramFolder() + "libsqlite3.so");
     Print("small", Run(pool, folder, std::max(1L, megabytes / 10)));
     Print("full", Run(pool, folder, megabytes));
+    const int pairs = argc > 3 ? std::atoi(argv[3]) : 5;
+    if (pairs > 0) {
+        RestorePairs(pool, folder, std::max(1L, megabytes / 4), pairs);
+        RestorePairs(pool, folder, megabytes, pairs);
+    }
     return 0;
 }
