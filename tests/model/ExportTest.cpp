@@ -403,3 +403,31 @@ TEST_F(ExportTest, XmlWriteFailureKeepsTheSystemsReason)
     EXPECT_EQ(err, ENOSPC);
     EXPECT_EQ(message, KvWriteFailureText("/home/user/out.xml", ENOSPC));
 }
+
+// Values longer than a write block: as they are, escaped, and converted to GBK with references.
+TEST_F(ExportTest, XmlValuesLongerThanAWriteBlock)
+{
+    const struct {
+        std::string Unit, Written;
+        int Times; // more than a block written
+    } cases[] = {
+        {"abc", "abc", 400000},
+        {"a&<", "a&amp;&lt;", 200000},
+        {"中€😀", "\xD6\xD0&#8364;&#128512;", 100000},
+    };
+    std::string sql = "create table t(v);", expected = "<?xml version=\"1.0\" encoding=\"gbk\"?>\n<test>\n  <t>\n";
+    for (const auto &c : cases) {
+        sql += "insert into t values(replace(hex(zeroblob(" + std::to_string(c.Times) + ")), '00', '" + c.Unit + "'));";
+        expected += "    <Record v=\"";
+        for (int i = 0; i < c.Times; ++i)
+            expected += c.Written;
+        expected += "\"/>\n";
+    }
+    expected += "  </t>\n</test>\n";
+    TKvSqliteDataBase *db = Db(sql);
+    TKvExportSource source(*db);
+    const std::string file = Dir.File("long.xml");
+    ASSERT_TRUE(KvWriteXmlExport(source, file, {}, {}));
+    EXPECT_EQ(XmllintErrors(file), "");
+    EXPECT_TRUE(FileBytes(file) == expected);
+}
