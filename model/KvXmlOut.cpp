@@ -129,10 +129,13 @@ void TXmlOut::Attribute(std::string_view name, std::string_view value)
     if ((kind | ClassOf(name)) == Plain && FUsed + name.size() + value.size() + 4 <= BlockSize) {
         char *out = FBlock.get() + FUsed;
         *out++ = ' ';
-        out = std::copy(name.begin(), name.end(), out);
+        std::memcpy(out, name.data(), name.size());
+        out += name.size();
         *out++ = '=';
         *out++ = '"';
-        out = std::copy(value.begin(), value.end(), out);
+        if (!value.empty()) // a Null's view has no bytes at all
+            std::memcpy(out, value.data(), value.size());
+        out += value.size();
         *out++ = '"';
         FUsed = static_cast<size_t>(out - FBlock.get());
         return;
