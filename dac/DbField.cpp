@@ -126,27 +126,23 @@ bool TField::IsBlob() const
 
 std::string TField::AsString() const
 {
-    const TLiteCell c = FDataSet->CurrentCell(FIndex);
-    switch (c.Kind) {
-    case ckInteger:
-        return std::to_string(c.Int);
-    case ckFloat:
-        return FloatToText(c.Float);
-    case ckText:
-    case ckBlob:
-        return std::string(c.Bytes);
-    default:
-        return {};
-    }
+    return std::string(AsStringView());
 }
 
 std::string_view TField::AsStringView() const
 {
     const TLiteCell c = FDataSet->CurrentCell(FIndex);
-    if (c.Kind == ckText || c.Kind == ckBlob)
+    switch (c.Kind) {
+    case ckText:
+    case ckBlob:
         return c.Bytes;
-    FViewText = AsString();
-    return FViewText;
+    case ckInteger:
+        return {FViewText, std::to_chars(FViewText, FViewText + sizeof FViewText, c.Int).ptr};
+    case ckFloat:
+        return {FViewText, FloatToText(c.Float, FViewText)};
+    default:
+        return {FViewText, 0};
+    }
 }
 
 int64_t TField::AsLargeInt() const

@@ -100,7 +100,7 @@ public:
     void Clear();
 
 private:
-    mutable std::string FViewText; // AsStringView's text of a number
+    mutable char FViewText[FloatTextSize]; // AsStringView's text of a number
     TDbDataSet *FDataSet;
     int FIndex;
     std::string FFieldName;

@@ -47,14 +47,17 @@ std::unique_ptr<TDbQuery> TKvExportSource::OpenTable(const std::string &name)
     return query;
 }
 
-std::optional<std::string> KvExportText(TField &field, const char *blobText)
+std::optional<std::string_view> KvExportText(TField &field, const char *blobText)
 {
-    switch (field.DataSet()->CurrentCell(field.Index()).Kind) {
+    const TLiteCell cell = field.DataSet()->CurrentCell(field.Index());
+    switch (cell.Kind) {
     case ckNull:
         return std::nullopt;
     case ckBlob:
-        return std::string(blobText);
+        return blobText;
+    case ckText:
+        return cell.Bytes;
     default:
-        return field.AsString();
+        return field.AsStringView();
     }
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -55,8 +56,9 @@ private:
 mode_t KvContentFileMode(const TKvSqliteDataBase &db);
 
 // The text a field of the current record is exported as: nothing for Null, blobText for a blob value,
-// else the value's own text (integers in decimal, reals in their shortest exact form).
-std::optional<std::string> KvExportText(TField &field, const char *blobText);
+// else the value's own text (integers in decimal, reals in their shortest exact form). Valid until the
+// cursor moves.
+std::optional<std::string_view> KvExportText(TField &field, const char *blobText);
 
 // The events' calls, for an export's loops.
 inline bool KvExportCancelled(const TKvExportEvents &e) { return e.Cancelled && e.Cancelled(); }

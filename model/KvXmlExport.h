@@ -1,6 +1,6 @@
 #pragma once
-// The XML export: every user table's rows into one XML file in GBK, streamed through libxml2's text
-// writer (nothing of the document is kept in memory). Any thread.
+// The XML export: every user table's rows into one XML file in GBK, streamed through TXmlOut (nothing
+// of the document is kept in memory). Any thread.
 //
 //   <?xml version="1.0" encoding="gbk"?>
 //   <DbName>
@@ -30,6 +30,3 @@ bool KvWriteXmlExport(TKvExportSource &source, int fd, const std::string &label,
 // cannot be written raises with file's own name and the reason ("磁盘空间已满" for a full disk).
 bool KvExportXmlFile(TKvExportSource &source, const std::string &file, const TKvExportEvents &events,
                      const std::function<void(int)> &progress);
-
-// A value as XML 1.0 can hold it (see above).
-std::string KvXmlSafeText(const std::string &text);

@@ -4,6 +4,7 @@
 #include "sqlite/LiteError.h"
 #include "sqlite/TextUtil.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -50,20 +51,26 @@ TVarType TVariant::Type() const
     return kinds[FValue.index()];
 }
 
-std::string FloatToText(double v)
+char *FloatToText(double v, char *buf)
 {
+    auto copy = [buf](std::string_view text) { return std::copy(text.begin(), text.end(), buf); };
     if (std::isnan(v))
-        return "NAN";
+        return copy("NAN");
     if (std::isinf(v))
-        return v > 0 ? "INF" : "-INF";
+        return copy(v > 0 ? "INF" : "-INF");
     const double magnitude = std::fabs(v);
     const bool plain = magnitude == 0 || (magnitude >= 1e-4 && magnitude < 1e15);
-    char buf[64];
-    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v, plain ? std::chars_format::fixed : std::chars_format::scientific);
-    std::string text(buf, p);
-    if (plain && text.find('.') == std::string::npos)
-        text += ".0";
-    return text;
+    // The longest shortest form takes 24 bytes (scientific) or 21 and ".0" (fixed below 1e15).
+    char *end = std::to_chars(buf, buf + FloatTextSize - 2, v, plain ? std::chars_format::fixed : std::chars_format::scientific).ptr;
+    if (plain && std::find(buf, end, '.') == end)
+        end = std::copy_n(".0", 2, end);
+    return end;
+}
+
+std::string FloatToText(double v)
+{
+    char buf[FloatTextSize];
+    return std::string(buf, FloatToText(v, buf));
 }
 
 std::string TVariant::AsString() const

@@ -74,3 +74,6 @@ private:
 // notation when 1e-4 <= |v| < 1e15 (a whole number keeps ".0": "300000.0"), in scientific notation
 // outside that range ("1e-300", "1e+21"); "0.0" for zero, "NAN", "INF" and "-INF" for the rest.
 std::string FloatToText(double v);
+// The same text into buf, which holds FloatTextSize bytes; returns its end.
+constexpr size_t FloatTextSize = 64;
+char *FloatToText(double v, char *buf);

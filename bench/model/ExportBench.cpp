@@ -1,5 +1,8 @@
 // The XML and Excel exports against a dump of the same table.
 //   bench_model_export [folder] [rows=1000000] [xlsRows=65000] [pairs=5]
+//   bench_model_export --make DATABASE ROWS    makes the table alone
+//   bench_model_export --xml DATABASE OUTFILE  one XML export of it in this process, to time from outside
+//                                              against "bench_peer_dump DATABASE t OUTFILE"
 // A table of integers, reals and short texts. The XML export of rows rows and the .xls export of xlsRows
 // rows (read and written as the export commands do, without the windows) alternate with
 // bench_peer_dump, which writes what the shell's ".dump" writes on the program's own engine library, each
@@ -34,9 +37,8 @@ std::string Quote(const std::string &s)
     return r + "'";
 }
 
-TKvSqliteDataBase *MakeDb(TKvSqliteConPool &pool, const std::string &folder, const std::string &name, long rows)
+void MakeFile(const std::string &file, long rows)
 {
-    const std::string file = folder + "/" + name + ".db";
     fs::remove(file);
     const std::string fill = "create table t(id INTEGER, r REAL, s TEXT);"
                              "with recursive n(x) as (select 1 union all select x + 1 from n where x < " +
@@ -46,6 +48,12 @@ TKvSqliteDataBase *MakeDb(TKvSqliteConPool &pool, const std::string &folder, con
         std::fprintf(stderr, "cannot make %s\n", file.c_str());
         std::exit(1);
     }
+}
+
+TKvSqliteDataBase *MakeDb(TKvSqliteConPool &pool, const std::string &folder, const std::string &name, long rows)
+{
+    const std::string file = folder + "/" + name + ".db";
+    MakeFile(file, rows);
     TKvSqliteDataBase *db = pool.RegisterDb(file, name, "");
     db->RefreshTables();
     return db;
@@ -86,6 +94,18 @@ Run Xls(TKvSqliteDataBase *db, const std::string &out)
 
 int main(int argc, char **argv)
 {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "--make" && argc == 4) {
+        MakeFile(argv[2], std::atol(argv[3]));
+        return 0;
+    }
+    if (mode == "--xml" && argc == 4) {
+        TKvSqliteConPool pool;
+        pool.SetClientLibrary(ProgramFolder() + "libsqlite3.so");
+        TKvSqliteDataBase *db = pool.RegisterDb(argv[2], "bench", "");
+        db->RefreshTables();
+        return Xml(db, argv[3]).Seconds > 0 ? 0 : 1;
+    }
     const std::string folder = argc > 1 ? argv[1] : fs::temp_directory_path().string() + "/orv-export-bench";
     const long rows = argc > 2 ? std::atol(argv[2]) : 1000000;
     const long xlsRows = argc > 3 ? std::atol(argv[3]) : 65000;

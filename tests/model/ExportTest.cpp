@@ -7,9 +7,13 @@
 #include "model/KvExcelExport.h"
 #include "model/KvXmlExport.h"
 #include "model/KvXmlNames.h"
+#include "model/KvReplacingFile.h"
 #include "xls/XlsWorkbook.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sstream>
+#include <unistd.h>
 
 using namespace testsupport;
 
@@ -105,6 +109,19 @@ void ExpectSameValue(const ShellValue &shell, const std::string &exported, const
         EXPECT_EQ(exported, "");
     else
         EXPECT_EQ(exported, shell.Text);
+}
+
+// A file of tests/model/data.
+std::string DataFile(const std::string &name) { return FileBytes(std::string(ORV_SOURCE_DIR) + "/tests/model/data/" + name); }
+
+// The Record lines of one table in an export: between its start and end tag.
+std::string RecordLines(const std::string &xml, const std::string &table)
+{
+    const std::string start = "  <" + table + ">\n", end = "  </" + table + ">\n";
+    const size_t from = xml.find(start);
+    if (from == std::string::npos)
+        return {};
+    return xml.substr(from + start.size(), xml.find(end, from) - from - start.size());
 }
 
 } // namespace
@@ -324,4 +341,93 @@ TEST_F(ExportTest, AKeyedDatabaseIsReadThroughAConnectionWithTheSameKey)
     EXPECT_EQ(x.Tables[0].Records.at(0).Attributes.at(0).second, "hidden");
     EXPECT_EQ(Excel(db).Sheets.at(0).Cell(1, 0), "hidden");
     EXPECT_TRUE(Hooks.Errors.empty());
+}
+
+// The whole file, byte for byte, against stored exports: escapes, the euro sign, bytes that are not
+// UTF-8, characters GBK cannot hold, control characters, every kind of value, names XML cannot take.
+TEST_F(ExportTest, XmlBytesAreTheStoredExports)
+{
+    const struct {
+        std::string Sql, DbName, Expected;
+    } cases[] = {
+        {DataFile("xml_export.sql"), "导出 db:1", "xml_export.xml"},
+        {"create table t(a); drop table t;", "none", "xml_export_empty.xml"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Expected);
+        const std::string expected = DataFile(c.Expected);
+        ASSERT_FALSE(expected.empty());
+        Xml(Db(c.Sql, c.DbName));
+        EXPECT_TRUE(FileBytes(XmlFile) == expected) << "differs from tests/model/data/" << c.Expected;
+    }
+}
+
+// Far more than one write block of the file: the fixture's rows again and again give its Record lines
+// again and again.
+TEST_F(ExportTest, XmlOfManyRowsRepeatsTheRecordsOfFewRows)
+{
+    const int times = 60;
+    const std::string expected = DataFile("xml_export.xml"), lines = RecordLines(expected, "values");
+    ASSERT_FALSE(lines.empty());
+    TKvSqliteDataBase *db = Db(DataFile("xml_export.sql") +
+                                   "create table big(t TEXT, i INTEGER, r REAL, b BLOB, u);"
+                                   "with recursive n(x) as (select 1 union all select x + 1 from n where x < " +
+                                   std::to_string(times) +
+                                   ") insert into big select v.* from n, \"values\" v order by n.x, v.rowid;",
+                               "导出 db:1");
+    Xml(db);
+    std::string many;
+    for (int i = 0; i < times; ++i)
+        many += lines;
+    const std::string bytes = FileBytes(XmlFile);
+    ASSERT_GT(bytes.size(), 2u << 20);
+    const size_t end = expected.rfind("</");
+    EXPECT_TRUE(bytes == expected.substr(0, end) + "  <big>\n" + many + "  </big>\n" + expected.substr(end));
+}
+
+TEST_F(ExportTest, XmlWriteFailureKeepsTheSystemsReason)
+{
+    TKvSqliteDataBase *db = Db(DataFile("xml_export.sql"));
+    const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    TKvExportSource source(*db);
+    int err = 0;
+    std::string message;
+    try {
+        KvWriteXmlExport(source, fd, "/home/user/out.xml", {}, {});
+    } catch (const EKvFileWrite &e) {
+        err = e.Errno();
+        message = e.what();
+    }
+    ::close(fd);
+    EXPECT_EQ(err, ENOSPC);
+    EXPECT_EQ(message, KvWriteFailureText("/home/user/out.xml", ENOSPC));
+}
+
+// Values longer than a write block: as they are, escaped, and converted to GBK with references.
+TEST_F(ExportTest, XmlValuesLongerThanAWriteBlock)
+{
+    const struct {
+        std::string Unit, Written;
+        int Times; // more than a block written
+    } cases[] = {
+        {"abc", "abc", 400000},
+        {"a&<", "a&amp;&lt;", 200000},
+        {"中€😀", "\xD6\xD0&#8364;&#128512;", 100000},
+    };
+    std::string sql = "create table t(v);", expected = "<?xml version=\"1.0\" encoding=\"gbk\"?>\n<test>\n  <t>\n";
+    for (const auto &c : cases) {
+        sql += "insert into t values(replace(hex(zeroblob(" + std::to_string(c.Times) + ")), '00', '" + c.Unit + "'));";
+        expected += "    <Record v=\"";
+        for (int i = 0; i < c.Times; ++i)
+            expected += c.Written;
+        expected += "\"/>\n";
+    }
+    expected += "  </t>\n</test>\n";
+    TKvSqliteDataBase *db = Db(sql);
+    TKvExportSource source(*db);
+    const std::string file = Dir.File("long.xml");
+    ASSERT_TRUE(KvWriteXmlExport(source, file, {}, {}));
+    EXPECT_EQ(XmllintErrors(file), "");
+    EXPECT_TRUE(FileBytes(file) == expected);
 }

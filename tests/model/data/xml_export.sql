@@ -1,0 +1,38 @@
+begin;
+-- The XML export's fixture: every kind of value and character the export treats apart, under names
+-- that XML cannot take as they are. xml_export.xml is this database's export, byte for byte.
+create table "values"(t TEXT, i INTEGER, r REAL, b BLOB, u);
+insert into "values" values('plain text', 1, 0.1, x'00ff', null);
+insert into "values" values('', 0, 0.0, x'', '');
+insert into "values" values('中文 汉字，全角：“引号”', -9223372036854775808, 1e-300, null, 'untyped');
+insert into "values" values('euro € twice €€ and ￥ – · ǎ Ω é ü ㈱', 9223372036854775807, 123456789.123, zeroblob(3), 42);
+insert into "values" values('outside GBK: 😀 한국어 ß © ™ 〜 ・ ÿ', -5, -2.25, 'text in a blob column', 2.5);
+insert into "values" values('quotes " '' & &amp; <tag> ]]> a>b', 7, 1e21, null, -0.0);
+insert into "values" values('tab' || char(9) || 'lf' || char(10) || 'cr' || char(13) || 'crlf' || char(13, 10) || 'end', 8, 300000.0, null, 1e15);
+insert into "values" values('ctl' || char(1) || char(8) || char(11) || char(12) || char(27) || char(31) || 'del' || char(127) || 'x', 9, 9e999, null, -9e999);
+insert into "values" values(cast(x'41ff42' as text), 10, 1e-5, null, 0.0001);
+insert into "values" values(cast(x'c0af2fe08080' as text), 11, 0.5, null, 'overlong');
+insert into "values" values(cast(x'eda080edbfbf' as text), 12, 1.5e-7, null, 'surrogates');
+insert into "values" values(cast(x'f4908080f8888080' as text), 13, 99.99, null, 'past U+10FFFF');
+insert into "values" values(cast(x'43efbfbe44efbfbf45' as text), 14, 12345.678, null, 'U+FFFE U+FFFF');
+insert into "values" values(cast(x'410042' as text), 15, 3.0, null, 'NUL inside');
+insert into "values" values(cast(x'e282' as text), 16, 2.0, null, cast(x'e282ac80' as text));
+insert into "values" values('private ' || char(57344) || ' and U+FFFD ' || char(65533) || ' and ' || char(1114111), 17, -1e-4, null, 'x');
+insert into "values" values(replace(hex(zeroblob(1500)), '00', 'a€中😀&<'), 18, 1.0, x'01', 'long');
+create table "t]--"(id integer primary key autoincrement, "t]-- c" text, "Record" text);
+insert into "t]--"("t]-- c", "Record") values('x', 'y'), ('&', '"');
+create table "it's"("it's" text, "a b" text, "a_b" text, "a:b" int);
+insert into "it's" values('1', '2', '3', 4);
+create table "a""b"("1st" text, "xmlData" text, "-x" text, "" text);
+insert into "a""b" values('one', 'two', 'three', 'four');
+create table "表 一"(中文 text, "列 二" text, "a😀b" text, "한" text, "€" text);
+insert into "表 一" values('甲', '乙', '丙', '丁', '戊');
+create table "a b"(x);
+create table a_b(x);
+insert into a_b values(null);
+create table "1 t"(y);
+create table "xml"(z);
+insert into "xml" values(1);
+create view "values_v" as select * from "values";
+create index "values_i" on "values"(i);
+commit;
