@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -71,8 +73,41 @@ protected:
     TDbConnection *Conn = nullptr;
 };
 
-// Waits until the thread sleeps in the kernel on a futex (a lock), as /proc tells; gives up after 30 s,
-// and at once where the kernel does not tell.
+// Whether the kernel tells where a sleeping thread waits (/proc/.../wchan): a thread of ours that sleeps
+// on a condition shows "0" there only where the kernel hides it.
+bool KernelShowsWaits()
+{
+    std::mutex lock;
+    std::condition_variable wake;
+    bool done = false;
+    std::atomic<pid_t> sleeper{0};
+    std::thread t([&] {
+        sleeper = static_cast<pid_t>(::syscall(SYS_gettid));
+        std::unique_lock guard(lock);
+        wake.wait(guard, [&] { return done; });
+    });
+    while (!sleeper)
+        std::this_thread::yield();
+    bool shown = false;
+    const std::string wchan = "/proc/self/task/" + std::to_string(sleeper.load()) + "/wchan";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!shown && std::chrono::steady_clock::now() < deadline) {
+        std::ifstream in(wchan);
+        std::string where;
+        shown = (in >> where) && where != "0";
+        std::this_thread::yield();
+    }
+    {
+        std::lock_guard guard(lock);
+        done = true;
+    }
+    wake.notify_one();
+    t.join();
+    return shown;
+}
+
+// Waits until the thread sleeps in the kernel on a futex (a lock), as /proc tells; gives up after 30 s.
+// Callers skip where the kernel does not tell (KernelShowsWaits).
 void WaitUntilBlocked(pid_t tid)
 {
     const std::string wchan = "/proc/self/task/" + std::to_string(tid) + "/wchan";
@@ -92,6 +127,8 @@ void WaitUntilBlocked(pid_t tid)
 // until the GUI thread has started to disconnect, and the disconnect returns only after the block ended.
 TEST_F(SharedConnectionTest, DisconnectWaitsForTheFetchInProgress)
 {
+    if (!KernelShowsWaits())
+        GTEST_SKIP() << "the kernel hides where threads wait (/proc/*/wchan), so the disconnect cannot be seen waiting";
     TDbQuery q(Conn);
     q.SetFetchRows(10);
     q.SQL.SetText("select id from t");

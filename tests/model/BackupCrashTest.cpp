@@ -5,6 +5,7 @@
 #include "XlsReadBack.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -89,7 +90,11 @@ protected:
                         const std::string &watched, const std::string &kind, const std::function<void()> &reset,
                         const std::set<std::string> &liveStates)
     {
-        std::mt19937 random(std::random_device{}());
+        // ORV_CRASH_SEED repeats a run's kill moments; the seed of every run is printed.
+        const char *given = std::getenv("ORV_CRASH_SEED");
+        const unsigned seed = given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
+        std::printf("kill -9 %s: seed %u (ORV_CRASH_SEED=%u repeats it)\n", op.c_str(), seed, seed);
+        std::mt19937 random(seed);
         reset();
         TChild first = Start(op, database, target);
         ASSERT_TRUE(WaitForGo(first));
