@@ -21,7 +21,9 @@ inline std::string lower(std::string s) {
   return s;
 }
 
-enum class IntrinsicFn { Copy, Length, SetLength, High, Low, Inc, Dec, Ord, Chr, Succ, Pred, Assigned, Include, Exclude, FreeAndNil };
+enum class IntrinsicFn {
+  Copy, Length, SetLength, High, Low, Inc, Dec, Ord, Chr, Succ, Pred, Assigned, Include, Exclude, FreeAndNil, SizeOf, Val,
+};
 
 struct UnitInfo;
 
@@ -298,6 +300,8 @@ struct Binder::Impl {
 
   // ---------- intrinsics ----------
   EP intrinsic(IntrinsicFn f, const std::vector<ExprP>& astArgs, Loc loc);
+  // SizeOf of a type: its size in the dialect with 8-byte pointers; -1 where it has none.
+  static int64_t sizeOfType(const Type* t);
 
   // ---------- statements ----------
   SP bindStmt(const AstStmt* s);

@@ -54,7 +54,8 @@ void Binder::Impl::setupSystem() {
   prim(s, Kind::Int, "SmallInt", -32768, 32767);
   prim(s, Kind::Int, "THandle", 0, INT64_MAX);
   tReal = prim(s, Kind::Real, "Double");
-  for (const char* n : {"Real", "Extended", "Single", "Currency", "Comp"}) alias(s, n, tReal);
+  for (const char* n : {"Real", "Extended", "Currency", "Comp"}) alias(s, n, tReal);
+  prim(s, Kind::Real, "Single");  // held as a Double; a type of its own for SizeOf
   tDate = prim(s, Kind::Real, "TDateTime");
   tDate->isDate = true;
   alias(s, "TDate", tDate);
@@ -141,7 +142,7 @@ void Binder::Impl::setupSystem() {
       {"Low", IntrinsicFn::Low}, {"Inc", IntrinsicFn::Inc}, {"Dec", IntrinsicFn::Dec}, {"Ord", IntrinsicFn::Ord},
       {"Chr", IntrinsicFn::Chr}, {"Succ", IntrinsicFn::Succ}, {"Pred", IntrinsicFn::Pred},
       {"Assigned", IntrinsicFn::Assigned}, {"Include", IntrinsicFn::Include}, {"Exclude", IntrinsicFn::Exclude},
-      {"FreeAndNil", IntrinsicFn::FreeAndNil}};
+      {"FreeAndNil", IntrinsicFn::FreeAndNil}, {"SizeOf", IntrinsicFn::SizeOf}, {"Val", IntrinsicFn::Val}};
   for (auto& [n, f] : intr) {
     Sym sym;
     sym.k = Sym::Intrinsic;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "script/NumberText.h"
+
 namespace orv::script {
 
 std::string charText(int64_t code, bool wide) {
@@ -557,6 +559,22 @@ void SetLengthE::eval(Runtime& rt, Value&) {
     return;
   }
   setArrayLength(*p, arr, n.data(), n.size());
+}
+
+void ValE::eval(Runtime& rt, Value&) {
+  Value s;
+  text->eval(rt, s);
+  int pos;
+  if (real) {
+    double d;
+    pos = readReal(s.s, d);
+    target->store(rt, Value::ofReal(d));
+  } else {
+    int64_t v;
+    pos = readInteger(s.s, bits, v);
+    target->store(rt, Value::ofInt(narrowTo(w, v)));
+  }
+  code->store(rt, Value::ofInt(narrowTo(codeW, pos)));
 }
 
 void CopyE::eval(Runtime& rt, Value& out) {

@@ -363,6 +363,16 @@ struct SetLengthE : Expr {
   const Type* arr = nullptr;  // null: string
   void eval(Runtime& rt, Value& out) override;
 };
+// Val(S, V, Code): V gets the number S holds (0 when it holds none) and Code 0 or the position where
+// the reading stopped.
+struct ValE : Expr {
+  EP text, target, code;
+  bool real = false;
+  int bits = 32;                // integers: read in 32 or 64 bits, then kept in the target's width
+  IntWidth w = IntWidth::None;
+  IntWidth codeW = IntWidth::None;
+  void eval(Runtime& rt, Value& out) override;
+};
 // Copy of a string, or of a dynamic or open array (a new array whose elements are copied as by assignment).
 struct CopyE : Expr {
   EP src, index, count;  // index, count may be null for arrays

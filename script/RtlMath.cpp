@@ -49,6 +49,9 @@ void registerMath(Registry& r) {
   r.addRoutine(s, "function Sqrt(X: Double): Double;", [](HostCall& c) { c.returnReal(checked(std::sqrt(c.argReal(0)), {c.argReal(0)})); });
   r.addRoutine(s, "function Exp(X: Double): Double;", [](HostCall& c) { c.returnReal(checked(std::exp(c.argReal(0)), {c.argReal(0)})); });
   r.addRoutine(s, "function Ln(X: Double): Double;", [](HostCall& c) { c.returnReal(checked(std::log(c.argReal(0)), {c.argReal(0)}, true)); });
+  r.addRoutine(s, "function Sin(X: Double): Double;", [](HostCall& c) { c.returnReal(checked(std::sin(c.argReal(0)), {c.argReal(0)})); });
+  r.addRoutine(s, "function Cos(X: Double): Double;", [](HostCall& c) { c.returnReal(checked(std::cos(c.argReal(0)), {c.argReal(0)})); });
+  r.addRoutine(s, "function ArcTan(X: Double): Double;", [](HostCall& c) { c.returnReal(std::atan(c.argReal(0))); });
 
   const std::string m = "Math";
   r.addRoutine(m, "function Max(A, B: Int64): Int64; overload;", [](HostCall& c) { c.returnInt(std::max(c.argInt(0), c.argInt(1))); });

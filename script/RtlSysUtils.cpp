@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "script/HostCall.h"
+#include "script/NumberText.h"
 #include "script/Rtl.h"
 
 namespace orv::script {
@@ -303,39 +304,6 @@ std::string formatFloat(const std::string& fmt, double v) {
   return (neg && !(sections.size() >= 2 && !sections[1].empty()) ? "-" : "") + t;
 }
 
-// Leading blanks are allowed, as the dialect's conversion allows them; trailing ones are not.
-bool parseIntStrict(const std::string& s, int64_t& out) {
-  size_t b = 0, e = s.size();
-  while (b < e && blank(s[b])) ++b;
-  if (b == e) return false;
-  std::string t = s.substr(b, e - b);
-  bool neg = false;
-  size_t k = 0;
-  if (t[0] == '-' || t[0] == '+') {
-    neg = t[0] == '-';
-    k = 1;
-  }
-  bool hex = k < t.size() && t[k] == '$';
-  if (!hex && k + 1 < t.size() && t[k] == '0' && (t[k + 1] == 'x' || t[k + 1] == 'X')) {
-    hex = true;
-    ++k;
-  }
-  if (hex) ++k;
-  if (k >= t.size()) return false;
-  uint64_t v = 0;
-  for (; k < t.size(); ++k) {
-    char c = t[k];
-    int d = c >= '0' && c <= '9' ? c - '0' : hex && (c | 0x20) >= 'a' && (c | 0x20) <= 'f' ? (c | 0x20) - 'a' + 10 : -1;
-    if (d < 0) return false;
-    uint64_t base = hex ? 16 : 10;
-    if (v > (UINT64_MAX - uint64_t(d)) / base) return false;
-    v = v * base + uint64_t(d);
-  }
-  if (!hex && v > uint64_t(INT64_MAX) + (neg ? 1 : 0)) return false;
-  out = neg ? int64_t(0 - v) : int64_t(v);
-  return true;
-}
-
 bool parseFloatStrict(const std::string& s, double& out) {
   size_t b = 0, e = s.size();
   while (b < e && blank(s[b])) ++b;
@@ -478,19 +446,20 @@ void registerSysUtils(Registry& r) {
   };
   r.addRoutine(u, "function IntToHex(Value: Integer; Digits: Integer): string; overload;", [hex](HostCall& c) { hex(c, uint32_t(c.argInt(0))); });
   r.addRoutine(u, "function IntToHex(Value: Int64; Digits: Integer): string; overload;", [hex](HostCall& c) { hex(c, uint64_t(c.argInt(0))); });
-  auto strToInt = [](HostCall& c, int64_t lo, int64_t hi) {
+  // The conversions read as Val does: hexadecimal after $, x or 0x, using all 32 (or 64) bits.
+  auto strToInt = [](HostCall& c, int bits) {
     int64_t v;
-    if (!parseIntStrict(c.argStr(0), v) || v < lo || v > hi) c.raise("'" + c.argStr(0) + "' is not a valid integer value", "EConvertError");
+    if (readInteger(c.argStr(0), bits, v) != 0) c.raise("'" + c.argStr(0) + "' is not a valid integer value", "EConvertError");
     c.returnInt(v);
   };
-  auto strToIntDef = [](HostCall& c, int64_t lo, int64_t hi) {
+  auto strToIntDef = [](HostCall& c, int bits) {
     int64_t v;
-    c.returnInt(parseIntStrict(c.argStr(0), v) && v >= lo && v <= hi ? v : c.argInt(1));
+    c.returnInt(readInteger(c.argStr(0), bits, v) == 0 ? v : c.argInt(1));
   };
-  r.addRoutine(u, "function StrToInt(const S: string): Integer;", [strToInt](HostCall& c) { strToInt(c, INT32_MIN, INT32_MAX); });
-  r.addRoutine(u, "function StrToInt64(const S: string): Int64;", [strToInt](HostCall& c) { strToInt(c, INT64_MIN, INT64_MAX); });
-  r.addRoutine(u, "function StrToIntDef(const S: string; Default: Integer): Integer;", [strToIntDef](HostCall& c) { strToIntDef(c, INT32_MIN, INT32_MAX); });
-  r.addRoutine(u, "function StrToInt64Def(const S: string; Default: Int64): Int64;", [strToIntDef](HostCall& c) { strToIntDef(c, INT64_MIN, INT64_MAX); });
+  r.addRoutine(u, "function StrToInt(const S: string): Integer;", [strToInt](HostCall& c) { strToInt(c, 32); });
+  r.addRoutine(u, "function StrToInt64(const S: string): Int64;", [strToInt](HostCall& c) { strToInt(c, 64); });
+  r.addRoutine(u, "function StrToIntDef(const S: string; Default: Integer): Integer;", [strToIntDef](HostCall& c) { strToIntDef(c, 32); });
+  r.addRoutine(u, "function StrToInt64Def(const S: string; Default: Int64): Int64;", [strToIntDef](HostCall& c) { strToIntDef(c, 64); });
   r.addRoutine(u, "function FloatToStr(Value: Double): string;", [](HostCall& c) { c.returnStr(floatToStr(c.argReal(0))); });
   r.addRoutine(u, "function StrToFloat(const S: string): Double;", [](HostCall& c) {
     double v;
@@ -576,14 +545,14 @@ void registerSysUtils(Registry& r) {
   });
 
   // Try forms: the reading of the raising forms, told instead of raised; Value is untouched on failure.
-  auto tryInt = [](HostCall& c, int64_t lo, int64_t hi) {
+  auto tryInt = [](HostCall& c, int bits) {
     int64_t v;
-    bool ok = parseIntStrict(c.argStr(0), v) && v >= lo && v <= hi;
+    bool ok = readInteger(c.argStr(0), bits, v) == 0;
     if (ok) c.arg(1).setInt(v);
     c.returnBool(ok);
   };
-  r.addRoutine(u, "function TryStrToInt(const S: string; out Value: Integer): Boolean;", [tryInt](HostCall& c) { tryInt(c, INT32_MIN, INT32_MAX); });
-  r.addRoutine(u, "function TryStrToInt64(const S: string; out Value: Int64): Boolean;", [tryInt](HostCall& c) { tryInt(c, INT64_MIN, INT64_MAX); });
+  r.addRoutine(u, "function TryStrToInt(const S: string; out Value: Integer): Boolean;", [tryInt](HostCall& c) { tryInt(c, 32); });
+  r.addRoutine(u, "function TryStrToInt64(const S: string; out Value: Int64): Boolean;", [tryInt](HostCall& c) { tryInt(c, 64); });
   r.addRoutine(u, "function TryStrToFloat(const S: string; out Value: Double): Boolean;", [](HostCall& c) {
     double v;
     bool ok = parseFloatStrict(c.argStr(0), v);

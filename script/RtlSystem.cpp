@@ -52,6 +52,9 @@ void registerSystem(Registry& r) {
     c.returnInt(n <= 0 ? 0 : int64_t(gen() % uint64_t(n)));
   });
   r.addRoutine(u, "procedure Randomize;", [](HostCall&) {});
+  // The bytes 8 to 15 and 0 to 7 of the number, whatever its size.
+  r.addRoutine(u, "function Hi(X: Integer): Byte;", [](HostCall& c) { c.returnInt((c.argInt(0) >> 8) & 0xFF); });
+  r.addRoutine(u, "function Lo(X: Integer): Byte;", [](HostCall& c) { c.returnInt(c.argInt(0) & 0xFF); });
   r.addRoutine(u, "function UpCase(C: Char): Char;", [](HostCall& c) { c.returnInt(std::toupper(int(c.argInt(0)))); c.result().t = VT::Int; });
   r.addRoutine(u, "function StringOfChar(C: Char; Count: Integer): string;", [](HostCall& c) {
     int64_t n = c.argInt(1);

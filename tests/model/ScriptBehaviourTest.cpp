@@ -330,6 +330,8 @@ TEST_F(ScriptTest, UtilityRoutinesThroughScripts)
     EXPECT_EQ(Exec("begin print(SubStrWithTokenOfIndex('a;b', 2, ';')); print(SubStrWithTokenOfIndex('a,b', 2));"
                    "print(PosEx('b', 'abcb')); print(StrToHex('ab')); print(Str(Null) = ''); print(Str(2.5)); end."),
               (Lines{"b", "b", "2", "6162", "True", "2.5"}));
+    // the library's Val and the utility Str side by side
+    EXPECT_EQ(Exec("var i, c: Integer; begin Val('$1F', i, c); print(Str(i) + Str(c)); end."), (Lines{"310"}));
 }
 
 TEST_F(ScriptTest, MessageBoxesGiveModalResults)

@@ -502,6 +502,45 @@ end.)",
         "EInvalidOp: Invalid floating point operation\n"
         "EInvalidOp: Invalid floating point operation\nEOverflow: Floating point overflow\n"
         "EZeroDivide: Floating point division by zero"},
+    // Val stops at the first character it cannot read and gives 0. A decimal Integer beyond 32 bits and a
+    // hexadecimal one beyond 8 digits are errors, and only $, x and 0x start hexadecimal digits (the other
+    // compiler wraps the first, gives 0 without an error for the second and reads % as binary); '.' and '1e+'
+    // are no numbers (the other compiler reads them). StrToInt reads the same way. Hi and Lo give a byte
+    // of any integer (the other compiler's Hi of an Integer is its high word). SizeOf counts 8-byte
+    // pointers and lays records out with 8-byte alignment; Extended is a Double (10 bytes in the other
+    // compiler) and Char a byte of UTF-8.
+    {"SystemRoutines", R"(
+type
+  TRec = record b: Byte; i: Integer; w: Word; d: Double; end;
+  TSmall = record a, b: Byte; c: Word; end;
+procedure V(const s: string);
+var i, code: Integer;
+begin
+  Val(s, i, code);
+  print('[' + s + '] ' + IntToStr(i) + ' ' + IntToStr(code));
+end;
+var j: Int64; d: Double; b: Byte; code: Integer; r: TRec;
+begin
+  V('12'); V(' 12'); V('12 '); V(''); V('-'); V('$1F'); V('x1F'); V('0X1f'); V('-$10'); V('$FFFFFFFF'); V('1.5');
+  V('2147483648'); V('$100000000'); V('%101');
+  Val('-9223372036854775808', j, code); print(IntToStr(j) + ' ' + IntToStr(code));
+  Val('9223372036854775808', j, code); print(IntToStr(j) + ' ' + IntToStr(code));
+  Val('300', b, code); print(IntToStr(b) + ' ' + IntToStr(code));
+  Val('-.5e-2', d, code); print(FloatToStr(d) + ' ' + IntToStr(code));
+  Val('2.5 ', d, code); print(FloatToStr(d) + ' ' + IntToStr(code));
+  Val('1e+', d, code); print(FloatToStr(d) + ' ' + IntToStr(code));
+  Val('.', d, code); print(FloatToStr(d) + ' ' + IntToStr(code));
+  print(StrToIntDef('x1F', -1)); print(StrToInt('0x10') + StrToInt('$FFFFFFFF')); print(StrToInt64('$FFFFFFFFFFFFFFFF'));
+  print(Hi($1234)); print(Lo($1234)); print(Hi($12345678)); print(Lo(-1));
+  print(SizeOf(Integer) + SizeOf(Int64) * 10 + SizeOf(Byte) * 100 + SizeOf(Word) * 1000);
+  print(SizeOf(TRec)); print(SizeOf(TSmall)); print(SizeOf(r)); print(SizeOf(Single)); print(SizeOf(Extended));
+  print(SizeOf(string)); print(SizeOf(Char)); print(SizeOf(Variant));
+  print(Sin(Pi / 6)); print(Cos(Pi)); print(ArcTan(1) * 4 = Pi); print(FloatToStr(Sin(1)));
+end.)",
+        "[12] 12 0\n[ 12] 12 0\n[12 ] 0 3\n[] 0 1\n[-] 0 2\n[$1F] 31 0\n[x1F] 31 0\n[0X1f] 31 0\n[-$10] -16 0\n"
+        "[$FFFFFFFF] -1 0\n[1.5] 0 2\n[2147483648] 0 10\n[$100000000] 0 10\n[%101] 0 1\n-9223372036854775808 0\n"
+        "0 19\n44 0\n-0.005 0\n0 4\n0 4\n0 2\n31\n15\n-1\n18\n52\n86\n255\n2184\n24\n4\n24\n4\n8\n8\n1\n24\n"
+        "0.5\n-1\nTrue\n0.841470984807897"},
     // Constant expressions are folded in 64 bits; bounds of Char- and Boolean-indexed arrays print as
     // characters and Booleans; 0/0 of reals is an invalid operation.
     {"ConstantsAndBounds", R"(
@@ -691,6 +730,7 @@ begin
 end.)",
         "100000\ndeep"},
     // Features the language here lacks are named in one message.
+    {"ValNeedsANumberVariable", "var s: string; c: Integer; begin Val('1', s, c); end.", "!Val needs an integer or real variable"},
     {"NoInterfaces", "type I = interface procedure X; end; begin end.", "!Interfaces are not supported"},
     {"NoInterfacesOnClasses", "type T = class(TObject, IUnknown) end; begin end.", "!Interfaces are not supported: 'IUnknown'"},
     {"NoRecordMethods", "type R = record x: Integer; procedure P; end; begin end.", "!Record methods are not supported"},
