@@ -32,7 +32,8 @@ int Binder::Impl::convRank(const Type* from, const Type* to) {
   if (f == Kind::Variant) return (t == Kind::Int || t == Kind::Real || t == Kind::Str || t == Kind::Bool || t == Kind::Char || t == Kind::Enum) ? 3 : -1;
   if (f == t) {
     switch (f) {
-      case Kind::Int: return to->holds(from) ? 1 : 2;
+      // a 64-bit value fits a parameter of 64 bits better than one of fewer bits
+      case Kind::Int: return to->holds(from) ? 1 : from->width() == IntWidth::None && to->width() != IntWidth::None ? 3 : 2;
       case Kind::Real: case Kind::Str: case Kind::Bool: case Kind::Pointer: return 0;
       case Kind::Char: return from->wide == to->wide ? 0 : 1;
       case Kind::Enum: return from->ordBase == to->ordBase ? 0 : -1;
@@ -280,6 +281,10 @@ EP Binder::Impl::makeProc(RoutineRefE& ref, const Type* to, Loc loc) {
     error(loc, "Local routine '" + r->name + "' cannot be used as a procedural value");
     return errExpr(loc);
   }
+  if (r->owner && r->owner->isRecord) {
+    error(loc, "Record method '" + r->name + "' cannot be used as a procedural value");
+    return errExpr(loc);
+  }
   auto m = std::make_unique<MakeProcE>();
   m->fn = r;
   if (r->owner) m->self = ref.self();
@@ -414,7 +419,8 @@ bool Binder::Impl::bindParams(const Routine* r, std::vector<EP>& args, Loc loc, 
         bool lv = args[k]->addressable();
         bool cons = dynamic_cast<ArrayCons*>(args[k].get()) != nullptr;
         a.e = coerce(std::move(args[k]), p.type, loc);
-        a.copy = lv && p.type && p.type->valueSemantic();
+        // a program routine reads a const record where it is; a script routine gets its own copy
+        a.copy = lv && p.type && p.type->valueSemantic() && !(r->isHost() && p.mode == ParamMode::Const);
         a.copyArray = !cons && p.mode == ParamMode::Value && p.type && p.type->kind == Kind::OpenArray;
         if (p.type && a.e->type && a.e->type->isOrdinal() && (p.type->kind == Kind::Int || p.type->kind == Kind::Enum || p.type->kind == Kind::Bool))
           a.ordinal = p.type->kind == Kind::Bool ? VT::Bool : VT::Int;
@@ -472,20 +478,22 @@ EP Binder::Impl::callWithArgs(Item& callee, std::vector<EP> args, Loc loc) {
   std::vector<Arg> bound;
   if (!bindParams(r, args, loc, bound)) return errExpr(loc);
   bool isCtor = r->kind == RK::Constructor;
+  bool ofRecord = r->owner && r->owner->isRecord;
   EP selfE;
-  if (r->owner) {
+  if (r->owner && !(ofRecord && r->isClassMethod)) {  // a record's class methods are static
+    if (callee.onClass && !isCtor && !r->isClassMethod) {
+      error(loc, "Method '" + r->name + "' needs an object, not a class");
+      return errExpr(loc);
+    }
     if (callee.self) selfE = callee.self();
     else {
       error(loc, "Method '" + r->name + "' needs an object");
       return errExpr(loc);
     }
-    if (callee.onClass && !isCtor && !r->isClassMethod) {
-      error(loc, "Method '" + r->name + "' needs an object, not a class");
-      return errExpr(loc);
-    }
   }
   const Type* resT = isCtor ? nullptr : (r->result ? r->result : tVoid);
-  bool construct = isCtor && callee.onClass && !callee.inherited;
+  // a record constructor fills the empty record its Self was given, and returns it
+  bool construct = isCtor && callee.onClass && !callee.inherited && !ofRecord;
   const ClassInfo* ctorClass = nullptr;
   if (construct) {
     if (auto* c = dynamic_cast<ConstE*>(selfE.get())) ctorClass = c->v.cls;

@@ -121,7 +121,9 @@ void Binder::Impl::bindTypeRun(const AstDecls& decls, size_t from, size_t to, Sc
     if (d.type->k == TK2::Named && t->kind != Kind::Error && t->name.empty()) {
       const_cast<Type*>(t)->name = d.names[0];
     }
-    declareSym(s, d.names[0], typeSym(t), d.loc);
+    // a record with methods was declared before its methods were, so that they may name it
+    Sym* early = s.find(l);
+    if (!(early && early->k == Sym::TypeS && early->type == t)) declareSym(s, d.names[0], typeSym(t), d.loc);
   }
   for (auto& [l, c] : made)
     if (!c->complete) error(c->loc, "Type '" + c->name + "' is not yet completely defined");
@@ -181,7 +183,7 @@ void Binder::Impl::bindRoutineDecl(const AstRoutine& a, Scope& s, bool iface) {
 
 void Binder::Impl::bindMethodBody(const AstRoutine& a) {
   const Type* ct = lookupTypeName(a.className);
-  if (!ct || ct->kind != Kind::Class || ct->cls->isHost) {
+  if (!ct || (ct->kind != Kind::Class && ct->kind != Kind::Record) || !ct->cls || ct->cls->isHost) {
     error(a.loc, "Undeclared class '" + a.className + "'");
     return;
   }
@@ -230,8 +232,10 @@ void Binder::Impl::bindBody(Routine* r, const AstRoutine& a, ClassInfo* cls) {
     params.selfClass = cls;
     params.selfLevel = ctx.level;
     params.selfIsClass = r->isClassMethod;
-    r->selfSlot = 0;
-    allocSlot(cls->type);
+    if (!(cls->isRecord && r->isClassMethod)) {  // a record's class methods are static: no Self
+      r->selfSlot = 0;
+      allocSlot(cls->type);
+    }
   }
   for (auto& p : r->params) {
     int slot = allocSlot(p.type);

@@ -146,6 +146,7 @@ Item Binder::Impl::memberOf(ClassInfo* c, std::function<EP()> self, bool onClass
       error(loc, "Field '" + name + "' needs an object, not a class");
       return valItem(errExpr(loc));
     }
+    if (c->isRecord) return valItem(recordField(self(), fi, ft, loc));
     auto f = std::make_unique<FieldE>();
     f->obj = self();
     f->index = fi;
@@ -178,7 +179,20 @@ Item Binder::Impl::memberOf(ClassInfo* c, std::function<EP()> self, bool onClass
   return it;
 }
 
+EP Binder::Impl::recordField(EP rec, int index, const Type* t, Loc loc) {
+  auto r = std::make_unique<RecFieldE>();
+  r->rec = std::move(rec);
+  r->index = index;
+  r->type = t;
+  r->loc = loc;
+  return r;
+}
+
 EP Binder::Impl::selfNode(Scope* s, Loc loc) {
+  if (s->selfClass->isRecord && s->selfIsClass) {
+    error(loc, "A static method has no Self");
+    return errExpr(loc);
+  }
   const Type* t = s->selfIsClass ? s->selfClass->refType : s->selfClass->type;
   return varNode(0, s->selfLevel, false, t, loc);
 }
@@ -193,14 +207,11 @@ Item Binder::Impl::bindName(const std::string& name, Loc loc) {
         if (it.k != Item::None) return it;
       } else if (we.type->kind == Kind::Record) {
         for (const FieldInfo& f : we.type->fields)
-          if (lower(f.name) == l) {
-            auto r = std::make_unique<RecFieldE>();
-            r->rec = varNode(we.slot, we.level, we.byRef, we.type, loc);
-            r->index = f.index;
-            r->type = f.type;
-            r->loc = loc;
-            return valItem(std::move(r));
-          }
+          if (lower(f.name) == l) return valItem(recordField(varNode(we.slot, we.level, we.byRef, we.type, loc), f.index, f.type, loc));
+        if (we.type->cls) {
+          Item it = memberOf(we.type->cls, [this, we, loc] { return varNode(we.slot, we.level, we.byRef, we.type, loc); }, false, name, loc);
+          if (it.k != Item::None) return it;
+        }
       }
     }
     if (Sym* x = s->find(l)) return fromSym(x, name, loc);
@@ -305,6 +316,15 @@ Item Binder::Impl::bindMember(const AstExpr& e) {
       ClassInfo* c = t->cls;
       Item it = memberOf(c, [this, c, loc = e.loc] { return constant(c->refType, classValue(c), loc); }, true, e.name, e.loc);
       if (it.k != Item::None) return it;
+    } else if (t->kind == Kind::Record && t->cls) {
+      // static methods, and constructors, which fill a record of their own
+      Item it = memberOf(t->cls, [t, loc = e.loc] {
+        auto n = std::make_unique<NewRecordE>();
+        n->type = t;
+        n->loc = loc;
+        return EP(std::move(n));
+      }, true, e.name, e.loc);
+      if (it.k != Item::None) return it;
     } else if (t->kind == Kind::Enum) {
       for (size_t k = 0; k < t->enumNames.size() && k < t->enumValues.size(); ++k)
         if (lower(t->enumNames[k]) == l) return valItem(constant(t, Value::ofInt(t->enumValues[k]), e.loc));
@@ -315,29 +335,23 @@ Item Binder::Impl::bindMember(const AstExpr& e) {
   EP obj = toValue(std::move(left), e.a->loc);
   const Type* t = obj->type;
   if (t->kind == Kind::Error) return valItem(std::move(obj));
-  if (t->kind == Kind::Record) {
+  if (t->kind == Kind::Record)
     for (const FieldInfo& f : t->fields)
-      if (lower(f.name) == l) {
-        auto r = std::make_unique<RecFieldE>();
-        r->rec = std::move(obj);
-        r->index = f.index;
-        r->type = f.type;
-        r->loc = e.loc;
-        return valItem(std::move(r));
-      }
-    error(e.loc, "Undeclared identifier: '" + e.name + "'");
-    return valItem(errExpr(e.loc));
-  }
-  if (t->kind == Kind::Class || t->kind == Kind::ClassRef) {
-    bool onClass = t->kind == Kind::ClassRef;
+      if (lower(f.name) == l) return valItem(recordField(std::move(obj), f.index, f.type, e.loc));
+  if (t->cls && (t->kind == Kind::Class || t->kind == Kind::ClassRef || t->kind == Kind::Record)) {
+    // a record's method works on the record itself: Self shares the record's fields
     const AstExpr* objAst = e.a.get();
     auto shared = std::make_shared<EP>(std::move(obj));
     auto self = [this, objAst, shared]() -> EP {
       if (*shared) return std::move(*shared);
       return bindExpr(*objAst);
     };
-    Item it = memberOf(t->cls, self, onClass, e.name, e.loc);
+    Item it = memberOf(t->cls, self, t->kind == Kind::ClassRef, e.name, e.loc);
     if (it.k != Item::None) return it;
+  }
+  if (t->kind == Kind::Record) {
+    error(e.loc, "Undeclared identifier: '" + e.name + "'");
+    return valItem(errExpr(e.loc));
   }
   if (t == tVarRec) return valItem(varRecField(std::move(obj), e.name, e.loc));
   if (t->kind == Kind::Variant) {
@@ -470,13 +484,20 @@ EP Binder::Impl::propAccess(Item& it, std::vector<EP> index, Loc loc) {
     error(loc, p->index.empty() ? "Property '" + p->name + "' has no index" : "Property '" + p->name + "' needs an index");
     return errExpr(loc);
   }
-  if (p->readField >= 0 && (p->writeField >= 0 || p->write.empty()) && p->index.empty() && !p->hasIndexValue &&
-      (p->writeField == p->readField || p->write.empty())) {
+  // a field of the object, or of the record
+  auto fieldOf = [&](int index) -> EP {
+    EP obj = it.self();
+    if (obj->type->kind == Kind::Record) return recordField(std::move(obj), index, p->type, loc);
     auto f = std::make_unique<FieldE>();
-    f->obj = it.self();
-    f->index = p->readField;
+    f->obj = std::move(obj);
+    f->index = index;
     f->type = p->type;
     f->loc = loc;
+    return f;
+  };
+  if (p->readField >= 0 && (p->writeField >= 0 || p->write.empty()) && p->index.empty() && !p->hasIndexValue &&
+      (p->writeField == p->readField || p->write.empty())) {
+    EP f = fieldOf(p->readField);
     if (p->write.empty() && p->writeField < 0) {
       // read-only: wrap so that it cannot be assigned
       auto pe = std::make_unique<PropE>();
@@ -517,11 +538,7 @@ EP Binder::Impl::propAccess(Item& it, std::vector<EP> index, Loc loc) {
     return v;
   };
   if (p->readField >= 0) {
-    auto f = std::make_unique<FieldE>();
-    f->obj = it.self();
-    f->index = p->readField;
-    f->type = p->type;
-    pe->getter = std::move(f);
+    pe->getter = fieldOf(p->readField);
   } else if (!p->read.empty()) {
     Item g;
     g.k = Item::Group;
@@ -531,10 +548,7 @@ EP Binder::Impl::propAccess(Item& it, std::vector<EP> index, Loc loc) {
     pe->getter = callWithArgs(g, idxArgs(), loc);
   }
   if (p->writeField >= 0) {
-    auto f = std::make_unique<FieldE>();
-    f->obj = it.self();
-    f->index = p->writeField;
-    f->type = p->type;
+    EP f = fieldOf(p->writeField);
     EP slotE = tempVar(p->type, loc);
     int slot = static_cast<Expr*>(slotE.get()) ? 0 : 0;
     (void)slot;

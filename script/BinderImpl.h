@@ -143,6 +143,15 @@ struct Binder::Impl {
 
   void materializeRegistrations();
   Routine* hostRoutine(const AstRoutine& a, const HostRoutine& fnc, ClassInfo* owner, const std::string& text);
+  bool resolveHostSignature(Routine* r, const AstRoutine& a, const std::string& text);
+  void resolveHostRoutinesAgain();
+  struct UnresolvedHost {
+    Routine* r;
+    const AstRoutine* a;
+    Scope* scope;
+    std::string text;
+  };
+  std::vector<UnresolvedHost> unresolvedHost;
   void addMethod(ClassInfo* c, Routine* r, const AstRoutine& a);
   void addHostProperty(ClassInfo* c, const AstProperty& p, const std::string& text);
 
@@ -156,6 +165,8 @@ struct Binder::Impl {
   const Type* resolveTypeQuiet(const AstType& t, const std::string& name = "");
   const Type* resolveType(const AstType& t, const std::string& name = "");
   void defineClass(ClassInfo* c, const AstClassBody& body);
+  void defineProperties(ClassInfo* c, const std::vector<AstProperty>& props);
+  void defineRecordMembers(Type* r, const AstClassBody& body, const std::string& name);
   Routine* declareRoutine(const AstRoutine& a, ClassInfo* owner);
   bool sameSignature(const Routine* a, const Routine* b);
 
@@ -180,6 +191,7 @@ struct Binder::Impl {
   Item fromSym(Sym* s, const std::string& name, Loc loc);
   Item memberOf(ClassInfo* c, std::function<EP()> self, bool onClass, const std::string& name, Loc loc);
   EP selfNode(Scope* s, Loc loc);
+  EP recordField(EP rec, int index, const Type* t, Loc loc);
   Item bindName(const std::string& name, Loc loc);
   Item bindItem(const AstExpr& e);
   Item bindMember(const AstExpr& e);

@@ -308,6 +308,25 @@ Routine* Binder::Impl::hostRoutine(const AstRoutine& a, const HostRoutine& fnc, 
   r->host = fnc ? fnc : HostRoutine([](HostCall&) {});
   r->defined = true;
   r->isOverload = true;
+  if (!resolveHostSignature(r, a, text)) unresolvedHost.push_back({r, &a, scope, text});
+  return r;
+}
+
+// Types of the run-time library's own units (TFormatSettings of SysUtils) exist only once those
+// units are compiled: routines that name them are resolved again then.
+void Binder::Impl::resolveHostRoutinesAgain() {
+  Scope* saved = scope;
+  for (auto& [r, a, s, text] : unresolvedHost) {
+    scope = s;
+    r->params.clear();
+    r->unresolved = false;
+    resolveHostSignature(r, *a, text);
+  }
+  unresolvedHost.clear();
+  scope = saved;
+}
+
+bool Binder::Impl::resolveHostSignature(Routine* r, const AstRoutine& a, const std::string& text) {
   std::string why;
   for (const AstParam& p : a.params) {
     const Type* t = p.type ? resolveTypeQuiet(*p.type) : nullptr;
@@ -333,7 +352,7 @@ Routine* Binder::Impl::hostRoutine(const AstRoutine& a, const HostRoutine& fnc, 
     r->unresolved = true;
     r->unresolvedWhy = why;
   }
-  return r;
+  return why.empty();
 }
 
 void Binder::Impl::addMethod(ClassInfo* c, Routine* r, const AstRoutine& a) {

@@ -44,10 +44,11 @@ Runtime::~Runtime() {
   ::munmap(stack_, capacity_ * sizeof(Value));
 }
 
-// Makes the slots a call needs (a few thousand at a time), or ends the run past the limits.
+// Makes the slots a call needs, or ends the run past the limits. The slots made double each time
+// from a few hundred, so that a short script touches little memory and a deep one grows in few steps.
 void Runtime::grow(size_t n) {
   if (depth_ >= maxDepth_ || top_ + n > capacity_) stackOverflow();
-  size_t want = std::min(capacity_, std::max(top_ + n, built_ + 4096));
+  size_t want = std::min(capacity_, std::max(top_ + n, built_ + std::max<size_t>(built_, 256)));
   for (; built_ < want; ++built_) new (stack_ + built_) Value();
 }
 
@@ -243,7 +244,7 @@ void CallScript::call(Runtime& rt, Value* outp, int64_t* outInt) {
     if (isVirtual && fn->vindex >= 0 && size_t(fn->vindex) < ci->vtable.size()) target = ci->vtable[size_t(fn->vindex)];
     selfv = rt.newObject(ci);
     fresh = true;
-  } else if (self && fn->owner) {
+  } else if (self && fn->owner && !fn->owner->isRecord) {
     if (selfv.t == VT::Cls) {
       if (!selfv.cls) fault("EAccessViolation", "Access violation: the class reference is nil");
       if (isVirtual && fn->vindex >= 0) target = selfv.cls->vtable[size_t(fn->vindex)];

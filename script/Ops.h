@@ -335,6 +335,11 @@ struct VarIndexE : Expr {
   bool writable() const override { return var->addressable(); }
   void store(Runtime& rt, Value&& v) override;
 };
+// A record of the expression's type with every field empty: the Self of a record constructor called on
+// the type.
+struct NewRecordE : Expr {
+  void eval(Runtime&, Value& out) override { initValue(type, out); }
+};
 struct DeepCopyE : Expr {
   EP a;
   void eval(Runtime& rt, Value& out) override {

@@ -449,11 +449,7 @@ TypeP Parser::parseType() {
     case Tok::KwRecord:
       take();
       t->k = TK2::Record;
-      parseFieldList(t->fields, false);
-      if (is(Tok::KwProcedure) || is(Tok::KwFunction) || is(Tok::KwConstructor) || is(Tok::KwProperty) || is(Tok::KwClass) ||
-          isWord("private") || isWord("public") || isWord("strict"))
-        unsupported("Record methods are not supported");
-      expect(Tok::KwEnd);
+      parseRecordBody(*t);
       return t;
     case Tok::KwClass:
       take();
@@ -567,6 +563,47 @@ TypeP Parser::parseClassType(Loc loc) {
   }
   expect(Tok::KwEnd);
   return t;
+}
+
+// Fields, then (in any order) visibility sections, more fields, methods and properties; the methods
+// and properties go into a class body of the record.
+void Parser::parseRecordBody(AstType& t) {
+  auto members = [&t]() -> AstClassBody& {
+    if (!t.cls) t.cls = std::make_unique<AstClassBody>();
+    return *t.cls;
+  };
+  for (;;) {
+    if (isWord("private") || isWord("protected") || isWord("public") || isWord("published") || isWord("strict")) {
+      take();
+      continue;
+    }
+    if (is(Tok::KwCase)) fail("Variant records are not supported");
+    if (is(Tok::KwClass) && isWord("operator", 1)) unsupported("Operator overloading is not supported");
+    if (is(Tok::KwProcedure) || is(Tok::KwFunction) || is(Tok::KwConstructor) || is(Tok::KwDestructor) ||
+        (is(Tok::KwClass) && (is(Tok::KwProcedure, 1) || is(Tok::KwFunction, 1)))) {
+      try {
+        members().methods.push_back(parseRoutineHeader(true));
+      } catch (ParseError&) {
+        sync();
+      }
+      continue;
+    }
+    if (is(Tok::KwProperty)) {
+      try {
+        members().props.push_back(parseProperty());
+      } catch (ParseError&) {
+        sync();
+      }
+      continue;
+    }
+    if (accept(Tok::KwVar)) continue;
+    if (is(Tok::Ident)) {
+      parseFieldList(t.fields, true);
+      continue;
+    }
+    break;
+  }
+  expect(Tok::KwEnd);
 }
 
 void Parser::parseFieldList(std::vector<AstField>& out, bool inClass) {

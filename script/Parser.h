@@ -60,6 +60,7 @@ class Parser {
   void parseParams(std::vector<AstParam>& out, Tok close);
   TypeP parseType();
   TypeP parseClassType(Loc loc);
+  void parseRecordBody(AstType& t);
   void parseFieldList(std::vector<AstField>& out, bool inClass);
   AstProperty parseProperty();
   std::vector<std::string> parseQualifiedName();

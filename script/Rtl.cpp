@@ -1,5 +1,7 @@
 #include "script/Rtl.h"
 
+#include "script/HostCall.h"
+
 namespace orv::script {
 
 const Registry& rtlRegistry() {
@@ -7,6 +9,7 @@ const Registry& rtlRegistry() {
     Registry r;
     registerSystem(r);
     registerSysUtils(r);
+    registerStringBuilder(r);
     registerVariants(r);
     registerClasses(r);
     registerStrUtils(r);
@@ -20,7 +23,7 @@ const Registry& rtlRegistry() {
 
 const std::vector<std::pair<std::string, std::string>>& rtlPreludes() {
   static const std::vector<std::pair<std::string, std::string>> p = {
-      {"SysUtils", R"(unit SysUtils;
+      {"SysUtils", std::string(R"(unit SysUtils;
 interface
 type
   Exception = class(TObject)
@@ -57,11 +60,12 @@ type
   EArgumentException = class(Exception);
   EArgumentOutOfRangeException = class(EArgumentException);
   TDayTable = array[1..12] of Word;
-var
+)") + formatSettingsDeclaration() + R"(var
   MonthDays: array[Boolean] of TDayTable;
+  FormatSettings: TFormatSettings;
 procedure Abort;
 implementation
-constructor Exception.Create(const Msg: string);
+)" + formatSettingsImplementation() + R"(constructor Exception.Create(const Msg: string);
 begin
   FMessage := Msg;
 end;
@@ -79,10 +83,24 @@ initialization
   MonthDays[False] := CommonYear;
   MonthDays[True] := CommonYear;
   MonthDays[True][2] := 29;
+  FormatSettings := TFormatSettings.Create;
 end.
 )"},
   };
   return p;
+}
+
+FormatView formatSettingsOf(HostCall& c, int arg) {
+  if (arg >= 0 && arg < c.argc()) return FormatView(&c.arg(arg));
+  Runtime& rt = c.runtime();
+  int slot = rt.formatSettingsSlot;
+  return FormatView(slot >= 0 && size_t(slot) < rt.globals.size() ? &rt.globals[size_t(slot)] : nullptr);
+}
+
+void addWithSettings(Registry& r, const std::string& unit, const std::string& decl, const HostRoutine& fn) {
+  size_t close = decl.rfind(')');
+  r.addRoutine(unit, decl.substr(0, close) + ")" + decl.substr(close + 1) + " overload;", fn);
+  r.addRoutine(unit, decl.substr(0, close) + "; const AFormatSettings: TFormatSettings)" + decl.substr(close + 1) + " overload;", fn);
 }
 
 std::string asciiUpper(std::string s) {

@@ -131,6 +131,7 @@ struct ClassInfo {
   Type* type = nullptr;     // the class type
   Type* refType = nullptr;  // class of it
   bool isHost = false;      // registered by the program (or by the run-time library in C++)
+  bool isRecord = false;    // the methods and properties of a record type (`type` is the record)
   std::vector<FieldInfo> ownFields;
   std::vector<const Type*> fieldTypes;  // all fields, inherited first
   std::unordered_map<std::string, std::vector<Routine*>> methods;  // lower-case name

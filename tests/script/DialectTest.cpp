@@ -417,6 +417,47 @@ end.)",
         "'yes' is not a valid boolean value\n-1 False\nTrue\n9\n0\n'it''s' \"say \"\"hi\"\"\"\n"
         "ab'c|abc|abc|\nTrue\nTrue\nFalse\n-1\n1\n30\n31\n-1\n1\n0\n"
         "EArgumentException: bad argument"},
+    // TFormatSettings: TFormatSettings.Create gives the engine's settings (the other compiler has no Create;
+    // it was given a copy of its own settings, changed as here), the overloads take one and the plain
+    // routines follow the global FormatSettings. UIntToStr of an Integer takes its Cardinal form (the
+    // other compiler cannot choose an overload). Currency rounds to four decimals, halves to even. The
+    // builder's range errors are the dialect's texts (the other compiler says "List index (12) out of
+    // bounds").
+    {"SysUtilsSettingsAndBuilder", R"(
+var fs: TFormatSettings; sb: TStringBuilder; c: Currency; d: Double; i: Integer;
+begin
+  fs := TFormatSettings.Create;
+  fs.DecimalSeparator := ','; fs.ThousandSeparator := '.';
+  fs.CurrencyString := 'EUR'; fs.CurrencyFormat := 3; fs.NegCurrFormat := 8; fs.CurrencyDecimals := 2;
+  fs.DateSeparator := '.'; fs.TimeSeparator := '-'; fs.ShortDateFormat := 'dd/mm/yyyy'; fs.LongTimeFormat := 'hh:nn:ss';
+  fs.ShortMonthNames[3] := 'Mrz'; fs.LongDayNames[3] := 'Dienstag';
+  print(Format('%.2f|%n|%m|%m|%e', [1234.5, 1234567.891, 1234.5, -1234.5, 0.5], fs));
+  print(FormatFloat('#,##0.00;(#,##0.00)', -1234.5, fs) + '|' + FloatToStr(2.5, fs) + '|' + FloatToStrF(1234.5, ffNumber, 8, 1, fs));
+  print(StrToFloat('2,75', fs)); print(StrToFloatDef('2.75', -1, fs)); print(TryStrToFloat(' 1,5 ', d, fs)); print(d);
+  print(DateToStr(EncodeDate(2024, 3, 5), fs) + '|' + FormatDateTime('ddddd t|mmm dddd|c', EncodeDate(2024, 3, 5) + EncodeTime(14, 7, 9, 0), fs));
+  FormatSettings.DecimalSeparator := ',';
+  print(FloatToStr(1.25) + '|' + Format('%.1f', [0.25]) + '|' + FormatFloat('0.000', 1));
+  FormatSettings.DecimalSeparator := '.';
+  print(SameStr('abc', 'abc')); print(SameStr('abc', 'ABC')); print(IsDelimiter(';,', 'a,b', 2)); print(IsDelimiter(',', 'a,b', 0)); print(IsDelimiter(',', 'a,b', 4));
+  print(UIntToStr(4294967295)); print(UIntToStr(Cardinal(-1))); i := -1; print(UIntToStr(i));
+  c := 10; c := c / 3;
+  print(CurrToStr(c)); print(CurrToStr(1.23456)); print(CurrToStr(-0.5)); print(CurrToStr(100));
+  print(FormatCurr('#,##0.0000', 1234.5)); print(FormatCurr('0.00', 0.125)); print(FormatCurr('0.00', 0.135));
+  print(CurrToStr(StrToCurr('1.23455'))); print(CurrToStr(StrToCurr('1.23465'))); print(CurrToStr(StrToCurr(' -2.5E2 ')));
+  try StrToCurr('1e20'); except on E: EConvertError do print(E.ClassName); end;
+  print(CurrToStr(StrToCurr('3,5', fs), fs));
+  sb := TStringBuilder.Create;
+  sb.Append('x').Append(1).Append(True).Append(2.5).Append('y', 3).AppendLine.AppendFormat('%d-%s', [7, 'z']);
+  print(sb.ToString); print(sb.Length);
+  sb.Clear; sb.Append('hello world');
+  sb.Insert(0, '>').Remove(1, 2).Replace('o', '0');
+  print(sb.ToString + '|' + sb[0] + sb.Chars[1] + '|' + sb.ToString(1, 3));
+  sb[0] := '<'; sb.Length := 4; print(sb.ToString);
+  try sb.Remove(2, 10); except on E: Exception do print(E.ClassName + ': ' + E.Message); end;
+  try print(sb[9]); except on E: Exception do print(E.ClassName + ': ' + E.Message); end;
+  sb.Free;
+end.)",
+        "1234,50|1.234.567,89|1.234,50 EUR|-1.234,50 EUR|5,00000000000000E-001\n(1.234,50)|2,5|1.234,5\n2.75\n-1\nTrue\n1.5\n05.03.2024|05.03.2024 14-07|Mrz Dienstag|05.03.2024 14-07-09\n1,25|0,3|1,000\nTrue\nFalse\nTrue\nFalse\nFalse\n4294967295\n4294967295\n4294967295\n3.3333\n1.2346\n-0.5\n100\n1,234.5000\n0.13\n0.14\n1.2346\n1.2346\n-250\nEConvertError\n3,5\nx1True2.5yyy\n7-z\n16\n>ll0 w0rld|>l|ll0\n<ll0\nERangeError: Input buffer exceeded for StartIndex = 2, RemoveLength = 10\nERangeError: List index out of bounds (9)"},
     // Texts round the stored double, read to 18 digits as the dialect's extended precision reads it (1.005
     // is 1.00499999...; the other compiler rounds a 15-digit text), and the general format's exponent has
     // at least Digits digits (the other compiler ignores Digits there).
@@ -733,7 +774,69 @@ end.)",
     {"ValNeedsANumberVariable", "var s: string; c: Integer; begin Val('1', s, c); end.", "!Val needs an integer or real variable"},
     {"NoInterfaces", "type I = interface procedure X; end; begin end.", "!Interfaces are not supported"},
     {"NoInterfacesOnClasses", "type T = class(TObject, IUnknown) end; begin end.", "!Interfaces are not supported: 'IUnknown'"},
-    {"NoRecordMethods", "type R = record x: Integer; procedure P; end; begin end.", "!Record methods are not supported"},
+    // Records with methods, a constructor, a static class function and properties; a method works on
+    // the record it is called on (an array element, a with-record), copies stay apart.
+    {"RecordMethods", R"(
+type
+  TPoint2 = record
+  private
+    FX, FY: Integer;
+    procedure SetX(const Value: Integer);
+  public
+    constructor Create(AX, AY: Integer);
+    class function Origin: TPoint2; static;
+    function Add(const P: TPoint2): TPoint2;
+    procedure Scale(k: Integer);
+    function ToString: string;
+    property X: Integer read FX write SetX;
+    property Y: Integer read FY write FY;
+  end;
+constructor TPoint2.Create(AX, AY: Integer);
+begin
+  FX := AX; FY := AY;
+end;
+class function TPoint2.Origin: TPoint2;
+begin
+  Result := TPoint2.Create(0, 0);
+end;
+function TPoint2.Add(const P: TPoint2): TPoint2;
+begin
+  Result := TPoint2.Create(FX + P.FX, Y + P.Y);
+end;
+procedure TPoint2.Scale(k: Integer);
+begin
+  FX := FX * k; Self.FY := Self.FY * k;
+end;
+procedure TPoint2.SetX(const Value: Integer);
+begin
+  if Value < 0 then FX := 0 else FX := Value;
+end;
+function TPoint2.ToString: string;
+begin
+  Result := '(' + IntToStr(X) + ',' + IntToStr(Y) + ')';
+end;
+var a, b, c: TPoint2; arr: array of TPoint2;
+begin
+  a := TPoint2.Create(1, 2);
+  b := a;
+  b.Scale(10);
+  print(a.ToString + b.ToString);
+  c := a.Add(b);
+  print(c.ToString);
+  c.X := -5; c.Y := 7;
+  print(c.ToString);
+  print(TPoint2.Origin.ToString);
+  SetLength(arr, 2);
+  arr[1] := TPoint2.Create(3, 4);
+  arr[1].Scale(2);
+  print(arr[1].ToString + arr[0].ToString);
+  with a do begin Scale(3); print(ToString); end;
+end.)",
+        "(1,2)(10,20)\n(11,22)\n(0,7)\n(0,0)\n(6,8)(0,0)\n(3,6)"},
+    {"NoRecordOperators", "type R = record x: Integer; class operator Add(a, b: R): R; end; begin end.",
+     "!Operator overloading is not supported"},
+    {"NoParameterlessRecordConstructors", "type R = record x: Integer; constructor Create; end; constructor R.Create; begin end; begin end.",
+     "!Parameterless constructors not allowed on record types"},
     {"NoTypedRecordConstants", "type R = record x, y: Integer; end; const P: R = (x: 1; y: 2); begin end.",
      "!Typed record constants are not supported"},
 };
