@@ -15,6 +15,7 @@ const Registry& rtlRegistry() {
     registerStrUtils(r);
     registerMath(r);
     registerDateTime(r);
+    registerDateUtils(r);
     registerDialogs(r);
     return r;
   }();

@@ -24,6 +24,7 @@ void registerClasses(Registry& r);
 void registerStrUtils(Registry& r);
 void registerMath(Registry& r);
 void registerDateTime(Registry& r);
+void registerDateUtils(Registry& r);
 void registerDialogs(Registry& r);
 
 std::string formatDateTime(const std::string& fmt, double dt, const FormatView& fs = FormatView());

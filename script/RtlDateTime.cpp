@@ -3,46 +3,13 @@
 #include <cstdio>
 #include <ctime>
 
+#include "script/DateSerial.h"
 #include "script/HostCall.h"
 #include "script/Rtl.h"
 
 namespace orv::script {
 
 namespace {
-
-bool isLeap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-int daysInMonth(int64_t y, int64_t m) {
-  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && isLeap(y) ? 29 : days[m - 1];
-}
-
-// Days since 1899-12-30 of a date of the years 1 to 9999; false for a date that does not exist.
-bool encodeDate(int64_t y, int64_t m, int64_t d, double& out) {
-  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > daysInMonth(y, m)) return false;
-  y -= m <= 2;
-  int64_t era = (y >= 0 ? y : y - 399) / 400;
-  int64_t yoe = y - era * 400;
-  int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  out = double(era * 146097 + doe - 719468 + 25569);
-  return true;
-}
-
-// A date-time number in its parts (dow 0 is Sunday).
-struct DateParts {
-  int y, mo, d, h, mi, s, ms, dow;
-};
-DateParts partsOf(double dt) {
-  DateParts p;
-  decodeDateTime(dt, p.y, p.mo, p.d, p.h, p.mi, p.s, p.ms, p.dow);
-  return p;
-}
-
-bool encodeTime(int64_t h, int64_t m, int64_t s, int64_t ms, double& out) {
-  if (h < 0 || m < 0 || s < 0 || ms < 0 || h > 23 || m > 59 || s > 59 || ms > 999) return false;
-  out = double(((h * 60 + m) * 60 + s) * 1000 + ms) / 86400000.0;
-  return true;
-}
 
 bool startsWithNoCase(const std::string& s, size_t at, const char* w) {
   for (size_t k = 0; w[k]; ++k)
@@ -68,8 +35,8 @@ double nowAsDateTime() {
 // ampm (which turn h into the 12-hour clock); c, ddddd, dddddd, t and tt for the settings' date and
 // time formats; / and : for their date and time separators; quoted text as it is.
 std::string formatDateTime(const std::string& fmt, double dt, const FormatView& fs) {
-  int y, mo, d, h, mi, s, ms, dow;
-  decodeDateTime(dt, y, mo, d, h, mi, s, ms, dow);
+  const DateParts p = decodeDateTime(dt);
+  const int y = p.y, mo = p.mo, d = p.d, h = p.h, mi = p.mi, s = p.s, ms = p.ms, dow = p.dow;
   bool twelve = false;
   for (size_t k = 0; k < fmt.size(); ++k)
     if (startsWithNoCase(fmt, k, "am/pm") || startsWithNoCase(fmt, k, "a/p") || startsWithNoCase(fmt, k, "ampm")) twelve = true;
@@ -170,7 +137,7 @@ void registerDateTime(Registry& r) {
   r.addRoutine(u, "function Time: TDateTime;", [](HostCall& c) { double v = nowAsDateTime(); c.returnReal(v - std::floor(v)); });
   // var parameters get the parts in order
   auto decode = [](HostCall& c, std::initializer_list<int DateParts::*> fields) {
-    DateParts p = partsOf(c.argReal(0));
+    DateParts p = decodeDateTime(c.argReal(0));
     int k = 1;
     for (int DateParts::*f : fields) c.arg(k++).setInt(p.*f);
   };
@@ -178,20 +145,12 @@ void registerDateTime(Registry& r) {
                [decode](HostCall& c) { decode(c, {&DateParts::y, &DateParts::mo, &DateParts::d}); });
   r.addRoutine(u, "procedure DecodeTime(const DateTime: TDateTime; var Hour, Min, Sec, MSec: Word);",
                [decode](HostCall& c) { decode(c, {&DateParts::h, &DateParts::mi, &DateParts::s, &DateParts::ms}); });
-  r.addRoutine(u, "function DayOfWeek(const DateTime: TDateTime): Word;", [](HostCall& c) { c.returnInt(partsOf(c.argReal(0)).dow + 1); });
+  r.addRoutine(u, "function DayOfWeek(const DateTime: TDateTime): Word;", [](HostCall& c) { c.returnInt(decodeDateTime(c.argReal(0)).dow + 1); });
   // The day is kept, or the month's last day where the new month is shorter; the time is kept.
   r.addRoutine(u, "function IncMonth(const DateTime: TDateTime; NumberOfMonths: Integer = 1): TDateTime;", [](HostCall& c) {
-    double v = c.argReal(0);
-    DateParts p = partsOf(v);
-    int64_t months = int64_t(p.y) * 12 + (p.mo - 1) + c.argInt(1);
-    int64_t ny = months >= 0 ? months / 12 : (months - 11) / 12, nm = months - ny * 12 + 1;
-    double day;
-    if (ny < 1 || ny > 9999 || !encodeDate(ny, nm, std::min<int64_t>(p.d, daysInMonth(ny, nm)), day))
-      c.raise("Invalid argument to date encode", "EConvertError");
-    double time = std::fabs(v - std::trunc(v));
-    c.returnReal(day < 0 ? day - time : day + time);
+    c.returnReal(addMonths(c.argReal(0), c.argInt(1)));
   });
-  r.addRoutine(u, "function IsLeapYear(Year: Word): Boolean;", [](HostCall& c) { c.returnBool(isLeap(c.argInt(0))); });
+  r.addRoutine(u, "function IsLeapYear(Year: Word): Boolean;", [](HostCall& c) { c.returnBool(isLeapYear(c.argInt(0))); });
   r.addRoutine(u, "function TryEncodeDate(Year, Month, Day: Word; out Date: TDateTime): Boolean;", [](HostCall& c) {
     double v;
     bool ok = encodeDate(c.argInt(0), c.argInt(1), c.argInt(2), v);

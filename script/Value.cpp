@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "script/DateSerial.h"
 #include "script/Runtime.h"
 #include "script/Types.h"
 
@@ -82,35 +83,11 @@ std::string floatToStr(double v) {
   return s;
 }
 
-bool dateInRange(double dt) { return std::isfinite(dt) && dt >= kMinDateTime && dt < kMaxDateTime; }
-
-void decodeDateTime(double dt, int& y, int& mo, int& d, int& h, int& mi, int& s, int& ms, int& dow) {
-  if (!dateInRange(dt)) fault("EConvertError", "Invalid date-time value: " + floatToStr(dt));
-  double days = std::floor(dt);
-  int64_t total = int64_t(std::llround((dt - days) * 86400000.0));
-  if (total >= 86400000) total = 86399999;
-  int64_t z = int64_t(days) - 25569 + 719468;  // to days since 0000-03-01
-  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  int64_t doe = z - era * 146097;
-  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  int64_t yy = yoe + era * 400;
-  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  int64_t mp = (5 * doy + 2) / 153;
-  d = int(doy - (153 * mp + 2) / 5 + 1);
-  mo = int(mp + (mp < 10 ? 3 : -9));
-  y = int(yy + (mo <= 2 ? 1 : 0));
-  h = int(total / 3600000);
-  mi = int(total / 60000 % 60);
-  s = int(total / 1000 % 60);
-  ms = int(total % 1000);
-  dow = int(((int64_t(days) - 1) % 7 + 7) % 7);
-}
-
 std::string dateTimeToStr(double v) {
-  int y, mo, d, h, mi, s, ms, dow;
-  decodeDateTime(v, y, mo, d, h, mi, s, ms, dow);
+  DateParts p = decodeDateTime(v);
+  int y = p.y, mo = p.mo, d = p.d;
   // Shown to the second, rounded, never past the day's last second.
-  int secs = h * 3600 + mi * 60 + s + (ms >= 500 ? 1 : 0);
+  int secs = p.h * 3600 + p.mi * 60 + p.s + (p.ms >= 500 ? 1 : 0);
   if (secs >= 86400) secs = 86399;
   char buf[64];
   if (secs == 0)

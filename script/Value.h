@@ -124,13 +124,6 @@ void checkSize(uint64_t count, uint64_t itemBytes = 1);
 // Text forms used by variants, print and the conversion routines.
 std::string floatToStr(double v);
 std::string dateTimeToStr(double v);
-// Date-time numbers of the years 1 to 9999; anything else (NaN, infinities) is no date.
-constexpr double kMinDateTime = -693593.0;  // 0001-01-01
-constexpr double kMaxDateTime = 2958466.0;  // the day after 9999-12-31
-bool dateInRange(double dt);
-// A date-time number (days since 1899-12-30) in its parts; dow 0 is Sunday. Raises EConvertError
-// for a number that is no date.
-void decodeDateTime(double dt, int& y, int& mo, int& d, int& h, int& mi, int& s, int& ms, int& dow);
 std::string valueToText(const Value& v);  // Null and Empty give ""
 
 }  // namespace orv::script

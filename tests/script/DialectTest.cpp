@@ -499,6 +499,97 @@ end.)",
         "True\nFalse\nTrue\n2024-02-29\nFalse\nTrue\n23:59:59\n28\n29\n"
         "2024-01-31 13:45:30|2024-01-31|Wednesday, January 31, 2024|13:45|13:45:30\n24-1-31 13:45\n"
         "True\nTrue"},
+    // DateUtils: whole units between two moments count milliseconds, months and years their average
+    // lengths (so 2001 to 2002 is 0 years); steps and spans run straight across 1899-12-30, before which
+    // a number's fraction still counts forward (-1.25 is 1899-12-29 06:00). WeekOfTheYear is ISO 8601.
+    // An impossible date is the dialect's message (the other compiler says 'Invalid date/timestamp :
+    // "2023-02-29 25:00:00.000"' and fails in RecodeYear).
+    {"DateUtilsRoutines", R"(
+var a, b, d: TDateTime; y, m, dd, h, n, s, ms: Word;
+function F(const v: TDateTime): string;
+begin
+  Result := FormatDateTime('yyyy-mm-dd hh:nn:ss.zzz', v);
+end;
+begin
+  a := EncodeDateTime(2024, 1, 31, 10, 0, 0, 0);
+  b := EncodeDateTime(2024, 3, 1, 9, 59, 59, 999);
+  print(DaysBetween(a, b)); print(DaysBetween(b, a)); print(HoursBetween(a, b)); print(MinutesBetween(a, b)); print(SecondsBetween(a, b));
+  print(WeeksBetween(a, b)); print(MonthsBetween(a, b)); print(MonthsBetween(EncodeDate(2024, 1, 1), EncodeDate(2024, 3, 1)));
+  print(YearsBetween(EncodeDate(2000, 1, 1), EncodeDate(2001, 1, 1))); print(YearsBetween(EncodeDate(2001, 1, 1), EncodeDate(2002, 1, 1)));
+  print(DaySpan(a, b)); print(DaysBetween(IncDay(a, 1), a)); print(MilliSecondsBetween(a, IncMilliSecond(a, 7)));
+  print(F(IncDay(a, 30)) + '|' + F(IncHour(a, -11)) + '|' + F(IncMinute(a, 90)) + '|' + F(IncSecond(a, 86400)) + '|' + F(IncWeek(a, -1)));
+  print(F(IncYear(EncodeDate(2024, 2, 29))) + '|' + F(IncYear(EncodeDate(2024, 2, 29), 4)) + '|' + F(IncMonth(a)));
+  print(F(StartOfTheMonth(b)) + '|' + F(EndOfTheMonth(a)) + '|' + F(StartOfTheYear(b)) + '|' + F(EndOfTheYear(b)));
+  print(F(StartOfTheDay(b)) + '|' + F(EndOfTheDay(a)) + '|' + F(StartOfTheWeek(a)) + '|' + F(EndOfTheWeek(a)));
+  print(IntToStr(YearOf(b)) + ' ' + IntToStr(MonthOf(b)) + ' ' + IntToStr(DayOf(b)) + ' ' + IntToStr(HourOf(b)) + ' ' + IntToStr(MinuteOf(b)) + ' ' + IntToStr(SecondOf(b)) + ' ' + IntToStr(MilliSecondOf(b)));
+  print(DayOfTheWeek(EncodeDate(2024, 3, 3))); print(DayOfTheWeek(EncodeDate(2024, 3, 4))); print(DayOfTheYear(b));
+  print(WeekOfTheYear(EncodeDate(2021, 1, 3))); print(WeekOfTheYear(EncodeDate(2020, 12, 31))); print(WeekOfTheYear(EncodeDate(2024, 12, 30)));
+  print(CompareDate(a, a + 0.5)); print(CompareDate(b, a)); print(CompareDateTime(a, b)); print(CompareDateTime(b, b)); print(CompareTime(a, b + 1));
+  print(SameDate(a, a + 0.4)); print(SameDateTime(a, a + 1 / 86400000 / 4)); print(SameTime(a, a + 3)); print(SameDateTime(a, b));
+  print(F(RecodeYear(a, 2020)) + '|' + F(RecodeMonth(b, 2)) + '|' + F(RecodeDay(b, 15)));
+  try RecodeYear(EncodeDate(2024, 2, 29), 2023); except on E: EConvertError do print(E.Message); end;
+  try EncodeDateTime(2023, 2, 29, 25, 0, 0, 0); except on E: EConvertError do print(E.Message); end;
+  print(TryEncodeDateTime(2024, 2, 29, 23, 59, 59, 999, d)); print(F(d)); print(TryEncodeDateTime(2024, 2, 30, 0, 0, 0, 0, d));
+  DecodeDateTime(b, y, m, dd, h, n, s, ms); print(IntToStr(y) + '/' + IntToStr(m) + '/' + IntToStr(dd) + ' ' + IntToStr(h) + ':' + IntToStr(n) + ':' + IntToStr(s) + '.' + IntToStr(ms));
+  print(IsValidDate(2023, 2, 29)); print(IsValidDate(2000, 2, 29)); print(IsValidDateTime(2024, 1, 1, 24, 0, 0, 0)); print(IsValidDateTime(2024, 1, 1, 23, 60, 0, 0));
+  print(DaysInMonth(EncodeDate(2023, 2, 1))); print(DaysInMonth(EncodeDate(2024, 2, 1))); print(DaysInYear(a)); print(DaysInYear(EncodeDate(1900, 5, 5))); print(IsInLeapYear(a)); print(IsInLeapYear(EncodeDate(2100, 1, 1)));
+  d := EncodeDateTime(1899, 12, 29, 6, 0, 0, 0);
+  print(FloatToStr(d) + ' ' + F(d) + ' ' + F(IncDay(d)) + ' ' + F(IncHour(d, 20)) + ' ' + IntToStr(HoursBetween(d, EncodeDate(1899, 12, 31))));
+  print(DateTimeToUnix(EncodeDateTime(2024, 1, 1, 0, 0, 1, 0))); print(F(UnixToDateTime(1700000000)));
+end.)",
+        "29\n"
+        "29\n"
+        "719\n"
+        "43199\n"
+        "2591999\n"
+        "4\n"
+        "0\n"
+        "1\n"
+        "1\n"
+        "0\n"
+        "29.9999999884312\n"
+        "1\n"
+        "7\n"
+        "2024-03-01 10:00:00.000|2024-01-30 23:00:00.000|2024-01-31 11:30:00.000|2024-02-01 10:00:00.000|2024-01-24 10:00:00.000\n"
+        "2025-02-28 00:00:00.000|2028-02-29 00:00:00.000|2024-02-29 10:00:00.000\n"
+        "2024-03-01 00:00:00.000|2024-01-31 23:59:59.999|2024-01-01 00:00:00.000|2024-12-31 23:59:59.999\n"
+        "2024-03-01 00:00:00.000|2024-01-31 23:59:59.999|2024-01-29 00:00:00.000|2024-02-04 23:59:59.999\n"
+        "2024 3 1 9 59 59 999\n"
+        "7\n"
+        "1\n"
+        "61\n"
+        "53\n"
+        "53\n"
+        "1\n"
+        "0\n"
+        "1\n"
+        "-1\n"
+        "0\n"
+        "1\n"
+        "True\n"
+        "True\n"
+        "True\n"
+        "False\n"
+        "2020-01-31 10:00:00.000|2024-02-01 09:59:59.999|2024-03-15 09:59:59.999\n"
+        "'2023-2-29 0:0:0.0' is not a valid date and time\n"
+        "'2023-2-29 25:0:0.0' is not a valid date and time\n"
+        "True\n"
+        "2024-02-29 23:59:59.999\n"
+        "False\n"
+        "2024/3/1 9:59:59.999\n"
+        "False\n"
+        "True\n"
+        "True\n"
+        "False\n"
+        "28\n"
+        "29\n"
+        "366\n"
+        "365\n"
+        "True\n"
+        "False\n"
+        "-1.25 1899-12-29 06:00:00.000 1899-12-30 06:00:00.000 1899-12-30 02:00:00.000 42\n"
+        "1704067201\n"
+        "2023-11-14 22:13:20.000"},
     {"StrUtilsRoutines", R"(
 begin
   print(ReplaceText('Hello hello', 'HELLO', 'x') + '|' + ReplaceStr('aAa', 'a', 'b') + '|' + AnsiReplaceStr('aAa', 'A', 'c') + '|' + AnsiReplaceText('aAa', 'a', '') + '|');
