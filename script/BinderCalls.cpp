@@ -413,6 +413,8 @@ bool Binder::Impl::bindParams(const Routine* r, std::vector<EP>& args, Loc loc, 
           return false;
         }
         a.e = std::move(args[k]);
+        if (r->isHost() && p.type && p.type->kind == Kind::Int && a.e->type->kind == Kind::Int && a.e->type->width() != p.type->width())
+          a.narrowBack = a.e->type->width();
         if (p.mode == ParamMode::Out && p.type && (p.type->kind == Kind::Str || p.type->kind == Kind::DynArray || p.type->kind == Kind::Variant))
           a.clearOut = p.type;
       } else {

@@ -189,6 +189,10 @@ void invokeHost(Runtime& rt, Routine* fn, Value* self, std::vector<Arg>& args, V
   } catch (std::exception& e) {
     throw ScriptFault{"Exception", e.what()};
   }
+  // a program routine writes whole numbers: a variable of a smaller size keeps what fits it
+  for (size_t k = 0; k < args.size(); ++k)
+    if (args[k].narrowBack != IntWidth::None && base[k].t == VT::Ref && base[k].ref->t == VT::Int)
+      base[k].ref->i = narrowTo(args[k].narrowBack, base[k].ref->i);
   out = std::move(result);
 }
 }  // namespace

@@ -347,6 +347,7 @@ struct Arg {
   bool copy = false;       // value parameter of a record or static array type
   bool copyArray = false;  // value open-array parameter: the callee gets its own elements
   const Type* clearOut = nullptr;  // out parameter of a managed type: emptied on entry
+  IntWidth narrowBack = IntWidth::None;  // var integer of another size given to a program routine: kept in its own
 };
 
 // Binds the arguments of a call into the callee's slots.

@@ -42,6 +42,9 @@ FormatView formatSettingsOf(HostCall& c, int arg = -1);
 // `fn` reads through formatSettingsOf.
 void addWithSettings(Registry& r, const std::string& unit, const std::string& decl, const HostRoutine& fn);
 
+// 64 random bits for Random and its family.
+uint64_t randomBits();
+
 // Letter case of A-Z only: strings are UTF-8, whose other letters have no case here.
 std::string asciiUpper(std::string s);
 std::string asciiLower(std::string s);

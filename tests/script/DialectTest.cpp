@@ -673,6 +673,74 @@ end.)",
         "[$FFFFFFFF] -1 0\n[1.5] 0 2\n[2147483648] 0 10\n[$100000000] 0 10\n[%101] 0 1\n-9223372036854775808 0\n"
         "0 19\n44 0\n-0.005 0\n0 4\n0 4\n0 2\n31\n15\n-1\n18\n52\n86\n255\n2184\n24\n4\n24\n4\n8\n8\n1\n24\n"
         "0.5\n-1\nTrue\n0.841470984807897"},
+    // Math: the statistics take two passes, so equal values have no spread; an empty array's mean is an
+    // invalid operation; SumInt wraps in 32 bits. CompareValue without an epsilon allows 1E-12, as
+    // SameValue does, and an infinity shows as INF (the other compiler allows 1E-15 and shows +Inf; it
+    // cannot choose among its overloads for SumInt of constants, which it was given as variables).
+    {"MathUnit", R"(
+var q, rm: Word; qi, ri, i1, i5, i7: Integer; x, lo, hi: Double; j: Int64;
+begin
+  print(Tan(Pi / 4)); print(ArcSin(1) * 2); print(ArcCos(0.5) * 3); print(ArcTan2(1, -1)); print(Hypot(3, 4));
+  try print(ArcSin(2)); except on E: EMathError do print(E.ClassName); end;
+  DivMod(100, 7, q, rm); print(IntToStr(q) + ' ' + IntToStr(rm));
+  DivMod(70000, 7, q, rm); print(IntToStr(q) + ' ' + IntToStr(rm));
+  i1 := 1; i5 := 5; i7 := 7; j := 5000000000;
+  print(InRange(i5, i1, i5)); x := 0.5; lo := 1; hi := 2; print(InRange(x, lo, hi)); print(InRange(j, 1, j + 1));
+  print(EnsureRange(i7, i1, i5)); x := -2.5; lo := -1; hi := 1; print(EnsureRange(x, lo, hi)); print(EnsureRange(i5 - 2, i1, i5));
+  print(Sum([1.5, 2.5, 3.0])); print(SumInt([1, 2, 3])); print(SumInt([2147483647, 1])); print(Mean([1.0, 2.0, 3.0, 4.0])); print(SumOfSquares([1.0, 2.0, 3.0]));
+  print(StdDev([2.0, 4.0, 4.0, 4.0, 5.0, 5.0, 7.0, 9.0])); print(StdDev([0.1, 0.1, 0.1])); print(StdDev([5.0])); print(Variance([1.0, 2.0, 3.0, 4.0]));
+  print(PopnStdDev([2.0, 4.0, 4.0, 4.0, 5.0, 5.0, 7.0, 9.0])); print(PopnVariance([1.0, 2.0, 3.0, 4.0]));
+  print(CompareValue(i1, i5)); print(CompareValue(2.5, 2.5)); print(CompareValue(1.0, 1.0 + 1e-13)); print(CompareValue(1.0, 1.1, 0.2)); print(CompareValue(j, j - 1));
+  print(DegToRad(180)); print(RadToDeg(Pi / 2));
+  print(IsNan(NaN)); print(IsNan(1.5)); print(IsInfinite(Infinity)); print(IsInfinite(NegInfinity)); print(IsInfinite(NaN)); print(FloatToStr(Infinity));
+  print(Sinh(0)); print(Cosh(0)); print(Tanh(0)); print(Cot(Pi / 4));
+  x := Random; print((x >= 0) and (x < 1)); qi := RandomRange(5, 8); print((qi >= 5) and (qi < 8)); qi := RandomRange(8, 5); print((qi >= 5) and (qi < 8));
+end.)",
+        "1\n"
+        "3.14159265358979\n"
+        "3.14159265358979\n"
+        "2.35619449019234\n"
+        "5\n"
+        "EInvalidOp\n"
+        "14 2\n"
+        "10000 0\n"
+        "True\n"
+        "False\n"
+        "True\n"
+        "5\n"
+        "-1\n"
+        "3\n"
+        "7\n"
+        "6\n"
+        "-2147483648\n"
+        "2.5\n"
+        "14\n"
+        "2.1380899352994\n"
+        "0\n"
+        "0\n"
+        "1.66666666666667\n"
+        "2\n"
+        "1.25\n"
+        "-1\n"
+        "0\n"
+        "0\n"
+        "0\n"
+        "1\n"
+        "3.14159265358979\n"
+        "90\n"
+        "True\n"
+        "False\n"
+        "True\n"
+        "True\n"
+        "False\n"
+        "INF\n"
+        "0\n"
+        "1\n"
+        "0\n"
+        "1\n"
+        "True\n"
+        "True\n"
+        "True"},
     // Constant expressions are folded in 64 bits; bounds of Char- and Boolean-indexed arrays print as
     // characters and Booleans; 0/0 of reals is an invalid operation.
     {"ConstantsAndBounds", R"(

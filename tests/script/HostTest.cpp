@@ -134,6 +134,19 @@ end.)");
   EXPECT_TRUE(e.compile()) << (e.errorCount() ? e.errorText(0) : "");
 }
 
+// A program routine writing an Integer into a smaller variable leaves what fits its size, as an
+// assignment would.
+TEST(Registration, VarIntegersKeepTheirSize) {
+  auto program = std::make_shared<Registry>();
+  program->addRoutine("", "procedure Put(var X: Integer; var Y: Int64);", [](HostCall& c) {
+    c.arg(0).setInt(300);
+    c.arg(1).setInt(70000);
+  });
+  ScriptEngine e(program);
+  Outcome o = runScript("var b: Byte; w: Word; begin Put(b, w); print(IntToStr(b) + ' ' + IntToStr(w)); end.", &e);
+  EXPECT_EQ(o.out, "44 4464");
+}
+
 TEST(Registration, BrokenDeclarationTextThrows) {
   ScriptEngine e;
   EXPECT_THROW(e.registerRoutine("function F(a: Integer: Integer;", noop), std::invalid_argument);
