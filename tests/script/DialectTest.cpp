@@ -602,6 +602,45 @@ begin
 end.)",
         "x x|bAb|aca||\nTrue\nTrue\nFalse\nTrue\nTrue\nTrue\nFalse\nTrue\nTrue\nTrue\nFalse\nTrue\n"
         "yes||4|1.5\nabc|bc|ab|bcdef\ncba|ababab||"},
+    // StrUtils: the Ansi forms of LeftStr, RightStr and MidStr count UTF-8 characters (the other compiler
+    // counts bytes and cuts them); SplitString splits at each delimiter character and gives nothing for
+    // an empty text (the other compiler takes the delimiters as one text and gives one part).
+    {"StrUtilsIndexesAndParts", R"(
+var a: TStringDynArray; i: Integer; s: string;
+begin
+  print(StuffString('abcdef', 3, 2, 'XYZ')); print(StuffString('abc', 1, 0, '>')); print(StuffString('abc', 5, 2, '!')); print(StuffString('abc', 2, 10, ''));
+  print(AnsiIndexStr('b', ['a', 'b', 'c'])); print(AnsiIndexStr('B', ['a', 'b'])); print(AnsiIndexText('B', ['a', 'b'])); print(AnsiIndexText('x', []));
+  print(AnsiMatchStr('c', ['a', 'b', 'c'])); print(AnsiMatchText('C', ['a', 'b', 'c'])); print(AnsiMatchStr('C', ['a', 'b', 'c']));
+  print(IndexStr('b', ['a', 'b'])); print(IndexText('B', ['a', 'b'])); print(MatchStr('a', ['a'])); print(MatchText('Z', ['a']));
+  print(AnsiLeftStr('abc', 2) + '|' + AnsiRightStr('abc', 2) + '|' + AnsiMidStr('abcdef', 2, 3) + '|' + AnsiLeftStr('abc', 0) + '|' + AnsiRightStr('abc', 9));
+  a := SplitString('a,b;;c,', ',;');
+  s := IntToStr(Length(a)) + ':';
+  for i := 0 to High(a) do s := s + '[' + a[i] + ']';
+  print(s);
+  print(Length(SplitString('', ',')));
+  print(AnsiLeftStr('中文字', 2) + '|' + AnsiRightStr('中文字', 1) + '|' + AnsiMidStr('中文字', 2, 1) + '|' + IntToStr(Length(AnsiLeftStr('中文字', 2))));
+  print(StuffString('abc', 0, 0, 'x'));
+end.)",
+        "abXYZef\n"
+        ">abc\n"
+        "abc!\n"
+        "a\n"
+        "1\n"
+        "-1\n"
+        "1\n"
+        "-1\n"
+        "True\n"
+        "True\n"
+        "False\n"
+        "1\n"
+        "1\n"
+        "True\n"
+        "False\n"
+        "ab|bc|bcd||abc\n"
+        "5:[a][b][][c][]\n"
+        "0\n"
+        "中文|字|文|6\n"
+        "xabc"},
     // SameValue and IsZero without an epsilon allow 1E-12, the dialect's DoubleResolution (the other
     // compiler allows 1E-15).
     {"MathRoutines", R"(
