@@ -627,6 +627,14 @@ EP Binder::Impl::typecast(const Type* to, EP e, Loc loc) {
     return a;
   }
   if (to->kind == Kind::Class && from->kind == Kind::Nil) return coerce(std::move(e), to, loc);
+  if (from->kind == Kind::Pointer && (to->kind == Kind::Class || to->isOrdinal())) {
+    auto p = std::make_unique<PointerCastE>();
+    p->a = std::move(e);
+    p->cls = to->kind == Kind::Class ? to->cls : nullptr;
+    p->type = to;
+    p->loc = loc;
+    return p;
+  }
   if (to->kind == Kind::Pointer) {
     e->type = to;
     return e;

@@ -101,6 +101,7 @@ void Binder::Impl::setupSystem() {
   };
   emptyMethod("Create", RK::Constructor, false);
   destroyRoutine = emptyMethod("Destroy", RK::Destructor, true);
+  if (destroyRoutine->vindex != kDestroySlot) throw std::logic_error("Destroy must be the first virtual method");
   Routine* fr = emptyMethod("Free", RK::Procedure, false);
   fr->intrinsic = Intrinsic::Free;
   Routine* cn = emptyMethod("ClassName", RK::Function, false);

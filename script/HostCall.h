@@ -81,6 +81,8 @@ class HostCall {
 
   // Calls a procedural value the script gave (a comparison, a handler); var parameters come back in `args`.
   Value callBack(const Value& proc, std::vector<Value>& args) const;
+  // Frees a script object as its Free would (its destructor runs).
+  void freeObject(const Value& obj) const;
 
   const Routine& routine() const { return routine_; }
   Runtime& runtime() const { return rt_; }

@@ -336,6 +336,8 @@ Value callProcWith(Runtime& rt, const Value& proc, std::vector<Value>& args) {
 
 Value HostCall::callBack(const Value& proc, std::vector<Value>& args) const { return callProcWith(rt_, proc, args); }
 
+void HostCall::freeObject(const Value& obj) const { destroyObject(rt_, obj, kDestroySlot); }
+
 void CallProc::eval(Runtime& rt, Value& out) {
   rt.poll();
   Value pv;

@@ -271,6 +271,34 @@ void AsE::eval(Runtime& rt, Value& out) {
   if (!o->cls->inherits(cls)) fault("EInvalidCast", "Invalid class typecast");
 }
 
+namespace {
+bool nilPointer(const Value& v) {
+  return v.t == VT::Empty || (v.t == VT::Obj && !v.h) || ((v.t == VT::Ptr || v.t == VT::Int) && !v.h && v.i == 0);
+}
+}  // namespace
+
+void PointerCastE::eval(Runtime& rt, Value& out) {
+  if (!cls) return out.setInt(evalInt(rt));
+  a->eval(rt, out);
+  if (nilPointer(out)) {
+    out.clear();
+    out.t = VT::Obj;
+    return;
+  }
+  ObjectData* o = objOf(out);
+  if (!o) fault("EInvalidCast", "Invalid class typecast");
+  if (o->freed) fault("EAccessViolation", "Access violation: the object has been freed");
+  if (!o->cls->inherits(cls)) fault("EInvalidCast", "Invalid class typecast");
+}
+
+int64_t PointerCastE::evalInt(Runtime& rt) {
+  Value v;
+  a->eval(rt, v);
+  if (nilPointer(v)) return 0;
+  if ((v.t == VT::Int || v.t == VT::Ptr || v.t == VT::Bool) && !v.h) return v.i;
+  fault("EInvalidCast", "Invalid typecast: the pointer holds no number");
+}
+
 Value* FieldE::ref(Runtime& rt) {
   obj->eval(rt, keep);
   ObjectData* o = liveObject(keep);

@@ -230,6 +230,14 @@ struct AsE : Expr {
   const ClassInfo* cls;
   void eval(Runtime& rt, Value& out) override;
 };
+// A pointer typecast to a class (nil, or an object of that class: a checked cast) or to an ordinal (the
+// number the pointer was made from).
+struct PointerCastE : Expr {
+  EP a;
+  const ClassInfo* cls = nullptr;  // null: to an ordinal
+  void eval(Runtime& rt, Value& out) override;
+  int64_t evalInt(Runtime& rt) override;
+};
 struct FieldE : Expr {
   EP obj;
   int index;

@@ -12,6 +12,7 @@ const Registry& rtlRegistry() {
     registerStringBuilder(r);
     registerVariants(r);
     registerClasses(r);
+    registerLists(r);
     registerStrUtils(r);
     registerMath(r);
     registerDateTime(r);
@@ -117,7 +118,7 @@ std::string asciiLower(std::string s) {
 const std::vector<std::string>& builtinUnitNames() {
   // Units a script may name in "uses". Those without content here are filled by the program later.
   static const std::vector<std::string> n = {
-      "System", "SysUtils", "Classes", "Variants", "StrUtils", "Types", "Windows", "Messages", "Math", "DateUtils",
+      "System", "SysUtils", "Classes", "Contnrs", "Variants", "StrUtils", "Types", "Windows", "Messages", "Math", "DateUtils",
       "WideStrings", "Graphics", "Controls", "StdCtrls", "ExtCtrls", "ComCtrls", "Buttons", "Dialogs", "Forms",
       "DB", "ADODB", "GridsEh", "DBGridEh", "DbAccess", "DbComps", "MemDataSet"};
   return n;

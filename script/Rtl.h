@@ -21,6 +21,7 @@ void registerSysUtils(Registry& r);
 void registerStringBuilder(Registry& r);
 void registerVariants(Registry& r);
 void registerClasses(Registry& r);
+void registerLists(Registry& r);
 void registerStrUtils(Registry& r);
 void registerMath(Registry& r);
 void registerDateTime(Registry& r);

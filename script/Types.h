@@ -82,6 +82,9 @@ struct ParamInfo {
 
 enum class Intrinsic : uint8_t { None, Free, ClassName, ClassType, InheritsFrom };
 
+// TObject.Destroy is the first virtual method of every class.
+constexpr int kDestroySlot = 0;
+
 struct Routine {
   Routine();
   ~Routine();

@@ -917,6 +917,110 @@ begin
 end.)",
         "0\nTrue\n7\n0\na,b,bb,ccc,dddd\ndddd,b,bb,ccc,a\nb,bb,dddd,ccc,a\nTrue\n2\nFalse\n3\n2\n"
         "a b\n3\nx;y\n'x;y';z\nvalue\nkey\nList index out of bounds (5)"},
+    // TList holds objects, nil and numbers typecast to Pointer, sorts with the dialect's quicksort, and
+    // typecasts back to a class are checked; a TObjectList that owns its objects frees each one it
+    // deletes, removes, clears or holds when freed, but not what it extracts. Assign copies a string
+    // list's Sorted, Duplicates and CaseSensitive (the other compiler copies only the lines), and a
+    // sorted list refuses lines put at a place (the other compiler too, as its own test shows). The
+    // index error is the dialect's text (the other compiler says "List index (5) out of bounds").
+    {"ListsAndObjectLists", R"(
+type
+  TItem = class
+    Name: string; Qty: Integer;
+    constructor Create(const AName: string; AQty: Integer);
+    destructor Destroy; override;
+  end;
+constructor TItem.Create(const AName: string; AQty: Integer);
+begin
+  Name := AName; Qty := AQty;
+end;
+destructor TItem.Destroy;
+begin
+  print('free ' + Name);
+  inherited;
+end;
+function ByQty(Item1, Item2: Pointer): Integer;
+begin
+  Result := TItem(Item1).Qty - TItem(Item2).Qty;
+end;
+var l: TList; ol: TObjectList; a, b, c: TItem; i: Integer; s: string; sl, sl2: TStringList;
+begin
+  a := TItem.Create('a', 3); b := TItem.Create('b', 1); c := TItem.Create('c', 2);
+  l := TList.Create;
+  l.Add(a); l.Add(b); print(l.Add(c)); l.Insert(0, c);
+  print(l.Count); print(l.IndexOf(b)); print(TItem(l[0]).Name); print(l.Remove(c)); print(l.Count);
+  l.Add(nil); print(l.IndexOf(nil)); l.Pack; print(l.Count);
+  l.Sort(ByQty);
+  s := ''; for i := 0 to l.Count - 1 do s := s + TItem(l.Items[i]).Name; print(s);
+  l.Exchange(0, 2); l.Delete(1); print(TItem(l.First).Name + TItem(l.Last).Name);
+  l.Add(Pointer(42)); print(Integer(l[2]));
+  try l.Delete(5); except on E: EListError do print(E.ClassName + ': ' + E.Message); end;
+  l.Free;
+  ol := TObjectList.Create;
+  print(ol.OwnsObjects);
+  ol.Add(a); ol.Add(b); ol.Add(c);
+  print((ol[1] as TItem).Name + TItem(ol.Items[2]).Name);
+  ol.Delete(0);
+  print(ol.Remove(b));
+  print(ol.Extract(c) = c);
+  ol.Add(TItem.Create('d', 4)); ol.Add(TItem.Create('e', 5));
+  ol.OwnsObjects := False; ol.Delete(0); ol.OwnsObjects := True;
+  print(ol.Count);
+  ol.Free;
+  print('after');
+  sl := TStringList.Create; sl2 := TStringList.Create;
+  sl.CommaText := 'x,y'; sl2.Add('q');
+  sl2.AddStrings(sl); print(sl2.CommaText);
+  sl.Sorted := True; sl2.Assign(sl); print(sl2.CommaText + ' ' + BoolToStr(sl2.Sorted, True));
+  sl2.Add('a'); print(sl2.CommaText);
+  try sl2[0] := 'z'; except on E: EStringListError do print(E.Message); end;
+  try sl2.ValueFromIndex[0] := 'z'; except on E: EStringListError do print(E.Message); end;
+  try sl2.Insert(0, 'z'); except on E: EStringListError do print(E.Message); end;
+  try sl.Assign(nil); except on E: EConvertError do print(E.ClassName); end;
+  sl.Free; sl2.Free;
+end.)",
+        "2\n"
+        "4\n"
+        "2\n"
+        "c\n"
+        "0\n"
+        "3\n"
+        "3\n"
+        "3\n"
+        "bca\n"
+        "ab\n"
+        "42\n"
+        "EListError: List index out of bounds (5)\n"
+        "True\n"
+        "bc\n"
+        "free a\n"
+        "free b\n"
+        "0\n"
+        "True\n"
+        "1\n"
+        "free e\n"
+        "after\n"
+        "q,x,y\n"
+        "x,y True\n"
+        "a,x,y\n"
+        "Operation not allowed on sorted list\n"
+        "Operation not allowed on sorted list\n"
+        "Operation not allowed on sorted list\n"
+        "EConvertError"},
+    // A pointer typecast to a class checks the object's class, and one to a number needs a number (the
+    // dialect's hard casts do not check: a wrong one misreads memory).
+    {"PointerCastsAreChecked", R"(
+type TA = class end; TB = class end;
+var l: TList; p: Pointer;
+begin
+  l := TList.Create;
+  l.Add(TA.Create); l.Add(nil);
+  print(TA(l[0]).ClassName); print(TB(l[1]) = nil);
+  try print(TB(l[0]).ClassName); except on E: EInvalidCast do print(E.ClassName); end;
+  try print(Integer(l[0])); except on E: EInvalidCast do print(E.ClassName); end;
+  p := Pointer(7); print(Integer(p) + 1);
+end.)",
+        "TA\nTrue\nEInvalidCast\nEInvalidCast\n8"},
     {"ClassParents", R"(
 type TA = class end; TB = class(TA) end; TC = class(TB) end;
 var c: TClass; o: TObject;
