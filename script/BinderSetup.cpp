@@ -101,7 +101,10 @@ void Binder::Impl::setupSystem() {
   };
   emptyMethod("Create", RK::Constructor, false);
   destroyRoutine = emptyMethod("Destroy", RK::Destructor, true);
-  if (destroyRoutine->vindex != kDestroySlot) throw std::logic_error("Destroy must be the first virtual method");
+  Routine* after = emptyMethod("AfterConstruction", RK::Procedure, true);
+  Routine* before = emptyMethod("BeforeDestruction", RK::Procedure, true);
+  if (destroyRoutine->vindex != kDestroySlot || after->vindex != kAfterConstructionSlot || before->vindex != kBeforeDestructionSlot)
+    throw std::logic_error("TObject's virtual methods are out of order");
   Routine* fr = emptyMethod("Free", RK::Procedure, false);
   fr->intrinsic = Intrinsic::Free;
   Routine* cn = emptyMethod("ClassName", RK::Function, false);

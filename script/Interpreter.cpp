@@ -248,6 +248,10 @@ void CallScript::call(Runtime& rt, Value* outp, int64_t* outInt) {
     if (isVirtual && fn->vindex >= 0 && size_t(fn->vindex) < ci->vtable.size()) target = ci->vtable[size_t(fn->vindex)];
     selfv = rt.newObject(ci);
     fresh = true;
+  } else if (fn->kind == RK::Destructor && isVirtual && args.empty() && selfv.t == VT::Obj) {
+    // the outermost call of a destructor: BeforeDestruction runs first, and the object is freed after
+    destroyObject(rt, selfv, fn->vindex);
+    return;
   } else if (self && fn->owner && !fn->owner->isRecord) {
     if (selfv.t == VT::Cls) {
       if (!selfv.cls) fault("EAccessViolation", "Access violation: the class reference is nil");
@@ -260,6 +264,17 @@ void CallScript::call(Runtime& rt, Value* outp, int64_t* outInt) {
   if (target->isHost()) {
     Value out;
     invokeHost(rt, target, self ? &selfv : nullptr, args, out);
+    if (fresh) {
+      try {
+        callObjectHook(rt, selfv, kAfterConstructionSlot);
+      } catch (ScriptRaise&) {
+        destroyHalfMade(rt, selfv);
+        throw;
+      } catch (ScriptFault&) {
+        destroyHalfMade(rt, selfv);
+        throw;
+      }
+    }
     if (construct || ctorOnSelf) out = selfv;
     // a virtual host constructor reached through a script class still announces the new object
     if (fresh && rt.onCreate) rt.onCreate(selfv);
@@ -273,9 +288,10 @@ void CallScript::call(Runtime& rt, Value* outp, int64_t* outInt) {
     for (int d = link; d > 0; --d) up = up->up;
   }
   if (fresh) {
-    // an exception in the constructor frees the object it was making, then goes on
+    // an exception in the constructor (or in AfterConstruction) frees the object it was making, then goes on
     try {
       runScriptRoutine(rt, target, &selfv, args, up, outp, outInt);
+      callObjectHook(rt, selfv, kAfterConstructionSlot);
     } catch (ScriptRaise&) {
       destroyHalfMade(rt, selfv);
       forgetUnwoundFrames();

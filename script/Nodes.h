@@ -465,7 +465,10 @@ inline Flow Block::exec(Runtime& rt) {
 
 // Object access with the checks every use of a reference needs.
 ObjectData* liveObject(const Value& v);
-// Calls the object's destructor (virtual slot `destroySlot`) and marks it freed.
+// Calls the object's destructor (virtual slot `destroySlot`), after its BeforeDestruction, and marks it freed.
 void destroyObject(Runtime& rt, const Value& v, int destroySlot);
+// Calls the object's AfterConstruction or BeforeDestruction (their virtual slots) unless its class
+// keeps TObject's, which does nothing.
+void callObjectHook(Runtime& rt, const Value& obj, int slot);
 
 }  // namespace orv::script

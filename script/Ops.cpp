@@ -356,10 +356,26 @@ void ClassNameE::eval(Runtime& rt, Value& out) {
   out.setStr(liveObject(v)->cls->name);
 }
 
+void callObjectHook(Runtime& rt, const Value& obj, int slot) {
+  const ClassInfo* cls = objOf(obj)->cls;
+  const ClassInfo* root = cls;
+  while (root->parent) root = root->parent;
+  Routine* r = size_t(slot) < cls->vtable.size() ? cls->vtable[size_t(slot)] : nullptr;
+  if (!r || r == root->vtable[size_t(slot)]) return;  // TObject's own does nothing
+  CallScript call;
+  call.fn = r;
+  auto self = std::make_unique<ConstE>();
+  self->v = obj;
+  call.self = std::move(self);
+  Value ignored;
+  call.eval(rt, ignored);
+}
+
 void destroyObject(Runtime& rt, const Value& v, int destroySlot) {
   ObjectData* o = objOf(v);
   if (!o) return;
   if (o->freed) fault("EInvalidPointer", "Invalid pointer operation: the object was already freed");
+  if (!(o->hasHost && o->host.expired())) callObjectHook(rt, v, kBeforeDestructionSlot);
   if (!(o->hasHost && o->host.expired())) {
     Routine* d = size_t(destroySlot) < o->cls->vtable.size() ? o->cls->vtable[size_t(destroySlot)] : nullptr;
     if (d) {
@@ -557,7 +573,7 @@ int64_t HighE::evalInt(Runtime& rt) {
 namespace {
 // Gives one dynamic array (and, with more lengths, every array inside it) its length.
 void setArrayLength(Value& v, const Type* arr, const int64_t* lens, size_t levels) {
-  int64_t n = std::max<int64_t>(lens[0], 0);
+  int64_t n = lens[0];
   checkSize(uint64_t(n), sizeof(Value));
   // Always a fresh array: other references to the old one keep its old length, as with copy-on-resize.
   auto fresh = std::make_shared<ArrayData>();
@@ -586,6 +602,9 @@ void SetLengthE::eval(Runtime& rt, Value&) {
     p->s.resize(size_t(len), ' ');
     return;
   }
+  // a negative length of an array is a range error, before anything changes; a string just empties
+  for (int64_t len : n)
+    if (len < 0) fault("ERangeError", "Range check error");
   setArrayLength(*p, arr, n.data(), n.size());
 }
 

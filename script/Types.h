@@ -82,8 +82,11 @@ struct ParamInfo {
 
 enum class Intrinsic : uint8_t { None, Free, ClassName, ClassType, InheritsFrom };
 
-// TObject.Destroy is the first virtual method of every class.
+// TObject's virtual methods come first in every class: Destroy, then the two that run after the
+// outermost constructor and before the destructor.
 constexpr int kDestroySlot = 0;
+constexpr int kAfterConstructionSlot = 1;
+constexpr int kBeforeDestructionSlot = 2;
 
 struct Routine {
   Routine();

@@ -150,6 +150,60 @@ begin
   Q(arr);
   print(arr[0]);
 end.)", "99\n1\n1"},
+    // AfterConstruction runs once the outermost constructor is done, BeforeDestruction before the
+    // destructor; an exception in AfterConstruction frees the object. A negative array length is a
+    // range error that leaves the array; a string just empties.
+    {"ConstructionHooksAndNegativeLengths", R"(
+type
+  TBase = class
+    Log: string;
+    constructor Create;
+    destructor Destroy; override;
+    procedure AfterConstruction; override;
+    procedure BeforeDestruction; override;
+  end;
+  TChild = class(TBase)
+    constructor Create;
+    procedure AfterConstruction; override;
+  end;
+  TBad = class
+    procedure AfterConstruction; override;
+    destructor Destroy; override;
+  end;
+constructor TBase.Create; begin inherited Create; print('TBase.Create'); end;
+destructor TBase.Destroy; begin print('TBase.Destroy'); inherited; end;
+procedure TBase.AfterConstruction; begin inherited; print('TBase.AfterConstruction'); end;
+procedure TBase.BeforeDestruction; begin print('TBase.BeforeDestruction'); inherited; end;
+constructor TChild.Create; begin print('TChild.Create'); inherited Create; end;
+procedure TChild.AfterConstruction; begin inherited; print('TChild.AfterConstruction'); end;
+procedure TBad.AfterConstruction; begin raise Exception.Create('bad'); end;
+destructor TBad.Destroy; begin print('TBad.Destroy'); inherited; end;
+var b: TBase; a: array of Integer; s: string; x: TBad;
+begin
+  b := TChild.Create;
+  print('made');
+  b.Free;
+  b := TBase.Create; FreeAndNil(b);
+  try x := TBad.Create; except on E: Exception do print('caught ' + E.Message); end;
+  SetLength(a, 2);
+  try SetLength(a, -1); except on E: ERangeError do print(E.ClassName + ' ' + IntToStr(Length(a))); end;
+  s := 'abc'; SetLength(s, -1); print(Length(s));
+end.)",
+        "TChild.Create\n"
+        "TBase.Create\n"
+        "TBase.AfterConstruction\n"
+        "TChild.AfterConstruction\n"
+        "made\n"
+        "TBase.BeforeDestruction\n"
+        "TBase.Destroy\n"
+        "TBase.Create\n"
+        "TBase.AfterConstruction\n"
+        "TBase.BeforeDestruction\n"
+        "TBase.Destroy\n"
+        "TBad.Destroy\n"
+        "caught bad\n"
+        "ERangeError 2\n"
+        "0"},
     {"OutParametersStartEmpty", R"(
 procedure Q(out s: string; out n: Integer);
 begin
