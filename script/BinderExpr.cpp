@@ -279,6 +279,9 @@ Item Binder::Impl::bindItem(const AstExpr& e) {
       error(e.loc, "Pointers are not supported");
       return valItem(errExpr(e.loc));
     }
+    case EK::FieldInit:
+      error(e.loc, "Field values are allowed in typed constants only");
+      return valItem(errExpr(e.loc));
     case EK::Deref: {
       // Args[i].VExtended^ and the like: the V fields are the values themselves
       if (e.a->k == EK::Member) {

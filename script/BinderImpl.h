@@ -339,6 +339,7 @@ struct Binder::Impl {
   void declareSym(Scope& s, const std::string& name, Sym sym, Loc loc);
   void bindDecls(const AstDecls& decls, Scope& s, std::vector<SP>* inits, bool iface);
   void declareVar(Scope& s, const std::string& name, const Type* t, Loc loc, const AstExpr* init, std::vector<SP>* inits);
+  EP initialValue(const AstExpr& init, const Type* t);
   void bindTypeRun(const AstDecls& decls, size_t from, size_t to, Scope& s);
   void bindRoutineDecl(const AstRoutine& a, Scope& s, bool iface);
   void bindMethodBody(const AstRoutine& a);

@@ -343,6 +343,25 @@ struct VarIndexE : Expr {
   bool writable() const override { return var->addressable(); }
   void store(Runtime& rt, Value&& v) override;
 };
+// A typed constant's static array: its elements, counted from the array's low bound.
+struct StaticArrayE : Expr {
+  std::unique_ptr<ArrayCons> items;
+  int64_t low = 0;
+  void eval(Runtime& rt, Value& out) override {
+    items->eval(rt, out);
+    static_cast<ArrayData*>(out.h.get())->low = low;
+    out.i = 1;
+  }
+};
+// A typed constant's record: every field empty, then those the constant gives.
+struct RecordConsE : Expr {
+  std::vector<std::pair<int, EP>> fields;
+  void eval(Runtime& rt, Value& out) override {
+    initValue(type, out);
+    RecordData* r = recOf(out);
+    for (auto& [k, e] : fields) e->eval(rt, r->fields[size_t(k)]);
+  }
+};
 // A record of the expression's type with every field empty: the Self of a record constructor called on
 // the type.
 struct NewRecordE : Expr {

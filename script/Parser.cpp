@@ -246,22 +246,56 @@ void Parser::parseConstSection(AstDecls& out) {
     d.names.push_back(take().text);
     if (accept(Tok::Colon)) d.type = parseType();
     expect(Tok::Eq);
-    if (d.type && is(Tok::LParen) && is(Tok::Ident, 1) && is(Tok::Colon, 2)) unsupported("Typed record constants are not supported");
-    if (d.type && is(Tok::LParen) && !is(Tok::RParen, 1)) {
-      // typed array constant: (a, b, c)
-      auto e = std::make_unique<AstExpr>();
-      e->k = EK::SetCons;
-      e->loc = take().loc;
-      e->op = 1;  // marks a parenthesised list
-      parseArgs(e->args, Tok::RParen);
-      d.value = std::move(e);
-    } else {
-      d.value = parseExpr();
-    }
+    d.value = d.type ? parseTypedConstValue() : parseExpr();
     while (isDirectiveWord(tok())) take();
     expect(Tok::Semi);
     out.items.push_back(std::move(d));
   }
+}
+
+// Whether the parentheses starting here hold a whole value: not when an operator follows the closing
+// one, as in (1 + 2) * 3.
+bool Parser::parenthesisedValue() {
+  size_t depth = 0, k = 0;
+  for (;; ++k) {
+    Tok t = tok(k).kind;
+    if (t == Tok::Eof) return true;
+    if (t == Tok::LParen) ++depth;
+    else if (t == Tok::RParen && --depth == 0) break;
+  }
+  const Token& next = tok(k + 1);
+  return next.kind == Tok::Semi || next.kind == Tok::Comma || next.kind == Tok::RParen || next.kind == Tok::Eof || isDirectiveWord(next);
+}
+
+// A typed constant's value: an expression, a list of values in parentheses (an array's elements), or
+// `field: value` pairs in parentheses (a record's fields); lists and records nest.
+ExprP Parser::parseTypedConstValue() {
+  DepthGuard g(*this);
+  if (!is(Tok::LParen) || is(Tok::RParen, 1) || !parenthesisedValue()) return parseExpr();
+  auto e = std::make_unique<AstExpr>();
+  e->k = EK::SetCons;
+  e->loc = take().loc;
+  if (is(Tok::Ident) && is(Tok::Colon, 1)) {
+    e->op = 2;
+    while (is(Tok::Ident)) {
+      auto f = std::make_unique<AstExpr>();
+      f->k = EK::FieldInit;
+      f->loc = tok().loc;
+      f->name = take().text;
+      expect(Tok::Colon);
+      f->a = parseTypedConstValue();
+      e->args.push_back(std::move(f));
+      if (!accept(Tok::Semi)) break;
+    }
+  } else {
+    e->op = 1;
+    for (;;) {
+      e->args.push_back(parseTypedConstValue());
+      if (!accept(Tok::Comma)) break;
+    }
+  }
+  expect(Tok::RParen);
+  return e;
 }
 
 void Parser::parseVarSection(AstDecls& out) {
@@ -274,7 +308,7 @@ void Parser::parseVarSection(AstDecls& out) {
       while (accept(Tok::Comma)) d.names.push_back(expectIdent());
       expect(Tok::Colon);
       d.type = parseType();
-      if (accept(Tok::Eq)) d.value = parseExpr();
+      if (accept(Tok::Eq)) d.value = parseTypedConstValue();
       expect(Tok::Semi);
       out.items.push_back(std::move(d));
     } catch (ParseError&) {

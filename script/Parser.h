@@ -61,6 +61,8 @@ class Parser {
   TypeP parseType();
   TypeP parseClassType(Loc loc);
   void parseRecordBody(AstType& t);
+  ExprP parseTypedConstValue();
+  bool parenthesisedValue();
   void parseFieldList(std::vector<AstField>& out, bool inClass);
   AstProperty parseProperty();
   std::vector<std::string> parseQualifiedName();

@@ -1193,8 +1193,35 @@ end.)",
      "!Operator overloading is not supported"},
     {"NoParameterlessRecordConstructors", "type R = record x: Integer; constructor Create; end; constructor R.Create; begin end; begin end.",
      "!Parameterless constructors not allowed on record types"},
-    {"NoTypedRecordConstants", "type R = record x, y: Integer; end; const P: R = (x: 1; y: 2); begin end.",
-     "!Typed record constants are not supported"},
+    // Typed constants and initialised variables of records, nested records, arrays of records and
+    // arrays of arrays; fields left out stay empty; a constant in parentheses followed by an operator
+    // is an expression.
+    {"TypedRecordConstants", R"(
+type
+  TPoint2 = record X, Y: Integer; end;
+  TLine = record A, B: TPoint2; Name: string; end;
+  TRates = record Code: string; Rate: Double; Days: array[1..3] of Integer; end;
+const
+  Origin: TPoint2 = (X: 0; Y: 0);
+  Diag: TLine = (A: (X: 1; Y: 2); B: (X: 3; Y: 4); Name: 'diag');
+  Partial: TPoint2 = (X: 7);
+  Table: array[0..1] of TRates = ((Code: 'USD'; Rate: 7.1; Days: (1, 2, 3)), (Code: 'EUR'; Rate: 7.8; Days: (4, 5, 6)));
+  Grid: array[0..1, 0..2] of Integer = ((1, 2, 3), (4, 5, 6));
+  Scaled: Integer = (1 + 2) * 3;
+var
+  P: TPoint2 = (X: 5; Y: 6);
+  q: TPoint2;
+begin
+  print(IntToStr(Origin.X) + ',' + IntToStr(Origin.Y));
+  print(Diag.Name + ' ' + IntToStr(Diag.A.Y + Diag.B.X));
+  print(IntToStr(Partial.X) + ',' + IntToStr(Partial.Y));
+  print(Table[1].Code + ' ' + FloatToStr(Table[1].Rate) + ' ' + IntToStr(Table[0].Days[3] + Table[1].Days[1]));
+  print(Grid[1, 2] + Grid[0, 0]); print(Scaled);
+  q := P; q.X := 50; print(IntToStr(P.X) + ' ' + IntToStr(q.X));
+end.)",
+        "0,0\ndiag 5\n7,0\nEUR 7.8 7\n7\n9\n5 50"},
+    {"RecordConstantsFollowTheFieldOrder", "type R = record x, y: Integer; end; const P: R = (y: 1; x: 2); begin end.",
+     "!Field 'x' is out of the record's order"},
 };
 
 class DialectTest : public ::testing::TestWithParam<Case> {};
