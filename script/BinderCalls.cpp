@@ -2,6 +2,8 @@
 
 #include "script/BinderImpl.h"
 
+#include "script/Currency.h"
+
 namespace orv::script {
 
 // How well an argument fits a parameter: 0 exact, 1-3 with a conversion, -1 not at all.
@@ -17,6 +19,7 @@ int Binder::Impl::fit(const Expr* a, const ParamInfo& p) {
     if (from == to) return 0;
     if (to->kind == Kind::OpenArray && (from->kind == Kind::DynArray || from->kind == Kind::Array || from->kind == Kind::OpenArray))
       return sameElem(from->elem, to->elem) ? 1 : -1;
+    if (from->isCurrency != to->isCurrency) return -1;  // a Currency variable holds its own kind of number
     if (from->kind == to->kind && from->kind != Kind::Class && from->kind != Kind::Enum && from->kind != Kind::Record) return 1;
     if (from->kind == Kind::Class && to->kind == Kind::Class && from->cls->inherits(to->cls)) return 1;
     return -1;
@@ -34,7 +37,8 @@ int Binder::Impl::convRank(const Type* from, const Type* to) {
     switch (f) {
       // a 64-bit value fits a parameter of 64 bits better than one of fewer bits
       case Kind::Int: return to->holds(from) ? 1 : from->width() == IntWidth::None && to->width() != IntWidth::None ? 3 : 2;
-      case Kind::Real: case Kind::Str: case Kind::Bool: case Kind::Pointer: return 0;
+      case Kind::Real: return from->isCurrency == to->isCurrency ? 0 : 1;
+      case Kind::Str: case Kind::Bool: case Kind::Pointer: return 0;
       case Kind::Char: return from->wide == to->wide ? 0 : 1;
       case Kind::Enum: return from->ordBase == to->ordBase ? 0 : -1;
       case Kind::Class: return from->cls->inherits(to->cls) ? 1 : -1;
@@ -85,6 +89,16 @@ EP Binder::Impl::coerce(EP e, const Type* to, Loc loc) {
     v->from = f;
     v->date = from->isDate;
     v->wide = from->wide;
+    v->a = std::move(e);
+    r = std::move(v);
+  } else if (int64_t exact; to->isCurrency && dynamic_cast<ConstE*>(e.get()) && readCurrency(static_cast<ConstE*>(e.get())->literal, '.', exact)) {
+    return constant(to, Value::ofCur(exact), loc);  // a literal's digits, exactly
+  } else if (to->isCurrency && (f == Kind::Int || f == Kind::Real || f == Kind::Variant)) {
+    auto v = std::make_unique<ToCurE>();
+    v->a = std::move(e);
+    r = std::move(v);
+  } else if (from->isCurrency && t == Kind::Real) {
+    auto v = std::make_unique<CurToRealE>();
     v->a = std::move(e);
     r = std::move(v);
   } else if (f == Kind::Variant && (t == Kind::Int || t == Kind::Real || t == Kind::Str || t == Kind::Bool || t == Kind::Char || t == Kind::Enum)) {
@@ -204,7 +218,7 @@ VT Binder::Impl::simpleInitTag(const Type* t) {
   switch (t->kind) {
     case Kind::Int: case Kind::Char: case Kind::Enum: return VT::Int;
     case Kind::Bool: return VT::Bool;
-    case Kind::Real: return VT::Real;
+    case Kind::Real: return t->isCurrency ? VT::Cur : VT::Real;
     case Kind::Str: return VT::Str;
     default: return VT::Empty;
   }

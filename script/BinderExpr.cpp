@@ -2,6 +2,8 @@
 
 #include "script/BinderImpl.h"
 
+#include "script/Currency.h"
+
 #include <algorithm>
 
 namespace orv::script {
@@ -248,7 +250,11 @@ Item Binder::Impl::bindItem(const AstExpr& e) {
       EP c = constant(e.ival >= INT32_MIN && e.ival <= INT32_MAX ? tInt : tInt64, Value::ofInt(e.ival), e.loc);
       return valItem(std::move(c));
     }
-    case EK::Real: return valItem(constant(tReal, Value::ofReal(e.rval), e.loc));
+    case EK::Real: {
+      EP c = constant(tReal, Value::ofReal(e.rval), e.loc);
+      static_cast<ConstE*>(c.get())->literal = e.sval;
+      return valItem(std::move(c));
+    }
     case EK::Str:
       if (e.sval.size() == 1) return valItem(constant(tChar, Value::ofInt((unsigned char)e.sval[0]), e.loc));
       return valItem(constant(tStr, Value::ofStr(e.sval), e.loc));
@@ -369,7 +375,7 @@ EP Binder::Impl::varRecField(EP entry, const std::string& name, Loc loc) {
   using F = VarRecFieldE::F;
   static const std::pair<const char*, F> fields[] = {
       {"vtype", F::VType}, {"vinteger", F::Int}, {"vint64", F::Int64}, {"vboolean", F::Bool}, {"vchar", F::Char},
-      {"vwidechar", F::Char}, {"vextended", F::Real}, {"vcurrency", F::Real}, {"vstring", F::Str}, {"vansistring", F::Str},
+      {"vwidechar", F::Char}, {"vextended", F::Real}, {"vcurrency", F::Cur}, {"vstring", F::Str}, {"vansistring", F::Str},
       {"vunicodestring", F::Str}, {"vwidestring", F::Str}, {"vpchar", F::Str}, {"vpwidechar", F::Str}, {"vobject", F::Obj},
       {"vclass", F::Cls}, {"vvariant", F::Var}};
   std::string l = lower(name);
@@ -384,7 +390,7 @@ EP Binder::Impl::varRecField(EP entry, const std::string& name, Loc loc) {
       r->item = std::move(entry);
     }
     r->type = f == F::VType || f == F::Int ? tInt : f == F::Int64 ? tInt64 : f == F::Bool ? tBool : f == F::Char ? tChar
-            : f == F::Real ? tReal : f == F::Str ? tStr : f == F::Obj ? objectClass->type : f == F::Cls ? objectClass->refType : tVariant;
+            : f == F::Real ? tReal : f == F::Cur ? tCurrency : f == F::Str ? tStr : f == F::Obj ? objectClass->type : f == F::Cls ? objectClass->refType : tVariant;
     r->loc = loc;
     return r;
   }
@@ -398,7 +404,7 @@ uint8_t Binder::Impl::vtypeFor(const Type* t) {
     case Kind::Int: case Kind::Enum: return t->lo >= INT32_MIN && t->hi <= INT32_MAX ? kVtInteger : kVtInt64;
     case Kind::Bool: return kVtBoolean;
     case Kind::Char: return t->wide ? kVtWideChar : kVtChar;
-    case Kind::Real: return kVtExtended;
+    case Kind::Real: return t->isCurrency ? kVtCurrency : kVtExtended;
     case Kind::Str: return kVtUnicodeString;
     case Kind::Class: case Kind::Nil: return kVtObject;
     case Kind::ClassRef: return kVtClass;
@@ -681,6 +687,18 @@ EP Binder::Impl::bindUnary(const AstExpr& e) {
     v->type = intResult(t, t);
     v->w = v->type->width();
     r = std::move(v);
+  } else if (op == Tok::Minus && t->isCurrency) {
+    auto v = std::make_unique<CurArith>();
+    v->a = std::move(a);
+    v->op = '~';
+    v->type = t;
+    r = std::move(v);
+  } else if (op == Tok::Minus && t->kind == Kind::Real && dynamic_cast<ConstE*>(a.get()) && !static_cast<ConstE*>(a.get())->literal.empty()) {
+    // a negative literal keeps its digits as written
+    auto* k = static_cast<ConstE*>(a.get());
+    EP n = constant(t, Value::ofReal(-k->v.r), e.loc);
+    static_cast<ConstE*>(n.get())->literal = "-" + k->literal;
+    return n;
   } else if (op == Tok::Minus && t->kind == Kind::Real) {
     auto v = std::make_unique<RealNeg>();
     v->a = std::move(a);
@@ -693,6 +711,11 @@ EP Binder::Impl::bindUnary(const AstExpr& e) {
   r->loc = e.loc;
   r->isConst = c;
   return c ? fold(std::move(r)) : std::move(r);
+}
+
+// A Currency with a Currency or a whole number: exact arithmetic on ten-thousandths.
+bool Binder::Impl::currencyPair(const Type* a, const Type* b) {
+  return (a->isCurrency || b->isCurrency) && (a->isCurrency || a->kind == Kind::Int) && (b->isCurrency || b->kind == Kind::Int);
 }
 
 // The dialect computes in 32 bits unless an operand needs 64: Integer with Integer (and the smaller
@@ -805,10 +828,16 @@ EP Binder::Impl::applyBinary(const AstExpr& e, EP a) {
 }
 
 EP Binder::Impl::binaryNode(Tok op, EP a, EP b, Loc loc) {
+  bool cmp = op == Tok::Eq || op == Tok::Ne || op == Tok::Lt || op == Tok::Gt || op == Tok::Le || op == Tok::Ge;
+  // a real literal added to, taken from or compared with a Currency is one when it has at most four
+  // decimals, so that the sum is exact
+  if ((a->type->isCurrency || b->type->isCurrency) && (cmp || op == Tok::Plus || op == Tok::Minus))
+    for (EP* x : {&a, &b})
+      if (auto* k = dynamic_cast<ConstE*>(x->get()); k && k->type == tReal && !k->literal.empty())
+        if (int64_t c; readCurrency(k->literal, '.', c) && currencyToReal(c) == k->v.r) *x = constant(tCurrency, Value::ofCur(c), k->loc);
   const Type* ta = a->type;
   const Type* tb = b->type;
   Kind ka = ta->kind, kb = tb->kind;
-  bool cmp = op == Tok::Eq || op == Tok::Ne || op == Tok::Lt || op == Tok::Gt || op == Tok::Le || op == Tok::Ge;
   auto bad = [&]() -> EP {
     error(loc, "Operator not applicable to these operand types: '" + typeName(ta) + "' and '" + typeName(tb) + "'");
     return nullptr;
@@ -847,6 +876,13 @@ EP Binder::Impl::binaryNode(Tok op, EP a, EP b, Loc loc) {
       return cmpNode<StrCmp>(op, std::move(x), std::move(y));
     }
     if (ka == Kind::Int && kb == Kind::Int) return cmpNode<IntCmp>(op, std::move(a), std::move(b));
+    if (currencyPair(ta, tb)) {
+      bool wholeA = !ta->isCurrency, wholeB = !tb->isCurrency;
+      EP n = cmpNode<CurCmp>(op, std::move(a), std::move(b));
+      static_cast<CurPair*>(n.get())->scaleA = wholeA;
+      static_cast<CurPair*>(n.get())->scaleB = wholeB;
+      return n;
+    }
     if (ta->isNumeric() && tb->isNumeric()) return cmpNode<RealCmp>(op, std::move(a), std::move(b));
     if ((ka == Kind::Bool && kb == Kind::Bool) || (ka == Kind::Enum && kb == Kind::Enum && ta->ordBase == tb->ordBase))
       return cmpNode<IntCmp>(op, std::move(a), std::move(b));
@@ -933,6 +969,18 @@ EP Binder::Impl::binaryNode(Tok op, EP a, EP b, Loc loc) {
       case Tok::Slash: return mk<RealBin, OpRDiv>(std::move(a), std::move(b), tReal);
       default: return bad();
     }
+  }
+  // Currency with Currency or whole numbers: sums, differences and multiples are exact Currency; a
+  // quotient, and anything with another real number, is a real number
+  if (currencyPair(ta, tb) && (op == Tok::Plus || op == Tok::Minus || (op == Tok::Star && !(ta->isCurrency && tb->isCurrency)))) {
+    auto n = std::make_unique<CurArith>();
+    n->op = op == Tok::Plus ? '+' : op == Tok::Minus ? '-' : '*';
+    n->scaleA = !ta->isCurrency;
+    n->scaleB = !tb->isCurrency;
+    n->a = std::move(a);
+    n->b = std::move(b);
+    n->type = tCurrency;
+    return n;
   }
   if (ta->isNumeric() && tb->isNumeric()) {
     const Type* t = (ta->isDate || tb->isDate) && (op == Tok::Plus || op == Tok::Minus) ? tDate : tReal;

@@ -109,6 +109,7 @@ struct Binder::Impl {
   // primitive types
   Type *tRoutineRef, *tError, *tVoid, *tInt, *tInt64, *tCardinal, *tReal, *tBool, *tChar, *tWChar, *tStr, *tVariant, *tPointer, *tNil, *tDate;
   Type* tVarRec;  // an `array of const` entry: a variant with VType and the V fields
+  Type* tCurrency;
   ClassInfo* objectClass = nullptr;
   Routine* destroyRoutine = nullptr;
 
@@ -276,6 +277,7 @@ struct Binder::Impl {
   }
 
   const Type* intResult(const Type* a, const Type* b);
+  static bool currencyPair(const Type* a, const Type* b);
   template <class Op>
   EP mkInt(EP a, EP b, const Type* t) {
     switch (t->width()) {

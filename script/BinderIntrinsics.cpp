@@ -224,6 +224,7 @@ EP Binder::Impl::intrinsic(IntrinsicFn f, const std::vector<ExprP>& astArgs, Loc
       if (code->type->kind != Kind::Int) return mismatch(std::move(code), tInt, astArgs[2]->loc);
       auto n = std::make_unique<ValE>();
       n->real = target->type->kind == Kind::Real;
+      n->currency = target->type->isCurrency;
       n->w = target->type->width();
       n->bits = n->w == IntWidth::None ? 64 : 32;
       n->codeW = code->type->width();

@@ -54,7 +54,9 @@ void Binder::Impl::setupSystem() {
   prim(s, Kind::Int, "SmallInt", -32768, 32767);
   prim(s, Kind::Int, "THandle", 0, INT64_MAX);
   tReal = prim(s, Kind::Real, "Double");
-  for (const char* n : {"Real", "Extended", "Currency", "Comp"}) alias(s, n, tReal);
+  for (const char* n : {"Real", "Extended", "Comp"}) alias(s, n, tReal);
+  tCurrency = prim(s, Kind::Real, "Currency");
+  tCurrency->isCurrency = true;
   prim(s, Kind::Real, "Single");  // held as a Double; a type of its own for SizeOf
   tDate = prim(s, Kind::Real, "TDateTime");
   tDate->isDate = true;

@@ -7,11 +7,13 @@
 namespace orv::script {
 
 int64_t currencyFromReal(double v) {
-  // scaled in extended precision, as the dialect's processor code scales it
-  long double x = std::nearbyint(static_cast<long double>(v) * kCurrencyScale);
-  if (!(x >= -9223372036854775808.0L && x < 9223372036854775808.0L)) fault("EInvalidOp", "Invalid floating point operation");
+  // scaled and rounded in double precision, as the dialect computes reals
+  double x = std::nearbyint(v * double(kCurrencyScale));
+  if (!(x >= -9223372036854775808.0 && x < 9223372036854775808.0)) fault("EInvalidOp", "Invalid floating point operation");
   return int64_t(x);
 }
+
+int64_t currencyOf(const Value& v) { return v.t == VT::Cur ? v.i : currencyFromReal(v.asReal()); }
 
 std::string currencyDigits(int64_t c) {
   uint64_t u = c < 0 ? 0 - uint64_t(c) : uint64_t(c);

@@ -11,6 +11,9 @@ constexpr int64_t kCurrencyScale = 10000;
 // Beyond the range of Currency it is EInvalidOp.
 int64_t currencyFromReal(double v);
 inline double currencyToReal(int64_t c) { return double(c) / double(kCurrencyScale); }
+// The ten-thousandths of a number value: a Currency's own, anything else's rounded.
+struct Value;
+int64_t currencyOf(const Value& v);
 // The amount with as many of its four decimals as are not zero, and a '.' before them: "-12.5", "10".
 std::string currencyDigits(int64_t c);
 // StrToCurr's reading of a text: blanks around it, a sign, digits with `decimalSep` before a fraction, an

@@ -25,7 +25,7 @@ class HostCall {
     Value& v = args_[i];
     return v.t == VT::Ref ? *v.ref : v;
   }
-  int64_t argInt(int i) const { const Value& v = arg(i); return v.t == VT::Real || v.t == VT::Date ? realToInt(v.r) : v.i; }
+  int64_t argInt(int i) const { return arg(i).asInt(); }
   double argReal(int i) const { return arg(i).asReal(); }
   bool argBool(int i) const { return arg(i).i != 0; }
   const std::string& argStr(int i) const { return arg(i).s; }

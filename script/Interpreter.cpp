@@ -4,6 +4,7 @@
 #include <exception>
 #include <thread>
 
+#include "script/Currency.h"
 #include "script/HostCall.h"
 #include "script/LargeStack.h"
 #include "script/Nodes.h"
@@ -189,6 +190,8 @@ void invokeHost(Runtime& rt, Routine* fn, Value* self, std::vector<Arg>& args, V
   } catch (std::exception& e) {
     throw ScriptFault{"Exception", e.what()};
   }
+  // a Currency result keeps four decimals, whatever number the program routine gave
+  if (fn->result && fn->result->isCurrency && result.t != VT::Cur && result.isNumber()) result = Value::ofCur(currencyOf(result));
   // a program routine writes whole numbers: a variable of a smaller size keeps what fits it
   for (size_t k = 0; k < args.size(); ++k)
     if (args[k].narrowBack != IntWidth::None && base[k].t == VT::Ref && base[k].ref->t == VT::Int)
@@ -278,7 +281,7 @@ void CallScript::call(Runtime& rt, Value* outp, int64_t* outInt) {
     if (construct || ctorOnSelf) out = selfv;
     // a virtual host constructor reached through a script class still announces the new object
     if (fresh && rt.onCreate) rt.onCreate(selfv);
-    if (outInt) *outInt = out.t == VT::Real || out.t == VT::Date ? realToInt(out.r) : out.i;
+    if (outInt) *outInt = out.asInt();
     else *outp = std::move(out);
     return;
   }
@@ -330,7 +333,7 @@ void runScriptRoutine(Runtime& rt, Routine* target, const Value* self, std::vect
   else target->body->exec(rt);
   const Value* result = target->kind == RK::Constructor ? self : target->resultSlot >= 0 ? &base[target->resultSlot] : nullptr;
   if (!result) return;
-  if (outInt) *outInt = result->t == VT::Real || result->t == VT::Date ? realToInt(result->r) : result->i;
+  if (outInt) *outInt = result->asInt();
   else if (result == self) *out = *self;
   else *out = std::move(base[target->resultSlot]);
 }
@@ -423,7 +426,7 @@ auto CallPlainInt::run(Runtime& rt, F result) {
 }
 
 int64_t CallPlainInt::evalInt(Runtime& rt) {
-  return run(rt, [](const Value& v) { return v.t == VT::Real ? realToInt(v.r) : v.i; });
+  return run(rt, [](const Value& v) { return v.asInt(); });
 }
 double CallPlainInt::evalReal(Runtime& rt) {
   return run(rt, [](const Value& v) { return v.asReal(); });

@@ -29,7 +29,7 @@ struct Expr {
   virtual int64_t evalInt(Runtime& rt) {
     Value v;
     eval(rt, v);
-    return v.t == VT::Real || v.t == VT::Date ? realToInt(v.r) : v.i;
+    return v.asInt();
   }
   virtual double evalReal(Runtime& rt) {
     Value v;
@@ -61,6 +61,7 @@ inline void bindRef(Runtime& rt, Expr& e, Value& slot) {
 
 struct ConstE : Expr {
   Value v;
+  std::string literal;  // a real number's digits as written (a Currency constant reads them exactly)
   void eval(Runtime&, Value& out) override { out = v; }
   int64_t evalInt(Runtime&) override { return v.i; }
   double evalReal(Runtime&) override { return v.asReal(); }
@@ -146,6 +147,7 @@ struct IntBinK : Expr {
 
 // The compiler's 128-bit integer, marked as the extension it is so that pedantic builds accept it.
 __extension__ typedef unsigned __int128 UInt128;
+__extension__ typedef __int128 Int128;
 
 // Integer div and mod by a positive constant: the high half of a multiplication by the rounded-up
 // reciprocal 2^64/k instead of a division (exact for every 32-bit dividend).

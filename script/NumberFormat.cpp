@@ -25,18 +25,17 @@ std::string thousands(const std::string& digits) {
 }
 
 int64_t asInt(const Value& v) {
-  if (v.t == VT::Real || v.t == VT::Date) fault("EConvertError", "Format: invalid argument type for an integer format");
+  if (v.isReal()) fault("EConvertError", "Format: invalid argument type for an integer format");
   if (v.t == VT::Str) fault("EConvertError", "Format: invalid argument type for an integer format");
   return v.i;
 }
-double asReal(const Value& v) {
+const Value& realArg(const Value& v) {
   if (v.t == VT::Str) fault("EConvertError", "Format: invalid argument type for a float format");
-  return v.asReal();
+  return v;
 }
 
 // The decimal digits of a finite |v| to `sig` significant digits: v = 0.digits * 10^exp10. Fifteen
-// are what a double holds; fixed-point texts round from eighteen, so that they round the stored
-// value (1.005 is stored as 1.00499999...) as the dialect's extended-precision formatting does.
+// are what a double holds.
 struct Decimal {
   std::string digits;
   int exp10 = 0;
@@ -84,9 +83,37 @@ void roundDecimal(Decimal& d, int keep) {
 
 std::string notFinite(double v) { return std::isnan(v) ? "NAN" : v > 0 ? "INF" : "-INF"; }
 
-std::string fixedText(double v, int prec) {
-  if (!std::isfinite(v)) return notFinite(v);
-  Decimal d = decimalOf(v, 18);
+// A number to write: the digits of its magnitude, its sign and its value. A Currency's digits are
+// exact; a double's are read to eighteen digits, so that fixed-point texts round the stored value
+// (1.005 is stored as 1.00499999...) as the dialect's extended-precision formatting does.
+struct Number {
+  Decimal d;
+  bool neg = false;
+  double value = 0;
+};
+
+Number numberOf(double v) { return {decimalOf(v, 18), v < 0, v}; }
+
+Number numberOf(const Value& v) {
+  if (v.t != VT::Cur) return numberOf(v.asReal());
+  uint64_t u = v.i < 0 ? 0 - uint64_t(v.i) : uint64_t(v.i);
+  Number n;
+  n.d.digits = std::to_string(u);
+  n.d.exp10 = u == 0 ? 1 : int(n.d.digits.size()) - 4;
+  n.neg = v.i < 0;
+  n.value = v.asReal();
+  return n;
+}
+
+Number magnitude(Number n) {
+  n.neg = false;
+  n.value = std::fabs(n.value);
+  return n;
+}
+
+std::string fixedText(const Number& n, int prec) {
+  if (!std::isfinite(n.value)) return notFinite(n.value);
+  Decimal d = n.d;
   roundDecimal(d, d.exp10 + prec);
   std::string ip, fp;
   for (int k = 0; k < d.exp10; ++k) ip += size_t(k) < d.digits.size() ? d.digits[size_t(k)] : '0';
@@ -96,8 +123,9 @@ std::string fixedText(double v, int prec) {
     fp += at >= 0 && size_t(at) < d.digits.size() ? d.digits[size_t(at)] : '0';
   }
   bool zero = (ip + fp).find_first_not_of('0') == std::string::npos;
-  return (v < 0 && !zero ? "-" : "") + ip + (prec > 0 ? "." + fp : "");
+  return (n.neg && !zero ? "-" : "") + ip + (prec > 0 ? "." + fp : "");
 }
+
 
 // A number text made with '.' and ',' in the separators of the settings.
 std::string localized(std::string t, const FormatView& fs) {
@@ -108,8 +136,8 @@ std::string localized(std::string t, const FormatView& fs) {
 
 // Money: the number with thousands separators and the currency string placed as CurrencyFormat (or,
 // for a negative amount, NegCurrFormat) says.
-std::string moneyText(double v, int decimals, const FormatView& fs) {
-  if (!std::isfinite(v)) return notFinite(v);
+std::string moneyText(const Number& v, int decimals, const FormatView& fs) {
+  if (!std::isfinite(v.value)) return notFinite(v.value);
   std::string n = localized(thousands(fixedText(v, decimals)), fs);
   const std::string& c = fs.text(FS::CurrencyString);
   if (n.empty() || n[0] != '-') {
@@ -157,8 +185,8 @@ std::string scientificText(double v, int digits) {
 
 // d.ddd...E+xx with `sig` significant digits, an exponent of at least `expDigits` digits, and its sign
 // always (the exponent form) or only when negative (the general form, whose trailing zeros go).
-std::string exponentText(double v, int sig, int expDigits, bool general) {
-  Decimal d = decimalOf(v, 18);
+std::string exponentText(const Number& v, int sig, int expDigits, bool general) {
+  Decimal d = v.d;
   roundDecimal(d, sig);
   bool zero = d.digits.find_first_not_of('0') == std::string::npos;
   int e = zero ? 0 : d.exp10 - 1;
@@ -167,17 +195,17 @@ std::string exponentText(double v, int sig, int expDigits, bool general) {
   if (!frac.empty()) m += "." + frac;
   std::string ex = std::to_string(e < 0 ? -e : e);
   if (int(ex.size()) < expDigits) ex = std::string(size_t(expDigits) - ex.size(), '0') + ex;
-  return (v < 0 && !zero ? "-" : "") + m + "E" + (e < 0 ? "-" : general ? "" : "+") + ex;
+  return (v.neg && !zero ? "-" : "") + m + "E" + (e < 0 ? "-" : general ? "" : "+") + ex;
 }
 
 // FloatToStrF without settings: 0 general, 1 exponent, 2 fixed, 3 number.
-std::string canonicalFloatToStrF(double v, int format, int precision, int digits) {
+std::string canonicalFloatToStrF(const Number& v, int format, int precision, int digits) {
   switch (format) {
     case 0: {
-      Decimal d = decimalOf(v, 18);
+      Decimal d = v.d;
       roundDecimal(d, precision);
       bool zero = d.digits.find_first_not_of('0') == std::string::npos;
-      if (!zero && (d.exp10 > precision || std::fabs(v) < 0.00001)) return exponentText(v, precision, digits, true);
+      if (!zero && (d.exp10 > precision || std::fabs(v.value) < 0.00001)) return exponentText(v, precision, digits, true);
       std::string t = fixedText(v, std::max(0, precision - d.exp10));
       if (t.find('.') != std::string::npos) t.erase(t.find_last_not_of('0') + 1);
       if (!t.empty() && t.back() == '.') t.pop_back();
@@ -192,15 +220,17 @@ std::string canonicalFloatToStrF(double v, int format, int precision, int digits
 }  // namespace
 
 // FloatToStrF: 0 general, 1 exponent, 2 fixed, 3 number, 4 currency.
-std::string floatToStrF(double v, int format, int precision, int digits, const FormatView& fs) {
-  if (!std::isfinite(v)) return notFinite(v);
+std::string floatToStrF(const Value& value, int format, int precision, int digits, const FormatView& fs) {
+  Number v = numberOf(value);
+  if (!std::isfinite(v.value)) return notFinite(v.value);
   if (format == 4) return moneyText(v, digits, fs);
   return localized(canonicalFloatToStrF(v, format, precision, digits), fs);
 }
 
 // FormatFloat: up to three sections (positive;negative;zero) of 0 # . , E+ E- and quoted text.
-std::string formatFloat(const std::string& fmt, double v, const FormatView& fs) {
-  if (!std::isfinite(v)) return notFinite(v);
+std::string formatFloat(const std::string& fmt, const Value& value, const FormatView& fs) {
+  const Number v = numberOf(value);
+  if (!std::isfinite(v.value)) return notFinite(v.value);
   std::vector<std::string> sections(1);
   for (size_t i = 0; i < fmt.size(); ++i) {
     char ch = fmt[i];
@@ -215,8 +245,8 @@ std::string formatFloat(const std::string& fmt, double v, const FormatView& fs) 
       sections.back() += ch;
     }
   }
-  if (sections[0].empty()) return localized(floatToStr(v), fs);
-  auto render = [&fs](const std::string& pat, double x, bool& isZero) {
+  if (sections[0].empty()) return localized(floatToStr(v.value), fs);
+  auto render = [&fs](const std::string& pat, Number x, bool& isZero) {
     // the shape of the pattern
     int intDigits = 0, minInt = 0, minFrac = 0, maxFrac = 0, expDigits = 0;
     bool point = false, group = false, sci = false, expPlus = false;
@@ -249,13 +279,12 @@ std::string formatFloat(const std::string& fmt, double v, const FormatView& fs) 
     std::string ip, fp, ex;
     int e10 = 0;
     if (sci) {
-      Decimal d = decimalOf(x, 18);
       int lead = std::max(1, intDigits);
-      bool zero = d.digits.find_first_not_of('0') == std::string::npos;
-      e10 = zero ? 0 : d.exp10 - lead;
-      x = zero ? 0 : x / std::pow(10.0, e10);
+      bool zero = x.d.digits.find_first_not_of('0') == std::string::npos;
+      e10 = zero ? 0 : x.d.exp10 - lead;
+      x = numberOf(zero ? 0 : x.value / std::pow(10.0, e10));
     }
-    std::string t = fixedText(std::fabs(x), maxFrac);
+    std::string t = fixedText(magnitude(x), maxFrac);
     size_t dot = t.find('.');
     ip = t.substr(0, dot);
     fp = dot == std::string::npos ? "" : t.substr(dot + 1);
@@ -291,13 +320,13 @@ std::string formatFloat(const std::string& fmt, double v, const FormatView& fs) 
     return out;
   };
   bool zero = false;
-  bool neg = v < 0;
+  bool neg = v.neg;
   if (neg && sections.size() >= 2 && !sections[1].empty()) {
-    std::string t = render(sections[1], -v, zero);
+    std::string t = render(sections[1], magnitude(v), zero);
     if (!zero || sections.size() < 3 || sections[2].empty()) return t;
   }
-  std::string t = render(sections[0], std::fabs(v), zero);
-  if (zero && sections.size() >= 3 && !sections[2].empty()) return render(sections[2], 0, zero);
+  std::string t = render(sections[0], magnitude(v), zero);
+  if (zero && sections.size() >= 3 && !sections[2].empty()) return render(sections[2], numberOf(0.0), zero);
   return (neg && !(sections.size() >= 2 && !sections[1].empty()) ? "-" : "") + t;
 }
 
@@ -386,11 +415,11 @@ std::string formatText(const std::string& fmt, const std::vector<Value>& args, c
         if (prec > 0 && int(piece.size()) < prec) piece = std::string(size_t(prec) - piece.size(), '0') + piece;
         break;
       }
-      case 'f': piece = localized(fixedText(asReal(a), prec < 0 ? 2 : std::min(prec, 30)), fs); break;
-      case 'e': piece = localized(scientificText(asReal(a), prec < 0 ? 15 : prec), fs); break;
-      case 'g': piece = localized(floatToStr(asReal(a)), fs); break;
-      case 'n': piece = localized(thousands(fixedText(asReal(a), prec < 0 ? 2 : std::min(prec, 30))), fs); break;
-      case 'm': piece = moneyText(asReal(a), prec < 0 ? int(fs.number(FS::CurrencyDecimals)) : std::min(prec, 30), fs); break;
+      case 'f': piece = localized(fixedText(numberOf(realArg(a)), prec < 0 ? 2 : std::min(prec, 30)), fs); break;
+      case 'e': piece = localized(scientificText(realArg(a).asReal(), prec < 0 ? 15 : prec), fs); break;
+      case 'g': piece = localized(floatToStr(realArg(a).asReal()), fs); break;
+      case 'n': piece = localized(thousands(fixedText(numberOf(realArg(a)), prec < 0 ? 2 : std::min(prec, 30))), fs); break;
+      case 'm': piece = moneyText(numberOf(realArg(a)), prec < 0 ? int(fs.number(FS::CurrencyDecimals)) : std::min(prec, 30), fs); break;
       case 's':
         if (a.t != VT::Str && a.t != VT::Empty && a.t != VT::Null) fault("EConvertError", "Format '" + fmt + "' invalid or incompatible with argument");
         piece = valueToText(a);

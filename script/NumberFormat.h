@@ -14,10 +14,11 @@ std::string formatText(const std::string& fmt, const std::vector<Value>& args, c
                        const FormatView& fs = FormatView());
 // Format with the `array of const` value a script passed.
 std::string formatArgs(const std::string& fmt, const Value& args, const FormatView& fs = FormatView());
-// FloatToStrF: format 0 general, 1 exponent, 2 fixed, 3 number, 4 currency.
-std::string floatToStrF(double v, int format, int precision, int digits, const FormatView& fs);
+// FloatToStrF of a number (a Currency's four decimals exactly): format 0 general, 1 exponent, 2 fixed,
+// 3 number, 4 currency.
+std::string floatToStrF(const Value& v, int format, int precision, int digits, const FormatView& fs);
 // FormatFloat: up to three sections (positive;negative;zero) of 0 # . , E+ E- and quoted text.
-std::string formatFloat(const std::string& fmt, double v, const FormatView& fs);
+std::string formatFloat(const std::string& fmt, const Value& v, const FormatView& fs);
 // FloatToStr.
 std::string floatText(double v, const FormatView& fs);
 

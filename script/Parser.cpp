@@ -947,7 +947,13 @@ ExprP Parser::parseFactor() {
   e->loc = tok().loc;
   switch (tok().kind) {
     case Tok::Int: e->k = EK::Int; e->ival = take().ival; return parsePostfix(std::move(e));
-    case Tok::Real: e->k = EK::Real; e->rval = take().rval; return e;
+    case Tok::Real: {
+      Token t = take();
+      e->k = EK::Real;
+      e->rval = t.rval;
+      e->sval = t.text;  // the digits as written, which a Currency reads exactly
+      return e;
+    }
     case Tok::Str: e->k = EK::Str; e->sval = take().text; return parsePostfix(std::move(e));
     case Tok::KwNil: take(); e->k = EK::Nil; return e;
     case Tok::KwString: e->k = EK::Name; e->name = take().text; return parsePostfix(std::move(e));

@@ -46,7 +46,7 @@ std::string quoted(const std::string& s, char q) {
 // FillChar with zero: every number, text and flag inside the variable back to its empty value.
 void zeroFill(Value& v) {
   switch (v.t) {
-    case VT::Int: case VT::Bool: v.i = 0; break;
+    case VT::Int: case VT::Bool: case VT::Cur: v.i = 0; break;
     case VT::Real: case VT::Date: v.r = 0; break;
     case VT::Str: v.s.clear(); break;
     case VT::Arr:
@@ -237,13 +237,16 @@ void registerSysUtils(Registry& r) {
     c.returnBool(strToBool(c.argStr(0), b) ? b : c.argBool(1));
   });
   r.addEnum(u, "TFloatFormat", {"ffGeneral", "ffExponent", "ffFixed", "ffNumber", "ffCurrency"});
-  addWithSettings(r, u, "function FloatToStrF(Value: Double; Format: TFloatFormat; Precision, Digits: Integer): string;", [](HostCall& c) {
-    c.returnStr(floatToStrF(c.argReal(0), int(c.argInt(1)), int(std::clamp<int64_t>(c.argInt(2), 1, 18)),
-                            int(std::clamp<int64_t>(c.argInt(3), 0, 18)), formatSettingsOf(c, 4)));
-  });
-  addWithSettings(r, u, "function FormatFloat(const Format: string; Value: Double): string;", [](HostCall& c) {
-    c.returnStr(formatFloat(c.argStr(0), c.argReal(1), formatSettingsOf(c, 2)));
-  });
+  // A Currency argument keeps its exact decimals: 1.005 is 1.01 to two places.
+  for (const char* type : {"Double", "Currency"}) {
+    addWithSettings(r, u, std::string("function FloatToStrF(Value: ") + type + "; Format: TFloatFormat; Precision, Digits: Integer): string;",
+                    [](HostCall& c) {
+                      c.returnStr(floatToStrF(c.arg(0), int(c.argInt(1)), int(std::clamp<int64_t>(c.argInt(2), 1, 18)),
+                                              int(std::clamp<int64_t>(c.argInt(3), 0, 18)), formatSettingsOf(c, 4)));
+                    });
+    addWithSettings(r, u, std::string("function FormatFloat(const Format: string; Value: ") + type + "): string;",
+                    [](HostCall& c) { c.returnStr(formatFloat(c.argStr(0), c.arg(1), formatSettingsOf(c, 2))); });
+  }
   // Currency: CurrToStr shows the decimals that are not zero, in the settings' decimal separator.
   auto currText = [](int64_t v, const FormatView& fs) {
     std::string t = currencyDigits(v);
@@ -251,32 +254,32 @@ void registerSysUtils(Registry& r) {
     return t;
   };
   addWithSettings(r, u, "function CurrToStr(Value: Currency): string;", [currText](HostCall& c) {
-    c.returnStr(currText(currencyFromReal(c.argReal(0)), formatSettingsOf(c, 1)));
+    c.returnStr(currText(currencyOf(c.arg(0)), formatSettingsOf(c, 1)));
   });
   addWithSettings(r, u, "function CurrToStrF(Value: Currency; Format: TFloatFormat; Digits: Integer): string;", [currText](HostCall& c) {
     FormatView fs = formatSettingsOf(c, 3);
-    int64_t v = currencyFromReal(c.argReal(0));
+    int64_t v = currencyOf(c.arg(0));
     if (c.argInt(1) == 0) return c.returnStr(currText(v, fs));
-    c.returnStr(floatToStrF(currencyToReal(v), int(c.argInt(1)), 18, int(std::clamp<int64_t>(c.argInt(2), 0, 4)), fs));
+    c.returnStr(floatToStrF(Value::ofCur(v), int(c.argInt(1)), 18, int(std::clamp<int64_t>(c.argInt(2), 0, 4)), fs));
   });
   addWithSettings(r, u, "function FormatCurr(const Format: string; Value: Currency): string;", [](HostCall& c) {
-    c.returnStr(formatFloat(c.argStr(0), currencyToReal(currencyFromReal(c.argReal(1))), formatSettingsOf(c, 2)));
+    c.returnStr(formatFloat(c.argStr(0), Value::ofCur(currencyOf(c.arg(1))), formatSettingsOf(c, 2)));
   });
   addWithSettings(r, u, "function StrToCurr(const S: string): Currency;", [](HostCall& c) {
     int64_t v;
     if (!readCurrency(c.argStr(0), formatSettingsOf(c, 1).sep(FS::DecimalSeparator), v))
       c.raise("'" + c.argStr(0) + "' is not a valid floating point value", "EConvertError");
-    c.returnReal(currencyToReal(v));
+    c.result() = Value::ofCur(v);
   });
   addWithSettings(r, u, "function StrToCurrDef(const S: string; const Default: Currency): Currency;", [](HostCall& c) {
     int64_t v;
     bool ok = readCurrency(c.argStr(0), formatSettingsOf(c, 2).sep(FS::DecimalSeparator), v);
-    c.returnReal(ok ? currencyToReal(v) : c.argReal(1));
+    c.result() = Value::ofCur(ok ? v : currencyOf(c.arg(1)));
   });
   addWithSettings(r, u, "function TryStrToCurr(const S: string; out Value: Currency): Boolean;", [](HostCall& c) {
     int64_t v;
     bool ok = readCurrency(c.argStr(0), formatSettingsOf(c, 2).sep(FS::DecimalSeparator), v);
-    if (ok) c.arg(1).setReal(currencyToReal(v));
+    if (ok) c.arg(1) = Value::ofCur(v);
     c.returnBool(ok);
   });
   r.addType(u, "TSysCharSet = set of Char");

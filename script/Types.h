@@ -49,6 +49,7 @@ struct Type {
   int64_t lo = 0, hi = 0;                // ordinal range; static array bounds
   bool wide = false;                     // WideChar / WideString
   bool isDate = false;                   // TDateTime
+  bool isCurrency = false;               // Currency: held as VT::Cur
   const Type* elem = nullptr;            // set base, array element
   const Type* ordBase = nullptr;         // enum type of an enum subrange
   const Type* index = nullptr;           // static arrays: the index type

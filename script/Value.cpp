@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "script/Currency.h"
 #include "script/DateSerial.h"
 #include "script/Runtime.h"
 #include "script/Types.h"
@@ -53,6 +54,8 @@ void deepCopy(const Value& from, Value& to) {
   }
   to = from;
 }
+
+int64_t Value::asInt() const { return isReal() ? realToInt(asReal()) : i; }
 
 int64_t realToInt(double r) {
   // 2^63 is exactly representable; everything below it in magnitude converts
@@ -105,6 +108,7 @@ std::string valueToText(const Value& v) {
     case VT::Bool: return v.i ? "True" : "False";
     case VT::Str: return v.s;
     case VT::Date: return dateTimeToStr(v.r);
+    case VT::Cur: return currencyDigits(v.i);
     case VT::Ref: return v.ref ? valueToText(*v.ref) : std::string();
     default: return {};
   }
@@ -118,7 +122,9 @@ void initValue(const Type* t, Value& v) {
   switch (t->kind) {
     case Kind::Int: case Kind::Char: case Kind::Enum: v.t = VT::Int; break;
     case Kind::Bool: v.t = VT::Bool; break;
-    case Kind::Real: v.t = VT::Real; v.r = 0; break;
+    case Kind::Real:
+      v.t = t->isCurrency ? VT::Cur : VT::Real;  // i, and so r, is 0
+      break;
     case Kind::Str: v.t = VT::Str; break;
     case Kind::Variant: v.t = VT::Empty; break;
     case Kind::Set: v.t = VT::Set; v.h = std::make_shared<SetData>(); break;

@@ -13,7 +13,8 @@ struct ClassInfo;
 struct ComponentHost;
 struct Routine;
 
-enum class VT : uint8_t { Empty, Null, Int, Real, Bool, Str, Date, Obj, Arr, Rec, Set, Cls, Ref, Ptr };
+// Cur is a Currency: `i` counts ten-thousandths.
+enum class VT : uint8_t { Empty, Null, Int, Real, Bool, Str, Date, Obj, Arr, Rec, Set, Cls, Ref, Ptr, Cur };
 
 struct Value {
   VT t = VT::Empty;
@@ -31,6 +32,7 @@ struct Value {
   static Value ofBool(bool v) { Value x; x.t = VT::Bool; x.i = v ? 1 : 0; return x; }
   static Value ofStr(std::string v) { Value x; x.t = VT::Str; x.s = std::move(v); return x; }
   static Value ofDate(double v) { Value x; x.t = VT::Date; x.r = v; return x; }
+  static Value ofCur(int64_t scaled) { Value x; x.t = VT::Cur; x.i = scaled; return x; }
   static Value null() { Value x; x.t = VT::Null; return x; }
 
   void setInt(int64_t v) { t = VT::Int; i = v; }
@@ -40,8 +42,12 @@ struct Value {
   // Drops text and references but keeps the string's buffer for the next use of the slot.
   void clear() { t = VT::Empty; i = 0; s.clear(); h.reset(); }
 
-  bool isNumber() const { return t == VT::Int || t == VT::Real || t == VT::Bool || t == VT::Date; }
-  double asReal() const { return t == VT::Real || t == VT::Date ? r : double(i); }
+  bool isNumber() const { return t == VT::Int || t == VT::Real || t == VT::Bool || t == VT::Date || t == VT::Cur; }
+  // A number that is no whole number as such: a real, a date or a currency.
+  bool isReal() const { return t == VT::Real || t == VT::Date || t == VT::Cur; }
+  double asReal() const { return t == VT::Real || t == VT::Date ? r : t == VT::Cur ? double(i) / 10000.0 : double(i); }
+  // An ordinal's number; a real one truncated (EInvalidOp beyond Int64).
+  int64_t asInt() const;
 };
 
 // Frees the values' heap blocks one after another instead of inside each other, so that a long chain

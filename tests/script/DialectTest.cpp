@@ -834,6 +834,110 @@ end.)",
         "True\n"
         "True\n"
         "True"},
+    // Currency keeps four decimals: a value stored is rounded there, halves to even; sums, differences
+    // and whole multiples are exact over the whole range (past it, EInvalidOp: the other compiler
+    // wraps silently and then fails later arithmetic); a variant keeps the Currency; FormatFloat and
+    // Format read its exact decimals (1.005 gives 1.01).
+    {"CurrencyIsFixedPoint", R"(
+var c, d, m: Currency; i: Integer; x: Double; v: Variant; code: Integer; big: Currency;
+begin
+  c := 10; c := c / 3; print(c); print(CurrToStr(c));
+  d := 0; for i := 1 to 10 do d := d + 0.1; print(d = 1); print(d);
+  x := 0; for i := 1 to 10 do x := x + 0.1; print(x = 1);
+  c := 1.00005; print(CurrToStr(c)); c := 1.00015; print(CurrToStr(c)); c := -2.00005; print(CurrToStr(c));
+  c := 2.5; print(Round(c)); print(Trunc(c * 3)); print(c * 3); print(c * c); print(-c);
+  m := 1.005; print(FormatCurr('0.00', m)); print(FormatFloat('0.00', m)); print(Format('%.2f|%m', [m, m]));
+  big := 922337203685477.5807; print(CurrToStr(big)); big := big - 0.0007; print(CurrToStr(big));
+  try big := big * 10; except on E: Exception do print(E.ClassName); end;
+  v := c; print(VarType(v) = varCurrency); print(v); v := v + 1; print(v); print(VarType(v) = varCurrency);
+  c := v; print(c);
+  x := c; print(x / 3);
+  Val('12.34565', c, code); print(CurrToStr(c) + ' ' + IntToStr(code));
+  c := 7; print(c = 7); print(c > 6.5); print(c / 2 = 3.5);
+  print(SizeOf(Currency));
+end.)",
+        "3.3333\n"
+        "3.3333\n"
+        "True\n"
+        "1\n"
+        "False\n"
+        "1\n"
+        "1.0002\n"
+        "-2\n"
+        "2\n"
+        "7\n"
+        "7.5\n"
+        "6.25\n"
+        "-2.5\n"
+        "1.01\n"
+        "1.01\n"
+        "1.01|¥1.01\n"
+        "922337203685477.5807\n"
+        "922337203685477.58\n"
+        "EInvalidOp\n"
+        "True\n"
+        "2.5\n"
+        "3.5\n"
+        "True\n"
+        "3.5\n"
+        "1.16666666666667\n"
+        "12.3456 0\n"
+        "True\n"
+        "True\n"
+        "True\n"
+        "8"},
+    // Currency in records, fields, arrays, parameters, results and typed constants. A quotient or a
+    // product of two Currency values is a real number, computed as the dialect computes reals, in double
+    // precision, and rounded where it is stored: 0.0003 / 2 is 0.000149999... and keeps 0.0001 (the other
+    // compiler computes in 80 bits and keeps 0.0002).
+    {"CurrencyInRecordsFieldsAndRoutines", R"(
+type
+  TLine = record Qty: Integer; Price: Currency; end;
+  TOrder = class
+    Lines: array of TLine;
+    Discount: Currency;
+    function Total: Currency;
+  end;
+function TOrder.Total: Currency;
+var i: Integer;
+begin
+  Result := 0;
+  for i := 0 to High(Lines) do Result := Result + Lines[i].Price * Lines[i].Qty;
+  Result := Result - Result * Discount;
+end;
+function Half(const c: Currency): Currency;
+begin
+  Result := c / 2;
+end;
+procedure AddTax(var c: Currency);
+begin
+  c := c * 1.13;
+end;
+const Fee: Currency = 0.35;
+var o: TOrder; c: Currency; a: array[0..2] of Currency; i: Integer; s: string;
+begin
+  o := TOrder.Create;
+  SetLength(o.Lines, 2);
+  o.Lines[0].Qty := 3; o.Lines[0].Price := 19.99;
+  o.Lines[1].Qty := 1; o.Lines[1].Price := 0.015;
+  o.Discount := 0.05;
+  print(CurrToStr(o.Total));
+  print(CurrToStr(Half(0.0001)) + ' ' + CurrToStr(Half(0.0003)) + ' ' + CurrToStr(Half(-0.0003)));
+  c := 100; AddTax(c); print(CurrToStr(c));
+  c := c + Fee; print(CurrToStr(c));
+  for i := 0 to 2 do a[i] := (i + 1) / 3;
+  s := ''; for i := 0 to 2 do s := s + CurrToStr(a[i]) + ' '; print(s);
+  print(Sum([a[0], a[1], a[2]]) = 2); print(CurrToStr(a[0] + a[1] + a[2]));
+  print(Format('%m|%.4f|%n', [Fee, a[0], c], FormatSettings));
+end.)",
+        "56.9858\n"
+        "0 0.0001 -0.0001\n"
+        "113\n"
+        "113.35\n"
+        "0.3333 0.6667 1 \n"
+        "True\n"
+        "2\n"
+        "¥0.35|0.3333|113.35"},
     // Constant expressions are folded in 64 bits; bounds of Char- and Boolean-indexed arrays print as
     // characters and Booleans; 0/0 of reals is an invalid operation.
     {"ConstantsAndBounds", R"(
