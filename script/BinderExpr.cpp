@@ -122,7 +122,12 @@ Item Binder::Impl::fromSym(Sym* s, const std::string& name, Loc loc) {
     }
     case Sym::TypeS: it.k = Item::TypeRef; it.type = s->type; return it;
     case Sym::Unit: it.k = Item::UnitRef; it.unit = s->unit; return it;
-    case Sym::Routines: it.k = Item::Group; it.group = s->routines; it.name = name; return it;
+    case Sym::Routines:
+      materialize(*s);
+      it.k = Item::Group;
+      it.group = s->routines;
+      it.name = name;
+      return it;
     case Sym::Intrinsic: it.k = Item::Intr; it.intr = s->intr; it.name = name; return it;
     case Sym::HostVar: {
       auto h = std::make_unique<HostVarE>();

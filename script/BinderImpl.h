@@ -26,6 +26,7 @@ enum class IntrinsicFn {
 };
 
 struct UnitInfo;
+struct Scope;
 
 struct Sym {
   enum K { Var, Const, TypeS, Routines, Unit, HostVar, Intrinsic } k = Var;
@@ -40,6 +41,9 @@ struct Sym {
   const RegItem* hostVar = nullptr;
   IntrinsicFn intr{};
   Loc loc;
+  // Registered routines not yet made (materialize), and the unit scope they belong to.
+  std::vector<const RegItem*> pending;
+  Scope* home = nullptr;
 };
 
 inline Sym typeSym(const Type* t) {
@@ -143,6 +147,7 @@ struct Binder::Impl {
   };
 
   void materializeRegistrations();
+  void materialize(Sym& sym);
   Routine* hostRoutine(const AstRoutine& a, const HostRoutine& fnc, ClassInfo* owner, const std::string& text);
   bool resolveHostSignature(Routine* r, const AstRoutine& a, const std::string& text);
   void resolveHostRoutinesAgain();

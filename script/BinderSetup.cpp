@@ -270,15 +270,16 @@ void Binder::Impl::materializeRegistrations() {
       Scope* saved = scope;
       scope = &s;
       if (it.k == RegItem::Routine) {
-        Routine* r = hostRoutine(*it.routine, it.fn, nullptr, it.text);
+        // made when a script first names it: most of the library goes unused by any one script
         Sym* sym = s.find(lower(it.name));
         if (!sym || sym->k != Sym::Routines) {
           Sym ns;
           ns.k = Sym::Routines;
+          ns.home = &s;
           s.syms[lower(it.name)] = ns;
           sym = s.find(lower(it.name));
         }
-        sym->routines.push_back(r);
+        sym->pending.push_back(&it);
       } else if (it.k == RegItem::Var) {
         Sym v;
         v.k = Sym::HostVar;
@@ -303,6 +304,23 @@ void Binder::Impl::materializeRegistrations() {
       }
       scope = saved;
     }
+}
+
+void Binder::Impl::materialize(Sym& sym) {
+  if (sym.pending.empty()) return;
+  std::vector<const RegItem*> items = std::move(sym.pending);
+  sym.pending.clear();
+  Scope* saved = scope;
+  scope = sym.home;
+  for (const RegItem* it : items) {
+    const AstRoutine* a = it->routine.get();
+    if (!a) {  // registered without parsing: parsed for this program
+      tt.astRoutines.push_back(parseDeclHeader(it->text));
+      a = tt.astRoutines.back().get();
+    }
+    sym.routines.push_back(hostRoutine(*a, it->fn, nullptr, it->text));
+  }
+  scope = saved;
 }
 
 Routine* Binder::Impl::hostRoutine(const AstRoutine& a, const HostRoutine& fnc, ClassInfo* owner, const std::string& text) {

@@ -65,13 +65,6 @@ const std::vector<Value>& defaults() {
   return d;
 }
 
-std::string literal(const Value& v, bool isChar) {
-  if (v.t != VT::Str && !isChar) return std::to_string(v.i);
-  std::string s = isChar ? std::string(1, char(v.i)) : v.s, out = "'";
-  for (char c : s) out += c == '\'' ? std::string("''") : std::string(1, c);
-  return out + "'";
-}
-
 }  // namespace
 
 std::string formatSettingsDeclaration() {
@@ -83,24 +76,26 @@ std::string formatSettingsDeclaration() {
          "  end;\n";
 }
 
+// There are no locales: every locale name, and every locale number, gives the engine's settings.
 std::string formatSettingsImplementation() {
-  std::string s = "class function TFormatSettings.Create: TFormatSettings;\nbegin\n";
-  for (const Field& f : fields()) {
-    bool isChar = std::string(f.type) == "Char";
-    if (ArrayData* a = arrOf(f.value)) {
-      for (size_t k = 0; k < a->items.size(); ++k)
-        s += std::string("  Result.") + f.name + "[" + std::to_string(k + 1) + "] := " + literal(a->items[k], false) + ";\n";
-    } else {
-      s += std::string("  Result.") + f.name + " := " + literal(f.value, isChar) + ";\n";
-    }
-  }
-  // there are no locales: every name gives the engine's settings
-  return s +
+  return "class function TFormatSettings.Create: TFormatSettings;\n"
+         "begin\n"
+         "  GetLocaleFormatSettings(0, Result);\n"
          "end;\n"
          "class function TFormatSettings.Create(const LocaleName: string): TFormatSettings;\n"
          "begin\n"
-         "  Result := TFormatSettings.Create;\n"
+         "  GetLocaleFormatSettings(0, Result);\n"
          "end;\n";
+}
+
+Value defaultFormatSettings() {
+  auto r = std::make_shared<RecordData>();
+  r->fields.resize(defaults().size());
+  for (size_t k = 0; k < defaults().size(); ++k) deepCopy(defaults()[k], r->fields[k]);
+  Value v;
+  v.t = VT::Rec;
+  v.h = std::move(r);
+  return v;
 }
 
 FormatView::FormatView(const Value* record) : fields_(&defaults()) {

@@ -19,6 +19,8 @@ enum class FS {
 // SysUtils source: the record type with its Create functions, and their bodies.
 std::string formatSettingsDeclaration();
 std::string formatSettingsImplementation();
+// A TFormatSettings of the engine's settings (GetLocaleFormatSettings gives it).
+Value defaultFormatSettings();
 
 // Reads a TFormatSettings value; without one (or given something else) it reads the engine's values.
 class FormatView {

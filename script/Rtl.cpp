@@ -7,6 +7,8 @@ namespace orv::script {
 const Registry& rtlRegistry() {
   static const Registry reg = [] {
     Registry r;
+    r.deferParsing = true;
+    r.items.reserve(512);  // grown once, not moved item by item
     registerSystem(r);
     registerSysUtils(r);
     registerStringBuilder(r);

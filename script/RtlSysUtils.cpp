@@ -237,6 +237,8 @@ void registerSysUtils(Registry& r) {
     c.returnBool(strToBool(c.argStr(0), b) ? b : c.argBool(1));
   });
   r.addEnum(u, "TFloatFormat", {"ffGeneral", "ffExponent", "ffFixed", "ffNumber", "ffCurrency"});
+  r.addRoutine(u, "procedure GetLocaleFormatSettings(Locale: Integer; var AFormatSettings: TFormatSettings);",
+               [](HostCall& c) { c.arg(1) = defaultFormatSettings(); });
   // A Currency argument keeps its exact decimals: 1.005 is 1.01 to two places.
   for (const char* type : {"Double", "Currency"}) {
     addWithSettings(r, u, std::string("function FloatToStrF(Value: ") + type + "; Format: TFloatFormat; Precision, Digits: Integer): string;",

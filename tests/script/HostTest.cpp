@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "ScriptTestUtil.h"
+#include "script/Rtl.h"
 
 using namespace orv::script;
 using namespace orv::script::test;
@@ -145,6 +146,17 @@ TEST(Registration, VarIntegersKeepTheirSize) {
   ScriptEngine e(program);
   Outcome o = runScript("var b: Byte; w: Word; begin Put(b, w); print(IntToStr(b) + ' ' + IntToStr(w)); end.", &e);
   EXPECT_EQ(o.out, "44 4464");
+}
+
+// The library's routine texts are parsed by the compiles that use them: each one parses, under the
+// name it was registered by.
+TEST(Registration, LibraryRoutineTextsParse) {
+  for (const RegItem& it : rtlRegistry().items) {
+    if (it.k != RegItem::Routine) continue;
+    std::unique_ptr<AstRoutine> a;
+    ASSERT_NO_THROW(a = parseDeclHeader(it.text)) << it.text;
+    EXPECT_EQ(a->name, it.name) << it.text;
+  }
 }
 
 TEST(Registration, BrokenDeclarationTextThrows) {
