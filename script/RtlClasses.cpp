@@ -312,13 +312,12 @@ void registerClasses(Registry& r) {
       }
       return;
     }
+    // the dialect adds a line and then puts the value there, which a sorted list refuses: refused
+    // here before anything changes
+    checkUnsorted(c, *l);
     std::string line = c.argStr(0) + l->nameSeparator + c.argStr(1);
-    if (k >= 0) {
-      checkUnsorted(c, *l);
-      l->items[size_t(k)] = line;
-    } else {
-      l->add(c, line);
-    }
+    if (k >= 0) l->items[size_t(k)] = line;
+    else l->add(c, line);
   });
   r.addMethod(strings, "function TStrings_GetCaseSensitive: Boolean;", [](HostCall& c) { c.returnBool(list(c)->caseSensitive); });
   r.addMethod(strings, "procedure TStrings_PutCaseSensitive(const Value: Boolean);", [](HostCall& c) {

@@ -1179,6 +1179,20 @@ begin
   p := Pointer(7); print(Integer(p) + 1);
 end.)",
         "TA\nTrue\nEInvalidCast\nEInvalidCast\n8"},
+    // A sorted list refuses a value put by name, new or not (the dialect adds an empty line and then
+    // refuses to fill it; nothing changes here; the other compiler adds a new name); an empty value still
+    // deletes its line.
+    {"SortedListValues", R"(
+var sl: TStringList;
+begin
+  sl := TStringList.Create; sl.Sorted := True;
+  sl.Add('b=1');
+  try sl.Values['a'] := '2'; except on E: EStringListError do print(E.Message); end;
+  try sl.Values['b'] := '3'; except on E: EStringListError do print(E.Message); end;
+  print(sl.CommaText);
+  sl.Values['b'] := ''; print(sl.Count);
+end.)",
+        "Operation not allowed on sorted list\nOperation not allowed on sorted list\nb=1\n0"},
     {"ClassParents", R"(
 type TA = class end; TB = class(TA) end; TC = class(TB) end;
 var c: TClass; o: TObject;
