@@ -376,6 +376,8 @@ bool Binder::Impl::resolveHostSignature(Routine* r, const AstRoutine& a, const s
     r->unresolved = true;
     r->unresolvedWhy = why;
   }
+  r->afterHostCall = r->result && r->result->isCurrency;
+  for (const ParamInfo& p : r->params) r->afterHostCall = r->afterHostCall || (p.byRef() && p.type && p.type->kind == Kind::Int);
   return why.empty();
 }
 

@@ -190,12 +190,14 @@ void invokeHost(Runtime& rt, Routine* fn, Value* self, std::vector<Arg>& args, V
   } catch (std::exception& e) {
     throw ScriptFault{"Exception", e.what()};
   }
-  // a Currency result keeps four decimals, whatever number the program routine gave
-  if (fn->result && fn->result->isCurrency && result.t != VT::Cur && result.isNumber()) result = Value::ofCur(currencyOf(result));
-  // a program routine writes whole numbers: a variable of a smaller size keeps what fits it
-  for (size_t k = 0; k < args.size(); ++k)
-    if (args[k].narrowBack != IntWidth::None && base[k].t == VT::Ref && base[k].ref->t == VT::Int)
-      base[k].ref->i = narrowTo(args[k].narrowBack, base[k].ref->i);
+  if (fn->afterHostCall) {
+    // a Currency result keeps four decimals, whatever number the program routine gave
+    if (fn->result && fn->result->isCurrency && result.t != VT::Cur && result.isNumber()) result = Value::ofCur(currencyOf(result));
+    // a program routine writes whole numbers: a variable of a smaller size keeps what fits it
+    for (size_t k = 0; k < args.size(); ++k)
+      if (args[k].narrowBack != IntWidth::None && base[k].t == VT::Ref && base[k].ref->t == VT::Int)
+        base[k].ref->i = narrowTo(args[k].narrowBack, base[k].ref->i);
+  }
   out = std::move(result);
 }
 }  // namespace

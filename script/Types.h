@@ -118,6 +118,7 @@ struct Routine {
   HostRoutine host;
   bool isHost() const { return bool(host); }
   bool unresolved = false;  // a registered declaration whose types could not be resolved
+  bool afterHostCall = false;  // a Currency result or a var integer parameter: fixed up after the call
   std::string unresolvedWhy;
 };
 

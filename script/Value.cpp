@@ -55,8 +55,6 @@ void deepCopy(const Value& from, Value& to) {
   to = from;
 }
 
-int64_t Value::asInt() const { return isReal() ? realToInt(asReal()) : i; }
-
 int64_t realToInt(double r) {
   // 2^63 is exactly representable; everything below it in magnitude converts
   if (!(r > -9223372036854775808.0 - 1024.0 && r < 9223372036854775808.0)) fault("EInvalidOp", "Invalid floating point operation");

@@ -121,6 +121,8 @@ void deepCopy(const Value& from, Value& to);
 // A real number as an integer (truncated); NaN, infinities and values beyond Int64 raise EInvalidOp.
 int64_t realToInt(double r);
 
+inline int64_t Value::asInt() const { return t == VT::Int ? i : isReal() ? realToInt(asReal()) : i; }
+
 // The largest string or array a script may make, in bytes: a size beyond it (or an allocation that
 // fails) is the catchable EOutOfMemory, never the end of the program.
 constexpr size_t kMaxScriptBytes = size_t(1) << 28;
