@@ -11,9 +11,11 @@
 #include "model/KvScriptMembers.h"
 #include "model/KvScriptObjects.h"
 #include "model/KvScriptReg.h"
+#include "script/Currency.h"
 #include "sqlite/TextUtil.h"
 
 using orv::script::ComponentHost;
+using orv::script::currencyFromReal;
 using orv::script::HostCall;
 using orv::script::ObjectData;
 using orv::script::objOf;
@@ -439,6 +441,8 @@ std::vector<TMember> FieldMembers()
              [](HostCall &c) { FieldOf(c).SetAsLargeInt(c.argInt(0)); }),
         Prop("AsFloat", "Double", [](HostCall &c) { c.returnReal(FieldOf(c).AsFloat()); },
              [](HostCall &c) { FieldOf(c).SetAsFloat(c.argReal(0)); }),
+        Prop("AsCurrency", "Currency", [](HostCall &c) { c.result() = Value::ofCur(currencyFromReal(FieldOf(c).AsFloat())); },
+             [](HostCall &c) { FieldOf(c).SetAsFloat(c.argReal(0)); }),
         Prop("AsBoolean", "Boolean", [](HostCall &c) { c.returnBool(FieldOf(c).AsBoolean()); },
              [](HostCall &c) { FieldOf(c).SetAsBoolean(c.argBool(0)); }),
         Prop("AsDateTime", "TDateTime", [](HostCall &c) { c.result() = Value::ofDate(FieldOf(c).AsDateTime().Value); },
@@ -463,6 +467,8 @@ std::vector<TMember> ParamMembers()
         Prop("AsLargeInt", "Int64", [](HostCall &c) { c.returnInt(ParamOf(c).AsLargeInt()); },
              [](HostCall &c) { ParamOf(c).SetAsLargeInt(c.argInt(0)); }),
         Prop("AsFloat", "Double", [](HostCall &c) { c.returnReal(ParamOf(c).AsFloat()); },
+             [](HostCall &c) { ParamOf(c).SetAsFloat(c.argReal(0)); }),
+        Prop("AsCurrency", "Currency", [](HostCall &c) { c.result() = Value::ofCur(currencyFromReal(ParamOf(c).AsFloat())); },
              [](HostCall &c) { ParamOf(c).SetAsFloat(c.argReal(0)); }),
         Prop("AsBoolean", "Boolean", [](HostCall &c) { c.returnBool(ParamOf(c).AsBoolean()); },
              [](HostCall &c) { ParamOf(c).SetAsBoolean(c.argBool(0)); }),

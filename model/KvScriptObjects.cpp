@@ -56,6 +56,8 @@ TVariant ToVariant(const Value &v)
         return TVariant(v.i);
     case VT::Real:
         return TVariant(v.r);
+    case VT::Cur: // four decimals, as the nearest real number
+        return TVariant(v.asReal());
     case VT::Bool:
         return TVariant(v.i != 0);
     case VT::Date:

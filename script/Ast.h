@@ -16,6 +16,7 @@ struct AstDecls;
 
 enum class EK : uint8_t {
   Int, Real, Str, Nil, Name, Member, Index, Call, Unary, Binary, SetCons, Inherited, AddrOf, Deref, Paren,
+  FieldInit,  // `name: value` in a typed record constant: name, a = value
 };
 
 struct AstExpr {
@@ -27,7 +28,8 @@ struct AstExpr {
   double rval = 0;
   std::string sval;
   std::unique_ptr<AstExpr> a, b;               // operands; a = object of Member/Index/Call
-  std::vector<std::unique_ptr<AstExpr>> args;  // Index/Call arguments, SetCons elements
+  std::vector<std::unique_ptr<AstExpr>> args;  // Index/Call arguments, SetCons elements (op 1: a typed
+                                               // constant's list in parentheses, op 2: its field values)
   bool hasArgs = false;                        // Call written with parentheses
   AstExpr() = default;
   AstExpr(const AstExpr&) = delete;

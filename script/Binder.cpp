@@ -121,6 +121,9 @@ void Binder::Impl::compile(const std::string& moduleName, const std::string& tex
   }
   int preludeErrors = int(diag.count());
   if (preludeErrors) return;
+  resolveHostRoutinesAgain();
+  if (auto su = units.find("sysutils"); su != units.end())
+    if (Sym* fs = su->second->iface.find("formatsettings"); fs && fs->k == Sym::Var) prog.formatSettingsSlot = fs->slot;
   unitStack.push_back(moduleName);
   if (env.moduleStarted) env.moduleStarted(moduleName);
   auto ast = parse(text, moduleName);

@@ -21,6 +21,7 @@ struct Program {
   std::vector<SP> inits;  // unit initializations in order, then the main block
   std::vector<SP> fins;   // unit finalizations, run in reverse order
   std::unordered_map<std::string, ClassInfo*> classesByName;
+  int formatSettingsSlot = -1;  // the global slot of SysUtils' FormatSettings
 };
 
 struct UnitSource {

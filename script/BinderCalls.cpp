@@ -2,6 +2,8 @@
 
 #include "script/BinderImpl.h"
 
+#include "script/Currency.h"
+
 namespace orv::script {
 
 // How well an argument fits a parameter: 0 exact, 1-3 with a conversion, -1 not at all.
@@ -17,6 +19,7 @@ int Binder::Impl::fit(const Expr* a, const ParamInfo& p) {
     if (from == to) return 0;
     if (to->kind == Kind::OpenArray && (from->kind == Kind::DynArray || from->kind == Kind::Array || from->kind == Kind::OpenArray))
       return sameElem(from->elem, to->elem) ? 1 : -1;
+    if (from->isCurrency != to->isCurrency) return -1;  // a Currency variable holds its own kind of number
     if (from->kind == to->kind && from->kind != Kind::Class && from->kind != Kind::Enum && from->kind != Kind::Record) return 1;
     if (from->kind == Kind::Class && to->kind == Kind::Class && from->cls->inherits(to->cls)) return 1;
     return -1;
@@ -32,8 +35,10 @@ int Binder::Impl::convRank(const Type* from, const Type* to) {
   if (f == Kind::Variant) return (t == Kind::Int || t == Kind::Real || t == Kind::Str || t == Kind::Bool || t == Kind::Char || t == Kind::Enum) ? 3 : -1;
   if (f == t) {
     switch (f) {
-      case Kind::Int: return to->holds(from) ? 1 : 2;
-      case Kind::Real: case Kind::Str: case Kind::Bool: case Kind::Pointer: return 0;
+      // a 64-bit value fits a parameter of 64 bits better than one of fewer bits
+      case Kind::Int: return to->holds(from) ? 1 : from->width() == IntWidth::None && to->width() != IntWidth::None ? 3 : 2;
+      case Kind::Real: return from->isCurrency == to->isCurrency ? 0 : 1;
+      case Kind::Str: case Kind::Bool: case Kind::Pointer: return 0;
       case Kind::Char: return from->wide == to->wide ? 0 : 1;
       case Kind::Enum: return from->ordBase == to->ordBase ? 0 : -1;
       case Kind::Class: return from->cls->inherits(to->cls) ? 1 : -1;
@@ -84,6 +89,16 @@ EP Binder::Impl::coerce(EP e, const Type* to, Loc loc) {
     v->from = f;
     v->date = from->isDate;
     v->wide = from->wide;
+    v->a = std::move(e);
+    r = std::move(v);
+  } else if (int64_t exact; to->isCurrency && dynamic_cast<ConstE*>(e.get()) && readCurrency(static_cast<ConstE*>(e.get())->literal, '.', exact)) {
+    return constant(to, Value::ofCur(exact), loc);  // a literal's digits, exactly
+  } else if (to->isCurrency && (f == Kind::Int || f == Kind::Real || f == Kind::Variant)) {
+    auto v = std::make_unique<ToCurE>();
+    v->a = std::move(e);
+    r = std::move(v);
+  } else if (from->isCurrency && t == Kind::Real) {
+    auto v = std::make_unique<CurToRealE>();
     v->a = std::move(e);
     r = std::move(v);
   } else if (f == Kind::Variant && (t == Kind::Int || t == Kind::Real || t == Kind::Str || t == Kind::Bool || t == Kind::Char || t == Kind::Enum)) {
@@ -203,7 +218,7 @@ VT Binder::Impl::simpleInitTag(const Type* t) {
   switch (t->kind) {
     case Kind::Int: case Kind::Char: case Kind::Enum: return VT::Int;
     case Kind::Bool: return VT::Bool;
-    case Kind::Real: return VT::Real;
+    case Kind::Real: return t->isCurrency ? VT::Cur : VT::Real;
     case Kind::Str: return VT::Str;
     default: return VT::Empty;
   }
@@ -278,6 +293,10 @@ EP Binder::Impl::makeProc(RoutineRefE& ref, const Type* to, Loc loc) {
   }
   if (r->level > 0) {
     error(loc, "Local routine '" + r->name + "' cannot be used as a procedural value");
+    return errExpr(loc);
+  }
+  if (r->owner && r->owner->isRecord) {
+    error(loc, "Record method '" + r->name + "' cannot be used as a procedural value");
     return errExpr(loc);
   }
   auto m = std::make_unique<MakeProcE>();
@@ -408,13 +427,16 @@ bool Binder::Impl::bindParams(const Routine* r, std::vector<EP>& args, Loc loc, 
           return false;
         }
         a.e = std::move(args[k]);
+        if (r->isHost() && p.type && p.type->kind == Kind::Int && a.e->type->kind == Kind::Int && a.e->type->width() != p.type->width())
+          a.narrowBack = a.e->type->width();
         if (p.mode == ParamMode::Out && p.type && (p.type->kind == Kind::Str || p.type->kind == Kind::DynArray || p.type->kind == Kind::Variant))
           a.clearOut = p.type;
       } else {
         bool lv = args[k]->addressable();
         bool cons = dynamic_cast<ArrayCons*>(args[k].get()) != nullptr;
         a.e = coerce(std::move(args[k]), p.type, loc);
-        a.copy = lv && p.type && p.type->valueSemantic();
+        // a program routine reads a const record where it is; a script routine gets its own copy
+        a.copy = lv && p.type && p.type->valueSemantic() && !(r->isHost() && p.mode == ParamMode::Const);
         a.copyArray = !cons && p.mode == ParamMode::Value && p.type && p.type->kind == Kind::OpenArray;
         if (p.type && a.e->type && a.e->type->isOrdinal() && (p.type->kind == Kind::Int || p.type->kind == Kind::Enum || p.type->kind == Kind::Bool))
           a.ordinal = p.type->kind == Kind::Bool ? VT::Bool : VT::Int;
@@ -472,20 +494,22 @@ EP Binder::Impl::callWithArgs(Item& callee, std::vector<EP> args, Loc loc) {
   std::vector<Arg> bound;
   if (!bindParams(r, args, loc, bound)) return errExpr(loc);
   bool isCtor = r->kind == RK::Constructor;
+  bool ofRecord = r->owner && r->owner->isRecord;
   EP selfE;
-  if (r->owner) {
+  if (r->owner && !(ofRecord && r->isClassMethod)) {  // a record's class methods are static
+    if (callee.onClass && !isCtor && !r->isClassMethod) {
+      error(loc, "Method '" + r->name + "' needs an object, not a class");
+      return errExpr(loc);
+    }
     if (callee.self) selfE = callee.self();
     else {
       error(loc, "Method '" + r->name + "' needs an object");
       return errExpr(loc);
     }
-    if (callee.onClass && !isCtor && !r->isClassMethod) {
-      error(loc, "Method '" + r->name + "' needs an object, not a class");
-      return errExpr(loc);
-    }
   }
   const Type* resT = isCtor ? nullptr : (r->result ? r->result : tVoid);
-  bool construct = isCtor && callee.onClass && !callee.inherited;
+  // a record constructor fills the empty record its Self was given, and returns it
+  bool construct = isCtor && callee.onClass && !callee.inherited && !ofRecord;
   const ClassInfo* ctorClass = nullptr;
   if (construct) {
     if (auto* c = dynamic_cast<ConstE*>(selfE.get())) ctorClass = c->v.cls;

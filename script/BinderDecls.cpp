@@ -64,32 +64,54 @@ void Binder::Impl::declareVar(Scope& s, const std::string& name, const Type* t, 
     auto as = std::make_unique<AssignS>();
     as->loc = loc;
     as->target = varNode(slot, curLevel(), false, t, loc);
-    EP val;
-    if (init->k == EK::SetCons && init->op == 1 && t->kind == Kind::Array) {
-      // (a, b, c) for a static array
-      auto ac = std::make_unique<ArrayCons>();
-      for (auto& x : init->args) ac->items.push_back(coerce(bindExpr(*x), t->elem, x->loc));
-      if (int64_t(ac->items.size()) != t->hi - t->lo + 1) error(init->loc, "Number of elements differs from declaration");
-      struct StaticArr : Expr {
-        EP inner;
-        int64_t low;
-        void eval(Runtime& rt, Value& out) override {
-          inner->eval(rt, out);
-          static_cast<ArrayData*>(out.h.get())->low = low;
-          out.i = 1;
-        }
-      };
-      auto sa = std::make_unique<StaticArr>();
-      sa->inner = std::move(ac);
-      sa->low = t->lo;
-      sa->type = t;
-      val = std::move(sa);
-    } else {
-      val = assignValue(bindExpr(*init), t, init->loc, *init);
-    }
-    as->value = std::move(val);
+    as->value = initialValue(*init, t);
     inits->push_back(std::move(as));
   }
+}
+
+// The value of a typed constant or an initialised variable: a list in parentheses fills an array,
+// `field: value` pairs fill a record (in the order of its fields; those left out stay empty), and
+// anything else is an expression of the type.
+EP Binder::Impl::initialValue(const AstExpr& init, const Type* t) {
+  if (init.k == EK::SetCons && init.op == 1) {
+    if (t->kind == Kind::Array || t->kind == Kind::DynArray) {
+      auto ac = std::make_unique<ArrayCons>();
+      for (auto& x : init.args) ac->items.push_back(initialValue(*x, t->elem));
+      ac->type = t;
+      ac->loc = init.loc;
+      if (t->kind == Kind::DynArray) return ac;
+      if (int64_t(ac->items.size()) != t->hi - t->lo + 1) error(init.loc, "Number of elements differs from declaration");
+      auto sa = std::make_unique<StaticArrayE>();
+      sa->items = std::move(ac);
+      sa->low = t->lo;
+      sa->type = t;
+      return sa;
+    }
+    if (init.args.size() == 1) return initialValue(*init.args[0], t);  // a value in parentheses
+    error(init.loc, "Incompatible types: '" + typeName(t) + "' and a list of values");
+    return errExpr(init.loc);
+  }
+  if (init.k == EK::SetCons && init.op == 2) {
+    if (t->kind != Kind::Record) {
+      error(init.loc, "Incompatible types: '" + typeName(t) + "' and a record constant");
+      return errExpr(init.loc);
+    }
+    auto rc = std::make_unique<RecordConsE>();
+    int last = -1;
+    for (auto& f : init.args) {
+      int idx = -1;
+      for (const FieldInfo& fi : t->fields)
+        if (lower(fi.name) == lower(f->name)) idx = fi.index;
+      if (idx < 0) error(f->loc, "Undeclared identifier: '" + f->name + "'");
+      else if (idx <= last) error(f->loc, "Field '" + f->name + "' is out of the record's order");
+      else rc->fields.emplace_back(idx, initialValue(*f->a, t->fields[size_t(idx)].type));
+      last = std::max(last, idx);
+    }
+    rc->type = t;
+    rc->loc = init.loc;
+    return rc;
+  }
+  return assignValue(bindExpr(init), t, init.loc, init);
 }
 
 void Binder::Impl::bindTypeRun(const AstDecls& decls, size_t from, size_t to, Scope& s) {
@@ -121,7 +143,9 @@ void Binder::Impl::bindTypeRun(const AstDecls& decls, size_t from, size_t to, Sc
     if (d.type->k == TK2::Named && t->kind != Kind::Error && t->name.empty()) {
       const_cast<Type*>(t)->name = d.names[0];
     }
-    declareSym(s, d.names[0], typeSym(t), d.loc);
+    // a record with methods was declared before its methods were, so that they may name it
+    Sym* early = s.find(l);
+    if (!(early && early->k == Sym::TypeS && early->type == t)) declareSym(s, d.names[0], typeSym(t), d.loc);
   }
   for (auto& [l, c] : made)
     if (!c->complete) error(c->loc, "Type '" + c->name + "' is not yet completely defined");
@@ -181,7 +205,7 @@ void Binder::Impl::bindRoutineDecl(const AstRoutine& a, Scope& s, bool iface) {
 
 void Binder::Impl::bindMethodBody(const AstRoutine& a) {
   const Type* ct = lookupTypeName(a.className);
-  if (!ct || ct->kind != Kind::Class || ct->cls->isHost) {
+  if (!ct || (ct->kind != Kind::Class && ct->kind != Kind::Record) || !ct->cls || ct->cls->isHost) {
     error(a.loc, "Undeclared class '" + a.className + "'");
     return;
   }
@@ -230,8 +254,10 @@ void Binder::Impl::bindBody(Routine* r, const AstRoutine& a, ClassInfo* cls) {
     params.selfClass = cls;
     params.selfLevel = ctx.level;
     params.selfIsClass = r->isClassMethod;
-    r->selfSlot = 0;
-    allocSlot(cls->type);
+    if (!(cls->isRecord && r->isClassMethod)) {  // a record's class methods are static: no Self
+      r->selfSlot = 0;
+      allocSlot(cls->type);
+    }
   }
   for (auto& p : r->params) {
     int slot = allocSlot(p.type);

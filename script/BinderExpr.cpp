@@ -2,6 +2,8 @@
 
 #include "script/BinderImpl.h"
 
+#include "script/Currency.h"
+
 #include <algorithm>
 
 namespace orv::script {
@@ -120,7 +122,12 @@ Item Binder::Impl::fromSym(Sym* s, const std::string& name, Loc loc) {
     }
     case Sym::TypeS: it.k = Item::TypeRef; it.type = s->type; return it;
     case Sym::Unit: it.k = Item::UnitRef; it.unit = s->unit; return it;
-    case Sym::Routines: it.k = Item::Group; it.group = s->routines; it.name = name; return it;
+    case Sym::Routines:
+      materialize(*s);
+      it.k = Item::Group;
+      it.group = s->routines;
+      it.name = name;
+      return it;
     case Sym::Intrinsic: it.k = Item::Intr; it.intr = s->intr; it.name = name; return it;
     case Sym::HostVar: {
       auto h = std::make_unique<HostVarE>();
@@ -146,6 +153,7 @@ Item Binder::Impl::memberOf(ClassInfo* c, std::function<EP()> self, bool onClass
       error(loc, "Field '" + name + "' needs an object, not a class");
       return valItem(errExpr(loc));
     }
+    if (c->isRecord) return valItem(recordField(self(), fi, ft, loc));
     auto f = std::make_unique<FieldE>();
     f->obj = self();
     f->index = fi;
@@ -178,7 +186,20 @@ Item Binder::Impl::memberOf(ClassInfo* c, std::function<EP()> self, bool onClass
   return it;
 }
 
+EP Binder::Impl::recordField(EP rec, int index, const Type* t, Loc loc) {
+  auto r = std::make_unique<RecFieldE>();
+  r->rec = std::move(rec);
+  r->index = index;
+  r->type = t;
+  r->loc = loc;
+  return r;
+}
+
 EP Binder::Impl::selfNode(Scope* s, Loc loc) {
+  if (s->selfClass->isRecord && s->selfIsClass) {
+    error(loc, "A static method has no Self");
+    return errExpr(loc);
+  }
   const Type* t = s->selfIsClass ? s->selfClass->refType : s->selfClass->type;
   return varNode(0, s->selfLevel, false, t, loc);
 }
@@ -193,14 +214,11 @@ Item Binder::Impl::bindName(const std::string& name, Loc loc) {
         if (it.k != Item::None) return it;
       } else if (we.type->kind == Kind::Record) {
         for (const FieldInfo& f : we.type->fields)
-          if (lower(f.name) == l) {
-            auto r = std::make_unique<RecFieldE>();
-            r->rec = varNode(we.slot, we.level, we.byRef, we.type, loc);
-            r->index = f.index;
-            r->type = f.type;
-            r->loc = loc;
-            return valItem(std::move(r));
-          }
+          if (lower(f.name) == l) return valItem(recordField(varNode(we.slot, we.level, we.byRef, we.type, loc), f.index, f.type, loc));
+        if (we.type->cls) {
+          Item it = memberOf(we.type->cls, [this, we, loc] { return varNode(we.slot, we.level, we.byRef, we.type, loc); }, false, name, loc);
+          if (it.k != Item::None) return it;
+        }
       }
     }
     if (Sym* x = s->find(l)) return fromSym(x, name, loc);
@@ -237,7 +255,11 @@ Item Binder::Impl::bindItem(const AstExpr& e) {
       EP c = constant(e.ival >= INT32_MIN && e.ival <= INT32_MAX ? tInt : tInt64, Value::ofInt(e.ival), e.loc);
       return valItem(std::move(c));
     }
-    case EK::Real: return valItem(constant(tReal, Value::ofReal(e.rval), e.loc));
+    case EK::Real: {
+      EP c = constant(tReal, Value::ofReal(e.rval), e.loc);
+      static_cast<ConstE*>(c.get())->literal = e.sval;
+      return valItem(std::move(c));
+    }
     case EK::Str:
       if (e.sval.size() == 1) return valItem(constant(tChar, Value::ofInt((unsigned char)e.sval[0]), e.loc));
       return valItem(constant(tStr, Value::ofStr(e.sval), e.loc));
@@ -268,6 +290,9 @@ Item Binder::Impl::bindItem(const AstExpr& e) {
       error(e.loc, "Pointers are not supported");
       return valItem(errExpr(e.loc));
     }
+    case EK::FieldInit:
+      error(e.loc, "Field values are allowed in typed constants only");
+      return valItem(errExpr(e.loc));
     case EK::Deref: {
       // Args[i].VExtended^ and the like: the V fields are the values themselves
       if (e.a->k == EK::Member) {
@@ -305,6 +330,15 @@ Item Binder::Impl::bindMember(const AstExpr& e) {
       ClassInfo* c = t->cls;
       Item it = memberOf(c, [this, c, loc = e.loc] { return constant(c->refType, classValue(c), loc); }, true, e.name, e.loc);
       if (it.k != Item::None) return it;
+    } else if (t->kind == Kind::Record && t->cls) {
+      // static methods, and constructors, which fill a record of their own
+      Item it = memberOf(t->cls, [t, loc = e.loc] {
+        auto n = std::make_unique<NewRecordE>();
+        n->type = t;
+        n->loc = loc;
+        return EP(std::move(n));
+      }, true, e.name, e.loc);
+      if (it.k != Item::None) return it;
     } else if (t->kind == Kind::Enum) {
       for (size_t k = 0; k < t->enumNames.size() && k < t->enumValues.size(); ++k)
         if (lower(t->enumNames[k]) == l) return valItem(constant(t, Value::ofInt(t->enumValues[k]), e.loc));
@@ -315,29 +349,23 @@ Item Binder::Impl::bindMember(const AstExpr& e) {
   EP obj = toValue(std::move(left), e.a->loc);
   const Type* t = obj->type;
   if (t->kind == Kind::Error) return valItem(std::move(obj));
-  if (t->kind == Kind::Record) {
+  if (t->kind == Kind::Record)
     for (const FieldInfo& f : t->fields)
-      if (lower(f.name) == l) {
-        auto r = std::make_unique<RecFieldE>();
-        r->rec = std::move(obj);
-        r->index = f.index;
-        r->type = f.type;
-        r->loc = e.loc;
-        return valItem(std::move(r));
-      }
-    error(e.loc, "Undeclared identifier: '" + e.name + "'");
-    return valItem(errExpr(e.loc));
-  }
-  if (t->kind == Kind::Class || t->kind == Kind::ClassRef) {
-    bool onClass = t->kind == Kind::ClassRef;
+      if (lower(f.name) == l) return valItem(recordField(std::move(obj), f.index, f.type, e.loc));
+  if (t->cls && (t->kind == Kind::Class || t->kind == Kind::ClassRef || t->kind == Kind::Record)) {
+    // a record's method works on the record itself: Self shares the record's fields
     const AstExpr* objAst = e.a.get();
     auto shared = std::make_shared<EP>(std::move(obj));
     auto self = [this, objAst, shared]() -> EP {
       if (*shared) return std::move(*shared);
       return bindExpr(*objAst);
     };
-    Item it = memberOf(t->cls, self, onClass, e.name, e.loc);
+    Item it = memberOf(t->cls, self, t->kind == Kind::ClassRef, e.name, e.loc);
     if (it.k != Item::None) return it;
+  }
+  if (t->kind == Kind::Record) {
+    error(e.loc, "Undeclared identifier: '" + e.name + "'");
+    return valItem(errExpr(e.loc));
   }
   if (t == tVarRec) return valItem(varRecField(std::move(obj), e.name, e.loc));
   if (t->kind == Kind::Variant) {
@@ -352,7 +380,7 @@ EP Binder::Impl::varRecField(EP entry, const std::string& name, Loc loc) {
   using F = VarRecFieldE::F;
   static const std::pair<const char*, F> fields[] = {
       {"vtype", F::VType}, {"vinteger", F::Int}, {"vint64", F::Int64}, {"vboolean", F::Bool}, {"vchar", F::Char},
-      {"vwidechar", F::Char}, {"vextended", F::Real}, {"vcurrency", F::Real}, {"vstring", F::Str}, {"vansistring", F::Str},
+      {"vwidechar", F::Char}, {"vextended", F::Real}, {"vcurrency", F::Cur}, {"vstring", F::Str}, {"vansistring", F::Str},
       {"vunicodestring", F::Str}, {"vwidestring", F::Str}, {"vpchar", F::Str}, {"vpwidechar", F::Str}, {"vobject", F::Obj},
       {"vclass", F::Cls}, {"vvariant", F::Var}};
   std::string l = lower(name);
@@ -367,7 +395,7 @@ EP Binder::Impl::varRecField(EP entry, const std::string& name, Loc loc) {
       r->item = std::move(entry);
     }
     r->type = f == F::VType || f == F::Int ? tInt : f == F::Int64 ? tInt64 : f == F::Bool ? tBool : f == F::Char ? tChar
-            : f == F::Real ? tReal : f == F::Str ? tStr : f == F::Obj ? objectClass->type : f == F::Cls ? objectClass->refType : tVariant;
+            : f == F::Real ? tReal : f == F::Cur ? tCurrency : f == F::Str ? tStr : f == F::Obj ? objectClass->type : f == F::Cls ? objectClass->refType : tVariant;
     r->loc = loc;
     return r;
   }
@@ -381,7 +409,7 @@ uint8_t Binder::Impl::vtypeFor(const Type* t) {
     case Kind::Int: case Kind::Enum: return t->lo >= INT32_MIN && t->hi <= INT32_MAX ? kVtInteger : kVtInt64;
     case Kind::Bool: return kVtBoolean;
     case Kind::Char: return t->wide ? kVtWideChar : kVtChar;
-    case Kind::Real: return kVtExtended;
+    case Kind::Real: return t->isCurrency ? kVtCurrency : kVtExtended;
     case Kind::Str: return kVtUnicodeString;
     case Kind::Class: case Kind::Nil: return kVtObject;
     case Kind::ClassRef: return kVtClass;
@@ -470,13 +498,20 @@ EP Binder::Impl::propAccess(Item& it, std::vector<EP> index, Loc loc) {
     error(loc, p->index.empty() ? "Property '" + p->name + "' has no index" : "Property '" + p->name + "' needs an index");
     return errExpr(loc);
   }
-  if (p->readField >= 0 && (p->writeField >= 0 || p->write.empty()) && p->index.empty() && !p->hasIndexValue &&
-      (p->writeField == p->readField || p->write.empty())) {
+  // a field of the object, or of the record
+  auto fieldOf = [&](int index) -> EP {
+    EP obj = it.self();
+    if (obj->type->kind == Kind::Record) return recordField(std::move(obj), index, p->type, loc);
     auto f = std::make_unique<FieldE>();
-    f->obj = it.self();
-    f->index = p->readField;
+    f->obj = std::move(obj);
+    f->index = index;
     f->type = p->type;
     f->loc = loc;
+    return f;
+  };
+  if (p->readField >= 0 && (p->writeField >= 0 || p->write.empty()) && p->index.empty() && !p->hasIndexValue &&
+      (p->writeField == p->readField || p->write.empty())) {
+    EP f = fieldOf(p->readField);
     if (p->write.empty() && p->writeField < 0) {
       // read-only: wrap so that it cannot be assigned
       auto pe = std::make_unique<PropE>();
@@ -517,11 +552,7 @@ EP Binder::Impl::propAccess(Item& it, std::vector<EP> index, Loc loc) {
     return v;
   };
   if (p->readField >= 0) {
-    auto f = std::make_unique<FieldE>();
-    f->obj = it.self();
-    f->index = p->readField;
-    f->type = p->type;
-    pe->getter = std::move(f);
+    pe->getter = fieldOf(p->readField);
   } else if (!p->read.empty()) {
     Item g;
     g.k = Item::Group;
@@ -531,10 +562,7 @@ EP Binder::Impl::propAccess(Item& it, std::vector<EP> index, Loc loc) {
     pe->getter = callWithArgs(g, idxArgs(), loc);
   }
   if (p->writeField >= 0) {
-    auto f = std::make_unique<FieldE>();
-    f->obj = it.self();
-    f->index = p->writeField;
-    f->type = p->type;
+    EP f = fieldOf(p->writeField);
     EP slotE = tempVar(p->type, loc);
     int slot = static_cast<Expr*>(slotE.get()) ? 0 : 0;
     (void)slot;
@@ -613,6 +641,14 @@ EP Binder::Impl::typecast(const Type* to, EP e, Loc loc) {
     return a;
   }
   if (to->kind == Kind::Class && from->kind == Kind::Nil) return coerce(std::move(e), to, loc);
+  if (from->kind == Kind::Pointer && (to->kind == Kind::Class || to->isOrdinal())) {
+    auto p = std::make_unique<PointerCastE>();
+    p->a = std::move(e);
+    p->cls = to->kind == Kind::Class ? to->cls : nullptr;
+    p->type = to;
+    p->loc = loc;
+    return p;
+  }
   if (to->kind == Kind::Pointer) {
     e->type = to;
     return e;
@@ -656,6 +692,18 @@ EP Binder::Impl::bindUnary(const AstExpr& e) {
     v->type = intResult(t, t);
     v->w = v->type->width();
     r = std::move(v);
+  } else if (op == Tok::Minus && t->isCurrency) {
+    auto v = std::make_unique<CurArith>();
+    v->a = std::move(a);
+    v->op = '~';
+    v->type = t;
+    r = std::move(v);
+  } else if (op == Tok::Minus && t->kind == Kind::Real && dynamic_cast<ConstE*>(a.get()) && !static_cast<ConstE*>(a.get())->literal.empty()) {
+    // a negative literal keeps its digits as written
+    auto* k = static_cast<ConstE*>(a.get());
+    EP n = constant(t, Value::ofReal(-k->v.r), e.loc);
+    static_cast<ConstE*>(n.get())->literal = "-" + k->literal;
+    return n;
   } else if (op == Tok::Minus && t->kind == Kind::Real) {
     auto v = std::make_unique<RealNeg>();
     v->a = std::move(a);
@@ -668,6 +716,11 @@ EP Binder::Impl::bindUnary(const AstExpr& e) {
   r->loc = e.loc;
   r->isConst = c;
   return c ? fold(std::move(r)) : std::move(r);
+}
+
+// A Currency with a Currency or a whole number: exact arithmetic on ten-thousandths.
+bool Binder::Impl::currencyPair(const Type* a, const Type* b) {
+  return (a->isCurrency || b->isCurrency) && (a->isCurrency || a->kind == Kind::Int) && (b->isCurrency || b->kind == Kind::Int);
 }
 
 // The dialect computes in 32 bits unless an operand needs 64: Integer with Integer (and the smaller
@@ -780,10 +833,16 @@ EP Binder::Impl::applyBinary(const AstExpr& e, EP a) {
 }
 
 EP Binder::Impl::binaryNode(Tok op, EP a, EP b, Loc loc) {
+  bool cmp = op == Tok::Eq || op == Tok::Ne || op == Tok::Lt || op == Tok::Gt || op == Tok::Le || op == Tok::Ge;
+  // a real literal added to, taken from or compared with a Currency is one when it has at most four
+  // decimals, so that the sum is exact
+  if ((a->type->isCurrency || b->type->isCurrency) && (cmp || op == Tok::Plus || op == Tok::Minus))
+    for (EP* x : {&a, &b})
+      if (auto* k = dynamic_cast<ConstE*>(x->get()); k && k->type == tReal && !k->literal.empty())
+        if (int64_t c; readCurrency(k->literal, '.', c) && currencyToReal(c) == k->v.r) *x = constant(tCurrency, Value::ofCur(c), k->loc);
   const Type* ta = a->type;
   const Type* tb = b->type;
   Kind ka = ta->kind, kb = tb->kind;
-  bool cmp = op == Tok::Eq || op == Tok::Ne || op == Tok::Lt || op == Tok::Gt || op == Tok::Le || op == Tok::Ge;
   auto bad = [&]() -> EP {
     error(loc, "Operator not applicable to these operand types: '" + typeName(ta) + "' and '" + typeName(tb) + "'");
     return nullptr;
@@ -822,6 +881,13 @@ EP Binder::Impl::binaryNode(Tok op, EP a, EP b, Loc loc) {
       return cmpNode<StrCmp>(op, std::move(x), std::move(y));
     }
     if (ka == Kind::Int && kb == Kind::Int) return cmpNode<IntCmp>(op, std::move(a), std::move(b));
+    if (currencyPair(ta, tb)) {
+      bool wholeA = !ta->isCurrency, wholeB = !tb->isCurrency;
+      EP n = cmpNode<CurCmp>(op, std::move(a), std::move(b));
+      static_cast<CurPair*>(n.get())->scaleA = wholeA;
+      static_cast<CurPair*>(n.get())->scaleB = wholeB;
+      return n;
+    }
     if (ta->isNumeric() && tb->isNumeric()) return cmpNode<RealCmp>(op, std::move(a), std::move(b));
     if ((ka == Kind::Bool && kb == Kind::Bool) || (ka == Kind::Enum && kb == Kind::Enum && ta->ordBase == tb->ordBase))
       return cmpNode<IntCmp>(op, std::move(a), std::move(b));
@@ -908,6 +974,18 @@ EP Binder::Impl::binaryNode(Tok op, EP a, EP b, Loc loc) {
       case Tok::Slash: return mk<RealBin, OpRDiv>(std::move(a), std::move(b), tReal);
       default: return bad();
     }
+  }
+  // Currency with Currency or whole numbers: sums, differences and multiples are exact Currency; a
+  // quotient, and anything with another real number, is a real number
+  if (currencyPair(ta, tb) && (op == Tok::Plus || op == Tok::Minus || (op == Tok::Star && !(ta->isCurrency && tb->isCurrency)))) {
+    auto n = std::make_unique<CurArith>();
+    n->op = op == Tok::Plus ? '+' : op == Tok::Minus ? '-' : '*';
+    n->scaleA = !ta->isCurrency;
+    n->scaleB = !tb->isCurrency;
+    n->a = std::move(a);
+    n->b = std::move(b);
+    n->type = tCurrency;
+    return n;
   }
   if (ta->isNumeric() && tb->isNumeric()) {
     const Type* t = (ta->isDate || tb->isDate) && (op == Tok::Plus || op == Tok::Minus) ? tDate : tReal;

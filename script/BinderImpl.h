@@ -21,9 +21,12 @@ inline std::string lower(std::string s) {
   return s;
 }
 
-enum class IntrinsicFn { Copy, Length, SetLength, High, Low, Inc, Dec, Ord, Chr, Succ, Pred, Assigned, Include, Exclude, FreeAndNil };
+enum class IntrinsicFn {
+  Copy, Length, SetLength, High, Low, Inc, Dec, Ord, Chr, Succ, Pred, Assigned, Include, Exclude, FreeAndNil, SizeOf, Val,
+};
 
 struct UnitInfo;
+struct Scope;
 
 struct Sym {
   enum K { Var, Const, TypeS, Routines, Unit, HostVar, Intrinsic } k = Var;
@@ -38,6 +41,9 @@ struct Sym {
   const RegItem* hostVar = nullptr;
   IntrinsicFn intr{};
   Loc loc;
+  // Registered routines not yet made (materialize), and the unit scope they belong to.
+  std::vector<const RegItem*> pending;
+  Scope* home = nullptr;
 };
 
 inline Sym typeSym(const Type* t) {
@@ -107,6 +113,7 @@ struct Binder::Impl {
   // primitive types
   Type *tRoutineRef, *tError, *tVoid, *tInt, *tInt64, *tCardinal, *tReal, *tBool, *tChar, *tWChar, *tStr, *tVariant, *tPointer, *tNil, *tDate;
   Type* tVarRec;  // an `array of const` entry: a variant with VType and the V fields
+  Type* tCurrency;
   ClassInfo* objectClass = nullptr;
   Routine* destroyRoutine = nullptr;
 
@@ -140,7 +147,17 @@ struct Binder::Impl {
   };
 
   void materializeRegistrations();
+  void materialize(Sym& sym);
   Routine* hostRoutine(const AstRoutine& a, const HostRoutine& fnc, ClassInfo* owner, const std::string& text);
+  bool resolveHostSignature(Routine* r, const AstRoutine& a, const std::string& text);
+  void resolveHostRoutinesAgain();
+  struct UnresolvedHost {
+    Routine* r;
+    const AstRoutine* a;
+    Scope* scope;
+    std::string text;
+  };
+  std::vector<UnresolvedHost> unresolvedHost;
   void addMethod(ClassInfo* c, Routine* r, const AstRoutine& a);
   void addHostProperty(ClassInfo* c, const AstProperty& p, const std::string& text);
 
@@ -154,6 +171,8 @@ struct Binder::Impl {
   const Type* resolveTypeQuiet(const AstType& t, const std::string& name = "");
   const Type* resolveType(const AstType& t, const std::string& name = "");
   void defineClass(ClassInfo* c, const AstClassBody& body);
+  void defineProperties(ClassInfo* c, const std::vector<AstProperty>& props);
+  void defineRecordMembers(Type* r, const AstClassBody& body, const std::string& name);
   Routine* declareRoutine(const AstRoutine& a, ClassInfo* owner);
   bool sameSignature(const Routine* a, const Routine* b);
 
@@ -178,6 +197,7 @@ struct Binder::Impl {
   Item fromSym(Sym* s, const std::string& name, Loc loc);
   Item memberOf(ClassInfo* c, std::function<EP()> self, bool onClass, const std::string& name, Loc loc);
   EP selfNode(Scope* s, Loc loc);
+  EP recordField(EP rec, int index, const Type* t, Loc loc);
   Item bindName(const std::string& name, Loc loc);
   Item bindItem(const AstExpr& e);
   Item bindMember(const AstExpr& e);
@@ -262,6 +282,7 @@ struct Binder::Impl {
   }
 
   const Type* intResult(const Type* a, const Type* b);
+  static bool currencyPair(const Type* a, const Type* b);
   template <class Op>
   EP mkInt(EP a, EP b, const Type* t) {
     switch (t->width()) {
@@ -298,6 +319,8 @@ struct Binder::Impl {
 
   // ---------- intrinsics ----------
   EP intrinsic(IntrinsicFn f, const std::vector<ExprP>& astArgs, Loc loc);
+  // SizeOf of a type: its size in the dialect with 8-byte pointers; -1 where it has none.
+  static int64_t sizeOfType(const Type* t);
 
   // ---------- statements ----------
   SP bindStmt(const AstStmt* s);
@@ -323,6 +346,7 @@ struct Binder::Impl {
   void declareSym(Scope& s, const std::string& name, Sym sym, Loc loc);
   void bindDecls(const AstDecls& decls, Scope& s, std::vector<SP>* inits, bool iface);
   void declareVar(Scope& s, const std::string& name, const Type* t, Loc loc, const AstExpr* init, std::vector<SP>* inits);
+  EP initialValue(const AstExpr& init, const Type* t);
   void bindTypeRun(const AstDecls& decls, size_t from, size_t to, Scope& s);
   void bindRoutineDecl(const AstRoutine& a, Scope& s, bool iface);
   void bindMethodBody(const AstRoutine& a);

@@ -189,6 +189,52 @@ EP Binder::Impl::intrinsic(IntrinsicFn f, const std::vector<ExprP>& astArgs, Loc
       n->loc = loc;
       return n;
     }
+    case IntrinsicFn::SizeOf: {
+      if (!need(1, 1)) return errExpr(loc);
+      Item it = bindItem(*astArgs[0]);
+      const Type* t = it.k == Item::TypeRef ? it.type : nullptr;
+      if (!t) {
+        EP a = toValue(std::move(it), loc);  // only its type counts: the expression is not run
+        t = a->type;
+      }
+      if (t->kind == Kind::Error) return errExpr(loc);
+      int64_t n = sizeOfType(t);
+      if (n < 0) {
+        error(loc, "Invalid argument to SizeOf: '" + typeName(t) + "'");
+        return errExpr(loc);
+      }
+      return constant(tInt, Value::ofInt(n), loc);
+    }
+    case IntrinsicFn::Val: {
+      if (!need(3, 3)) return errExpr(loc);
+      EP text = bindExpr(*astArgs[0]);
+      EP target = bindExpr(*astArgs[1]);
+      EP code = bindExpr(*astArgs[2]);
+      for (EP* e : {&text, &target, &code})
+        if ((*e)->type->kind == Kind::Error) return std::move(*e);
+      if (!text->type->isStrLike()) return mismatch(std::move(text), tStr, astArgs[0]->loc);
+      if (!target->writable() || !code->writable()) {
+        error(loc, "Variable required");
+        return errExpr(loc);
+      }
+      if (target->type->kind != Kind::Int && target->type->kind != Kind::Real) {
+        error(astArgs[1]->loc, "Val needs an integer or real variable, not '" + typeName(target->type) + "'");
+        return errExpr(loc);
+      }
+      if (code->type->kind != Kind::Int) return mismatch(std::move(code), tInt, astArgs[2]->loc);
+      auto n = std::make_unique<ValE>();
+      n->real = target->type->kind == Kind::Real;
+      n->currency = target->type->isCurrency;
+      n->w = target->type->width();
+      n->bits = n->w == IntWidth::None ? 64 : 32;
+      n->codeW = code->type->width();
+      n->text = coerce(std::move(text), tStr, loc);
+      n->target = std::move(target);
+      n->code = std::move(code);
+      n->type = tVoid;
+      n->loc = loc;
+      return n;
+    }
     case IntrinsicFn::FreeAndNil: {
       if (!need(1, 1)) return errExpr(loc);
       EP a = bindExpr(*astArgs[0]);
@@ -207,6 +253,56 @@ EP Binder::Impl::intrinsic(IntrinsicFn f, const std::vector<ExprP>& astArgs, Loc
     }
   }
   return errExpr(loc);
+}
+
+namespace {
+// Sizes and alignments of record fields as the dialect lays them out ({$A8}).
+struct Layout {
+  int64_t size, align;
+};
+}  // namespace
+
+int64_t Binder::Impl::sizeOfType(const Type* t) {
+  std::function<Layout(const Type*)> layout = [&](const Type* x) -> Layout {
+    switch (x->kind) {
+      case Kind::Int: case Kind::Char: case Kind::Enum: {
+        switch (x->width()) {
+          case IntWidth::S8: case IntWidth::U8: return {1, 1};
+          case IntWidth::S16: case IntWidth::U16: return {2, 2};
+          case IntWidth::S32: case IntWidth::U32: return {4, 4};
+          default: return {8, 8};
+        }
+      }
+      case Kind::Bool: return {1, 1};
+      case Kind::Real: return lower(x->name) == "single" ? Layout{4, 4} : Layout{8, 8};
+      case Kind::Variant: return {24, 8};
+      case Kind::Set: {
+        int64_t lo = x->elem ? x->elem->lo : 0, hi = x->elem ? x->elem->hi : 255;
+        int64_t n = hi / 8 - lo / 8 + 1;
+        return {n, n == 2 || n == 4 ? n : 1};
+      }
+      case Kind::Array: {
+        Layout e = layout(x->elem);
+        if (e.size < 0) return e;
+        return {e.size * (x->hi - x->lo + 1), e.align};
+      }
+      case Kind::Record: {
+        int64_t size = 0, align = 1;
+        for (const FieldInfo& f : x->fields) {
+          Layout e = layout(f.type);
+          if (e.size < 0) return e;
+          size = (size + e.align - 1) / e.align * e.align + e.size;
+          align = std::max(align, e.align);
+        }
+        return {(size + align - 1) / align * align, align};
+      }
+      case Kind::ProcType: return x->ofObject ? Layout{16, 8} : Layout{8, 8};
+      case Kind::Str: case Kind::DynArray: case Kind::Class: case Kind::ClassRef: case Kind::Pointer: case Kind::Nil:
+        return {8, 8};
+      default: return {-1, 1};
+    }
+  };
+  return layout(t).size;
 }
 
 }  // namespace orv::script

@@ -54,7 +54,10 @@ void Binder::Impl::setupSystem() {
   prim(s, Kind::Int, "SmallInt", -32768, 32767);
   prim(s, Kind::Int, "THandle", 0, INT64_MAX);
   tReal = prim(s, Kind::Real, "Double");
-  for (const char* n : {"Real", "Extended", "Single", "Currency", "Comp"}) alias(s, n, tReal);
+  for (const char* n : {"Real", "Extended", "Comp"}) alias(s, n, tReal);
+  tCurrency = prim(s, Kind::Real, "Currency");
+  tCurrency->isCurrency = true;
+  prim(s, Kind::Real, "Single");  // held as a Double; a type of its own for SizeOf
   tDate = prim(s, Kind::Real, "TDateTime");
   tDate->isDate = true;
   alias(s, "TDate", tDate);
@@ -100,6 +103,10 @@ void Binder::Impl::setupSystem() {
   };
   emptyMethod("Create", RK::Constructor, false);
   destroyRoutine = emptyMethod("Destroy", RK::Destructor, true);
+  Routine* after = emptyMethod("AfterConstruction", RK::Procedure, true);
+  Routine* before = emptyMethod("BeforeDestruction", RK::Procedure, true);
+  if (destroyRoutine->vindex != kDestroySlot || after->vindex != kAfterConstructionSlot || before->vindex != kBeforeDestructionSlot)
+    throw std::logic_error("TObject's virtual methods are out of order");
   Routine* fr = emptyMethod("Free", RK::Procedure, false);
   fr->intrinsic = Intrinsic::Free;
   Routine* cn = emptyMethod("ClassName", RK::Function, false);
@@ -141,7 +148,7 @@ void Binder::Impl::setupSystem() {
       {"Low", IntrinsicFn::Low}, {"Inc", IntrinsicFn::Inc}, {"Dec", IntrinsicFn::Dec}, {"Ord", IntrinsicFn::Ord},
       {"Chr", IntrinsicFn::Chr}, {"Succ", IntrinsicFn::Succ}, {"Pred", IntrinsicFn::Pred},
       {"Assigned", IntrinsicFn::Assigned}, {"Include", IntrinsicFn::Include}, {"Exclude", IntrinsicFn::Exclude},
-      {"FreeAndNil", IntrinsicFn::FreeAndNil}};
+      {"FreeAndNil", IntrinsicFn::FreeAndNil}, {"SizeOf", IntrinsicFn::SizeOf}, {"Val", IntrinsicFn::Val}};
   for (auto& [n, f] : intr) {
     Sym sym;
     sym.k = Sym::Intrinsic;
@@ -263,15 +270,16 @@ void Binder::Impl::materializeRegistrations() {
       Scope* saved = scope;
       scope = &s;
       if (it.k == RegItem::Routine) {
-        Routine* r = hostRoutine(*it.routine, it.fn, nullptr, it.text);
+        // made when a script first names it: most of the library goes unused by any one script
         Sym* sym = s.find(lower(it.name));
         if (!sym || sym->k != Sym::Routines) {
           Sym ns;
           ns.k = Sym::Routines;
+          ns.home = &s;
           s.syms[lower(it.name)] = ns;
           sym = s.find(lower(it.name));
         }
-        sym->routines.push_back(r);
+        sym->pending.push_back(&it);
       } else if (it.k == RegItem::Var) {
         Sym v;
         v.k = Sym::HostVar;
@@ -298,6 +306,23 @@ void Binder::Impl::materializeRegistrations() {
     }
 }
 
+void Binder::Impl::materialize(Sym& sym) {
+  if (sym.pending.empty()) return;
+  std::vector<const RegItem*> items = std::move(sym.pending);
+  sym.pending.clear();
+  Scope* saved = scope;
+  scope = sym.home;
+  for (const RegItem* it : items) {
+    const AstRoutine* a = it->routine.get();
+    if (!a) {  // registered without parsing: parsed for this program
+      tt.astRoutines.push_back(parseDeclHeader(it->text));
+      a = tt.astRoutines.back().get();
+    }
+    sym.routines.push_back(hostRoutine(*a, it->fn, nullptr, it->text));
+  }
+  scope = saved;
+}
+
 Routine* Binder::Impl::hostRoutine(const AstRoutine& a, const HostRoutine& fnc, ClassInfo* owner, const std::string& text) {
   Routine* r = tt.addRoutine();
   r->name = a.name;
@@ -307,6 +332,25 @@ Routine* Binder::Impl::hostRoutine(const AstRoutine& a, const HostRoutine& fnc, 
   r->host = fnc ? fnc : HostRoutine([](HostCall&) {});
   r->defined = true;
   r->isOverload = true;
+  if (!resolveHostSignature(r, a, text)) unresolvedHost.push_back({r, &a, scope, text});
+  return r;
+}
+
+// Types of the run-time library's own units (TFormatSettings of SysUtils) exist only once those
+// units are compiled: routines that name them are resolved again then.
+void Binder::Impl::resolveHostRoutinesAgain() {
+  Scope* saved = scope;
+  for (auto& [r, a, s, text] : unresolvedHost) {
+    scope = s;
+    r->params.clear();
+    r->unresolved = false;
+    resolveHostSignature(r, *a, text);
+  }
+  unresolvedHost.clear();
+  scope = saved;
+}
+
+bool Binder::Impl::resolveHostSignature(Routine* r, const AstRoutine& a, const std::string& text) {
   std::string why;
   for (const AstParam& p : a.params) {
     const Type* t = p.type ? resolveTypeQuiet(*p.type) : nullptr;
@@ -332,7 +376,9 @@ Routine* Binder::Impl::hostRoutine(const AstRoutine& a, const HostRoutine& fnc, 
     r->unresolved = true;
     r->unresolvedWhy = why;
   }
-  return r;
+  r->afterHostCall = r->result && r->result->isCurrency;
+  for (const ParamInfo& p : r->params) r->afterHostCall = r->afterHostCall || (p.byRef() && p.type && p.type->kind == Kind::Int);
+  return why.empty();
 }
 
 void Binder::Impl::addMethod(ClassInfo* c, Routine* r, const AstRoutine& a) {

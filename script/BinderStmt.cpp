@@ -225,7 +225,7 @@ SP Binder::Impl::bindAssign(const AstStmt& s) {
     x->value = std::move(v);
     return x;
   }
-  if (plainSlot && target->type->kind == Kind::Real) {
+  if (plainSlot && target->type->kind == Kind::Real && !target->type->isCurrency) {
     auto x = std::make_unique<AssignReal>();
     x->target = std::move(target);
     x->value = std::move(v);

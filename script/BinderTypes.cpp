@@ -184,6 +184,7 @@ const Type* Binder::Impl::resolveType(const AstType& t, const std::string& name)
           r->fields.push_back({n, ft, int(r->fields.size())});
         }
       }
+      if (t.cls) defineRecordMembers(r, *t.cls, name);
       return r;
     }
     case TK2::ClassRef: {
@@ -228,13 +229,42 @@ void Binder::Impl::defineClass(ClassInfo* c, const AstClassBody& body) {
     Routine* r = declareRoutine(*m, c);
     addMethod(c, r, *m);
   }
-  for (const AstProperty& p : body.props) {
+  defineProperties(c, body.props);
+}
+
+// Methods and properties of a record: they live in a class body of their own that is no class
+// (no parent, no virtual methods); the record type is declared first, so that they may name it.
+void Binder::Impl::defineRecordMembers(Type* r, const AstClassBody& body, const std::string& name) {
+  tt.classes.push_back(std::make_unique<ClassInfo>());
+  ClassInfo* c = tt.classes.back().get();
+  c->name = name.empty() ? "record" : name;
+  c->isRecord = true;
+  c->type = r;
+  c->complete = true;
+  for (const FieldInfo& f : r->fields) {
+    c->fieldIndex[lower(f.name)] = f.index;
+    c->fieldTypes.push_back(f.type);
+  }
+  r->cls = c;
+  if (!name.empty() && scope && !scope->find(lower(name))) declareType(*scope, name, r);
+  for (const auto& m : body.methods) {
+    if (m->isVirtual || m->isOverride || m->isAbstract) error(m->loc, "Record methods cannot be virtual");
+    if (m->kind == RK::Destructor) error(m->loc, "Records cannot have destructors");
+    if (m->kind == RK::Constructor && m->params.empty()) error(m->loc, "Parameterless constructors not allowed on record types");
+    Routine* rr = declareRoutine(*m, c);
+    addMethod(c, rr, *m);
+  }
+  defineProperties(c, body.props);
+}
+
+void Binder::Impl::defineProperties(ClassInfo* c, const std::vector<AstProperty>& props) {
+  for (const AstProperty& p : props) {
     tt.props.push_back(std::make_unique<PropertyInfo>());
     PropertyInfo* pi = tt.props.back().get();
     pi->name = p.name;
     if (!p.type) {
       // redeclaration of an inherited property (to change visibility)
-      if (PropertyInfo* inh = parent->findProp(lower(p.name))) *pi = *inh;
+      if (PropertyInfo* inh = c->parent ? c->parent->findProp(lower(p.name)) : nullptr) *pi = *inh;
       else error(p.loc, "Property type expected");
       c->props[lower(p.name)] = pi;
       continue;

@@ -25,7 +25,7 @@ class HostCall {
     Value& v = args_[i];
     return v.t == VT::Ref ? *v.ref : v;
   }
-  int64_t argInt(int i) const { const Value& v = arg(i); return v.t == VT::Real || v.t == VT::Date ? realToInt(v.r) : v.i; }
+  int64_t argInt(int i) const { return arg(i).asInt(); }
   double argReal(int i) const { return arg(i).asReal(); }
   bool argBool(int i) const { return arg(i).i != 0; }
   const std::string& argStr(int i) const { return arg(i).s; }
@@ -81,6 +81,8 @@ class HostCall {
 
   // Calls a procedural value the script gave (a comparison, a handler); var parameters come back in `args`.
   Value callBack(const Value& proc, std::vector<Value>& args) const;
+  // Frees a script object as its Free would (its destructor runs).
+  void freeObject(const Value& obj) const;
 
   const Routine& routine() const { return routine_; }
   Runtime& runtime() const { return rt_; }

@@ -4,6 +4,7 @@
 #include <exception>
 #include <thread>
 
+#include "script/Currency.h"
 #include "script/HostCall.h"
 #include "script/LargeStack.h"
 #include "script/Nodes.h"
@@ -44,10 +45,11 @@ Runtime::~Runtime() {
   ::munmap(stack_, capacity_ * sizeof(Value));
 }
 
-// Makes the slots a call needs (a few thousand at a time), or ends the run past the limits.
+// Makes the slots a call needs, or ends the run past the limits. The slots made double each time
+// from a few hundred, so that a short script touches little memory and a deep one grows in few steps.
 void Runtime::grow(size_t n) {
   if (depth_ >= maxDepth_ || top_ + n > capacity_) stackOverflow();
-  size_t want = std::min(capacity_, std::max(top_ + n, built_ + 4096));
+  size_t want = std::min(capacity_, std::max(top_ + n, built_ + std::max<size_t>(built_, 256)));
   for (; built_ < want; ++built_) new (stack_ + built_) Value();
 }
 
@@ -188,6 +190,14 @@ void invokeHost(Runtime& rt, Routine* fn, Value* self, std::vector<Arg>& args, V
   } catch (std::exception& e) {
     throw ScriptFault{"Exception", e.what()};
   }
+  if (fn->afterHostCall) {
+    // a Currency result keeps four decimals, whatever number the program routine gave
+    if (fn->result && fn->result->isCurrency && result.t != VT::Cur && result.isNumber()) result = Value::ofCur(currencyOf(result));
+    // a program routine writes whole numbers: a variable of a smaller size keeps what fits it
+    for (size_t k = 0; k < args.size(); ++k)
+      if (args[k].narrowBack != IntWidth::None && base[k].t == VT::Ref && base[k].ref->t == VT::Int)
+        base[k].ref->i = narrowTo(args[k].narrowBack, base[k].ref->i);
+  }
   out = std::move(result);
 }
 }  // namespace
@@ -243,7 +253,11 @@ void CallScript::call(Runtime& rt, Value* outp, int64_t* outInt) {
     if (isVirtual && fn->vindex >= 0 && size_t(fn->vindex) < ci->vtable.size()) target = ci->vtable[size_t(fn->vindex)];
     selfv = rt.newObject(ci);
     fresh = true;
-  } else if (self && fn->owner) {
+  } else if (fn->kind == RK::Destructor && isVirtual && args.empty() && selfv.t == VT::Obj) {
+    // the outermost call of a destructor: BeforeDestruction runs first, and the object is freed after
+    destroyObject(rt, selfv, fn->vindex);
+    return;
+  } else if (self && fn->owner && !fn->owner->isRecord) {
     if (selfv.t == VT::Cls) {
       if (!selfv.cls) fault("EAccessViolation", "Access violation: the class reference is nil");
       if (isVirtual && fn->vindex >= 0) target = selfv.cls->vtable[size_t(fn->vindex)];
@@ -255,10 +269,21 @@ void CallScript::call(Runtime& rt, Value* outp, int64_t* outInt) {
   if (target->isHost()) {
     Value out;
     invokeHost(rt, target, self ? &selfv : nullptr, args, out);
+    if (fresh) {
+      try {
+        callObjectHook(rt, selfv, kAfterConstructionSlot);
+      } catch (ScriptRaise&) {
+        destroyHalfMade(rt, selfv);
+        throw;
+      } catch (ScriptFault&) {
+        destroyHalfMade(rt, selfv);
+        throw;
+      }
+    }
     if (construct || ctorOnSelf) out = selfv;
     // a virtual host constructor reached through a script class still announces the new object
     if (fresh && rt.onCreate) rt.onCreate(selfv);
-    if (outInt) *outInt = out.t == VT::Real || out.t == VT::Date ? realToInt(out.r) : out.i;
+    if (outInt) *outInt = out.asInt();
     else *outp = std::move(out);
     return;
   }
@@ -268,9 +293,10 @@ void CallScript::call(Runtime& rt, Value* outp, int64_t* outInt) {
     for (int d = link; d > 0; --d) up = up->up;
   }
   if (fresh) {
-    // an exception in the constructor frees the object it was making, then goes on
+    // an exception in the constructor (or in AfterConstruction) frees the object it was making, then goes on
     try {
       runScriptRoutine(rt, target, &selfv, args, up, outp, outInt);
+      callObjectHook(rt, selfv, kAfterConstructionSlot);
     } catch (ScriptRaise&) {
       destroyHalfMade(rt, selfv);
       forgetUnwoundFrames();
@@ -309,7 +335,7 @@ void runScriptRoutine(Runtime& rt, Routine* target, const Value* self, std::vect
   else target->body->exec(rt);
   const Value* result = target->kind == RK::Constructor ? self : target->resultSlot >= 0 ? &base[target->resultSlot] : nullptr;
   if (!result) return;
-  if (outInt) *outInt = result->t == VT::Real || result->t == VT::Date ? realToInt(result->r) : result->i;
+  if (outInt) *outInt = result->asInt();
   else if (result == self) *out = *self;
   else *out = std::move(base[target->resultSlot]);
 }
@@ -330,6 +356,8 @@ Value callProcWith(Runtime& rt, const Value& proc, std::vector<Value>& args) {
 }
 
 Value HostCall::callBack(const Value& proc, std::vector<Value>& args) const { return callProcWith(rt_, proc, args); }
+
+void HostCall::freeObject(const Value& obj) const { destroyObject(rt_, obj, kDestroySlot); }
 
 void CallProc::eval(Runtime& rt, Value& out) {
   rt.poll();
@@ -400,7 +428,7 @@ auto CallPlainInt::run(Runtime& rt, F result) {
 }
 
 int64_t CallPlainInt::evalInt(Runtime& rt) {
-  return run(rt, [](const Value& v) { return v.t == VT::Real ? realToInt(v.r) : v.i; });
+  return run(rt, [](const Value& v) { return v.asInt(); });
 }
 double CallPlainInt::evalReal(Runtime& rt) {
   return run(rt, [](const Value& v) { return v.asReal(); });

@@ -248,6 +248,7 @@ Token Lexer::lexNumber(Loc start) {
   if (real) {
     t.kind = Tok::Real;
     t.rval = std::strtod(txt.c_str(), nullptr);
+    t.text = txt;
     return t;
   }
   uint64_t v = 0;

@@ -29,7 +29,7 @@ struct Expr {
   virtual int64_t evalInt(Runtime& rt) {
     Value v;
     eval(rt, v);
-    return v.t == VT::Real || v.t == VT::Date ? realToInt(v.r) : v.i;
+    return v.asInt();
   }
   virtual double evalReal(Runtime& rt) {
     Value v;
@@ -61,6 +61,7 @@ inline void bindRef(Runtime& rt, Expr& e, Value& slot) {
 
 struct ConstE : Expr {
   Value v;
+  std::string literal;  // a real number's digits as written (a Currency constant reads them exactly)
   void eval(Runtime&, Value& out) override { out = v; }
   int64_t evalInt(Runtime&) override { return v.i; }
   double evalReal(Runtime&) override { return v.asReal(); }
@@ -146,6 +147,7 @@ struct IntBinK : Expr {
 
 // The compiler's 128-bit integer, marked as the extension it is so that pedantic builds accept it.
 __extension__ typedef unsigned __int128 UInt128;
+__extension__ typedef __int128 Int128;
 
 // Integer div and mod by a positive constant: the high half of a multiplication by the rounded-up
 // reciprocal 2^64/k instead of a division (exact for every 32-bit dividend).
@@ -347,6 +349,7 @@ struct Arg {
   bool copy = false;       // value parameter of a record or static array type
   bool copyArray = false;  // value open-array parameter: the callee gets its own elements
   const Type* clearOut = nullptr;  // out parameter of a managed type: emptied on entry
+  IntWidth narrowBack = IntWidth::None;  // var integer of another size given to a program routine: kept in its own
 };
 
 // Binds the arguments of a call into the callee's slots.
@@ -464,7 +467,10 @@ inline Flow Block::exec(Runtime& rt) {
 
 // Object access with the checks every use of a reference needs.
 ObjectData* liveObject(const Value& v);
-// Calls the object's destructor (virtual slot `destroySlot`) and marks it freed.
+// Calls the object's destructor (virtual slot `destroySlot`), after its BeforeDestruction, and marks it freed.
 void destroyObject(Runtime& rt, const Value& v, int destroySlot);
+// Calls the object's AfterConstruction or BeforeDestruction (their virtual slots) unless its class
+// keeps TObject's, which does nothing.
+void callObjectHook(Runtime& rt, const Value& obj, int slot);
 
 }  // namespace orv::script

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "script/Currency.h"
+#include "script/NumberText.h"
+
 namespace orv::script {
 
 std::string charText(int64_t code, bool wide) {
@@ -32,6 +35,7 @@ const char* vtName(VT t) {
     case VT::Bool: return "Boolean";
     case VT::Str: return "String";
     case VT::Date: return "Date";
+    case VT::Cur: return "Currency";
     default: return "Object";
   }
 }
@@ -71,7 +75,7 @@ bool varNumber(const Value& v, double& d, bool& isInt, int64_t& i) {
   switch (v.t) {
     case VT::Empty: isInt = true; i = 0; d = 0; return true;
     case VT::Int: case VT::Bool: isInt = true; i = v.i; d = double(v.i); return true;
-    case VT::Real: case VT::Date: isInt = false; d = v.r; return true;
+    case VT::Real: case VT::Date: case VT::Cur: isInt = false; d = v.asReal(); return true;
     case VT::Str:
       if (parseInt(v.s, i)) { isInt = true; d = double(i); return true; }
       if (parseReal(v.s, d)) { isInt = false; return true; }
@@ -81,6 +85,56 @@ bool varNumber(const Value& v, double& d, bool& isInt, int64_t& i) {
 }
 
 }  // namespace
+
+namespace {
+int64_t checkedCurrency(Int128 v) {
+  if (v > INT64_MAX || v < INT64_MIN) fault("EInvalidOp", "Invalid floating point operation");
+  return int64_t(v);
+}
+}  // namespace
+
+Int128 scaledOperand(Runtime& rt, Expr& e, bool whole) {
+  if (whole) return Int128(e.evalInt(rt)) * kCurrencyScale;
+  Value v;
+  e.eval(rt, v);
+  return v.t == VT::Cur ? v.i : currencyFromReal(v.asReal());
+}
+
+void ToCurE::eval(Runtime& rt, Value& out) {
+  Value v;
+  a->eval(rt, v);
+  if (v.t == VT::Ref) v = *v.ref;
+  int64_t c = 0;
+  switch (v.t) {
+    case VT::Cur: c = v.i; break;
+    case VT::Int: case VT::Bool: c = checkedCurrency(Int128(v.i) * kCurrencyScale); break;
+    case VT::Real: case VT::Date: c = currencyFromReal(v.r); break;
+    case VT::Empty: break;
+    case VT::Str:
+      if (!readCurrency(v.s, '.', c)) cannotConvert(VT::Str, "Currency");
+      break;
+    default: cannotConvert(v.t, "Currency");
+  }
+  out.clear();
+  out.t = VT::Cur;
+  out.i = c;
+}
+
+void CurArith::eval(Runtime& rt, Value& out) {
+  Int128 r;
+  if (op == '*') {
+    // ten-thousandths times a whole number: both fit 64 bits, so the product fits 128
+    Int128 x = scaleA ? Int128(a->evalInt(rt)) : scaledOperand(rt, *a, false);
+    r = x * (scaleB ? Int128(b->evalInt(rt)) : scaledOperand(rt, *b, false));
+  } else {
+    Int128 x = scaledOperand(rt, *a, scaleA);
+    r = op == '~' ? -x : op == '+' ? x + scaledOperand(rt, *b, scaleB) : x - scaledOperand(rt, *b, scaleB);
+  }
+  int64_t c = checkedCurrency(r);
+  out.clear();
+  out.t = VT::Cur;
+  out.i = c;
+}
 
 void ToVariant::eval(Runtime& rt, Value& out) {
   a->eval(rt, out);
@@ -99,7 +153,7 @@ void FromVariant::eval(Runtime& rt, Value& out) {
       switch (v.t) {
         case VT::Empty: i = 0; break;
         case VT::Int: case VT::Bool: i = v.i; break;
-        case VT::Real: case VT::Date: i = realToInt(std::nearbyint(v.r)); break;
+        case VT::Real: case VT::Date: case VT::Cur: i = realToInt(std::nearbyint(v.asReal())); break;
         case VT::Str:
           if (to == Kind::Char && v.s.size() == 1) { i = (unsigned char)v.s[0]; break; }
           if (!parseInt(v.s, i)) {
@@ -118,6 +172,7 @@ void FromVariant::eval(Runtime& rt, Value& out) {
         case VT::Empty: out.setBool(false); return;
         case VT::Int: case VT::Bool: out.setBool(v.i != 0); return;
         case VT::Real: case VT::Date: out.setBool(v.r != 0); return;
+        case VT::Cur: out.setBool(v.i != 0); return;
         case VT::Str: {
           std::string l = v.s;
           for (auto& c : l) c = char(std::tolower((unsigned char)c));
@@ -147,6 +202,40 @@ void FromVariant::eval(Runtime& rt, Value& out) {
       return;
   }
 }
+
+namespace {
+// A Currency variant with a Currency or a whole number keeps four decimals: comparisons, sums,
+// differences and products (rounded half to even) on ten-thousandths. False for other operands.
+bool currencyVariants(const Value& x, const Value& y, Tok t, Value& out) {
+  auto whole = [](const Value& v) { return v.t == VT::Int || v.t == VT::Bool || v.t == VT::Empty; };
+  if (!((x.t == VT::Cur || y.t == VT::Cur) && (x.t == VT::Cur || whole(x)) && (y.t == VT::Cur || whole(y)))) return false;
+  Int128 a = x.t == VT::Cur ? Int128(x.i) : Int128(x.i) * kCurrencyScale;
+  Int128 b = y.t == VT::Cur ? Int128(y.i) : Int128(y.i) * kCurrencyScale;
+  Int128 r;
+  switch (t) {
+    case Tok::Eq: out.setBool(a == b); return true;
+    case Tok::Ne: out.setBool(a != b); return true;
+    case Tok::Lt: out.setBool(a < b); return true;
+    case Tok::Gt: out.setBool(a > b); return true;
+    case Tok::Le: out.setBool(a <= b); return true;
+    case Tok::Ge: out.setBool(a >= b); return true;
+    case Tok::Plus: r = a + b; break;
+    case Tok::Minus: r = a - b; break;
+    case Tok::Star: {
+      Int128 p = a * b, q = p / kCurrencyScale, rest = p % kCurrencyScale;
+      if (rest < 0) rest = -rest;
+      if (rest * 2 > kCurrencyScale || (rest * 2 == kCurrencyScale && (q & 1))) q += p < 0 ? -1 : 1;
+      r = q;
+      break;
+    }
+    default: return false;
+  }
+  out.clear();
+  out.t = VT::Cur;
+  out.i = checkedCurrency(r);
+  return true;
+}
+}  // namespace
 
 void VarBin::eval(Runtime& rt, Value& out) {
   Value x, y;
@@ -186,6 +275,7 @@ void VarBin::eval(Runtime& rt, Value& out) {
     out.setBool(r);
     return;
   }
+  if (currencyVariants(x, y, t, out)) return;
   double dx, dy;
   bool ix, iy;
   int64_t nx = 0, ny = 0;
@@ -228,6 +318,10 @@ void VarNeg::eval(Runtime& rt, Value& out) {
     }
     return;
   }
+  if (x.t == VT::Cur) {
+    out = Value::ofCur(checkedCurrency(-Int128(x.i)));
+    return;
+  }
   double d; bool ii; int64_t n = 0;
   varNumber(x, d, ii, n);
   if (ii) out.setInt(int64_t(0 - uint64_t(n)));
@@ -267,6 +361,34 @@ void AsE::eval(Runtime& rt, Value& out) {
   if (!o) return;
   if (o->freed) fault("EAccessViolation", "Access violation: the object has been freed");
   if (!o->cls->inherits(cls)) fault("EInvalidCast", "Invalid class typecast");
+}
+
+namespace {
+bool nilPointer(const Value& v) {
+  return v.t == VT::Empty || (v.t == VT::Obj && !v.h) || ((v.t == VT::Ptr || v.t == VT::Int) && !v.h && v.i == 0);
+}
+}  // namespace
+
+void PointerCastE::eval(Runtime& rt, Value& out) {
+  if (!cls) return out.setInt(evalInt(rt));
+  a->eval(rt, out);
+  if (nilPointer(out)) {
+    out.clear();
+    out.t = VT::Obj;
+    return;
+  }
+  ObjectData* o = objOf(out);
+  if (!o) fault("EInvalidCast", "Invalid class typecast");
+  if (o->freed) fault("EAccessViolation", "Access violation: the object has been freed");
+  if (!o->cls->inherits(cls)) fault("EInvalidCast", "Invalid class typecast");
+}
+
+int64_t PointerCastE::evalInt(Runtime& rt) {
+  Value v;
+  a->eval(rt, v);
+  if (nilPointer(v)) return 0;
+  if ((v.t == VT::Int || v.t == VT::Ptr || v.t == VT::Bool) && !v.h) return v.i;
+  fault("EInvalidCast", "Invalid typecast: the pointer holds no number");
 }
 
 Value* FieldE::ref(Runtime& rt) {
@@ -326,10 +448,26 @@ void ClassNameE::eval(Runtime& rt, Value& out) {
   out.setStr(liveObject(v)->cls->name);
 }
 
+void callObjectHook(Runtime& rt, const Value& obj, int slot) {
+  const ClassInfo* cls = objOf(obj)->cls;
+  const ClassInfo* root = cls;
+  while (root->parent) root = root->parent;
+  Routine* r = size_t(slot) < cls->vtable.size() ? cls->vtable[size_t(slot)] : nullptr;
+  if (!r || r == root->vtable[size_t(slot)]) return;  // TObject's own does nothing
+  CallScript call;
+  call.fn = r;
+  auto self = std::make_unique<ConstE>();
+  self->v = obj;
+  call.self = std::move(self);
+  Value ignored;
+  call.eval(rt, ignored);
+}
+
 void destroyObject(Runtime& rt, const Value& v, int destroySlot) {
   ObjectData* o = objOf(v);
   if (!o) return;
   if (o->freed) fault("EInvalidPointer", "Invalid pointer operation: the object was already freed");
+  if (!(o->hasHost && o->host.expired())) callObjectHook(rt, v, kBeforeDestructionSlot);
   if (!(o->hasHost && o->host.expired())) {
     Routine* d = size_t(destroySlot) < o->cls->vtable.size() ? o->cls->vtable[size_t(destroySlot)] : nullptr;
     if (d) {
@@ -430,6 +568,7 @@ uint8_t vtypeOf(const Value& v) {
     case VT::Int: return v.i >= INT32_MIN && v.i <= INT32_MAX ? kVtInteger : kVtInt64;
     case VT::Bool: return kVtBoolean;
     case VT::Real: case VT::Date: return kVtExtended;
+    case VT::Cur: return kVtCurrency;
     case VT::Str: return kVtUnicodeString;
     case VT::Obj: return kVtObject;
     case VT::Cls: return kVtClass;
@@ -463,6 +602,7 @@ void VarRecFieldE::eval(Runtime& rt, Value& out) {
     case Bool: out.setBool(v.t == VT::Bool || v.t == VT::Int ? v.i != 0 : false); break;
     case Char: out.setInt(v.t == VT::Str ? (v.s.empty() ? 0 : (unsigned char)v.s[0]) : v.t == VT::Int ? v.i & 0xFF : 0); break;
     case Real: out.setReal(v.isNumber() ? v.asReal() : 0); break;
+    case Cur: out = Value::ofCur(v.t == VT::Cur ? v.i : v.isNumber() ? currencyFromReal(v.asReal()) : 0); break;
     case Str: out.setStr(v.t == VT::Str ? v.s : std::string()); break;
     case Obj: out.clear(); if (v.t == VT::Obj) out = v; else out.t = VT::Obj; break;
     case Cls: out.clear(); if (v.t == VT::Cls) out = v; else { out.t = VT::Cls; out.cls = nullptr; } break;
@@ -527,7 +667,7 @@ int64_t HighE::evalInt(Runtime& rt) {
 namespace {
 // Gives one dynamic array (and, with more lengths, every array inside it) its length.
 void setArrayLength(Value& v, const Type* arr, const int64_t* lens, size_t levels) {
-  int64_t n = std::max<int64_t>(lens[0], 0);
+  int64_t n = lens[0];
   checkSize(uint64_t(n), sizeof(Value));
   // Always a fresh array: other references to the old one keep its old length, as with copy-on-resize.
   auto fresh = std::make_shared<ArrayData>();
@@ -556,7 +696,32 @@ void SetLengthE::eval(Runtime& rt, Value&) {
     p->s.resize(size_t(len), ' ');
     return;
   }
+  // a negative length of an array is a range error, before anything changes; a string just empties
+  for (int64_t len : n)
+    if (len < 0) fault("ERangeError", "Range check error");
   setArrayLength(*p, arr, n.data(), n.size());
+}
+
+void ValE::eval(Runtime& rt, Value&) {
+  Value s;
+  text->eval(rt, s);
+  int pos;
+  if (currency) {
+    double d;
+    int64_t c = 0;
+    pos = readReal(s.s, d);
+    if (pos == 0 && !readCurrency(s.s, '.', c)) pos = int(s.s.size()) + 1;
+    target->store(rt, Value::ofCur(pos == 0 ? c : 0));
+  } else if (real) {
+    double d;
+    pos = readReal(s.s, d);
+    target->store(rt, Value::ofReal(d));
+  } else {
+    int64_t v;
+    pos = readInteger(s.s, bits, v);
+    target->store(rt, Value::ofInt(narrowTo(w, v)));
+  }
+  code->store(rt, Value::ofInt(narrowTo(codeW, pos)));
 }
 
 void CopyE::eval(Runtime& rt, Value& out) {

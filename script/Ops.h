@@ -122,6 +122,45 @@ struct Retype : Expr {
     out.i = tag == VT::Bool ? (v != 0) : v;
   }
 };
+// ---------- Currency ----------
+// A number made a Currency: a whole number exactly, a real one rounded to four decimals (halves to
+// even), a variant by what it holds; EInvalidOp beyond the range.
+struct ToCurE : Expr {
+  EP a;
+  void eval(Runtime& rt, Value& out) override;
+};
+// A Currency used as a plain real number.
+struct CurToRealE : Expr {
+  EP a;
+  double evalReal(Runtime& rt) override { return a->evalReal(rt); }
+  void eval(Runtime& rt, Value& out) override { out.setReal(evalReal(rt)); }
+};
+// Two operands among which a Currency and whole numbers, worked on as ten-thousandths.
+struct CurPair : Expr {
+  EP a, b;
+  bool scaleA = false, scaleB = false;  // a whole-number operand, counted in ten-thousandths here
+};
+// Sums, differences and whole multiples, exactly, and negation (b null).
+struct CurArith : CurPair {
+  char op = '+';  // '+', '-', '*', '~' (negation)
+  void eval(Runtime& rt, Value& out) override;
+};
+// Comparisons by ten-thousandths.
+template <class Cmp>
+struct CurCmp : CurPair {
+  int64_t evalInt(Runtime& rt) override;
+  void eval(Runtime& rt, Value& out) override { out.setBool(evalInt(rt) != 0); }
+};
+// The ten-thousandths of a Currency operand, or of a whole number (exact up to 2^63 / 10^4 and past it
+// as 128 bits).
+Int128 scaledOperand(Runtime& rt, Expr& e, bool whole);
+
+template <class Cmp>
+int64_t CurCmp<Cmp>::evalInt(Runtime& rt) {
+  Int128 x = scaledOperand(rt, *a, scaleA);
+  return Cmp::apply(x, scaledOperand(rt, *b, scaleB)) ? 1 : 0;
+}
+
 struct IntToReal : Expr {
   EP a;
   double evalReal(Runtime& rt) override { return double(a->evalInt(rt)); }
@@ -203,7 +242,7 @@ struct VarBin : Expr {
   int64_t evalInt(Runtime& rt) override {
     Value v;
     eval(rt, v);
-    return v.t == VT::Real || v.t == VT::Date ? realToInt(v.r) : v.i;
+    return v.asInt();
   }
 };
 struct VarNeg : Expr {
@@ -229,6 +268,14 @@ struct AsE : Expr {
   EP a;
   const ClassInfo* cls;
   void eval(Runtime& rt, Value& out) override;
+};
+// A pointer typecast to a class (nil, or an object of that class: a checked cast) or to an ordinal (the
+// number the pointer was made from).
+struct PointerCastE : Expr {
+  EP a;
+  const ClassInfo* cls = nullptr;  // null: to an ordinal
+  void eval(Runtime& rt, Value& out) override;
+  int64_t evalInt(Runtime& rt) override;
 };
 struct FieldE : Expr {
   EP obj;
@@ -321,7 +368,7 @@ struct ArrayCons : Expr {  // [a, b, c] passed to an open array parameter, or TA
 // A field of an `array of const` entry (Args[i].VType, .VInteger, ...): the entry's value as that
 // field's type, or the type's empty value when the entry holds another kind.
 struct VarRecFieldE : Expr {
-  enum F : uint8_t { VType, Int, Int64, Bool, Char, Real, Str, Obj, Cls, Var };
+  enum F : uint8_t { VType, Int, Int64, Bool, Char, Real, Cur, Str, Obj, Cls, Var };
   EP item;      // the entry, when it is not an element of an array
   EP arr, idx;  // or the array and the index, so that the VType recorded when it was made is known
   F field = VType;
@@ -334,6 +381,30 @@ struct VarIndexE : Expr {
   void eval(Runtime& rt, Value& out) override;
   bool writable() const override { return var->addressable(); }
   void store(Runtime& rt, Value&& v) override;
+};
+// A typed constant's static array: its elements, counted from the array's low bound.
+struct StaticArrayE : Expr {
+  std::unique_ptr<ArrayCons> items;
+  int64_t low = 0;
+  void eval(Runtime& rt, Value& out) override {
+    items->eval(rt, out);
+    static_cast<ArrayData*>(out.h.get())->low = low;
+    out.i = 1;
+  }
+};
+// A typed constant's record: every field empty, then those the constant gives.
+struct RecordConsE : Expr {
+  std::vector<std::pair<int, EP>> fields;
+  void eval(Runtime& rt, Value& out) override {
+    initValue(type, out);
+    RecordData* r = recOf(out);
+    for (auto& [k, e] : fields) e->eval(rt, r->fields[size_t(k)]);
+  }
+};
+// A record of the expression's type with every field empty: the Self of a record constructor called on
+// the type.
+struct NewRecordE : Expr {
+  void eval(Runtime&, Value& out) override { initValue(type, out); }
 };
 struct DeepCopyE : Expr {
   EP a;
@@ -361,6 +432,17 @@ struct SetLengthE : Expr {
   EP target;
   std::vector<EP> lens;
   const Type* arr = nullptr;  // null: string
+  void eval(Runtime& rt, Value& out) override;
+};
+// Val(S, V, Code): V gets the number S holds (0 when it holds none) and Code 0 or the position where
+// the reading stopped.
+struct ValE : Expr {
+  EP text, target, code;
+  bool real = false;
+  bool currency = false;        // a Currency reads its four decimals exactly
+  int bits = 32;                // integers: read in 32 or 64 bits, then kept in the target's width
+  IntWidth w = IntWidth::None;
+  IntWidth codeW = IntWidth::None;
   void eval(Runtime& rt, Value& out) override;
 };
 // Copy of a string, or of a dynamic or open array (a new array whose elements are copied as by assignment).

@@ -246,22 +246,56 @@ void Parser::parseConstSection(AstDecls& out) {
     d.names.push_back(take().text);
     if (accept(Tok::Colon)) d.type = parseType();
     expect(Tok::Eq);
-    if (d.type && is(Tok::LParen) && is(Tok::Ident, 1) && is(Tok::Colon, 2)) unsupported("Typed record constants are not supported");
-    if (d.type && is(Tok::LParen) && !is(Tok::RParen, 1)) {
-      // typed array constant: (a, b, c)
-      auto e = std::make_unique<AstExpr>();
-      e->k = EK::SetCons;
-      e->loc = take().loc;
-      e->op = 1;  // marks a parenthesised list
-      parseArgs(e->args, Tok::RParen);
-      d.value = std::move(e);
-    } else {
-      d.value = parseExpr();
-    }
+    d.value = d.type ? parseTypedConstValue() : parseExpr();
     while (isDirectiveWord(tok())) take();
     expect(Tok::Semi);
     out.items.push_back(std::move(d));
   }
+}
+
+// Whether the parentheses starting here hold a whole value: not when an operator follows the closing
+// one, as in (1 + 2) * 3.
+bool Parser::parenthesisedValue() {
+  size_t depth = 0, k = 0;
+  for (;; ++k) {
+    Tok t = tok(k).kind;
+    if (t == Tok::Eof) return true;
+    if (t == Tok::LParen) ++depth;
+    else if (t == Tok::RParen && --depth == 0) break;
+  }
+  const Token& next = tok(k + 1);
+  return next.kind == Tok::Semi || next.kind == Tok::Comma || next.kind == Tok::RParen || next.kind == Tok::Eof || isDirectiveWord(next);
+}
+
+// A typed constant's value: an expression, a list of values in parentheses (an array's elements), or
+// `field: value` pairs in parentheses (a record's fields); lists and records nest.
+ExprP Parser::parseTypedConstValue() {
+  DepthGuard g(*this);
+  if (!is(Tok::LParen) || is(Tok::RParen, 1) || !parenthesisedValue()) return parseExpr();
+  auto e = std::make_unique<AstExpr>();
+  e->k = EK::SetCons;
+  e->loc = take().loc;
+  if (is(Tok::Ident) && is(Tok::Colon, 1)) {
+    e->op = 2;
+    while (is(Tok::Ident)) {
+      auto f = std::make_unique<AstExpr>();
+      f->k = EK::FieldInit;
+      f->loc = tok().loc;
+      f->name = take().text;
+      expect(Tok::Colon);
+      f->a = parseTypedConstValue();
+      e->args.push_back(std::move(f));
+      if (!accept(Tok::Semi)) break;
+    }
+  } else {
+    e->op = 1;
+    for (;;) {
+      e->args.push_back(parseTypedConstValue());
+      if (!accept(Tok::Comma)) break;
+    }
+  }
+  expect(Tok::RParen);
+  return e;
 }
 
 void Parser::parseVarSection(AstDecls& out) {
@@ -274,7 +308,7 @@ void Parser::parseVarSection(AstDecls& out) {
       while (accept(Tok::Comma)) d.names.push_back(expectIdent());
       expect(Tok::Colon);
       d.type = parseType();
-      if (accept(Tok::Eq)) d.value = parseExpr();
+      if (accept(Tok::Eq)) d.value = parseTypedConstValue();
       expect(Tok::Semi);
       out.items.push_back(std::move(d));
     } catch (ParseError&) {
@@ -449,11 +483,7 @@ TypeP Parser::parseType() {
     case Tok::KwRecord:
       take();
       t->k = TK2::Record;
-      parseFieldList(t->fields, false);
-      if (is(Tok::KwProcedure) || is(Tok::KwFunction) || is(Tok::KwConstructor) || is(Tok::KwProperty) || is(Tok::KwClass) ||
-          isWord("private") || isWord("public") || isWord("strict"))
-        unsupported("Record methods are not supported");
-      expect(Tok::KwEnd);
+      parseRecordBody(*t);
       return t;
     case Tok::KwClass:
       take();
@@ -567,6 +597,47 @@ TypeP Parser::parseClassType(Loc loc) {
   }
   expect(Tok::KwEnd);
   return t;
+}
+
+// Fields, then (in any order) visibility sections, more fields, methods and properties; the methods
+// and properties go into a class body of the record.
+void Parser::parseRecordBody(AstType& t) {
+  auto members = [&t]() -> AstClassBody& {
+    if (!t.cls) t.cls = std::make_unique<AstClassBody>();
+    return *t.cls;
+  };
+  for (;;) {
+    if (isWord("private") || isWord("protected") || isWord("public") || isWord("published") || isWord("strict")) {
+      take();
+      continue;
+    }
+    if (is(Tok::KwCase)) fail("Variant records are not supported");
+    if (is(Tok::KwClass) && isWord("operator", 1)) unsupported("Operator overloading is not supported");
+    if (is(Tok::KwProcedure) || is(Tok::KwFunction) || is(Tok::KwConstructor) || is(Tok::KwDestructor) ||
+        (is(Tok::KwClass) && (is(Tok::KwProcedure, 1) || is(Tok::KwFunction, 1)))) {
+      try {
+        members().methods.push_back(parseRoutineHeader(true));
+      } catch (ParseError&) {
+        sync();
+      }
+      continue;
+    }
+    if (is(Tok::KwProperty)) {
+      try {
+        members().props.push_back(parseProperty());
+      } catch (ParseError&) {
+        sync();
+      }
+      continue;
+    }
+    if (accept(Tok::KwVar)) continue;
+    if (is(Tok::Ident)) {
+      parseFieldList(t.fields, true);
+      continue;
+    }
+    break;
+  }
+  expect(Tok::KwEnd);
 }
 
 void Parser::parseFieldList(std::vector<AstField>& out, bool inClass) {
@@ -876,7 +947,13 @@ ExprP Parser::parseFactor() {
   e->loc = tok().loc;
   switch (tok().kind) {
     case Tok::Int: e->k = EK::Int; e->ival = take().ival; return parsePostfix(std::move(e));
-    case Tok::Real: e->k = EK::Real; e->rval = take().rval; return e;
+    case Tok::Real: {
+      Token t = take();
+      e->k = EK::Real;
+      e->rval = t.rval;
+      e->sval = t.text;  // the digits as written, which a Currency reads exactly
+      return e;
+    }
     case Tok::Str: e->k = EK::Str; e->sval = take().text; return parsePostfix(std::move(e));
     case Tok::KwNil: take(); e->k = EK::Nil; return e;
     case Tok::KwString: e->k = EK::Name; e->name = take().text; return parsePostfix(std::move(e));

@@ -60,6 +60,9 @@ class Parser {
   void parseParams(std::vector<AstParam>& out, Tok close);
   TypeP parseType();
   TypeP parseClassType(Loc loc);
+  void parseRecordBody(AstType& t);
+  ExprP parseTypedConstValue();
+  bool parenthesisedValue();
   void parseFieldList(std::vector<AstField>& out, bool inClass);
   AstProperty parseProperty();
   std::vector<std::string> parseQualifiedName();

@@ -1,5 +1,6 @@
 #include "script/Registry.h"
 
+#include <cctype>
 #include <stdexcept>
 
 #include "script/Parser.h"
@@ -40,8 +41,17 @@ size_t Registry::addRoutine(const std::string& unit, const std::string& decl, Ho
   it.k = RegItem::Routine;
   it.unit = unit;
   it.text = decl;
-  it.routine = parseDeclHeader(decl);
-  it.name = it.routine->name;
+  if (deferParsing) {
+    // the name after "function" or "procedure"
+    size_t b = decl.find_first_of(" \t");
+    b = decl.find_first_not_of(" \t", b);
+    size_t e = b;
+    while (e < decl.size() && (std::isalnum((unsigned char)decl[e]) || decl[e] == '_')) ++e;
+    it.name = decl.substr(b, e - b);
+  } else {
+    it.routine = parseDeclHeader(decl);
+    it.name = it.routine->name;
+  }
   it.fn = std::move(fn);
   items.push_back(std::move(it));
   return items.size() - 1;

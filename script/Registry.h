@@ -56,6 +56,9 @@ class Registry {
   void clear() { items.clear(); }
 
   std::vector<RegItem> items;
+  // The run-time library's own routine texts are parsed by each compile that uses them, not when they
+  // are registered: a process pays only for what its scripts name.
+  bool deferParsing = false;
 };
 
 // Parses one registration text of the given shape; throws std::invalid_argument with the message.

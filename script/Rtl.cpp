@@ -1,17 +1,24 @@
 #include "script/Rtl.h"
 
+#include "script/HostCall.h"
+
 namespace orv::script {
 
 const Registry& rtlRegistry() {
   static const Registry reg = [] {
     Registry r;
+    r.deferParsing = true;
+    r.items.reserve(512);  // grown once, not moved item by item
     registerSystem(r);
     registerSysUtils(r);
+    registerStringBuilder(r);
     registerVariants(r);
     registerClasses(r);
+    registerLists(r);
     registerStrUtils(r);
     registerMath(r);
     registerDateTime(r);
+    registerDateUtils(r);
     registerDialogs(r);
     return r;
   }();
@@ -20,7 +27,7 @@ const Registry& rtlRegistry() {
 
 const std::vector<std::pair<std::string, std::string>>& rtlPreludes() {
   static const std::vector<std::pair<std::string, std::string>> p = {
-      {"SysUtils", R"(unit SysUtils;
+      {"SysUtils", std::string(R"(unit SysUtils;
 interface
 type
   Exception = class(TObject)
@@ -57,11 +64,12 @@ type
   EArgumentException = class(Exception);
   EArgumentOutOfRangeException = class(EArgumentException);
   TDayTable = array[1..12] of Word;
-var
+)") + formatSettingsDeclaration() + R"(var
   MonthDays: array[Boolean] of TDayTable;
+  FormatSettings: TFormatSettings;
 procedure Abort;
 implementation
-constructor Exception.Create(const Msg: string);
+)" + formatSettingsImplementation() + R"(constructor Exception.Create(const Msg: string);
 begin
   FMessage := Msg;
 end;
@@ -79,10 +87,24 @@ initialization
   MonthDays[False] := CommonYear;
   MonthDays[True] := CommonYear;
   MonthDays[True][2] := 29;
+  FormatSettings := TFormatSettings.Create;
 end.
 )"},
   };
   return p;
+}
+
+FormatView formatSettingsOf(HostCall& c, int arg) {
+  if (arg >= 0 && arg < c.argc()) return FormatView(&c.arg(arg));
+  Runtime& rt = c.runtime();
+  int slot = rt.formatSettingsSlot;
+  return FormatView(slot >= 0 && size_t(slot) < rt.globals.size() ? &rt.globals[size_t(slot)] : nullptr);
+}
+
+void addWithSettings(Registry& r, const std::string& unit, const std::string& decl, const HostRoutine& fn) {
+  size_t close = decl.rfind(')');
+  r.addRoutine(unit, decl.substr(0, close) + ")" + decl.substr(close + 1) + " overload;", fn);
+  r.addRoutine(unit, decl.substr(0, close) + "; const AFormatSettings: TFormatSettings)" + decl.substr(close + 1) + " overload;", fn);
 }
 
 std::string asciiUpper(std::string s) {
@@ -98,7 +120,7 @@ std::string asciiLower(std::string s) {
 const std::vector<std::string>& builtinUnitNames() {
   // Units a script may name in "uses". Those without content here are filled by the program later.
   static const std::vector<std::string> n = {
-      "System", "SysUtils", "Classes", "Variants", "StrUtils", "Types", "Windows", "Messages", "Math", "DateUtils",
+      "System", "SysUtils", "Classes", "Contnrs", "Variants", "StrUtils", "Types", "Windows", "Messages", "Math", "DateUtils",
       "WideStrings", "Graphics", "Controls", "StdCtrls", "ExtCtrls", "ComCtrls", "Buttons", "Dialogs", "Forms",
       "DB", "ADODB", "GridsEh", "DBGridEh", "DbAccess", "DbComps", "MemDataSet"};
   return n;

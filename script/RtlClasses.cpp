@@ -203,6 +203,31 @@ void checkIndex(HostCall& c, const StringList& l, int64_t i) {
   if (i < 0 || size_t(i) >= l.items.size()) c.raise("List index out of bounds (" + std::to_string(i) + ")", "EStringListError");
 }
 
+// A sorted list keeps its order: a line may not be put at a place of the script's choosing.
+void checkUnsorted(HostCall& c, const StringList& l) {
+  if (l.sorted) c.raise("Operation not allowed on sorted list", "EStringListError");
+}
+
+// Adds the lines of another list, with their objects, as the list's order and duplicate rule say.
+void addStrings(HostCall& c, StringList& l, const StringList& from) {
+  std::vector<std::string> items = from.items;  // the same list may be added to itself
+  std::vector<Value> objects = from.objects;
+  for (size_t k = 0; k < items.size(); ++k) {
+    int at = l.add(c, items[k]);
+    if (k < objects.size() && objects[k].t == VT::Obj && objects[k].h) l.objectAt(size_t(at)) = objects[k];
+  }
+}
+
+// The list behind a TStrings argument; nil, or an object of another class, cannot be assigned from.
+std::shared_ptr<StringList> source(HostCall& c, int i, const char* target) {
+  const Value& v = c.arg(i);
+  ObjectData* o = objOf(v);
+  const ClassInfo* strings = o && !o->freed ? o->cls : nullptr;
+  while (strings && strings->name != "TStrings") strings = strings->parent;
+  if (!strings) c.raise(std::string("Cannot assign a ") + (o && !o->freed ? o->cls->name : "nil") + " to a " + target, "EConvertError");
+  return HostCall::hostOf<StringList>(v);
+}
+
 // A Char property kept in the list: getter, setter and the property itself.
 void addCharProperty(Registry& r, size_t cls, const std::string& name, char StringList::*field) {
   r.addMethod(cls, "function TStrings_Get" + name + ": Char;", [field](HostCall& c) { c.returnInt((unsigned char)(list(c).get()->*field)); });
@@ -236,6 +261,7 @@ void registerClasses(Registry& r) {
   r.addMethod(strings, "procedure Append(const S: string);", [](HostCall& c) { list(c)->add(c, c.argStr(0)); });
   r.addMethod(strings, "procedure Insert(Index: Integer; const S: string);", [](HostCall& c) {
     auto l = list(c);
+    checkUnsorted(c, *l);
     int64_t i = c.argInt(0);
     if (i < 0 || size_t(i) > l->items.size()) c.raise("List index out of bounds (" + std::to_string(i) + ")", "EStringListError");
     l->items.insert(l->items.begin() + i, c.argStr(1));
@@ -266,6 +292,7 @@ void registerClasses(Registry& r) {
   r.addMethod(strings, "procedure TStrings_PutValueFromIndex(Index: Integer; const Value: string);", [](HostCall& c) {
     auto l = list(c);
     checkIndex(c, *l, c.argInt(0));
+    checkUnsorted(c, *l);
     std::string& line = l->items[size_t(c.argInt(0))];
     line = l->nameOf(line) + l->nameSeparator + c.argStr(1);
   });
@@ -285,6 +312,9 @@ void registerClasses(Registry& r) {
       }
       return;
     }
+    // the dialect adds a line and then puts the value there, which a sorted list refuses: refused
+    // here before anything changes
+    checkUnsorted(c, *l);
     std::string line = c.argStr(0) + l->nameSeparator + c.argStr(1);
     if (k >= 0) l->items[size_t(k)] = line;
     else l->add(c, line);
@@ -319,6 +349,7 @@ void registerClasses(Registry& r) {
   r.addMethod(strings, "procedure TStrings_PutStrings(Index: Integer; const Value: string);", [](HostCall& c) {
     auto l = list(c);
     checkIndex(c, *l, c.argInt(0));
+    checkUnsorted(c, *l);
     l->items[size_t(c.argInt(0))] = c.argStr(1);
   });
   r.addMethod(strings, "function TStrings_GetText: string;", [](HostCall& c) { c.returnStr(list(c)->text()); });
@@ -375,6 +406,7 @@ void registerClasses(Registry& r) {
     auto l = list(c);
     checkIndex(c, *l, c.argInt(0));
     checkIndex(c, *l, c.argInt(1));
+    checkUnsorted(c, *l);
     size_t from = size_t(c.argInt(0)), to = size_t(c.argInt(1));
     for (; from < to; ++from) l->exchange(from, from + 1);
     for (; from > to; --from) l->exchange(from, from - 1);
@@ -384,6 +416,23 @@ void registerClasses(Registry& r) {
     bool found = list(c)->find(c.argStr(0), at);
     c.arg(1).setInt(int64_t(at));
     c.returnBool(found);
+  });
+  r.addMethod(strings, "procedure AddStrings(Strings: TStrings);", [](HostCall& c) { addStrings(c, *list(c), *source(c, 0, "TStrings")); });
+  // The lines, their objects and the way of reading and writing them; a string list's order and rules.
+  r.addMethod(strings, "procedure Assign(Source: TPersistent);", [](HostCall& c) {
+    auto l = list(c);
+    auto from = source(c, 0, objOf(c.self())->cls->name.c_str());
+    if (from == l) return;
+    l->items.clear();
+    l->objects.clear();
+    l->delimiter = from->delimiter;
+    l->quote = from->quote;
+    l->nameSeparator = from->nameSeparator;
+    l->strictDelimiter = from->strictDelimiter;
+    addStrings(c, *l, *from);
+    l->caseSensitive = from->caseSensitive;
+    l->duplicates = from->duplicates;
+    l->sorted = from->sorted;
   });
   addCharProperty(r, strings, "QuoteChar", &StringList::quote);
   addCharProperty(r, strings, "NameValueSeparator", &StringList::nameSeparator);

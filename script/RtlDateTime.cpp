@@ -3,60 +3,13 @@
 #include <cstdio>
 #include <ctime>
 
+#include "script/DateSerial.h"
 #include "script/HostCall.h"
 #include "script/Rtl.h"
 
 namespace orv::script {
 
 namespace {
-
-// The engine's fixed date and time formats: there is no locale setting.
-constexpr const char* kShortDateFormat = "yyyy/mm/dd";
-constexpr const char* kLongDateFormat = "dddd, mmmm d, yyyy";
-constexpr const char* kShortTimeFormat = "hh:nn";
-constexpr const char* kLongTimeFormat = "hh:nn:ss";
-constexpr char kDateSeparator = '-';
-constexpr char kTimeSeparator = ':';
-
-bool isLeap(int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-int daysInMonth(int64_t y, int64_t m) {
-  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && isLeap(y) ? 29 : days[m - 1];
-}
-
-// Days since 1899-12-30 of a date of the years 1 to 9999; false for a date that does not exist.
-bool encodeDate(int64_t y, int64_t m, int64_t d, double& out) {
-  if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1 || d > daysInMonth(y, m)) return false;
-  y -= m <= 2;
-  int64_t era = (y >= 0 ? y : y - 399) / 400;
-  int64_t yoe = y - era * 400;
-  int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  out = double(era * 146097 + doe - 719468 + 25569);
-  return true;
-}
-
-// A date-time number in its parts (dow 0 is Sunday).
-struct DateParts {
-  int y, mo, d, h, mi, s, ms, dow;
-};
-DateParts partsOf(double dt) {
-  DateParts p;
-  decodeDateTime(dt, p.y, p.mo, p.d, p.h, p.mi, p.s, p.ms, p.dow);
-  return p;
-}
-
-bool encodeTime(int64_t h, int64_t m, int64_t s, int64_t ms, double& out) {
-  if (h < 0 || m < 0 || s < 0 || ms < 0 || h > 23 || m > 59 || s > 59 || ms > 999) return false;
-  out = double(((h * 60 + m) * 60 + s) * 1000 + ms) / 86400000.0;
-  return true;
-}
-
-const char* const kShortMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-const char* const kLongMonths[] = {"January", "February", "March", "April", "May", "June", "July", "August",
-                                   "September", "October", "November", "December"};
-const char* const kShortDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-const char* const kLongDays[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 
 bool startsWithNoCase(const std::string& s, size_t at, const char* w) {
   for (size_t k = 0; w[k]; ++k)
@@ -78,15 +31,15 @@ double nowAsDateTime() {
   return secs / 86400.0 + 25569.0;
 }
 
-// The dialect's date format: y, m, d, h, n, s, z runs; mmm/mmmm and ddd/dddd names; am/pm and a/p
-// (which turn h into the 12-hour clock); c, ddddd, dddddd, t and tt for the engine's date and time
-// formats; / and : for its date and time separators; quoted text as it is.
-std::string formatDateTime(const std::string& fmt, double dt) {
-  int y, mo, d, h, mi, s, ms, dow;
-  decodeDateTime(dt, y, mo, d, h, mi, s, ms, dow);
+// The dialect's date format: y, m, d, h, n, s, z runs; mmm/mmmm and ddd/dddd names; am/pm, a/p and
+// ampm (which turn h into the 12-hour clock); c, ddddd, dddddd, t and tt for the settings' date and
+// time formats; / and : for their date and time separators; quoted text as it is.
+std::string formatDateTime(const std::string& fmt, double dt, const FormatView& fs) {
+  const DateParts p = decodeDateTime(dt);
+  const int y = p.y, mo = p.mo, d = p.d, h = p.h, mi = p.mi, s = p.s, ms = p.ms, dow = p.dow;
   bool twelve = false;
   for (size_t k = 0; k < fmt.size(); ++k)
-    if (startsWithNoCase(fmt, k, "am/pm") || startsWithNoCase(fmt, k, "a/p")) twelve = true;
+    if (startsWithNoCase(fmt, k, "am/pm") || startsWithNoCase(fmt, k, "a/p") || startsWithNoCase(fmt, k, "ampm")) twelve = true;
   std::string out;
   char buf[32];
   bool lastHour = false;
@@ -105,6 +58,11 @@ std::string formatDateTime(const std::string& fmt, double dt) {
       i += 5;
       continue;
     }
+    if (startsWithNoCase(fmt, i, "ampm")) {
+      out += fs.text(h < 12 ? FS::TimeAMString : FS::TimePMString);
+      i += 4;
+      continue;
+    }
     if (startsWithNoCase(fmt, i, "a/p")) {
       bool upper = std::isupper((unsigned char)fmt[i]);
       out += h < 12 ? (upper ? "A" : "a") : (upper ? "P" : "p");
@@ -117,27 +75,28 @@ std::string formatDateTime(const std::string& fmt, double dt) {
     int hour = twelve ? (h % 12 == 0 ? 12 : h % 12) : h;
     switch (c) {
       case 'c':
-        out += formatDateTime(dt == std::floor(dt) ? kShortDateFormat : std::string(kShortDateFormat) + " " + kLongTimeFormat, dt);
+        out += formatDateTime(fs.text(FS::ShortDateFormat), dt, fs);
+        if (h || mi || s) out += " " + formatDateTime(fs.text(FS::LongTimeFormat), dt, fs);
         break;
       case 'y': std::snprintf(buf, sizeof buf, n <= 2 ? "%02d" : "%04d", n <= 2 ? y % 100 : y); out += buf; break;
       case 'm':
-        if (n >= 3) out += n == 3 ? kShortMonths[mo - 1] : kLongMonths[mo - 1];
+        if (n >= 3) out += fs.name(n == 3 ? FS::ShortMonthNames : FS::LongMonthNames, mo);
         else { std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", lastHour ? mi : mo); out += buf; }
         break;
       case 'd':
-        if (n == 3) out += kShortDays[dow];
-        else if (n == 4) out += kLongDays[dow];
-        else if (n == 5) out += formatDateTime(kShortDateFormat, dt);
-        else if (n >= 6) out += formatDateTime(kLongDateFormat, dt);
+        if (n == 3) out += fs.name(FS::ShortDayNames, dow + 1);
+        else if (n == 4) out += fs.name(FS::LongDayNames, dow + 1);
+        else if (n == 5) out += formatDateTime(fs.text(FS::ShortDateFormat), dt, fs);
+        else if (n >= 6) out += formatDateTime(fs.text(FS::LongDateFormat), dt, fs);
         else { std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", d); out += buf; }
         break;
       case 'h': std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", hour); out += buf; break;
       case 'n': std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", mi); out += buf; break;
       case 's': std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", s); out += buf; break;
       case 'z': std::snprintf(buf, sizeof buf, n >= 3 ? "%03d" : "%d", ms); out += buf; break;
-      case 't': out += formatDateTime(n >= 2 ? kLongTimeFormat : kShortTimeFormat, dt); break;
-      case '/': out += std::string(n, kDateSeparator); i += n; continue;
-      case ':': out += std::string(n, kTimeSeparator); i += n; continue;
+      case 't': out += formatDateTime(fs.text(n >= 2 ? FS::LongTimeFormat : FS::ShortTimeFormat), dt, fs); break;
+      case '/': out += std::string(n, fs.sep(FS::DateSeparator)); i += n; continue;
+      case ':': out += std::string(n, fs.sep(FS::TimeSeparator)); i += n; continue;
       default: out += fmt.substr(i, n); i += n; continue;
     }
     lastHour = c == 'h';
@@ -161,19 +120,24 @@ void registerDateTime(Registry& r) {
     if (!encodeTime(c.argInt(0), c.argInt(1), c.argInt(2), c.argInt(3), v)) c.raise("Invalid argument to time encode", "EConvertError");
     c.returnReal(v);
   });
-  r.addRoutine(u, "function FormatDateTime(const Format: string; DateTime: TDateTime): string;", [](HostCall& c) {
-    c.returnStr(formatDateTime(c.argStr(0), c.argReal(1)));
+  addWithSettings(r, u, "function FormatDateTime(const Format: string; DateTime: TDateTime): string;", [](HostCall& c) {
+    c.returnStr(formatDateTime(c.argStr(0), c.argReal(1), formatSettingsOf(c, 2)));
   });
-  r.addRoutine(u, "function DateTimeToStr(DateTime: TDateTime): string;", [](HostCall& c) {
-    double v = c.argReal(0);
-    c.returnStr(formatDateTime("c", v));
+  addWithSettings(r, u, "function DateTimeToStr(DateTime: TDateTime): string;", [](HostCall& c) {
+    c.returnStr(formatDateTime("c", c.argReal(0), formatSettingsOf(c, 1)));
   });
-  r.addRoutine(u, "function DateToStr(DateTime: TDateTime): string;", [](HostCall& c) { c.returnStr(formatDateTime(kShortDateFormat, c.argReal(0))); });
-  r.addRoutine(u, "function TimeToStr(DateTime: TDateTime): string;", [](HostCall& c) { c.returnStr(formatDateTime(kLongTimeFormat, c.argReal(0))); });
+  addWithSettings(r, u, "function DateToStr(DateTime: TDateTime): string;", [](HostCall& c) {
+    FormatView fs = formatSettingsOf(c, 1);
+    c.returnStr(formatDateTime(fs.text(FS::ShortDateFormat), c.argReal(0), fs));
+  });
+  addWithSettings(r, u, "function TimeToStr(DateTime: TDateTime): string;", [](HostCall& c) {
+    FormatView fs = formatSettingsOf(c, 1);
+    c.returnStr(formatDateTime(fs.text(FS::LongTimeFormat), c.argReal(0), fs));
+  });
   r.addRoutine(u, "function Time: TDateTime;", [](HostCall& c) { double v = nowAsDateTime(); c.returnReal(v - std::floor(v)); });
   // var parameters get the parts in order
   auto decode = [](HostCall& c, std::initializer_list<int DateParts::*> fields) {
-    DateParts p = partsOf(c.argReal(0));
+    DateParts p = decodeDateTime(c.argReal(0));
     int k = 1;
     for (int DateParts::*f : fields) c.arg(k++).setInt(p.*f);
   };
@@ -181,20 +145,12 @@ void registerDateTime(Registry& r) {
                [decode](HostCall& c) { decode(c, {&DateParts::y, &DateParts::mo, &DateParts::d}); });
   r.addRoutine(u, "procedure DecodeTime(const DateTime: TDateTime; var Hour, Min, Sec, MSec: Word);",
                [decode](HostCall& c) { decode(c, {&DateParts::h, &DateParts::mi, &DateParts::s, &DateParts::ms}); });
-  r.addRoutine(u, "function DayOfWeek(const DateTime: TDateTime): Word;", [](HostCall& c) { c.returnInt(partsOf(c.argReal(0)).dow + 1); });
+  r.addRoutine(u, "function DayOfWeek(const DateTime: TDateTime): Word;", [](HostCall& c) { c.returnInt(decodeDateTime(c.argReal(0)).dow + 1); });
   // The day is kept, or the month's last day where the new month is shorter; the time is kept.
   r.addRoutine(u, "function IncMonth(const DateTime: TDateTime; NumberOfMonths: Integer = 1): TDateTime;", [](HostCall& c) {
-    double v = c.argReal(0);
-    DateParts p = partsOf(v);
-    int64_t months = int64_t(p.y) * 12 + (p.mo - 1) + c.argInt(1);
-    int64_t ny = months >= 0 ? months / 12 : (months - 11) / 12, nm = months - ny * 12 + 1;
-    double day;
-    if (ny < 1 || ny > 9999 || !encodeDate(ny, nm, std::min<int64_t>(p.d, daysInMonth(ny, nm)), day))
-      c.raise("Invalid argument to date encode", "EConvertError");
-    double time = std::fabs(v - std::trunc(v));
-    c.returnReal(day < 0 ? day - time : day + time);
+    c.returnReal(addMonths(c.argReal(0), c.argInt(1)));
   });
-  r.addRoutine(u, "function IsLeapYear(Year: Word): Boolean;", [](HostCall& c) { c.returnBool(isLeap(c.argInt(0))); });
+  r.addRoutine(u, "function IsLeapYear(Year: Word): Boolean;", [](HostCall& c) { c.returnBool(isLeapYear(c.argInt(0))); });
   r.addRoutine(u, "function TryEncodeDate(Year, Month, Day: Word; out Date: TDateTime): Boolean;", [](HostCall& c) {
     double v;
     bool ok = encodeDate(c.argInt(0), c.argInt(1), c.argInt(2), v);

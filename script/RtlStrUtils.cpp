@@ -19,6 +19,32 @@ bool endsWith(const std::string& s, const std::string& sub, bool anyCase) {
   return anyCase ? asciiLower(tail) == asciiLower(sub) : tail == sub;
 }
 
+// The byte where the character `n` (from 0) of a UTF-8 text starts, or the text's length when it has
+// fewer; a byte that continues no character counts as one.
+size_t charStart(const std::string& s, int64_t n) {
+  size_t i = 0;
+  for (; i < s.size() && n > 0; --n)
+    for (++i; i < s.size() && ((unsigned char)s[i] & 0xC0) == 0x80; ++i) {
+    }
+  return i;
+}
+
+int64_t charCount(const std::string& s) {
+  int64_t n = 0;
+  for (unsigned char ch : s) n += (ch & 0xC0) != 0x80;
+  return n;
+}
+
+// The index of AText in an open array of texts, or -1.
+int64_t indexIn(HostCall& c, bool anyCase) {
+  ArrayData* a = arrOf(c.arg(1));
+  if (!a) return -1;
+  const std::string t = anyCase ? asciiLower(c.argStr(0)) : c.argStr(0);
+  for (size_t k = 0; k < a->items.size(); ++k)
+    if ((anyCase ? asciiLower(a->items[k].s) : a->items[k].s) == t) return int64_t(k);
+  return -1;
+}
+
 }  // namespace
 
 void registerStrUtils(Registry& r) {
@@ -77,6 +103,54 @@ void registerStrUtils(Registry& r) {
     if (sub.empty() || s.empty() || off < 1 || size_t(off) > s.size()) return c.returnInt(0);
     size_t p = s.find(sub, size_t(off - 1));
     c.returnInt(p == std::string::npos ? 0 : int64_t(p + 1));
+  });
+  // The Ansi forms count characters, so that they never cut one of several bytes.
+  r.addRoutine(u, "function AnsiLeftStr(const AText: string; const ACount: Integer): string;", [](HostCall& c) {
+    c.returnStr(c.argStr(0).substr(0, charStart(c.argStr(0), c.argInt(1))));
+  });
+  r.addRoutine(u, "function AnsiRightStr(const AText: string; const ACount: Integer): string;", [](HostCall& c) {
+    const std::string& s = c.argStr(0);
+    int64_t skip = charCount(s) - std::max<int64_t>(c.argInt(1), 0);
+    c.returnStr(s.substr(charStart(s, std::max<int64_t>(skip, 0))));
+  });
+  r.addRoutine(u, "function AnsiMidStr(const AText: string; const AStart, ACount: Integer): string;", [](HostCall& c) {
+    const std::string& s = c.argStr(0);
+    int64_t from = std::max<int64_t>(c.argInt(1), 1) - 1, n = c.argInt(2);
+    if (n <= 0) return c.returnStr("");
+    size_t b = charStart(s, from);
+    c.returnStr(s.substr(b, charStart(s, from + n) - b));
+  });
+  // StuffString: ALength bytes from AStart replaced by ASubText.
+  r.addRoutine(u, "function StuffString(const AText: string; AStart, ALength: Cardinal; const ASubText: string): string;", [](HostCall& c) {
+    const std::string& s = c.argStr(0);
+    uint64_t start = uint64_t(c.argInt(1)), len = uint64_t(c.argInt(2));
+    std::string head = start > 1 ? s.substr(0, size_t(std::min<uint64_t>(start - 1, s.size()))) : std::string();
+    uint64_t tail = std::max<uint64_t>(start + len, 1) - 1;  // Copy from 0 starts at the text's start
+    c.returnStr(head + c.argStr(3) + (tail < s.size() ? s.substr(size_t(tail)) : std::string()));
+  });
+  for (const char* prefix : {"", "Ansi"})
+    for (bool anyCase : {false, true}) {
+      std::string kind = anyCase ? "Text" : "Str";
+      r.addRoutine(u, std::string("function ") + prefix + "Index" + kind + "(const AText: string; const AValues: array of string): Integer;",
+                   [anyCase](HostCall& c) { c.returnInt(indexIn(c, anyCase)); });
+      r.addRoutine(u, std::string("function ") + prefix + "Match" + kind + "(const AText: string; const AValues: array of string): Boolean;",
+                   [anyCase](HostCall& c) { c.returnBool(indexIn(c, anyCase) >= 0); });
+    }
+  r.addType("Types", "TStringDynArray = array of string");
+  // Parts between any of the delimiter characters, empty ones included; none of an empty text.
+  r.addRoutine(u, "function SplitString(const S, Delimiters: string): TStringDynArray;", [](HostCall& c) {
+    const std::string &s = c.argStr(0), &delims = c.argStr(1);
+    auto a = std::make_shared<ArrayData>();
+    if (!s.empty())
+      for (size_t b = 0;;) {
+        size_t e = s.find_first_of(delims, b);
+        a->items.push_back(Value::ofStr(s.substr(b, e == std::string::npos ? std::string::npos : e - b)));
+        if (e == std::string::npos) break;
+        b = e + 1;
+      }
+    c.result().clear();
+    c.result().t = VT::Arr;
+    c.result().h = std::move(a);
   });
   r.addRoutine(u, "function ReverseString(const AText: string): string;", [](HostCall& c) {
     std::string s = c.argStr(0);

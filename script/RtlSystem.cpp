@@ -6,6 +6,11 @@
 
 namespace orv::script {
 
+uint64_t randomBits() {
+  static std::mt19937_64 gen{std::random_device{}()};
+  return gen();
+}
+
 void registerSystem(Registry& r) {
   const std::string u = "System";
   r.addRoutine(u, "function Pos(const SubStr, S: string): Integer;", [](HostCall& c) {
@@ -47,11 +52,14 @@ void registerSystem(Registry& r) {
   r.addRoutine(u, "function Int(X: Double): Double;", [](HostCall& c) { c.returnReal(std::trunc(c.argReal(0))); });
   r.addRoutine(u, "function Frac(X: Double): Double;", [](HostCall& c) { double x = c.argReal(0); c.returnReal(x - std::trunc(x)); });
   r.addRoutine(u, "function Random(Range: Integer): Integer; overload;", [](HostCall& c) {
-    static std::mt19937_64 gen{std::random_device{}()};
     int64_t n = c.argInt(0);
-    c.returnInt(n <= 0 ? 0 : int64_t(gen() % uint64_t(n)));
+    c.returnInt(n <= 0 ? 0 : int64_t(randomBits() % uint64_t(n)));
   });
+  r.addRoutine(u, "function Random: Double; overload;", [](HostCall& c) { c.returnReal(double(randomBits() >> 11) * 0x1.0p-53); });
   r.addRoutine(u, "procedure Randomize;", [](HostCall&) {});
+  // The bytes 8 to 15 and 0 to 7 of the number, whatever its size.
+  r.addRoutine(u, "function Hi(X: Integer): Byte;", [](HostCall& c) { c.returnInt((c.argInt(0) >> 8) & 0xFF); });
+  r.addRoutine(u, "function Lo(X: Integer): Byte;", [](HostCall& c) { c.returnInt(c.argInt(0) & 0xFF); });
   r.addRoutine(u, "function UpCase(C: Char): Char;", [](HostCall& c) { c.returnInt(std::toupper(int(c.argInt(0)))); c.result().t = VT::Int; });
   r.addRoutine(u, "function StringOfChar(C: Char; Count: Integer): string;", [](HostCall& c) {
     int64_t n = c.argInt(1);

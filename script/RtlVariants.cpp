@@ -13,7 +13,7 @@ void registerVariants(Registry& r) {
   for (auto& [n, v] : types) r.addConst(u, n, "Integer", Value::ofInt(v));
   r.addRoutine(u, "function VarIsStr(const V: Variant): Boolean;", [](HostCall& c) { c.returnBool(c.arg(0).t == VT::Str); });
   r.addRoutine(u, "function VarIsOrdinal(const V: Variant): Boolean;", [](HostCall& c) { c.returnBool(c.arg(0).t == VT::Int || c.arg(0).t == VT::Bool); });
-  r.addRoutine(u, "function VarIsFloat(const V: Variant): Boolean;", [](HostCall& c) { c.returnBool(c.arg(0).t == VT::Real); });
+  r.addRoutine(u, "function VarIsFloat(const V: Variant): Boolean;", [](HostCall& c) { c.returnBool(c.arg(0).t == VT::Real || c.arg(0).t == VT::Cur); });
   r.addRoutine(u, "function VarIsArray(const A: Variant): Boolean;", [](HostCall& c) { c.returnBool(c.arg(0).t == VT::Arr); });
   r.addRoutine(u, "function VarArrayOf(const Values: array of Variant): Variant;", [](HostCall& c) {
     auto a = std::make_shared<ArrayData>();
@@ -34,7 +34,8 @@ void registerVariants(Registry& r) {
     Value zero;
     switch (c.argInt(1)) {
       case 2: case 3: case 16: case 17: case 18: case 19: case 20: zero.setInt(0); break;
-      case 4: case 5: case 6: zero.setReal(0); break;
+      case 4: case 5: zero.setReal(0); break;
+      case 6: zero = Value::ofCur(0); break;
       case 7: zero = Value::ofDate(0); break;
       case 8: case 256: case 258: zero.setStr(""); break;
       case 11: zero.setBool(false); break;
@@ -69,6 +70,7 @@ void registerVariants(Registry& r) {
       case VT::Int: return c.returnInt(20);
       case VT::Real: return c.returnInt(5);
       case VT::Date: return c.returnInt(7);
+      case VT::Cur: return c.returnInt(6);
       case VT::Str: return c.returnInt(256);
       case VT::Bool: return c.returnInt(11);
       case VT::Arr: return c.returnInt(0x200C);

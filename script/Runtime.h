@@ -97,6 +97,7 @@ class Runtime {
   std::vector<Value> handling;  // exceptions whose handlers are running (for a bare "raise")
   int unwindingStop_ = 0;
   std::unordered_map<std::string, ClassInfo*>* classesByName = nullptr;
+  int formatSettingsSlot = -1;  // the global FormatSettings of SysUtils
   std::function<void(const Value&)> onCreate;
   std::vector<std::weak_ptr<ObjectData>> created;  // script objects, to break cycles when the run ends
 

@@ -256,6 +256,7 @@ RunResult ScriptEngine::runHere() {
   stop_.clear();
   Runtime rt(&stop_, kRunStackSlots, maxDepth_, stopGraceMs_);
   rt.classesByName = &p.classesByName;
+  rt.formatSettingsSlot = p.formatSettingsSlot;
   rt.onCreate = onCreateObject;
   rt.globals.resize(p.globalTypes.size());
   for (size_t k = 0; k < p.globalTypes.size(); ++k) initValue(p.globalTypes[k], rt.globals[k]);

@@ -49,6 +49,7 @@ struct Type {
   int64_t lo = 0, hi = 0;                // ordinal range; static array bounds
   bool wide = false;                     // WideChar / WideString
   bool isDate = false;                   // TDateTime
+  bool isCurrency = false;               // Currency: held as VT::Cur
   const Type* elem = nullptr;            // set base, array element
   const Type* ordBase = nullptr;         // enum type of an enum subrange
   const Type* index = nullptr;           // static arrays: the index type
@@ -82,6 +83,12 @@ struct ParamInfo {
 
 enum class Intrinsic : uint8_t { None, Free, ClassName, ClassType, InheritsFrom };
 
+// TObject's virtual methods come first in every class: Destroy, then the two that run after the
+// outermost constructor and before the destructor.
+constexpr int kDestroySlot = 0;
+constexpr int kAfterConstructionSlot = 1;
+constexpr int kBeforeDestructionSlot = 2;
+
 struct Routine {
   Routine();
   ~Routine();
@@ -111,6 +118,7 @@ struct Routine {
   HostRoutine host;
   bool isHost() const { return bool(host); }
   bool unresolved = false;  // a registered declaration whose types could not be resolved
+  bool afterHostCall = false;  // a Currency result or a var integer parameter: fixed up after the call
   std::string unresolvedWhy;
 };
 
@@ -131,6 +139,7 @@ struct ClassInfo {
   Type* type = nullptr;     // the class type
   Type* refType = nullptr;  // class of it
   bool isHost = false;      // registered by the program (or by the run-time library in C++)
+  bool isRecord = false;    // the methods and properties of a record type (`type` is the record)
   std::vector<FieldInfo> ownFields;
   std::vector<const Type*> fieldTypes;  // all fields, inherited first
   std::unordered_map<std::string, std::vector<Routine*>> methods;  // lower-case name

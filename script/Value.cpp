@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "script/Currency.h"
+#include "script/DateSerial.h"
 #include "script/Runtime.h"
 #include "script/Types.h"
 
@@ -82,35 +84,11 @@ std::string floatToStr(double v) {
   return s;
 }
 
-bool dateInRange(double dt) { return std::isfinite(dt) && dt >= kMinDateTime && dt < kMaxDateTime; }
-
-void decodeDateTime(double dt, int& y, int& mo, int& d, int& h, int& mi, int& s, int& ms, int& dow) {
-  if (!dateInRange(dt)) fault("EConvertError", "Invalid date-time value: " + floatToStr(dt));
-  double days = std::floor(dt);
-  int64_t total = int64_t(std::llround((dt - days) * 86400000.0));
-  if (total >= 86400000) total = 86399999;
-  int64_t z = int64_t(days) - 25569 + 719468;  // to days since 0000-03-01
-  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  int64_t doe = z - era * 146097;
-  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  int64_t yy = yoe + era * 400;
-  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  int64_t mp = (5 * doy + 2) / 153;
-  d = int(doy - (153 * mp + 2) / 5 + 1);
-  mo = int(mp + (mp < 10 ? 3 : -9));
-  y = int(yy + (mo <= 2 ? 1 : 0));
-  h = int(total / 3600000);
-  mi = int(total / 60000 % 60);
-  s = int(total / 1000 % 60);
-  ms = int(total % 1000);
-  dow = int(((int64_t(days) - 1) % 7 + 7) % 7);
-}
-
 std::string dateTimeToStr(double v) {
-  int y, mo, d, h, mi, s, ms, dow;
-  decodeDateTime(v, y, mo, d, h, mi, s, ms, dow);
+  DateParts p = decodeDateTime(v);
+  int y = p.y, mo = p.mo, d = p.d;
   // Shown to the second, rounded, never past the day's last second.
-  int secs = h * 3600 + mi * 60 + s + (ms >= 500 ? 1 : 0);
+  int secs = p.h * 3600 + p.mi * 60 + p.s + (p.ms >= 500 ? 1 : 0);
   if (secs >= 86400) secs = 86399;
   char buf[64];
   if (secs == 0)
@@ -128,6 +106,7 @@ std::string valueToText(const Value& v) {
     case VT::Bool: return v.i ? "True" : "False";
     case VT::Str: return v.s;
     case VT::Date: return dateTimeToStr(v.r);
+    case VT::Cur: return currencyDigits(v.i);
     case VT::Ref: return v.ref ? valueToText(*v.ref) : std::string();
     default: return {};
   }
@@ -141,7 +120,9 @@ void initValue(const Type* t, Value& v) {
   switch (t->kind) {
     case Kind::Int: case Kind::Char: case Kind::Enum: v.t = VT::Int; break;
     case Kind::Bool: v.t = VT::Bool; break;
-    case Kind::Real: v.t = VT::Real; v.r = 0; break;
+    case Kind::Real:
+      v.t = t->isCurrency ? VT::Cur : VT::Real;  // i, and so r, is 0
+      break;
     case Kind::Str: v.t = VT::Str; break;
     case Kind::Variant: v.t = VT::Empty; break;
     case Kind::Set: v.t = VT::Set; v.h = std::make_shared<SetData>(); break;

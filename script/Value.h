@@ -13,7 +13,8 @@ struct ClassInfo;
 struct ComponentHost;
 struct Routine;
 
-enum class VT : uint8_t { Empty, Null, Int, Real, Bool, Str, Date, Obj, Arr, Rec, Set, Cls, Ref, Ptr };
+// Cur is a Currency: `i` counts ten-thousandths.
+enum class VT : uint8_t { Empty, Null, Int, Real, Bool, Str, Date, Obj, Arr, Rec, Set, Cls, Ref, Ptr, Cur };
 
 struct Value {
   VT t = VT::Empty;
@@ -31,6 +32,7 @@ struct Value {
   static Value ofBool(bool v) { Value x; x.t = VT::Bool; x.i = v ? 1 : 0; return x; }
   static Value ofStr(std::string v) { Value x; x.t = VT::Str; x.s = std::move(v); return x; }
   static Value ofDate(double v) { Value x; x.t = VT::Date; x.r = v; return x; }
+  static Value ofCur(int64_t scaled) { Value x; x.t = VT::Cur; x.i = scaled; return x; }
   static Value null() { Value x; x.t = VT::Null; return x; }
 
   void setInt(int64_t v) { t = VT::Int; i = v; }
@@ -40,8 +42,12 @@ struct Value {
   // Drops text and references but keeps the string's buffer for the next use of the slot.
   void clear() { t = VT::Empty; i = 0; s.clear(); h.reset(); }
 
-  bool isNumber() const { return t == VT::Int || t == VT::Real || t == VT::Bool || t == VT::Date; }
-  double asReal() const { return t == VT::Real || t == VT::Date ? r : double(i); }
+  bool isNumber() const { return t == VT::Int || t == VT::Real || t == VT::Bool || t == VT::Date || t == VT::Cur; }
+  // A number that is no whole number as such: a real, a date or a currency.
+  bool isReal() const { return t == VT::Real || t == VT::Date || t == VT::Cur; }
+  double asReal() const { return t == VT::Real || t == VT::Date ? r : t == VT::Cur ? double(i) / 10000.0 : double(i); }
+  // An ordinal's number; a real one truncated (EInvalidOp beyond Int64).
+  int64_t asInt() const;
 };
 
 // Frees the values' heap blocks one after another instead of inside each other, so that a long chain
@@ -115,6 +121,8 @@ void deepCopy(const Value& from, Value& to);
 // A real number as an integer (truncated); NaN, infinities and values beyond Int64 raise EInvalidOp.
 int64_t realToInt(double r);
 
+inline int64_t Value::asInt() const { return t == VT::Int ? i : isReal() ? realToInt(asReal()) : i; }
+
 // The largest string or array a script may make, in bytes: a size beyond it (or an allocation that
 // fails) is the catchable EOutOfMemory, never the end of the program.
 constexpr size_t kMaxScriptBytes = size_t(1) << 28;
@@ -124,13 +132,6 @@ void checkSize(uint64_t count, uint64_t itemBytes = 1);
 // Text forms used by variants, print and the conversion routines.
 std::string floatToStr(double v);
 std::string dateTimeToStr(double v);
-// Date-time numbers of the years 1 to 9999; anything else (NaN, infinities) is no date.
-constexpr double kMinDateTime = -693593.0;  // 0001-01-01
-constexpr double kMaxDateTime = 2958466.0;  // the day after 9999-12-31
-bool dateInRange(double dt);
-// A date-time number (days since 1899-12-30) in its parts; dow 0 is Sunday. Raises EConvertError
-// for a number that is no date.
-void decodeDateTime(double dt, int& y, int& mo, int& d, int& h, int& mi, int& s, int& ms, int& dow);
 std::string valueToText(const Value& v);  // Null and Empty give ""
 
 }  // namespace orv::script

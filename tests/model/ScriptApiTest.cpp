@@ -1,6 +1,7 @@
 // The script API of the model: every declaration text as registered, and what scripts do with it.
 #include "ScriptFixture.h"
 #include "model/KvScriptReg.h"
+#include "script/Rtl.h"
 
 #include <gtest/gtest.h>
 
@@ -234,6 +235,21 @@ TEST(ScriptApi, LibraryRoutinesAndAliasesInOrder)
         "function SubStrWithTokenOfIndex(const Src: String;const Index: Integer;Token:String = ','): String;",
         "procedure synSleep(const Seconds: DWORD);"};
     EXPECT_EQ(texts, expected);
+}
+
+// The run-time library neither shadows nor overloads the nine utility routines: of their names it
+// declares only PosEx, with the very same text.
+TEST(ScriptApi, LibraryLeavesTheUtilityRoutinesAlone)
+{
+    orv::script::Registry utility;
+    RegisterScriptRoutines(utility);
+    for (const RegItem &lib : orv::script::rtlRegistry().items)
+        for (const RegItem &own : utility.items) {
+            if (orv::script::asciiLower(lib.name) != orv::script::asciiLower(own.name))
+                continue;
+            EXPECT_EQ(lib.name, "PosEx") << lib.unit << ": " << lib.text;
+            EXPECT_EQ(lib.text, own.text);
+        }
 }
 
 TEST(ScriptApi, ProcessRegistryIsMadeOnceWithTheDatabaseTypeId)

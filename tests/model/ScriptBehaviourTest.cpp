@@ -242,6 +242,42 @@ end.)"),
     EXPECT_EQ(Shell(DbFile, "select item, qty from orders order by id;"), "pen|30\nink|5\ncap|\n");
 }
 
+// A Currency keeps its four decimals where it crosses into parameters, fields, variants and the
+// model's properties, and reads back as the same amount.
+TEST_F(ScriptTest, CurrencyKeepsFourDecimalsThroughTheDatabaseAndTheModel)
+{
+    UseDb("create table prices(id integer primary key, amount real); insert into prices(amount) values (1.5);");
+    EXPECT_EQ(Exec(R"(
+var q: TDbQuery; c, back: Currency; v: Variant; t: TKvSqliteTable; i: Integer;
+begin
+  c := 10; c := c / 3;
+  q := TDbQuery.Create(nil);
+  q.Connection := CurSqlDb.Connection;
+  q.SQL.Text := 'update prices set amount = :amount where id = 1';
+  q.ParamByName('amount').AsCurrency := c;
+  q.ExecSQL;
+  q.SQL.Text := 'select id, amount from prices';
+  q.Open;
+  back := q.FieldByName('amount').AsCurrency;
+  print(CurrToStr(back)); print(back = c);
+  v := q.FieldByName('amount').Value;
+  back := v; print(back = c);
+  q.Edit;
+  q.FieldByName('amount').Value := c * 3;
+  q.Post;
+  q.Free;
+  CurSqlDb.RefreshTables;
+  for i := 0 to CurSqlDb.TableCount - 1 do
+    if CurSqlDb.Tables[i].TableName = 'prices' then t := CurSqlDb.Tables[i];
+  t.RefreshTableInfo;
+  t.FieldItems[1].DefaultValue := c;
+  back := t.FieldItems[1].DefaultValue;
+  print(CurrToStr(back));
+end.)"),
+              (Lines{"3.3333", "True", "True", "3.3333"}));
+    EXPECT_EQ(Shell(DbFile, "select amount from prices;"), "9.9999\n");
+}
+
 TEST_F(ScriptTest, TableComponentAndEngineErrors)
 {
     UseDb(Schema);
@@ -330,6 +366,8 @@ TEST_F(ScriptTest, UtilityRoutinesThroughScripts)
     EXPECT_EQ(Exec("begin print(SubStrWithTokenOfIndex('a;b', 2, ';')); print(SubStrWithTokenOfIndex('a,b', 2));"
                    "print(PosEx('b', 'abcb')); print(StrToHex('ab')); print(Str(Null) = ''); print(Str(2.5)); end."),
               (Lines{"b", "b", "2", "6162", "True", "2.5"}));
+    // the library's Val and the utility Str side by side
+    EXPECT_EQ(Exec("var i, c: Integer; begin Val('$1F', i, c); print(Str(i) + Str(c)); end."), (Lines{"310"}));
 }
 
 TEST_F(ScriptTest, MessageBoxesGiveModalResults)

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "ScriptTestUtil.h"
+#include "script/Rtl.h"
 
 using namespace orv::script;
 using namespace orv::script::test;
@@ -132,6 +133,30 @@ begin
   end;
 end.)");
   EXPECT_TRUE(e.compile()) << (e.errorCount() ? e.errorText(0) : "");
+}
+
+// A program routine writing an Integer into a smaller variable leaves what fits its size, as an
+// assignment would.
+TEST(Registration, VarIntegersKeepTheirSize) {
+  auto program = std::make_shared<Registry>();
+  program->addRoutine("", "procedure Put(var X: Integer; var Y: Int64);", [](HostCall& c) {
+    c.arg(0).setInt(300);
+    c.arg(1).setInt(70000);
+  });
+  ScriptEngine e(program);
+  Outcome o = runScript("var b: Byte; w: Word; begin Put(b, w); print(IntToStr(b) + ' ' + IntToStr(w)); end.", &e);
+  EXPECT_EQ(o.out, "44 4464");
+}
+
+// The library's routine texts are parsed by the compiles that use them: each one parses, under the
+// name it was registered by.
+TEST(Registration, LibraryRoutineTextsParse) {
+  for (const RegItem& it : rtlRegistry().items) {
+    if (it.k != RegItem::Routine) continue;
+    std::unique_ptr<AstRoutine> a;
+    ASSERT_NO_THROW(a = parseDeclHeader(it.text)) << it.text;
+    EXPECT_EQ(a->name, it.name) << it.text;
+  }
 }
 
 TEST(Registration, BrokenDeclarationTextThrows) {
