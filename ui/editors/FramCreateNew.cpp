@@ -5,6 +5,7 @@
 #include "model/KvRedefine.h"
 #include "ui/CommandGuard.h"
 #include "ui/KvAppCommonFuncs.h"
+#include "ui/editors/KvTableValuesTabSheet.h"
 #include "ui/look/KvFonts.h"
 #include "ui/main/KvFormMain.h"
 #include "ui/KvUiDataModule.h"
@@ -106,6 +107,9 @@ void TFrameCreateNew::bsSkinButton2Click()
                                  : db->ExecSql(create);
     if (done) {
         ObjectName = bsSkinEdit1->text().toStdString();
+        // A redefined view's open data tab shows what the new text selects.
+        if (TKvFormMain *form = KvFormMain())
+            KvReloadDataTabs(form->bsSkinPageControl1, db, ObjectName);
         ShowInfo(QString(IsExisting ? KvEditorMsg::ViewChanged : KvEditorMsg::ViewCreated));
     }
     else

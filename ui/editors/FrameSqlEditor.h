@@ -174,6 +174,8 @@ private:
     bool FRunning = false;
     bool FMainThreadRun = false;
     std::atomic<bool> FStopRequested{false};
+    // A statement of the run may have renumbered or replaced tables (set by the run's thread).
+    std::atomic<bool> FTablesChanged{false};
     TDbConnection *FRunConnection = nullptr;
     struct sqlite3 *FRunHandle = nullptr;
     std::string FRunSource;

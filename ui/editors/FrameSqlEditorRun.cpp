@@ -5,12 +5,14 @@
 #include "model/KvSqlSplitter.h"
 #include "sqlite/LiteBatch.h"
 #include "sqlite/LiteError.h"
+#include "sqlite/LiteParser.h"
 #include "ui/editors/FrameSqlEditor.h"
 #include "ui/KvAppCommonFuncs.h"
 #include "ui/grid/KvDBGrid.h"
 #include "ui/editors/KvEditorText.h"
 #include "ui/main/KvFormMain.h"
 #include "ui/editors/KvRunInputGate.h"
+#include "ui/editors/KvTableValuesTabSheet.h"
 #include "ui/editors/RunThread.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -30,6 +32,14 @@ namespace {
 
 // Rows a result grid reads per block as it scrolls; the first block comes with the statement.
 constexpr int ResultFetchRows = 500;
+
+// A statement that may renumber or replace tables: DDL, VACUUM.
+bool ChangesTables(std::string_view statement)
+{
+    TLiteParser parser(statement);
+    const std::string word = TLiteParser::WordOf(parser.Next());
+    return word == "create" || word == "drop" || word == "alter" || word == "vacuum";
+}
 
 std::set<const TDbConnection *> &BusyConnections()
 {
@@ -143,6 +153,7 @@ void TFrameSqlEditor::StartRun()
     FRunning = true;
     FMainThreadRun = inMainThread;
     FStopRequested = false;
+    FTablesChanged = false;
     FRunConnection = db->Connection();
     FRunHandle = FRunConnection->Provider() ? FRunConnection->Provider()->SQLiteHandle() : nullptr;
     ClearResults();
@@ -268,6 +279,8 @@ bool TFrameSqlEditor::ExecuteNext(TLiteBatch &batch, TKvSqlRunLog &log, bool mai
             batch.Execute(*provider);
             ms = MsSince(t0);
             log.Success(ms);
+            if (ChangesTables(batch.Statement()))
+                FTablesChanged = true;
         }
     } catch (const EAbort &e) {
         ms = MsSince(t0);
@@ -337,6 +350,9 @@ void TFrameSqlEditor::OnRunDone()
     FRunSource.clear();
     FRunConnection = nullptr;
     FRunHandle = nullptr;
+    // Open data tabs of the database read their tables again after DDL or a VACUUM of this run.
+    if (FTablesChanged && KvFormMain())
+        KvReloadDataTabs(KvFormMain()->bsSkinPageControl1, QueryDb());
     emit RunStateChanged();
 }
 
