@@ -349,18 +349,21 @@ QString TFrameSqlEditor::DocumentName() const
     return IsSqlMode ? "新建Sql查询" : "新建辅助脚本";
 }
 
-bool TFrameSqlEditor::SaveChangesFirst()
+bool KvSaveChangesFirst(const QString &documentName, const std::function<bool()> &save)
 {
-    if (!TextModified())
-        return true;
-    switch (UiDataModule().SkinMessageDlg.AskYesNoCancel("“" + DocumentName() + "”的内容已修改，是否保存？")) {
+    switch (UiDataModule().SkinMessageDlg.AskYesNoCancel("“" + documentName + "”的内容已修改，是否保存？")) {
     case QMessageBox::Yes:
-        return IsSqlMode ? SaveSql() : SaveScript();
+        return save();
     case QMessageBox::No:
         return true;
     default:
         return false;
     }
+}
+
+bool TFrameSqlEditor::SaveChangesFirst()
+{
+    return !TextModified() || KvSaveChangesFirst(DocumentName(), [this] { return IsSqlMode ? SaveSql() : SaveScript(); });
 }
 
 void TFrameSqlEditor::OpenFile()

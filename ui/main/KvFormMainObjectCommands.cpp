@@ -22,8 +22,11 @@ namespace {
 QString Q(const std::string &s) { return QString::fromStdString(s); }
 const QString TriggerFolder = "触发器";
 
+// A filled view or trigger tab goes on the page control; what it was filled with counts as saved.
 void AddPage(QTabWidget *pages, QWidget *page, const QString &caption)
 {
+    if (auto *text = dynamic_cast<IKvUnsavedText *>(page))
+        text->SetTextUnmodified();
     pages->setCurrentIndex(pages->addTab(page, caption));
 }
 
