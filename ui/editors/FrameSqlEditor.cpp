@@ -59,6 +59,8 @@ TFrameSqlEditor::TFrameSqlEditor(QWidget *parent) : QWidget(parent)
     CodeEditInfo->setObjectName("CodeEditInfo");
     CodeEditInfo->setLexer(new TSynSQLSyn(CodeEditInfo));
     CodeEditInfo->setMarginWidth(0, 0);
+    // The log is the program's to write; the user reads, selects and copies it.
+    CodeEditInfo->setReadOnly(true);
     messagesLayout->addWidget(CodeEditInfo);
     ListBoxMsg = new QListWidget(bsSkinTabSheet2);
     ListBoxMsg->setObjectName("ListBoxMsg");

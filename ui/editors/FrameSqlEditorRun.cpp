@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <chrono>
 #include <mutex>
@@ -372,10 +373,13 @@ int TFrameSqlEditor::AddResultGrid(TDbQuery *dataSet, bool isLast)
     grid->SetDataSet(dataSet);
     layout->addWidget(grid);
 
+    // A short result shows its title row and its rows, with room below them for the scroll bar that a
+    // wide result gets, so that the bar never covers its one row.
     const int records = dataSet->RecordCount();
     const int height = records > 6 ? 120
                                    : grid->horizontalHeader()->sizeHint().height() +
-                                         records * grid->verticalHeader()->defaultSectionSize() + 2 * grid->frameWidth() + 5;
+                                         records * grid->verticalHeader()->defaultSectionSize() + 2 * grid->frameWidth() +
+                                         grid->horizontalScrollBar()->sizeHint().height() + 5;
     const int total = ResultHeight + height;
     // The stretch at the end of the box stays last.
     const int at = FResultLayout->count() - 1;

@@ -97,6 +97,7 @@ TKvViewRead KvReadViewColumns(TKvSqliteTable &view, QTreeWidget *tree)
     std::thread worker(Read, read, view.ViewColumnsSql());
     {
         TKvRunInputGate gate(tree, [read] { read->Stop = true; });
+        gate.SetActivity(QStringLiteral("正在读取视图的字段"));
         TCloseStops closeStops(tree->window(), *read);
         // A read that takes a moment says so, with the button that stops it.
         QProgressDialog box(QStringLiteral("正在读取视图“%1”的字段...").arg(QString::fromStdString(view.TableName())),

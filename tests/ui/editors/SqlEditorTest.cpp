@@ -2,6 +2,7 @@
 #include "UiTestSupport.h"
 #include "dac/DbQuery.h"
 #include "model/KvConfig.h"
+#include "sqlite/LiteBatch.h"
 #include "ui/editors/FrameSqlEditor.h"
 #include "ui/grid/KvDBGrid.h"
 #include "ui/filedialog/KvDialogFrm.h"
@@ -22,7 +23,9 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -443,6 +446,26 @@ TEST(SqlRun, PanelHeightsAndTheLastPanel)
     EXPECT_TRUE(e->ScrollBox1->findChildren<QWidget *>("ResultPanel").isEmpty());
 }
 
+// A wide one-row result that is not the last shows its row above its horizontal scroll bar.
+TEST(SqlRun, AWideOneRowResultShowsItsRowAboveItsScrollBar)
+{
+    TEditors t;
+    t.Form.show();
+    std::string wide = "select 1";
+    for (int i = 2; i <= 30; ++i)
+        wide += ", 'value " + std::to_string(i) + "' as column_" + std::to_string(i);
+    TFrameSqlEditor *e = t.Sql(QString::fromStdString(wide + "; select * from seven"));
+    e->StartRun();
+    WaitForRunEnd(e);
+    const auto grids = e->ScrollBox1->findChildren<TKvDBGrid *>("ResultGrid");
+    ASSERT_EQ(grids.size(), 2);
+    TKvDBGrid *grid = grids[0];
+    ASSERT_TRUE(WaitUntil([grid] { return grid->horizontalScrollBar()->isVisible(); }));
+    const QRect row = grid->visualRect(grid->model()->index(0, 0));
+    EXPECT_GE(row.top(), 0);
+    EXPECT_LE(row.bottom(), grid->viewport()->height());
+}
+
 // A long batch in one transaction, in both modes: each statement logged once and in order, the log whole
 // however often the default mode showed it while running, and the next run's log in place of it.
 TEST(SqlRun, ALongBatchLogsEveryStatementInOrder)
@@ -566,6 +589,54 @@ TEST(SqlRun, ClosingARunningTabAsksToStopFirst)
         }
     }
     EXPECT_EQ(pages->count(), 1);
+}
+
+// While a run works on the window's thread, a tab's close button is not ignored without a word: the
+// running tab's offers to stop the run, another tab's says to wait. Clicked as the mouse does.
+TEST(SqlRun, CloseButtonsDuringARunInTheDefaultModeSayWhy)
+{
+    TEditors t;
+    t.SetWorkerMode(false);
+    t.Form.show();
+    TFrameSqlEditor *other = t.Sql("select 1");
+    TFrameSqlEditor *e = t.Sql(QString(LongCount) + "; select 2");
+    e->SetTextUnmodified();
+    other->SetTextUnmodified();
+    QTabWidget *pages = t.Form.bsSkinPageControl1;
+    auto closeButton = [pages](QWidget *page) {
+        return pages->tabBar()->tabButton(pages->indexOf(page), QTabBar::RightSide);
+    };
+    TModalScript script;
+    script.AcceptBox().Answer("是");
+    // Clicked from inside the run, which pumps the window from the engine's call-backs.
+    TWhen clickOther([] { return TLiteProgress::InTick(); }, [&] { QTest::mouseClick(closeButton(other), Qt::LeftButton); });
+    TWhen clickOwn([&] { return script.Boxes.size() == 1; }, [&] { QTest::mouseClick(closeButton(e), Qt::LeftButton); });
+    e->StartRun();
+    WaitForRunEnd(e);
+    EXPECT_EQ(script.Pending(), 0u);
+    ASSERT_EQ(script.Boxes.size(), 2u);
+    EXPECT_EQ(script.Boxes[0].Text, "正在执行命令语句，请等待结束或停止后再关闭此页！");
+    EXPECT_EQ(script.Boxes[1].Text, "正在执行命令语句，此页暂时不能关闭。是否停止？");
+    ExpectStoppedInLongCount(e);
+    // Both tabs stay; once the run has ended, the close button closes.
+    EXPECT_GE(pages->indexOf(other), 0);
+    EXPECT_GE(pages->indexOf(e), 0);
+    QTest::mouseClick(closeButton(e), Qt::LeftButton);
+    EXPECT_EQ(pages->indexOf(e), -1);
+}
+
+// The message pane is the program's log: typing into it changes nothing.
+TEST(SqlRun, TheMessagePaneRefusesTyping)
+{
+    TEditors t;
+    TFrameSqlEditor *e = t.Sql("select 1");
+    RunText(e, "select 1");
+    const QString log = e->CodeEditInfo->text();
+    QTest::keyClicks(e->CodeEditInfo, "typed");
+    QTest::keyClick(e->CodeEditInfo, Qt::Key_Return);
+    QTest::keyClick(e->CodeEditInfo, Qt::Key_Backspace);
+    EXPECT_EQ(e->CodeEditInfo->text(), log);
+    EXPECT_TRUE(e->CodeEditInfo->isReadOnly());
 }
 
 TEST(SqlRun, DatabasesClosedOrUnregisteredAreToldAndNothingRuns)
