@@ -27,6 +27,8 @@ QsciScintilla *KvNewCodeEdit(QWidget *parent)
     edit->setMarginsFont(KvCodeFont(8));
     edit->setMarginType(0, QsciScintilla::NumberMargin);
     edit->setMarginWidth(0, "00000");
+    // Typed lines end in LF; the statements built around the text keep their own CR LF.
+    edit->setEolMode(QsciScintilla::EolUnix);
     return edit;
 }
 

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
@@ -104,7 +105,8 @@ QsciScintilla *TFrameSqlEditor::NewCodeEditor(QWidget *parent)
     edit->setMarginsFont(KvCodeFont(8));
     edit->setMarginType(0, QsciScintilla::NumberMargin);
     edit->setMarginWidth(0, "00000");
-    edit->setEolMode(QsciScintilla::EolWindows);
+    // A new text's lines end in LF; a file's in what it holds (LoadFile).
+    edit->setEolMode(QsciScintilla::EolUnix);
     edit->installEventFilter(this);
     return edit;
 }
@@ -322,6 +324,11 @@ void TFrameSqlEditor::LoadFile(const QString &path)
 {
     TKvTextEncoding encoding;
     const QString text = KvReadTextFile(path, encoding);
+    // Lines typed into the file end as its first line does, so that a save keeps its line ends.
+    const qsizetype end = text.indexOf(QRegularExpression("[\r\n]"));
+    CodeEdit->setEolMode(end < 0 || text[end] == '\n'              ? QsciScintilla::EolUnix
+                         : end + 1 < text.size() && text[end + 1] == '\n' ? QsciScintilla::EolWindows
+                                                                        : QsciScintilla::EolMac);
     CodeEdit->setText(text);
     SetTextUnmodified();
     FileName = path;

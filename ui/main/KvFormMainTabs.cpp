@@ -23,12 +23,13 @@
 
 namespace {
 
+// A new text's lines end in LF.
 QString Lines(std::initializer_list<const char *> lines)
 {
     QStringList list;
     for (const char *line : lines)
         list << QString::fromUtf8(line);
-    return list.join("\r\n");
+    return list.join("\n");
 }
 
 // The active editor when its database may be changed; a running one says why not.
