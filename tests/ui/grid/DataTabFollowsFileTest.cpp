@@ -2,6 +2,7 @@
 // reads the table again, a rename carries it along and a drop closes it; a write after anyone else
 // renumbered or changed the rows lands on the row shown or nowhere. Edits go through the grid as a user
 // types them; the file is read back with the sqlite3 shell.
+#include "FileDialogDriver.h"
 #include "GridDriver.h"
 #include "MainWindowFixture.h"
 #include "TreeDriver.h"
@@ -10,6 +11,7 @@
 #include "ui/editors/FrameSqlEditor.h"
 #include "ui/editors/KvTableValuesTabSheet.h"
 #include "ui/grid/KvDBGrid.h"
+#include "ui/KvModal.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QLineEdit>
@@ -163,6 +165,36 @@ TEST(DataTabFollowsFile, ReloadKeepsTheCurrentRow)
     EXPECT_EQ(grid->currentIndex().row(), last);
     TypeIntoCell(grid, last, "last");
     EXPECT_EQ(w.Shell("select a from t order by rowid desc limit 1"), "last\n");
+}
+
+// A restore replaces the file's rows: the open tab reads them again. (The backup holds the rows under the
+// ids a VACUUM by another program gave them, so a tab that kept its old reading would be refused.)
+TEST(DataTabFollowsFile, RestoreReloadsTheTab)
+{
+    TWindow w;
+    TKvTableValuesTabSheet *tab = w.OpenData("t");
+    w.Shell("vacuum");
+    const std::string back = w.Dir.File("d.bak");
+    {
+        TModalScript script;
+        script.AcceptBox();
+        TKvModalRunnerScope runner(TypeFile(back));
+        ContextCommand(w.Form(), w.DbNode, "MenuBackDb");
+        EXPECT_EQ(script.Pending(), 0u);
+    }
+    {
+        TModalScript script;
+        script.Answer("是").AcceptBox();
+        TKvModalRunnerScope runner(TypeFile(back));
+        ContextCommand(w.Form(), w.DbNode, "MenuRestoreDb");
+        EXPECT_EQ(script.Pending(), 0u);
+    }
+    w.Pages()->setCurrentWidget(tab);
+    TModalScript none;
+    none.AcceptBox(); // a refusal would be recorded here
+    TypeIntoCell(tab->Grid, 0, "Y");
+    EXPECT_TRUE(none.Boxes.empty());
+    EXPECT_EQ(w.Shell("select a from t order by rowid"), "Y\nz\n");
 }
 
 // A rename carries the tab to the new name; a new table taking the old name is never written through it.
