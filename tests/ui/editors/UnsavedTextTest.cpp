@@ -181,14 +181,8 @@ TEST(UnsavedText, OpeningAFileIntoAChangedEditorAsksFirst)
 struct TObjectEditors : TWindow {
     std::string File = TMainWindowFixture::MakeDb(
         Dir, "d.db", "CREATE TABLE t(a); CREATE TRIGGER g AFTER INSERT ON t BEGIN SELECT 1; END;");
-    TKvTreeNode *DbNode = nullptr;
-    TObjectEditors() : TWindow(false)
-    {
-        Show({{"d", File}}, "ShowMemoryDb=\"False\"");
-        DbNode = static_cast<TKvTreeNode *>(Form().RootNode()->child(0));
-        Form().RootNode()->setExpanded(true);
-        DoubleClick(Form(), DbNode);
-    }
+    TKvTreeNode *DbNode = ShowOneDatabase(*this, "d", File);
+    TObjectEditors() : TWindow(false) {}
     QWidget *Command(std::initializer_list<const char *> path, const char *item)
     {
         ContextCommand(Form(), NodeAt(DbNode, path), item);

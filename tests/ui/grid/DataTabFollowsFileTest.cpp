@@ -29,14 +29,7 @@ constexpr const char *kRowChanged = "该记录读取之后已被修改或删除�
 struct TWindow : TShownWindow {
     std::string File = TMainWindowFixture::MakeDb(
         Dir, "d.db", "CREATE TABLE t(a TEXT); INSERT INTO t VALUES('x'),('y'),('z'); DELETE FROM t WHERE a = 'x';");
-    TKvTreeNode *DbNode = nullptr;
-    TWindow()
-    {
-        Show({{"d", File}}, "ShowMemoryDb=\"False\" ShowSysTable=\"False\"");
-        DbNode = static_cast<TKvTreeNode *>(Form().RootNode()->child(0));
-        Form().RootNode()->setExpanded(true);
-        DoubleClick(Form(), DbNode);
-    }
+    TKvTreeNode *DbNode = ShowOneDatabase(*this, "d", File);
     std::string Shell(const std::string &sql) { return testsupport::Sqlite3Shell(File, sql); }
     QTabWidget *Pages() { return Form().bsSkinPageControl1; }
     TKvTreeNode *TableNode(const char *name) { return NodeAt(DbNode, std::initializer_list<const char *>{"用户表", name}); }

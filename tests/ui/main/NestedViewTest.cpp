@@ -25,14 +25,7 @@ std::string NestedViews(int depth)
 
 struct TWindow : TShownWindow {
     std::string File = TMainWindowFixture::MakeDb(Dir, "n.db", NestedViews(16));
-    TKvTreeNode *DbNode = nullptr;
-    TWindow()
-    {
-        Show({{"n", File}}, "ShowMemoryDb=\"False\" ShowSysTable=\"False\"");
-        DbNode = static_cast<TKvTreeNode *>(Form().RootNode()->child(0));
-        Form().RootNode()->setExpanded(true);
-        DoubleClick(Form(), DbNode);
-    }
+    TKvTreeNode *DbNode = ShowOneDatabase(*this, "n", File);
     TKvTreeNode *View(const char *name) { return Child(Child(DbNode, "视图"), name); }
 };
 
