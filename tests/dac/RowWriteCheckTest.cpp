@@ -23,19 +23,25 @@ protected:
     std::string Rows() { return Shell("select a from t order by rowid"); }
 };
 
-// The shell's VACUUM gives y and z the row ids 1 and 2: the row shown as "y" (row id 2) must not reach z.
-TEST_F(RowWriteCheckTest, RowsRenumberedByAnotherProgram)
+// A VACUUM gives y and z the row ids 1 and 2: the row shown as "y" (row id 2) must not reach z, whether
+// the VACUUM ran on the data set's own connection (a compact, 整理表结构, an SQL tab) or in another program.
+TEST_F(RowWriteCheckTest, RowsRenumberedUnderTheDataSet)
 {
+    for (const bool otherProgram : {false, true})
     for (const bool deleting : {false, true}) {
-        SCOPED_TRACE(deleting ? "delete" : "edit");
+        SCOPED_TRACE(std::string(otherProgram ? "the shell's VACUUM, " : "own VACUUM, ") + (deleting ? "delete" : "edit"));
         MakeRenumberableTable();
         TDbTable t(&Conn);
         t.TableName = "t";
         t.Open();
         ASSERT_EQ(t.FieldByName("a").AsString(), "y");
-        int status = -1;
-        testsupport::Sqlite3Shell(File, "vacuum", &status);
-        ASSERT_EQ(status, 0);
+        if (otherProgram) {
+            int status = -1;
+            testsupport::Sqlite3Shell(File, "vacuum", &status);
+            ASSERT_EQ(status, 0);
+        } else {
+            Exec("vacuum");
+        }
         ASSERT_EQ(Shell("select rowid, a from t order by rowid"), "1|y\n2|z\n");
         if (deleting) {
             EXPECT_EQ(MessageOf([&] { t.Delete(); }), kRowChanged);

@@ -8,6 +8,7 @@
 #include "TreeDriver.h"
 #include "UiTestSupport.h"
 #include "ui/dialogs/FormPwd.h"
+#include "ui/dialogs/FrmCreateTable.h"
 #include "ui/editors/FrameSqlEditor.h"
 #include "ui/editors/KvTableValuesTabSheet.h"
 #include "ui/grid/KvDBGrid.h"
@@ -79,6 +80,18 @@ TEST(DataTabFollowsFile, EditAndDeleteOfTheRowShownAfterRowsWereRenumbered)
              ContextCommand(w.Form(), w.TableNode("t"), "N5");
          }, true},
         {"VACUUM in the SQL tab", [](TWindow &w, TModalScript &) { w.RunInSqlTab("vacuum"); }, true},
+        {"designer rebuild", [](TWindow &w, TModalScript &s) {
+             // A new column at the end: the table is rebuilt, and its rows come back under new row ids.
+             s.On<TFrmCreateTable>([](TFrmCreateTable *f) {
+                 auto column = std::make_unique<TKvFieldInfo>();
+                 column->PutFieldName("b");
+                 column->PutDataType("Text");
+                 f->AppendRow(std::move(column), false);
+                 f->bsSkinButton1Click();
+             });
+             s.AcceptBox();
+             ContextCommand(w.Form(), w.TableNode("t"), "MenuEditTable");
+         }, true},
         {"VACUUM by another program", [](TWindow &w, TModalScript &) { w.Shell("vacuum"); }, false},
     };
     for (const RenumberCase &c : cases) {
