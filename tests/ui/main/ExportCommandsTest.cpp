@@ -315,11 +315,14 @@ TEST(ExportCommands, ASecondExportSaysOneIsRunning)
         w.Form().ExportToXml(QString::fromStdString(w.Target("out.xml")));
         ASSERT_TRUE(w.Form().ExportRunning());
         second(w.Form(), QString::fromStdString(w.Target("second.xls")));
-        ASSERT_GE(script.Boxes.size(), 1u);
-        EXPECT_EQ(script.Boxes[0].Text, "正在导出数据，请等待当前的导出结束后再导出！");
         EXPECT_EQ(dialogs, 0);
+        // The first export may end while the refusal's box is open: its own box then comes in between.
         EXPECT_TRUE(uitest::WaitUntil([&] { return !w.Form().ExportRunning() && script.Boxes.size() == 2u; }));
-        EXPECT_EQ(script.Boxes.back().Text, "操作完成");
+        std::vector<QString> texts;
+        for (const auto &b : script.Boxes)
+            texts.push_back(b.Text);
+        std::sort(texts.begin(), texts.end());
+        EXPECT_EQ(texts, (std::vector<QString>{"操作完成", "正在导出数据，请等待当前的导出结束后再导出！"}));
         EXPECT_EQ(w.Files(), (std::vector<std::string>{"exp.db", "out.xml"}));
     }
 }
