@@ -73,6 +73,16 @@ std::string HoldsSql(const std::string &column, const TLiteCell &c, const std::f
     return "typeof(" + column + ") = '" + type + "' AND +" + column + " = " + param();
 }
 
+// The terms joined with AND as a balanced tree: the hundreds of terms of a wide row, chained, would nest
+// deeper than the engine's expression depth allows.
+std::string AllOf(const std::vector<std::string> &terms, size_t from, size_t to)
+{
+    if (to - from == 1)
+        return "(" + terms[from] + ")";
+    const size_t mid = from + (to - from) / 2;
+    return "(" + AllOf(terms, from, mid) + " AND " + AllOf(terms, mid, to) + ")";
+}
+
 TLiteParamDesc ParamOf(const std::string &name, const TLiteCell &c)
 {
     switch (c.Kind) {
@@ -624,12 +634,13 @@ void TDbDataSet::WriteRow(bool inserting)
     // The row is found by its key, and changed only while every column still holds what was read: a
     // row renumbered (a VACUUM) or changed by anyone else since is not this one.
     auto whereUnchanged = [&] {
-        std::string where = KeyWhere(w, FOldRow, params);
+        const std::string where = KeyWhere(w, FOldRow, params);
+        std::vector<std::string> holds;
         for (size_t i = 0; i < FOldRow.size(); ++i)
             if (!w.Columns[i].empty())
-                where += " AND " + HoldsSql(QuoteSqlName(w.Columns[i]), FOldRow[i].View(),
-                                            [&] { return addParam(FOldRow[i].View()); });
-        return where;
+                holds.push_back(HoldsSql(QuoteSqlName(w.Columns[i]), FOldRow[i].View(),
+                                         [&] { return addParam(FOldRow[i].View()); }));
+        return holds.empty() ? where : where + " AND " + AllOf(holds, 0, holds.size());
     };
     std::string columns, values;
     for (size_t i = 0; i < FEditRow.size(); ++i) {

@@ -193,3 +193,26 @@ TEST_F(RowWriteCheckTest, WrittenRowIsReadBack)
 }
 
 } // namespace
+
+namespace {
+// Every column of a wide row is compared, yet the statement stays within the engine's expression depth.
+TEST_F(RowWriteCheckTest, AWideRowIsWritten)
+{
+    std::string columns, values;
+    for (int i = 0; i < 1500; ++i) {
+        columns += (i ? ", c" : "c") + std::to_string(i);
+        values += (i ? ", " : "") + std::to_string(i);
+    }
+    Exec("create table w(" + columns + ")");
+    Exec("insert into w values (" + values + ")");
+    TDbTable t(&Conn);
+    t.TableName = "w";
+    t.Open();
+    t.Edit();
+    t.FieldByName("c1499").SetAsString("edited");
+    t.Post();
+    EXPECT_EQ(Shell("select c0, c1499 from w"), "0|edited\n");
+    t.Delete();
+    EXPECT_EQ(Shell("select count(*) from w"), "0\n");
+}
+} // namespace
