@@ -6,6 +6,7 @@
 #include "sqlite/LiteConnection.h"
 #include "sqlite/TextUtil.h"
 
+#include <functional>
 #include <mutex>
 
 namespace {
@@ -15,6 +16,7 @@ constexpr const char *kEmpty = "Cannot perform this operation on an empty datase
 constexpr const char *kClosed = "Cannot perform this operation on a closed dataset";
 constexpr const char *kUniDirectional = "Operation not allowed on a unidirectional dataset";
 constexpr const char *kChanged = "Record not found or changed by another user";
+constexpr const char *kRowChanged = "该记录读取之后已被修改或删除，本次操作未作任何改动，已重新读取该记录";
 constexpr const char *kClosedUnderEdit = "The database was closed: the edited record was not saved";
 constexpr const char *kEditDropped = "The dataset was closed: the edited record was not saved";
 
@@ -46,6 +48,40 @@ private:
     TLiteConnection &FProvider;
     bool FDone = false;
 };
+
+// That a column still holds the value that was read: the same storage class and the same bytes, NULL
+// safe. Neither the column's affinity ("+" drops it) nor its collation (BINARY) may make another value
+// pass for it.
+std::string HoldsSql(const std::string &column, const TLiteCell &c, const std::function<std::string()> &param)
+{
+    const char *type = nullptr;
+    switch (c.Kind) {
+    case ckInteger:
+        type = "integer";
+        break;
+    case ckFloat:
+        type = "real";
+        break;
+    case ckText:
+        return "typeof(" + column + ") = 'text' AND +" + column + " = " + param() + " COLLATE BINARY";
+    case ckBlob:
+        type = "blob";
+        break;
+    default:
+        return column + " IS NULL";
+    }
+    return "typeof(" + column + ") = '" + type + "' AND +" + column + " = " + param();
+}
+
+// The terms joined with AND as a balanced tree: the hundreds of terms of a wide row, chained, would nest
+// deeper than the engine's expression depth allows.
+std::string AllOf(const std::vector<std::string> &terms, size_t from, size_t to)
+{
+    if (to - from == 1)
+        return "(" + terms[from] + ")";
+    const size_t mid = from + (to - from) / 2;
+    return "(" + AllOf(terms, from, mid) + " AND " + AllOf(terms, mid, to) + ")";
+}
 
 TLiteParamDesc ParamOf(const std::string &name, const TLiteCell &c)
 {
@@ -572,6 +608,18 @@ const TDbDataSet::TWriteInfo &TDbDataSet::WriteInfo()
     return FWrite;
 }
 
+std::string TDbDataSet::KeyWhere(const TWriteInfo &w, const std::vector<TLiteCellValue> &row,
+                                 std::vector<TLiteParamDesc> &params)
+{
+    std::string where;
+    for (int k : w.Keys) {
+        const std::string name = "p" + std::to_string(params.size());
+        params.push_back(ParamOf(name, row[static_cast<size_t>(k)].View()));
+        where += (where.empty() ? " WHERE " : " AND ") + QuoteSqlName(w.Columns[static_cast<size_t>(k)]) + " IS :" + name;
+    }
+    return where;
+}
+
 void TDbDataSet::WriteRow(bool inserting)
 {
     const TWriteInfo &w = WriteInfo();
@@ -583,12 +631,16 @@ void TDbDataSet::WriteRow(bool inserting)
         params.push_back(ParamOf(name, c));
         return ":" + name;
     };
-    auto whereKey = [&] {
-        std::string where;
-        for (int k : w.Keys)
-            where += (where.empty() ? " WHERE " : " AND ") + QuoteSqlName(w.Columns[static_cast<size_t>(k)]) +
-                     " IS " + addParam(FOldRow[static_cast<size_t>(k)].View());
-        return where;
+    // The row is found by its key, and changed only while every column still holds what was read: a
+    // row renumbered (a VACUUM) or changed by anyone else since is not this one.
+    auto whereUnchanged = [&] {
+        const std::string where = KeyWhere(w, FOldRow, params);
+        std::vector<std::string> holds;
+        for (size_t i = 0; i < FOldRow.size(); ++i)
+            if (!w.Columns[i].empty())
+                holds.push_back(HoldsSql(QuoteSqlName(w.Columns[i]), FOldRow[i].View(),
+                                         [&] { return addParam(FOldRow[i].View()); }));
+        return holds.empty() ? where : where + " AND " + AllOf(holds, 0, holds.size());
     };
     std::string columns, values;
     for (size_t i = 0; i < FEditRow.size(); ++i) {
@@ -608,9 +660,9 @@ void TDbDataSet::WriteRow(bool inserting)
     } else if (FState == dsEdit) {
         if (columns.empty())
             return; // nothing changed
-        sql = "UPDATE " + target + " SET " + columns + whereKey();
+        sql = "UPDATE " + target + " SET " + columns + whereUnchanged();
     } else {
-        sql = "DELETE FROM " + target + whereKey();
+        sql = "DELETE FROM " + target + whereUnchanged();
     }
     TLiteConnection &provider = OpenProvider();
     std::lock_guard guard(provider.Lock());
@@ -624,11 +676,18 @@ void TDbDataSet::WriteRow(bool inserting)
         cmd.Execute();
     } else {
         // Exactly one row, or none changes at all.
-        TRowWriteGuard guard(provider);
-        cmd.Execute();
-        if (cmd.RowsAffected() != 1)
+        int64_t changed = 0;
+        {
+            TRowWriteGuard guard(provider);
+            cmd.Execute();
+            changed = cmd.RowsAffected();
+            if (changed == 1)
+                guard.Commit();
+        }
+        if (changed == 0)
+            RowChangedMeanwhile();
+        if (changed != 1)
             throw EDatabaseError(kChanged);
-        guard.Commit();
     }
     if (inserting) {
         // The identity field and the kept row id take the new row's id.
@@ -639,20 +698,57 @@ void TDbDataSet::WriteRow(bool inserting)
         // empty one takes the new row id.
         if (FIdentityField && FEditRow[static_cast<size_t>(FIdentityField->Index())].Kind == ckNull)
             FEditRow[static_cast<size_t>(FIdentityField->Index())] = id;
-        // Read the new row back: defaults, the key and the column affinities show as the file holds them.
-        const std::string refresh = RowByIdSQL();
-        if (!refresh.empty()) {
-            TLiteRecordSet rs;
-            rs.SetConnection(&provider);
-            rs.FetchAll = true;
-            rs.Command().SetSQL(refresh);
-            *rs.Command().FindParam("id") = {"id", fdtLargeint, TVariant(provider.LastInsertId)};
-            rs.Open();
-            if (rs.Rows().RowCount() == 1 && rs.Rows().FieldCount() == static_cast<int>(FEditRow.size()))
-                for (size_t i = 0; i < FEditRow.size(); ++i)
-                    FEditRow[i] = TLiteCellValue::From(rs.Rows().Get(0, static_cast<int>(i)));
-        }
     }
+}
+
+int TDbDataSet::ReadRow(const std::vector<TLiteCellValue> &keyRow, std::vector<TLiteCellValue> &into)
+{
+    const TWriteInfo &w = WriteInfo();
+    std::string columns;
+    for (const std::string &c : w.Columns)
+        if (!c.empty())
+            columns += (columns.empty() ? "" : ", ") + QuoteSqlName(c);
+    std::vector<TLiteParamDesc> params;
+    const std::string where = KeyWhere(w, keyRow, params);
+    TLiteConnection &provider = OpenProvider();
+    std::lock_guard guard(provider.Lock());
+    TLiteRecordSet rs;
+    rs.SetConnection(&provider);
+    rs.FetchAll = true;
+    rs.Command().SetParamCheck(false);
+    rs.Command().SetSQL("SELECT " + columns + " FROM " + QuoteSqlQualifiedName(w.Schema, w.Table) + where + " LIMIT 2");
+    rs.Command().Params() = std::move(params);
+    rs.Open();
+    const int found = rs.Rows().RowCount();
+    if (found == 1) {
+        int read = 0;
+        for (size_t i = 0; i < w.Columns.size(); ++i)
+            if (!w.Columns[i].empty())
+                into[i] = TLiteCellValue::From(rs.Rows().Get(0, read++));
+    }
+    rs.Close();
+    return found;
+}
+
+void TDbDataSet::RowChangedMeanwhile()
+{
+    // What the user saw is no longer there: the edit is dropped and the row shows what the file holds
+    // under its key now, or goes when nothing does.
+    std::vector<TLiteCellValue> row = FOldRow;
+    const int found = ReadRow(FOldRow, row);
+    Cancel();
+    TLiteRowStore &rows = FRecordSet->Rows();
+    if (found == 1) {
+        for (size_t i = 0; i < row.size(); ++i)
+            rows.Set(FCurrent, static_cast<int>(i), row[i].View());
+        SetCursor(FCurrent);
+    } else if (found == 0) {
+        rows.DeleteRow(FCurrent);
+        SetCursor(FCurrent < rows.RowCount() ? FCurrent : rows.RowCount() - 1);
+        FEof = FCurrent < 0;
+        FBof = FCurrent <= 0;
+    }
+    throw EDbRowChanged(kRowChanged);
 }
 
 void TDbDataSet::NoteWrittenRow(bool inserting)
@@ -696,6 +792,11 @@ void TDbDataSet::Post()
     const bool inserting = FState == dsInsert;
     WriteRow(inserting);
     NoteWrittenRow(inserting);
+    // The row as the file holds it now (defaults, the key, the columns' affinities), so that it shows
+    // what was written and a later write finds it unchanged.
+    std::vector<TLiteCellValue> written = FEditRow;
+    if (ReadRow(FEditRow, written) == 1)
+        FEditRow = std::move(written);
     TLiteRowStore &rows = FRecordSet->Rows();
     int at = FCurrent;
     if (inserting) {

@@ -13,6 +13,13 @@
 
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
+// A row write found the row changed (or gone) since the data set read it: nothing was written, and the
+// data set now shows the row as the file holds it.
+class EDbRowChanged : public EDatabaseError {
+public:
+    using EDatabaseError::EDatabaseError;
+};
+
 class TDbParams;
 
 class TDbDataSet : public IDbConnectionClient {
@@ -129,9 +136,6 @@ protected:
     };
     virtual void PrepareWriting(TLiteConnection &provider, TWriteInfo &info);
     virtual bool IsReadOnlyResult() const { return ReadOnly; }
-    // A statement with the parameter :id that reads one row, by row id, in the layout of the result;
-    // empty when the data set cannot read a row back.
-    virtual std::string RowByIdSQL() const { return {}; }
     // The statement the data set opens and its parameters, for the record-count query; empty for none.
     virtual std::string FinalSQL() const { return {}; }
     virtual const TDbParams *FinalParams() const { return nullptr; }
@@ -149,6 +153,15 @@ private:
     friend class TField;
     const TWriteInfo &WriteInfo();
     void WriteRow(bool inserting);
+    // " WHERE key IS :p.." for the key of row; its values join params.
+    static std::string KeyWhere(const TWriteInfo &w, const std::vector<TLiteCellValue> &row,
+                                std::vector<TLiteParamDesc> &params);
+    // Reads the written table's columns of the row that row's key finds, into those cells of into;
+    // the number of rows found (2 for more than one), into changed only for exactly one.
+    int ReadRow(const std::vector<TLiteCellValue> &keyRow, std::vector<TLiteCellValue> &into);
+    // An UPDATE or DELETE found the row changed since it was read: drops the edit, shows the row as
+    // the file holds it now (or drops it when it is gone) and raises EDbRowChanged.
+    [[noreturn]] void RowChangedMeanwhile();
     void BindFields();
     void ExtendedFieldsInfoPass();
     bool EnsureRecord(int index);

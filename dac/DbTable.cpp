@@ -27,38 +27,47 @@ int64_t TDbTable::CountRows()
     return rows;
 }
 
-std::string TDbTable::RowByIdSQL() const
+void TDbTable::ReadSchema(TLiteRecordSet &rs, const char *sql) const
 {
-    return FRowIdAlias.empty() ? std::string() : SelectSQL() + " where " + FRowIdAlias + " = :id";
+    rs.Close();
+    rs.Command().SetSQL(sql);
+    *rs.Command().FindParam("t") = {"t", fdtString, TableName};
+    *rs.Command().FindParam("s") = {"s", fdtString, SchemaName.empty() ? std::string("main") : SchemaName};
+    rs.Open();
+}
+
+bool TDbTable::FindInTableList(TLiteConnection &provider, TLiteRecordSet &rs) const
+{
+    rs.SetConnection(&provider);
+    rs.FetchAll = true;
+    // The engine matches names without regard to ASCII case; an exact match would miss "T" for t.
+    ReadSchema(rs, "select type, wr from pragma_table_list where schema = :s collate nocase and name = :t collate nocase");
+    return rs.Rows().RowCount() > 0;
+}
+
+bool TDbTable::Exists()
+{
+    TLiteConnection &provider = OpenProvider();
+    std::lock_guard guard(provider.Lock());
+    TLiteRecordSet rs;
+    return FindInTableList(provider, rs);
 }
 
 void TDbTable::ReadTableInfo(TLiteConnection &provider)
 {
     FIsView = false;
     FRowIdAlias.clear();
-    const std::string schema = SchemaName.empty() ? std::string("main") : SchemaName;
     // Its statements run start to end under the lock: a disconnect never meets one half-read.
     std::lock_guard guard(provider.Lock());
     TLiteRecordSet rs;
-    rs.SetConnection(&provider);
-    rs.FetchAll = true;
-    auto run = [&](const char *sql) {
-        rs.Close();
-        rs.Command().SetSQL(sql);
-        *rs.Command().FindParam("t") = {"t", fdtString, TableName};
-        *rs.Command().FindParam("s") = {"s", fdtString, schema};
-        rs.Open();
-    };
-    // The engine matches names without regard to ASCII case; an exact match would miss "T" for t.
-    run("select type, wr from pragma_table_list where schema = :s collate nocase and name = :t collate nocase");
-    if (rs.Rows().RowCount() == 0)
+    if (!FindInTableList(provider, rs))
         return; // no such table: the select reports it
     FIsView = rs.Rows().Get(0, 0).Bytes == "view";
     const bool hasRowId = rs.Rows().Get(0, 0).Bytes == "table" && rs.Rows().Get(0, 1).Int == 0;
     if (!hasRowId)
         return;
     // The row id under a name that no column takes.
-    run("select name from pragma_table_info(:t, :s)");
+    ReadSchema(rs, "select name from pragma_table_info(:t, :s)");
     for (const char *alias : {"rowid", "_rowid_", "oid"}) {
         bool taken = false;
         for (int r = 0; r < rs.Rows().RowCount() && !taken; ++r)

@@ -15,6 +15,8 @@ public:
     std::string SelectSQL() const;
     // The rows the table holds now, as the engine counts them (connecting when needed).
     int64_t CountRows();
+    // The table or view is in its database now (connecting when needed).
+    bool Exists();
     // The columns that key a written row (primary key, else the row id); empty for a view.
     const std::vector<std::string> &KeyColumns() const { return FKeyColumns; }
     bool IsView() const { return FIsView; }
@@ -24,11 +26,14 @@ protected:
     int HiddenFieldCount() const override { return FRowIdAlias.empty() ? 0 : 1; }
     void PrepareWriting(TLiteConnection &provider, TWriteInfo &info) override;
     bool IsReadOnlyResult() const override { return ReadOnly || FIsView; }
-    std::string RowByIdSQL() const override;
     std::string FinalSQL() const override { return SelectSQL(); }
 
 private:
     void ReadTableInfo(TLiteConnection &provider);
+    // Runs sql with the parameters :t (the table's name) and :s (its schema) into rs.
+    void ReadSchema(TLiteRecordSet &rs, const char *sql) const;
+    // The table's row of pragma_table_list (type, wr) into rs; false when there is none.
+    bool FindInTableList(TLiteConnection &provider, TLiteRecordSet &rs) const;
     std::vector<std::string> FKeyColumns;
     std::string FRowIdAlias;
     bool FIsView = false;

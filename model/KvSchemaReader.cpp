@@ -155,12 +155,31 @@ void TKvSqliteTable::RefreshViewInfo()
     if (!FIsView)
         return;
     ClearFields();
-    TDbQuery &q = OpenShared(FOwner->Pool()->MetaQuery(), *FOwner,
-                             "select * from " + FOwner->QualifiedName(FTableName) + " where 1=0");
-    CloseOnExit closer{q};
-    for (int i = 0; i < q.FieldCount(); ++i) {
+    PutViewColumns(ReadColumnNames(FOwner->LiveConnection(), ViewColumnsSql()));
+}
+
+std::string TKvSqliteTable::ViewColumnsSql() const
+{
+    return "select * from " + FOwner->QualifiedName(FTableName) + " where 1=0";
+}
+
+std::vector<std::string> TKvSqliteTable::ReadColumnNames(TDbConnection &connection, const std::string &sql)
+{
+    TDbQuery q(&connection);
+    q.Options.ExtendedFieldsInfo = false;
+    q.SQL.Add(sql);
+    q.Open();
+    std::vector<std::string> names;
+    for (int i = 0; i < q.FieldCount(); ++i)
+        names.push_back(q.Fields(i).FieldName());
+    return names;
+}
+
+void TKvSqliteTable::PutViewColumns(const std::vector<std::string> &names)
+{
+    ClearFields();
+    for (const std::string &name : names) {
         auto field = std::make_unique<TKvFieldInfo>(this);
-        const std::string name = q.Fields(i).FieldName();
         field->PutFieldName(name);
         Fields.Add(name, std::move(field));
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class TDbConnection;
 class TKvSqliteDataBase;
 
 class TKvSqliteTable : public TKvObject {
@@ -75,6 +76,13 @@ public:
     // Schema reading.
     void RefreshTableInfo();
     void RefreshViewInfo();
+    // The statement whose result columns are the view's: its SELECT with "where 1=0".
+    std::string ViewColumnsSql() const;
+    // The result column names of sql on connection; touches no model object, so a worker thread may read
+    // them while the interface waits.
+    static std::vector<std::string> ReadColumnNames(TDbConnection &connection, const std::string &sql);
+    // The view's columns become names (names only).
+    void PutViewColumns(const std::vector<std::string> &names);
     void RefreshIndexInfo();
     void RefreshTriggers();
 

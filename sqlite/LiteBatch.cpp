@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -138,34 +140,78 @@ TProgressEntry ProgressEntry() { return EngineEntryPoint<TProgressEntry>("sqlite
 constexpr int TickInstructions = 1000;
 
 thread_local int g_ticking = 0;
+
+// The ticks wanted on each handle. The engine keeps one progress handler per handle, so one handler
+// calls the ticks of the thread whose statement is running: a run and a read on other threads of the
+// same connection each keep theirs. Installing waits for the handle's own mutex, so it happens outside
+// the lock that the handler takes.
+std::mutex g_installing;
+std::mutex g_ticksLock;
+std::map<sqlite3 *, std::vector<TLiteProgress *>> g_ticks;
 } // namespace
 
 TLiteProgress::TLiteProgress(sqlite3 *handle, TTick tick, void *context)
-    : FHandle(handle), FTick(tick), FContext(context)
+    : FHandle(handle), FTick(tick), FContext(context), FThread(std::this_thread::get_id())
 {
-    if (TProgressEntry entry = FHandle ? ProgressEntry() : nullptr)
-        entry(FHandle, TickInstructions, &TLiteProgress::Callback, this);
+    TProgressEntry entry = FHandle ? ProgressEntry() : nullptr;
+    if (!entry)
+        return;
+    std::lock_guard installing(g_installing);
+    bool first = false;
+    {
+        std::lock_guard guard(g_ticksLock);
+        std::vector<TLiteProgress *> &ticks = g_ticks[FHandle];
+        first = ticks.empty();
+        ticks.push_back(this);
+    }
+    if (first)
+        entry(FHandle, TickInstructions, &TLiteProgress::Callback, FHandle);
 }
 
 TLiteProgress::~TLiteProgress()
 {
-    if (TProgressEntry entry = FHandle ? ProgressEntry() : nullptr)
+    TProgressEntry entry = FHandle ? ProgressEntry() : nullptr;
+    if (!entry)
+        return;
+    std::lock_guard installing(g_installing);
+    bool last = false;
+    {
+        std::lock_guard guard(g_ticksLock);
+        std::vector<TLiteProgress *> &ticks = g_ticks[FHandle];
+        std::erase(ticks, this);
+        last = ticks.empty();
+        if (last)
+            g_ticks.erase(FHandle);
+    }
+    if (last)
         entry(FHandle, 0, nullptr, nullptr);
 }
 
 bool TLiteProgress::InTick() { return g_ticking > 0; }
 
-int TLiteProgress::Callback(void *self)
+int TLiteProgress::Callback(void *handle)
 {
-    auto *p = static_cast<TLiteProgress *>(self);
+    // Only this thread's ticks: they belong to scopes around the statement running here, so they live.
+    std::vector<TLiteProgress *> mine;
+    {
+        std::lock_guard guard(g_ticksLock);
+        const auto it = g_ticks.find(static_cast<sqlite3 *>(handle));
+        if (it != g_ticks.end())
+            for (TLiteProgress *p : it->second)
+                if (p->FThread == std::this_thread::get_id())
+                    mine.push_back(p);
+    }
     ++g_ticking;
     struct Leave {
         ~Leave() { --g_ticking; }
     } leave;
-    try {
-        return p->FTick(p->FContext) ? 1 : 0;
-    } catch (...) {
-        // Nothing may unwind through the engine.
-        return 0;
+    bool stop = false;
+    for (TLiteProgress *p : mine) {
+        try {
+            stop = p->FTick(p->FContext) || stop;
+        } catch (...) {
+            // Nothing may unwind through the engine.
+        }
     }
+    return stop ? 1 : 0;
 }

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <thread>
 
 class TLiteConnection;
 
@@ -52,9 +53,9 @@ private:
     std::string FErrorMessage;
 };
 
-// While one lives, the engine calls tick every few thousand steps of any statement running on the
-// handle, and a tick answering true interrupts that statement. Does nothing when the library has no
-// progress handler.
+// While one lives, the engine calls tick every few thousand steps of a statement that the thread which
+// made it runs on the handle, and a tick answering true interrupts that statement. Several may live on
+// one handle (on one thread or on several). Does nothing when the library has no progress handler.
 class TLiteProgress {
 public:
     using TTick = bool (*)(void *context);
@@ -66,8 +67,9 @@ public:
     static bool InTick();
 
 private:
-    static int Callback(void *self);
+    static int Callback(void *handle);
     sqlite3 *FHandle;
     TTick FTick;
     void *FContext;
+    std::thread::id FThread;
 };

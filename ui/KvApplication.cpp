@@ -1,14 +1,13 @@
 #include "ui/KvApplication.h"
 
 #include "ui/CommandGuard.h"
+#include "ui/look/KvStyle.h"
 #include "ui/look/KvTranslations.h"
-
-#include <QStyleFactory>
 
 TKvApplication::TKvApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
-    // One style on every desktop: the skins' palettes and style sheets are made for it.
-    setStyle(QStyleFactory::create("Fusion"));
+    // One style on every desktop (Fusion): the skins' palettes and style sheets are made for it.
+    setStyle(new TKvStyle);
     KvInstallTranslations(*this);
 }
 

@@ -58,7 +58,7 @@ TEST_F(DbTableTest, InsertEditDeleteRoundTrips)
     Exec("delete from t");
     t.Edit();
     t.FieldByName("name").SetAsString("gone");
-    EXPECT_EQ(MessageOf([&] { t.Post(); }), "Record not found or changed by another user");
+    EXPECT_EQ(MessageOf([&] { t.Post(); }), "该记录读取之后已被修改或删除，本次操作未作任何改动，已重新读取该记录");
 }
 
 TEST_F(DbTableTest, TableWithoutIntegerKeyIsKeyedByTheRowId)

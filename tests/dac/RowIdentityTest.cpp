@@ -33,11 +33,12 @@ TEST_F(RowIdentityTest, NullKeysEditAndDeleteOneRow)
     EXPECT_EQ(Shell("select rowid, k, v from t order by rowid"), "1||edited\n3|x|c\n");
 }
 
-// A query without the row id keys by the primary key; a key that finds two rows changes none.
+// A query without the row id keys by the primary key and the values read; a key that finds two equal
+// rows changes none.
 TEST_F(RowIdentityTest, QueryWhoseKeyFindsTwoRowsChangesNone)
 {
     Exec("create table t(k text primary key, v text)");
-    Exec("insert into t values (null, 'a'), (null, 'b')");
+    Exec("insert into t values (null, 'a'), (null, 'a')");
     TDbQuery q(&Conn);
     q.SQL.SetText("select k, v from t");
     q.Open();
@@ -46,7 +47,7 @@ TEST_F(RowIdentityTest, QueryWhoseKeyFindsTwoRowsChangesNone)
     EXPECT_EQ(MessageOf([&] { q.Post(); }), kChanged);
     q.Cancel();
     EXPECT_EQ(MessageOf([&] { q.Delete(); }), kChanged);
-    EXPECT_EQ(Shell("select rowid, k, v from t order by rowid"), "1||a\n2||b\n");
+    EXPECT_EQ(Shell("select rowid, k, v from t order by rowid"), "1||a\n2||a\n");
     // With the row id in the result, the row is found by it.
     q.Close();
     q.SQL.SetText("select rowid, k, v from t");

@@ -11,6 +11,8 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace uitest {
 
 // The node's row centre in the tree's viewport, scrolled into view.
@@ -53,6 +55,18 @@ inline void DoubleClick(TKvFormMain &form, QTreeWidgetItem *node)
     const QPoint at = NodePoint(form, node);
     QTest::mouseClick(form.bsSkinTreeView1->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(form.bsSkinTreeView1->viewport(), Qt::LeftButton, {}, at);
+}
+
+// Shows the window over one database registered as name, and opens it with a double-click as a user
+// does; its node.
+template <class Window>
+TKvTreeNode *ShowOneDatabase(Window &w, const std::string &name, const std::string &file)
+{
+    w.Show({{name, file}}, "ShowMemoryDb=\"False\" ShowSysTable=\"False\"");
+    auto *node = static_cast<TKvTreeNode *>(w.Form().RootNode()->child(0));
+    w.Form().RootNode()->setExpanded(true);
+    DoubleClick(w.Form(), node);
+    return node;
 }
 
 } // namespace uitest

@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -103,6 +104,9 @@ TFormDataTypeDef::TFormDataTypeDef(TKvDataTypeList &types, std::string encoding,
     header->resizeSection(2, 100);
     header->setSectionResizeMode(3, QHeaderView::Stretch);
     header->resizeSection(4, 100);
+    // The columns keep their widths and the dialog is as wide as the default length's caption needs.
+    LvDataTypes->setMinimumWidth(120 + 100 + 100 + 100 + header->sectionSizeHint(3) + 2 * LvDataTypes->frameWidth() +
+                                 LvDataTypes->verticalScrollBar()->sizeHint().width());
     // Grid lines between the cells.
     LvDataTypes->setStyleSheet("QTreeView#LvDataTypes::item { border-right: 1px solid #d8d8d8;"
                                " border-bottom: 1px solid #d8d8d8; }");

@@ -142,7 +142,9 @@ TFrmRegisterDb::TFrmRegisterDb(QWidget *parent) : QDialog(parent)
     connect(bsSkinButton4, &QPushButton::clicked, this, [this] { bsSkinButton4Click(); });
     connect(bsSkinSpeedButton1, &QToolButton::clicked, this, [this] { bsSkinSpeedButton1Click(); });
     connect(BtnSetTmpPath, &QToolButton::clicked, this, [this] { BtnSetTmpPathClick(); });
-    connect(bsSkinPasswordEdit1, &QLineEdit::returnPressed, this, [this] { bsSkinButton1Click(); });
+    // Return in any text box runs OK, as in the password box.
+    for (QLineEdit *edit : {bsSkinPasswordEdit1, EdtDbFile, EdtDbName, EdtBufferPageCount, EdtTmpPath})
+        connect(edit, &QLineEdit::returnPressed, this, [this] { bsSkinButton1Click(); });
     connect(CmbSynMode, &QComboBox::currentIndexChanged, this, [this] { CmbSynModeChange(); });
     connect(CmbTmpMod, &QComboBox::currentIndexChanged, this, [this] { CmbTmpModChange(); });
     CmbTmpModChange();

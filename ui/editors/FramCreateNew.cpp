@@ -5,6 +5,7 @@
 #include "model/KvRedefine.h"
 #include "ui/CommandGuard.h"
 #include "ui/KvAppCommonFuncs.h"
+#include "ui/editors/KvTableValuesTabSheet.h"
 #include "ui/look/KvFonts.h"
 #include "ui/main/KvFormMain.h"
 #include "ui/KvUiDataModule.h"
@@ -26,6 +27,8 @@ QsciScintilla *KvNewCodeEdit(QWidget *parent)
     edit->setMarginsFont(KvCodeFont(8));
     edit->setMarginType(0, QsciScintilla::NumberMargin);
     edit->setMarginWidth(0, "00000");
+    // Typed lines end in LF; the statements built around the text keep their own CR LF.
+    edit->setEolMode(QsciScintilla::EolUnix);
     return edit;
 }
 
@@ -96,16 +99,25 @@ void TFrameCreateNew::bsSkinButton1Click()
         KvAnalyseSql(*db, CodeEdit->text());
 }
 
-void TFrameCreateNew::bsSkinButton2Click()
+QString TFrameCreateNew::State() const
+{
+    return bsSkinEdit1->text() + QChar(0) + (bsSkinCheckRadioBox1->isChecked() ? "1" : "0") + QChar(0) + CodeEdit->text();
+}
+
+bool TFrameCreateNew::Save()
 {
     TKvSqliteDataBase *db = OpenDatabase();
     if (!db)
-        return;
+        return false;
     const std::string create = BuildViewSql();
     const bool done = IsExisting ? KvRedefineObject(*db, "Drop View " + db->QualifiedName(bsSkinEdit1->text().toStdString()) + ";", create)
                                  : db->ExecSql(create);
     if (done) {
         ObjectName = bsSkinEdit1->text().toStdString();
+        emit Saved();
+        // A redefined view's open data tab shows what the new text selects.
+        if (TKvFormMain *form = KvFormMain())
+            KvReloadDataTabs(form->bsSkinPageControl1, db, ObjectName);
         ShowInfo(QString(IsExisting ? KvEditorMsg::ViewChanged : KvEditorMsg::ViewCreated));
     }
     else
@@ -113,6 +125,22 @@ void TFrameCreateNew::bsSkinButton2Click()
     IsExisting = true;
     if (TKvFormMain *form = KvFormMain())
         form->FillViewNodes(form->DatabaseFolder(db, "视图"), db);
+    return done;
+}
+
+bool KvEditorTabSaveChangesFirst(QWidget *tab, IKvUnsavedText &text, const std::function<bool()> &save)
+{
+    if (!text.TextModified())
+        return true;
+    QString name;
+    for (QWidget *w = tab->parentWidget(); w && name.isEmpty(); w = w->parentWidget())
+        if (auto *pages = qobject_cast<QTabWidget *>(w); pages && pages->indexOf(tab) >= 0)
+            name = pages->tabText(pages->indexOf(tab));
+    return KvSaveChangesFirst(name, [&] {
+        bool saved = false;
+        RunCommand([&] { saved = save(); });
+        return saved;
+    });
 }
 
 TKvViewTabSheet::TKvViewTabSheet(QWidget *parent) : QWidget(parent)
@@ -122,4 +150,11 @@ TKvViewTabSheet::TKvViewTabSheet(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Frame);
+    // A text the engine took is saved.
+    connect(Frame, &TFrameCreateNew::Saved, this, [this] { SetTextUnmodified(); });
+}
+
+bool TKvViewTabSheet::SaveChangesFirst()
+{
+    return KvEditorTabSaveChangesFirst(this, *this, [this] { return Frame->Save(); });
 }

@@ -2,6 +2,7 @@
 // The view editor tab: a view's name, the TEMP box and its SELECT text. OK creates the view, or redefines
 // an existing one (drop and create as one unit, so a refused text leaves the old view in place).
 #include "model/KvSqliteDataBase.h"
+#include "ui/editors/KvUnsavedText.h"
 
 #include <QWidget>
 
@@ -29,22 +30,36 @@ public:
 
     std::string BuildViewSql() const;
     void bsSkinButton1Click();
-    void bsSkinButton2Click();
+    void bsSkinButton2Click() { Save(); }
+    // OK: creates or redefines the view; true when the engine took the text.
+    bool Save();
+    // What OK would save: name, TEMP box and text.
+    QString State() const;
+
+signals:
+    // OK created or redefined the view.
+    void Saved();
 
 private:
     // The database, open; nullptr after telling the user it is not.
     TKvSqliteDataBase *OpenDatabase() const;
 };
 
-class TKvViewTabSheet : public QWidget {
+class TKvViewTabSheet : public QWidget, public IKvUnsavedText {
     Q_OBJECT
 public:
     explicit TKvViewTabSheet(QWidget *parent = nullptr);
     TFrameCreateNew *Frame;
+    bool TextModified() const override { return Frame->State() != FSaved; }
+    void SetTextUnmodified() override { FSaved = Frame->State(); }
+    bool SaveChangesFirst() override;
     bool Shows(const TKvSqliteDataBase *db, const std::string &name) const
     {
         return !Frame->ObjectName.empty() && Frame->Database.Get() == db && Frame->ObjectName == name;
     }
+
+private:
+    QString FSaved;
 };
 
 // The messages the view and trigger editors share.
@@ -64,3 +79,6 @@ inline constexpr const char *NoColumnChosen = "未选择任何字段！";
 QsciScintilla *KvNewCodeEdit(QWidget *parent);
 // Checks text with the engine; shows the outcome.
 void KvAnalyseSql(TKvSqliteDataBase &db, const QString &text);
+// The unsaved-text question of a view or trigger tab, named by its caption; "是" runs save (the OK
+// button), which keeps the tab when the engine refuses the text. Saved texts count as unchanged.
+bool KvEditorTabSaveChangesFirst(QWidget *tab, IKvUnsavedText &text, const std::function<bool()> &save);

@@ -197,12 +197,22 @@ void TFrameCreateTrigger::bsSkinButton1Click()
     KvAnalyseSql(*db, QString::fromStdString(BuildTriggerSql(name)));
 }
 
-void TFrameCreateTrigger::bsSkinButton2Click()
+QString TFrameCreateTrigger::State() const
+{
+    QStringList parts{bsSkinEdit1->text(), bsSkinCheckRadioBox1->isChecked() ? "1" : "0",
+                      QString::number(bsSkinComboBox1->currentIndex()), QString::number(bsSkinComboBox2->currentIndex())};
+    for (int i = 0; i < bsSkinCheckListBox1->count(); ++i)
+        parts << (bsSkinCheckListBox1->item(i)->checkState() == Qt::Checked ? "1" : "0");
+    parts << CodeEdit->text();
+    return parts.join(QChar(0));
+}
+
+bool TFrameCreateTrigger::Save()
 {
     TKvSqliteDataBase *db = Database.Get();
     if (!db || !db->Active()) {
         ShowError(QString(KvEditorMsg::NotOpen));
-        return;
+        return false;
     }
     if (bsSkinComboBox1->currentIndex() == 3) {
         bool ticked = false;
@@ -210,7 +220,7 @@ void TFrameCreateTrigger::bsSkinButton2Click()
             ticked = ticked || bsSkinCheckListBox1->item(i)->checkState() == Qt::Checked;
         if (!ticked) {
             ShowError(QString(KvEditorMsg::NoColumnTicked));
-            return;
+            return false;
         }
     }
     const std::string create = BuildTriggerSql();
@@ -219,6 +229,7 @@ void TFrameCreateTrigger::bsSkinButton2Click()
                    : db->ExecSql(create);
     if (done) {
         ObjectName = bsSkinEdit1->text().toStdString();
+        emit Saved();
         ShowInfo(QString(IsExisting ? KvEditorMsg::TriggerChanged : KvEditorMsg::TriggerCreated));
     }
     else
@@ -228,16 +239,17 @@ void TFrameCreateTrigger::bsSkinButton2Click()
     TKvFormMain *form = KvFormMain();
     TKvTreeNode *node = TableNode.Get();
     if (!form || !node)
-        return;
+        return done;
     node->DeleteChildren();
     form->bsSkinTreeView1Change(node);
     if (node->childCount() < 3)
-        return;
+        return done;
     TKvTreeNode *folder = node->ChildNode(2);
     form->bsSkinTreeView1Change(folder);
     folder->setExpanded(true);
     if (folder->childCount() > 0)
         form->bsSkinTreeView1->setCurrentItem(folder->child(folder->childCount() - 1));
+    return done;
 }
 
 TKvTriggerTabSheet::TKvTriggerTabSheet(QWidget *parent) : QWidget(parent)
@@ -247,4 +259,10 @@ TKvTriggerTabSheet::TKvTriggerTabSheet(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Frame);
+    connect(Frame, &TFrameCreateTrigger::Saved, this, [this] { SetTextUnmodified(); });
+}
+
+bool TKvTriggerTabSheet::SaveChangesFirst()
+{
+    return KvEditorTabSaveChangesFirst(this, *this, [this] { return Frame->Save(); });
 }

@@ -2,6 +2,7 @@
 // The trigger editor tab: name, TEMP box, event, timing, the columns of an UPDATE OF trigger and the body.
 // OK creates the trigger, or redefines an existing one as one unit.
 #include "model/KvSqliteDataBase.h"
+#include "ui/editors/KvUnsavedText.h"
 #include "ui/main/KvTreeNode.h"
 
 #include <QWidget>
@@ -49,11 +50,19 @@ public:
     std::string BuildTriggerSql(const std::string &name) const;
     void bsSkinComboBox1Change();
     void bsSkinButton1Click();
-    void bsSkinButton2Click();
+    void bsSkinButton2Click() { Save(); }
+    // OK: creates or redefines the trigger; true when the engine took it.
+    bool Save();
+    // What OK would save: name, TEMP box, event, timing, ticked columns and body.
+    QString State() const;
 
     // The column list's check boxes per row, and the narrowest column that still shows a name.
     static constexpr int ListColumns = 6;
     static constexpr int MinColumnWidth = 80;
+
+signals:
+    // OK created or redefined the trigger.
+    void Saved();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -63,7 +72,7 @@ private:
     QWidget *FColumnsStretch;
 };
 
-class TKvTriggerTabSheet : public QWidget {
+class TKvTriggerTabSheet : public QWidget, public IKvUnsavedText {
     Q_OBJECT
 public:
     explicit TKvTriggerTabSheet(QWidget *parent = nullptr);
@@ -72,4 +81,10 @@ public:
     {
         return !Frame->ObjectName.empty() && Frame->Database.Get() == db && Frame->ObjectName == name;
     }
+    bool TextModified() const override { return Frame->State() != FSaved; }
+    void SetTextUnmodified() override { FSaved = Frame->State(); }
+    bool SaveChangesFirst() override;
+
+private:
+    QString FSaved;
 };

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QTabWidget>
@@ -59,6 +60,8 @@ TFrameSqlEditor::TFrameSqlEditor(QWidget *parent) : QWidget(parent)
     CodeEditInfo->setObjectName("CodeEditInfo");
     CodeEditInfo->setLexer(new TSynSQLSyn(CodeEditInfo));
     CodeEditInfo->setMarginWidth(0, 0);
+    // The log is the program's to write; the user reads, selects and copies it.
+    CodeEditInfo->setReadOnly(true);
     messagesLayout->addWidget(CodeEditInfo);
     ListBoxMsg = new QListWidget(bsSkinTabSheet2);
     ListBoxMsg->setObjectName("ListBoxMsg");
@@ -102,7 +105,8 @@ QsciScintilla *TFrameSqlEditor::NewCodeEditor(QWidget *parent)
     edit->setMarginsFont(KvCodeFont(8));
     edit->setMarginType(0, QsciScintilla::NumberMargin);
     edit->setMarginWidth(0, "00000");
-    edit->setEolMode(QsciScintilla::EolWindows);
+    // A new text's lines end in LF; a file's in what it holds (LoadFile).
+    edit->setEolMode(QsciScintilla::EolUnix);
     edit->installEventFilter(this);
     return edit;
 }
@@ -320,6 +324,11 @@ void TFrameSqlEditor::LoadFile(const QString &path)
 {
     TKvTextEncoding encoding;
     const QString text = KvReadTextFile(path, encoding);
+    // Lines typed into the file end as its first line does, so that a save keeps its line ends.
+    const qsizetype end = text.indexOf(QRegularExpression("[\r\n]"));
+    CodeEdit->setEolMode(end < 0 || text[end] == '\n'              ? QsciScintilla::EolUnix
+                         : end + 1 < text.size() && text[end + 1] == '\n' ? QsciScintilla::EolWindows
+                                                                        : QsciScintilla::EolMac);
     CodeEdit->setText(text);
     SetTextUnmodified();
     FileName = path;
@@ -349,18 +358,21 @@ QString TFrameSqlEditor::DocumentName() const
     return IsSqlMode ? "新建Sql查询" : "新建辅助脚本";
 }
 
-bool TFrameSqlEditor::SaveChangesFirst()
+bool KvSaveChangesFirst(const QString &documentName, const std::function<bool()> &save)
 {
-    if (!TextModified())
-        return true;
-    switch (UiDataModule().SkinMessageDlg.AskYesNoCancel("“" + DocumentName() + "”的内容已修改，是否保存？")) {
+    switch (UiDataModule().SkinMessageDlg.AskYesNoCancel("“" + documentName + "”的内容已修改，是否保存？")) {
     case QMessageBox::Yes:
-        return IsSqlMode ? SaveSql() : SaveScript();
+        return save();
     case QMessageBox::No:
         return true;
     default:
         return false;
     }
+}
+
+bool TFrameSqlEditor::SaveChangesFirst()
+{
+    return !TextModified() || KvSaveChangesFirst(DocumentName(), [this] { return IsSqlMode ? SaveSql() : SaveScript(); });
 }
 
 void TFrameSqlEditor::OpenFile()

@@ -6,6 +6,7 @@
 #include "model/KvSqlRunLog.h"
 #include "model/KvSqliteDataBase.h"
 #include "ui/editors/KvTextFile.h"
+#include "ui/editors/KvUnsavedText.h"
 
 #include <QPointer>
 #include <QStringList>
@@ -29,7 +30,7 @@ class TKvFindDialog;
 class TKvScriptRun;
 class TRunThread;
 
-class TFrameSqlEditor : public QWidget {
+class TFrameSqlEditor : public QWidget, public IKvUnsavedText {
     Q_OBJECT
 public:
     explicit TFrameSqlEditor(QWidget *parent = nullptr);
@@ -84,11 +85,11 @@ public:
     bool SaveSql();
     bool SaveScript();
     // The text differs from what was loaded, saved or given as the tab's template.
-    bool TextModified() const;
-    void SetTextUnmodified();
+    bool TextModified() const override;
+    void SetTextUnmodified() override;
     // Asks whether to save a changed text ("是", "否", "取消"); true when the text may be replaced or
     // dropped: unchanged, saved, or the user chose "否".
-    bool SaveChangesFirst();
+    bool SaveChangesFirst() override;
     // Loads a file into the editor (FileName, encoding and caption follow only on success).
     void LoadFile(const QString &path);
     void SaveToFile(const QString &path);
@@ -174,6 +175,8 @@ private:
     bool FRunning = false;
     bool FMainThreadRun = false;
     std::atomic<bool> FStopRequested{false};
+    // A statement of the run may have renumbered or replaced tables (set by the run's thread).
+    std::atomic<bool> FTablesChanged{false};
     TDbConnection *FRunConnection = nullptr;
     struct sqlite3 *FRunHandle = nullptr;
     std::string FRunSource;

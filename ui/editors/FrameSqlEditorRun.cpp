@@ -5,12 +5,14 @@
 #include "model/KvSqlSplitter.h"
 #include "sqlite/LiteBatch.h"
 #include "sqlite/LiteError.h"
+#include "sqlite/LiteParser.h"
 #include "ui/editors/FrameSqlEditor.h"
 #include "ui/KvAppCommonFuncs.h"
 #include "ui/grid/KvDBGrid.h"
 #include "ui/editors/KvEditorText.h"
 #include "ui/main/KvFormMain.h"
 #include "ui/editors/KvRunInputGate.h"
+#include "ui/editors/KvTableValuesTabSheet.h"
 #include "ui/editors/RunThread.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -20,6 +22,7 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <chrono>
 #include <mutex>
@@ -30,6 +33,14 @@ namespace {
 
 // Rows a result grid reads per block as it scrolls; the first block comes with the statement.
 constexpr int ResultFetchRows = 500;
+
+// A statement that may renumber or replace tables: DDL, VACUUM.
+bool ChangesTables(std::string_view statement)
+{
+    TLiteParser parser(statement);
+    const std::string word = TLiteParser::WordOf(parser.Next());
+    return word == "create" || word == "drop" || word == "alter" || word == "vacuum";
+}
 
 std::set<const TDbConnection *> &BusyConnections()
 {
@@ -143,6 +154,7 @@ void TFrameSqlEditor::StartRun()
     FRunning = true;
     FMainThreadRun = inMainThread;
     FStopRequested = false;
+    FTablesChanged = false;
     FRunConnection = db->Connection();
     FRunHandle = FRunConnection->Provider() ? FRunConnection->Provider()->SQLiteHandle() : nullptr;
     ClearResults();
@@ -268,6 +280,8 @@ bool TFrameSqlEditor::ExecuteNext(TLiteBatch &batch, TKvSqlRunLog &log, bool mai
             batch.Execute(*provider);
             ms = MsSince(t0);
             log.Success(ms);
+            if (ChangesTables(batch.Statement()))
+                FTablesChanged = true;
         }
     } catch (const EAbort &e) {
         ms = MsSince(t0);
@@ -337,6 +351,9 @@ void TFrameSqlEditor::OnRunDone()
     FRunSource.clear();
     FRunConnection = nullptr;
     FRunHandle = nullptr;
+    // Open data tabs of the database read their tables again after DDL or a VACUUM of this run.
+    if (FTablesChanged && KvFormMain())
+        KvReloadDataTabs(KvFormMain()->bsSkinPageControl1, QueryDb());
     emit RunStateChanged();
 }
 
@@ -356,10 +373,13 @@ int TFrameSqlEditor::AddResultGrid(TDbQuery *dataSet, bool isLast)
     grid->SetDataSet(dataSet);
     layout->addWidget(grid);
 
+    // A short result shows its title row and its rows, with room below them for the scroll bar that a
+    // wide result gets, so that the bar never covers its one row.
     const int records = dataSet->RecordCount();
     const int height = records > 6 ? 120
                                    : grid->horizontalHeader()->sizeHint().height() +
-                                         records * grid->verticalHeader()->defaultSectionSize() + 2 * grid->frameWidth() + 5;
+                                         records * grid->verticalHeader()->defaultSectionSize() + 2 * grid->frameWidth() +
+                                         grid->horizontalScrollBar()->sizeHint().height() + 5;
     const int total = ResultHeight + height;
     // The stretch at the end of the box stays last.
     const int at = FResultLayout->count() - 1;

@@ -1,8 +1,16 @@
 #include "ui/editors/KvRunInputGate.h"
 
+#include "ui/KvAppCommonFuncs.h"
+#include "ui/KvUiDataModule.h"
+
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidget>
 
@@ -31,6 +39,19 @@ bool IsStopCommand(const QObject *o)
 {
     const QString name = o->objectName();
     return name == "TbtnStopRun" || name == "N16";
+}
+
+// The page whose tab's close button w is, or nullptr.
+QWidget *ClosedPage(QWidget *w)
+{
+    auto *bar = w ? qobject_cast<QTabBar *>(w->parentWidget()) : nullptr;
+    auto *tabs = bar ? qobject_cast<QTabWidget *>(bar->parentWidget()) : nullptr;
+    if (!tabs || !qobject_cast<QAbstractButton *>(w))
+        return nullptr;
+    for (int i = 0; i < bar->count(); ++i)
+        if (bar->tabButton(i, QTabBar::RightSide) == w || bar->tabButton(i, QTabBar::LeftSide) == w)
+            return tabs->widget(i);
+    return nullptr;
 }
 
 bool IsStopButton(QWidget *w)
@@ -68,5 +89,25 @@ bool TKvRunInputGate::eventFilter(QObject *watched, QEvent *event)
         FStop();
         return true;
     }
+    if (QWidget *page = ClosedPage(w)) {
+        // Answered once the event is done with, not from inside the filter.
+        if (event->type() == QEvent::MouseButtonRelease)
+            QTimer::singleShot(0, this, [this, page = QPointer<QWidget>(page)] {
+                if (page)
+                    CloseRefused(page);
+            });
+        return true;
+    }
     return !IsStopButton(w);
+}
+
+void TKvRunInputGate::CloseRefused(QWidget *page)
+{
+    if (page == FEditor || page->isAncestorOf(FEditor)) {
+        if (ShowQuestion(FActivity + "，此页暂时不能关闭。是否停止？"))
+            FStop();
+        return;
+    }
+    // At once: the boxes of a statement that runs on this thread wait for its end.
+    UiDataModule().SkinMessageDlg.MessageDlg(FActivity + "，请等待结束或停止后再关闭此页！", TKvSkinMessage::mtInformation);
 }

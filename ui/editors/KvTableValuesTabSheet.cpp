@@ -9,9 +9,12 @@
 #include "ui/main/KvTreeNode.h"
 
 #include <QLabel>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <vector>
 
 namespace {
 // Rows per block the grid reads as it scrolls: enough for a few screens, small enough to come at once.
@@ -81,6 +84,27 @@ void TKvTableValuesTabSheet::OpenTable()
         QTimer::singleShot(0, RowCountLabel, [this] { CountRows(); });
 }
 
+void TKvTableValuesTabSheet::Reload()
+{
+    const QModelIndex current = Grid->currentIndex();
+    const int top = Grid->verticalScrollBar()->value(), left = Grid->horizontalScrollBar()->value();
+    Grid->SetDataSet(nullptr);
+    Table->Close();
+    OpenTable();
+    TKvDataSetModel *model = Grid->DataModel();
+    if (!model)
+        return;
+    // Counted now rather than after the first screen: the place to return to may lie further down.
+    CountRows();
+    if (current.isValid() && model->rowCount() > 0) {
+        const int row = std::min(current.row(), model->rowCount() - 1);
+        model->FetchTo(row, this);
+        Grid->setCurrentIndex(model->index(std::min(row, model->rowCount() - 1), std::min(current.column(), model->columnCount() - 1)));
+    }
+    Grid->verticalScrollBar()->setValue(top);
+    Grid->horizontalScrollBar()->setValue(left);
+}
+
 void TKvTableValuesTabSheet::CountRows()
 {
     TKvDataSetModel *model = Grid->DataModel();
@@ -138,4 +162,61 @@ void OpenTableValuesTab(TKvTreeNode *node, QTabWidget *pageControl)
     sheet->Table->TableName = caption.toStdString();
     sheet->OpenTable();
     pageControl->setCurrentWidget(sheet);
+}
+
+namespace {
+std::vector<TKvTableValuesTabSheet *> DataTabsOf(const QTabWidget *pages, const TKvSqliteDataBase *db)
+{
+    std::vector<TKvTableValuesTabSheet *> tabs;
+    for (int i = 0; i < pages->count(); ++i)
+        if (auto *tab = qobject_cast<TKvTableValuesTabSheet *>(pages->widget(i)); tab && tab->Database.Get() == db)
+            tabs.push_back(tab);
+    return tabs;
+}
+
+void CloseTab(QTabWidget *pages, TKvTableValuesTabSheet *tab)
+{
+    pages->removeTab(pages->indexOf(tab));
+    tab->hide();
+    tab->deleteLater();
+}
+} // namespace
+
+void KvReloadDataTabs(QTabWidget *pageControl, const TKvSqliteDataBase *db, const std::string &name)
+{
+    if (!db || !db->Active())
+        return;
+    for (TKvTableValuesTabSheet *tab : DataTabsOf(pageControl, db)) {
+        if (!name.empty() && tab->Table->TableName != name)
+            continue;
+        bool exists = false;
+        RunCommand([&] { exists = tab->Table->Exists(); });
+        if (!exists)
+            CloseTab(pageControl, tab);
+        else
+            RunCommand([&] { tab->Reload(); });
+    }
+}
+
+void KvRenameDataTab(QTabWidget *pageControl, const TKvSqliteDataBase *db, const std::string &oldName,
+                     const std::string &newName)
+{
+    if (oldName == newName)
+        return;
+    // The tab of a table that takes the new name itself is stale: it showed the table that went.
+    if (auto *taken = KvFindObjectTab<TKvTableValuesTabSheet>(pageControl, db, newName))
+        CloseTab(pageControl, taken);
+    auto *tab = KvFindObjectTab<TKvTableValuesTabSheet>(pageControl, db, oldName);
+    if (!tab)
+        return;
+    tab->Table->Close();
+    tab->Table->TableName = newName;
+    pageControl->setTabText(pageControl->indexOf(tab), QString::fromStdString(newName));
+    KvReloadDataTabs(pageControl, db, newName);
+}
+
+void KvCloseDataTab(QTabWidget *pageControl, const TKvSqliteDataBase *db, const std::string &name)
+{
+    if (auto *tab = KvFindObjectTab<TKvTableValuesTabSheet>(pageControl, db, name))
+        CloseTab(pageControl, tab);
 }

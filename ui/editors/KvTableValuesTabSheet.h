@@ -22,6 +22,9 @@ public:
     // Binds the table component to a connection (watched) and opens the table.
     void SetConnection(TDbConnection *connection);
     void OpenTable();
+    // Reads the table again (its rows may have been renumbered or replaced), keeping the current row
+    // and column and the scrolled place where they still exist.
+    void Reload();
 
     TKvDBGrid *Grid;
     std::unique_ptr<TDbTable> Table;
@@ -49,3 +52,13 @@ private:
 // Shows the node's table or view in a data tab of the page control: the open tab of the same database
 // and table is activated, else a new one is made and the table opened. A failure leaves the new tab, not active.
 void OpenTableValuesTab(TKvTreeNode *node, QTabWidget *pageControl);
+
+// After a command that renumbered or replaced tables of db (a VACUUM, a rebuild, a restore, DDL): its
+// data tabs read their tables again; the tab of a table that no longer exists closes. With name, only
+// that table's tab.
+void KvReloadDataTabs(QTabWidget *pageControl, const TKvSqliteDataBase *db, const std::string &name = {});
+// A renamed table's tab follows it to its new name (caption included) and reads it again.
+void KvRenameDataTab(QTabWidget *pageControl, const TKvSqliteDataBase *db, const std::string &oldName,
+                     const std::string &newName);
+// The tab of a dropped table or view closes.
+void KvCloseDataTab(QTabWidget *pageControl, const TKvSqliteDataBase *db, const std::string &name);

@@ -178,6 +178,8 @@ TKvDialogFrm::TKvDialogFrm(QWidget *parent) : QDialog(parent)
     connect(FilterComboBox, &QComboBox::activated, this, &TKvDialogFrm::FilterComboBoxChange);
     connect(OpenButton, &QPushButton::clicked, this, &TKvDialogFrm::OpenButtonClick);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    // The drop-down box holds the focus and hands keys to its text line directly, past any filter there.
+    FileNameEdit->installEventFilter(this);
     FileNameEdit->lineEdit()->installEventFilter(this);
 
     BackToolButton->setEnabled(false);
@@ -498,7 +500,7 @@ void TKvDialogFrm::OpenButtonClick()
 
 bool TKvDialogFrm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == FileNameEdit->lineEdit() && event->type() == QEvent::KeyPress) {
+    if ((watched == FileNameEdit || watched == FileNameEdit->lineEdit()) && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             FileNameEditKeyPress();

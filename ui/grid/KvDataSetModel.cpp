@@ -171,6 +171,7 @@ bool TKvDataSetModel::setData(const QModelIndex &index, const QVariant &value, i
     if (value.toString() == data(index, Qt::EditRole).toString())
         return true;
     bool ok = false;
+    const int fetched = FetchedRows();
     RunCommand([&] {
         FDataSet->SetRecNo(index.row() + 1);
         FDataSet->Edit();
@@ -192,7 +193,11 @@ bool TKvDataSetModel::setData(const QModelIndex &index, const QVariant &value, i
         }
         ok = true;
     });
-    emit dataChanged(this->index(index.row(), 0), this->index(index.row(), FColumns - 1));
+    // A row the write found gone leaves once the view has closed the editor that wrote to it.
+    if (FetchedRows() < fetched)
+        QMetaObject::invokeMethod(this, [this, row = index.row()] { RemoveRow(row); }, Qt::QueuedConnection);
+    else
+        emit dataChanged(this->index(index.row(), 0), this->index(index.row(), FColumns - 1));
     return ok;
 }
 
@@ -219,22 +224,35 @@ bool TKvDataSetModel::DeleteRow(int row)
     if (!Usable() || row < 0 || row >= FRows || row >= FDataSet->FetchedCount())
         return false;
     bool ok = false;
+    const int before = FetchedRows();
     RunCommand([&] {
         FDataSet->SetRecNo(row + 1);
         FDataSet->Delete();
         ok = true;
     });
+    // A row changed since it was read is shown again as the file holds it now, or goes.
+    if (!ok && FetchedRows() < before)
+        RemoveRow(row);
+    else if (!ok && row < FRows)
+        emit dataChanged(index(row, 0), index(row, FColumns - 1));
     if (ok) {
         const int fetched = FetchedRows();
-        beginRemoveRows({}, row, row);
-        --FRows;
-        if (FTotal > 0)
-            --FTotal;
-        endRemoveRows();
+        RemoveRow(row);
         // A delete may read the next block to stand on a row.
         RowsRead(fetched);
     }
     return ok;
+}
+
+void TKvDataSetModel::RemoveRow(int row)
+{
+    if (row < 0 || row >= FRows)
+        return;
+    beginRemoveRows({}, row, row);
+    --FRows;
+    if (FTotal > 0)
+        --FTotal;
+    endRemoveRows();
 }
 
 int TKvDataSetModel::AppendRow()

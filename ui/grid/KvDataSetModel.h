@@ -44,6 +44,8 @@ public:
 
 private:
     bool Usable() const;
+    // The data set no longer holds row (deleted, or found gone from the file by a write).
+    void RemoveRow(int row);
     int RowsToShow() const;
     // Follows the rows read since fetchedBefore: rows appear or go, read rows repaint.
     void RowsRead(int fetchedBefore);

@@ -1,6 +1,9 @@
 #include "ui/look/KvDialogFrame.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QDialogButtonBox>
+#include <QMessageBox>
 #include <algorithm>
 #include <QEvent>
 #include <QMainWindow>
@@ -74,4 +77,21 @@ void KvPrepareDialogFrame(QWidget &dialog)
     const QSize size = dialog.testAttribute(Qt::WA_Resized) ? dialog.size() : dialog.sizeHint();
     Centre(dialog, size);
     new TCentreOnShow(dialog);
+}
+
+int KvTitleRoom(const QString &title)
+{
+    // The title bar's font is the window manager's: the application's, bold and a size larger, is
+    // taken to be no narrower. The icon and up to three buttons take some 140 pixels beside it.
+    QFont font = QApplication::font();
+    font.setBold(true);
+    font.setPointSizeF(font.pointSizeF() * 1.25);
+    return std::max(220, QFontMetrics(font).horizontalAdvance(title) + 140);
+}
+
+void KvMakeRoomForTitle(QMessageBox &box)
+{
+    // The box lays itself out anew when shown; its button row, which spans the box, keeps its width.
+    if (auto *buttons = box.findChild<QDialogButtonBox *>())
+        buttons->setMinimumWidth(KvTitleRoom(box.windowTitle()));
 }

@@ -3,6 +3,9 @@
 // close button (no minimise or maximise), centred on the window they belong to.
 #include <Qt>
 
+class QString;
+
+class QMessageBox;
 class QWidget;
 
 // The frame a window manager is asked for: a dialog with a title and a close button, customised so that
@@ -11,3 +14,10 @@ Qt::WindowFlags KvDialogFlags();
 
 // Call before the dialog is shown.
 void KvPrepareDialogFrame(QWidget &dialog);
+
+// A message box at least as wide as its title needs beside the frame's icon and buttons (never under 220
+// pixels): a window manager shortens a title without room, "消息" to "···". A message box fixes its size
+// from its layout's least size when shown, so the room is the least width of its button row.
+void KvMakeRoomForTitle(QMessageBox &box);
+// The width KvMakeRoomForTitle gives a box titled title.
+int KvTitleRoom(const QString &title);

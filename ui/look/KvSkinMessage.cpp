@@ -16,7 +16,7 @@ void PrepareSkinBox(QMessageBox &box, QPushButton *safe)
     box.setDefaultButton(safe);
     box.setEscapeButton(safe);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.setMinimumWidth(220);
+    KvMakeRoomForTitle(box);
     box.adjustSize();
     KvPrepareDialogFrame(box);
 }
@@ -43,6 +43,7 @@ bool TKvSkinMessage::AskOkCancel(QWidget *parent, QMessageBox::Icon icon, const 
     QPushButton *cancel = box.addButton("取消", QMessageBox::RejectRole);
     box.setDefaultButton(cancel);
     box.setEscapeButton(cancel);
+    KvMakeRoomForTitle(box);
     box.exec();
     return box.clickedButton() == ok;
 }

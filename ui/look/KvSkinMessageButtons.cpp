@@ -45,7 +45,7 @@ int TKvSkinMessage::MessageDlg(const QString &caption, const QString &msg, int d
             break;
         }
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
-    box.setMinimumWidth(220);
+    KvMakeRoomForTitle(box);
     box.adjustSize();
     KvPrepareDialogFrame(box);
     box.exec();

@@ -1,4 +1,5 @@
 #include "ui/main/KvFormMain.h"
+#include "ui/main/KvViewColumnsReader.h"
 
 #include "model/KvConfig.h"
 #include "sqlite/LiteCall.h"
@@ -59,6 +60,8 @@ TKvFormMain::~TKvFormMain()
 {
     if (g_formMain == this)
         g_formMain = nullptr;
+    // A view read the user stopped may still be in the engine, on a connection of its own.
+    KvWaitForViewReads();
 }
 
 QAction *TKvFormMain::Item(const QString &name) const

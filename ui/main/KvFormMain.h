@@ -199,6 +199,8 @@ private:
     TKvTreeNode *NewNode(TKvTreeNode *parent, const QString &caption, int image);
     void AddTableNode(TKvTreeNode *folder, TKvSqliteTable *table, int image);
     void SetCurrentDbFrom(TKvTreeNode *node);
+    // Reads a view's columns while the window keeps painting, then builds its node's children.
+    void FillViewNode(TKvTreeNode *node, TKvSqliteTable &view);
     void CreateTreePopupMenu();
     void ConnectDbCommands();
     TKvSqliteDataBase *SelectedDb() const;
@@ -211,6 +213,8 @@ private:
     TKvNodeHandle FViewFolderNode;
     std::map<QString, QAction *> FItems;
     bool FShown = false;
+    // A view's columns are being read (the window pumps meanwhile).
+    bool FReadingView = false;
 };
 
 // The main window, or nullptr before it exists and after it is gone.

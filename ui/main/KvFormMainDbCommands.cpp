@@ -6,6 +6,7 @@
 #include "ui/dialogs/FrmDbProperty.h"
 #include "ui/dialogs/FrmProgress.h"
 #include "ui/dialogs/FrmRegisterDb.h"
+#include "ui/editors/KvTableValuesTabSheet.h"
 #include "ui/KvAppCommonFuncs.h"
 #include "ui/filedialog/KvDialogs.h"
 #include "ui/look/KvIcons.h"
@@ -354,10 +355,13 @@ void TKvFormMain::MenuCompressDbClick()
     TKvSqliteDataBase *db = CurrentDb();
     if (!db || RefusedWhileBusy(db) || !StopRunsOn(db))
         return;
-    if (db->VaccumDb())
+    if (db->VaccumDb()) {
+        // The VACUUM renumbers the rows of every table without an INTEGER PRIMARY KEY.
+        KvReloadDataTabs(bsSkinPageControl1, db);
         ShowInfo(QStringLiteral("压缩数据库成功"));
-    else
+    } else {
         ShowError(QStringLiteral("压缩数据库失败"));
+    }
 }
 
 void TKvFormMain::BackupRestoreProgress(TKvSqliteDataBase *, float progress)
@@ -420,8 +424,9 @@ void TKvFormMain::MenuRestoreDbClick()
     }
     if (!restored)
         return;
-    // The restored file may hold other tables than the ones the tree shows.
+    // The restored file may hold other tables than the ones the tree shows and the data tabs read.
     RefreshDatabaseNode(node);
+    KvReloadDataTabs(bsSkinPageControl1, db);
     ShowInfo(QStringLiteral("还原完成"));
 }
 

@@ -66,6 +66,16 @@ void GuardClosing(TKvFormMain *form)
 
 bool ExportRunning() { return ExcelRunning || XmlThread; }
 
+// One export at a time (they share the progress window and the cancel flag); a second one says why it
+// does not start.
+bool RefusedWhileExporting()
+{
+    if (!ExportRunning())
+        return false;
+    ShowInfo(QStringLiteral("正在导出数据，请等待当前的导出结束后再导出！"));
+    return true;
+}
+
 QString ChooseFile(TKvFormMain *owner, const QString &title, const QString &filter)
 {
     TKvSkinSaveDialog dlg(owner);
@@ -107,6 +117,8 @@ TFrmProgress *ShowProgress(TKvFormMain *form, int maximum)
 
 void TKvFormMain::excel1Click()
 {
+    if (RefusedWhileExporting())
+        return;
     const QString file = ChooseFile(this, "导出到Excel", "Excel文件|*.xls");
     if (!file.isEmpty())
         ExportToExcel(file);
@@ -114,8 +126,10 @@ void TKvFormMain::excel1Click()
 
 void TKvFormMain::ExportToExcel(const QString &fileName)
 {
+    if (RefusedWhileExporting())
+        return;
     TKvSqliteDataBase *db = ExportableDb(this);
-    if (!db || ExportRunning())
+    if (!db)
         return;
     CancelRequested = false;
     GuardClosing(this);
@@ -185,6 +199,8 @@ bool TKvFormMain::ExcelWriteProgress(int value)
 
 void TKvFormMain::xml1Click()
 {
+    if (RefusedWhileExporting())
+        return;
     const QString file = ChooseFile(this, "导出到xml", "xml文件|*.xml");
     if (!file.isEmpty())
         ExportToXml(file);
@@ -192,8 +208,10 @@ void TKvFormMain::xml1Click()
 
 void TKvFormMain::ExportToXml(const QString &fileName)
 {
+    if (RefusedWhileExporting())
+        return;
     TKvSqliteDataBase *db = ExportableDb(this);
-    if (!db || ExportRunning())
+    if (!db)
         return;
     CancelRequested = false;
     GuardClosing(this);

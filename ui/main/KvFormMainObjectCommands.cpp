@@ -22,8 +22,11 @@ namespace {
 QString Q(const std::string &s) { return QString::fromStdString(s); }
 const QString TriggerFolder = "触发器";
 
+// A filled view or trigger tab goes on the page control; what it was filled with counts as saved.
 void AddPage(QTabWidget *pages, QWidget *page, const QString &caption)
 {
+    if (auto *text = dynamic_cast<IKvUnsavedText *>(page))
+        text->SetTextUnmodified();
     pages->setCurrentIndex(pages->addTab(page, caption));
 }
 
@@ -105,28 +108,42 @@ void TKvFormMain::MenuEditTableClick()
     if (!t)
         return;
     bool isRecreate = false;
-    const std::string before = t->TableName();
+    const std::string before = t->TableName(), definition = t->DDLSql();
     node->SetData(t->ModifyTable(isRecreate));
     // A rename or rebuild shows at once: the object already carries the new name and columns.
     if (t->TableName() != before || node->childCount() > 0) {
         node->setText(0, Q(t->TableName()));
         AddTableChildNodes(node);
     }
+    // A rebuild replaced the table and its row ids: its open data tab reads it again, under its new name.
+    KvRenameDataTab(bsSkinPageControl1, t->Owner(), before, t->TableName());
+    if (t->DDLSql() != definition)
+        KvReloadDataTabs(bsSkinPageControl1, t->Owner(), t->TableName());
 }
 
 void TKvFormMain::MenuClearTableClick()
 {
     TKvTreeNode *node = Selected(bsSkinTreeView1);
     TKvSqliteTable *t = node ? node->Data<TKvSqliteTable>() : nullptr;
-    if (t && ConfirmIrreversible("清空", "表", node))
-        ShowInfo(QString(t->EmptyTable() ? "清空表数据成功" : "清空表数据失败"));
+    if (!t || !ConfirmIrreversible("清空", "表", node))
+        return;
+    const bool emptied = t->EmptyTable();
+    if (emptied)
+        KvReloadDataTabs(bsSkinPageControl1, t->Owner(), t->TableName());
+    ShowInfo(QString(emptied ? "清空表数据成功" : "清空表数据失败"));
 }
 
 void TKvFormMain::MenuDelTableClick()
 {
     TKvTreeNode *node = Selected(bsSkinTreeView1);
     TKvSqliteTable *t = node ? node->Data<TKvSqliteTable>() : nullptr;
-    if (t && ConfirmIrreversible("删除", "表", node) && t->Delete()) {
+    if (!t || !ConfirmIrreversible("删除", "表", node))
+        return;
+    // The object is freed by a successful drop.
+    const TKvSqliteDataBase *db = t->Owner();
+    const std::string name = t->TableName();
+    if (t->Delete()) {
+        KvCloseDataTab(bsSkinPageControl1, db, name);
         ShowInfo(QString("删除表数据成功"));
         delete node;
     }
@@ -141,14 +158,23 @@ void TKvFormMain::MenuReNameTableClick()
     QString text = Q(t->TableName());
     if (!InputText("请输入表名", "请输入表名：", text))
         return;
+    const std::string before = t->TableName();
     t->PutTableName(text.toStdString());
     node->setText(0, text);
+    // The data tab follows the table: a new table taking the old name is not the one it shows.
+    KvRenameDataTab(bsSkinPageControl1, t->Owner(), before, t->TableName());
 }
 
 void TKvFormMain::N5Click()
 {
-    if (TKvSqliteTable *t = SelectedData<TKvSqliteTable>(bsSkinTreeView1))
-        ShowInfo(QString(t->VacuumTable() ? "整理表结构成功" : "整理表结构失败"));
+    TKvSqliteTable *t = SelectedData<TKvSqliteTable>(bsSkinTreeView1);
+    if (!t)
+        return;
+    // The VACUUM renumbers the rows of every table without an INTEGER PRIMARY KEY.
+    const bool done = t->VacuumTable();
+    if (done)
+        KvReloadDataTabs(bsSkinPageControl1, t->Owner());
+    ShowInfo(QString(done ? "整理表结构成功" : "整理表结构失败"));
 }
 
 void TKvFormMain::N30Click() { OpenTableValuesTab(Selected(bsSkinTreeView1), bsSkinPageControl1); }
@@ -159,7 +185,12 @@ void TKvFormMain::MenuDelViewClick()
 {
     TKvTreeNode *node = Selected(bsSkinTreeView1);
     TKvSqliteTable *v = node ? node->Data<TKvSqliteTable>() : nullptr;
-    if (v && v->IsView() && ConfirmIrreversible("删除", "视图", node) && v->Delete()) {
+    if (!v || !v->IsView() || !ConfirmIrreversible("删除", "视图", node))
+        return;
+    const TKvSqliteDataBase *db = v->Owner();
+    const std::string name = v->TableName();
+    if (v->Delete()) {
+        KvCloseDataTab(bsSkinPageControl1, db, name);
         delete node;
         ShowInfo(QString("操作成功"));
     }

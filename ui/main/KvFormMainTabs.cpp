@@ -23,12 +23,13 @@
 
 namespace {
 
+// A new text's lines end in LF.
 QString Lines(std::initializer_list<const char *> lines)
 {
     QStringList list;
     for (const char *line : lines)
         list << QString::fromUtf8(line);
-    return list.join("\r\n");
+    return list.join("\n");
 }
 
 // The active editor when its database may be changed; a running one says why not.
@@ -295,7 +296,7 @@ void TKvFormMain::bsSkinPageControl1Close(int index)
     if (index <= 0 || index >= bsSkinPageControl1->count())
         return;
     QWidget *page = bsSkinPageControl1->widget(index);
-    if (auto *e = qobject_cast<TFrameSqlEditor *>(page); e && !e->SaveChangesFirst())
+    if (auto *text = dynamic_cast<IKvUnsavedText *>(page); text && !text->SaveChangesFirst())
         return;
     index = bsSkinPageControl1->indexOf(page);
     if (index < 0)
@@ -342,11 +343,13 @@ void TKvFormMain::closeEvent(QCloseEvent *event)
         return;
     }
     // Each changed text is shown in its tab while the user decides about it.
-    for (TFrameSqlEditor *e : Editors()) {
-        if (!e->TextModified())
+    for (int i = 0; i < bsSkinPageControl1->count(); ++i) {
+        QWidget *page = bsSkinPageControl1->widget(i);
+        auto *text = dynamic_cast<IKvUnsavedText *>(page);
+        if (!text || !text->TextModified())
             continue;
-        bsSkinPageControl1->setCurrentWidget(e);
-        if (!e->SaveChangesFirst()) {
+        bsSkinPageControl1->setCurrentWidget(page);
+        if (!text->SaveChangesFirst()) {
             event->ignore();
             return;
         }

@@ -1,5 +1,6 @@
 // The object tree of the main window: databases, their folders and objects, filled lazily below tables.
 #include "ui/main/KvFormMain.h"
+#include "ui/main/KvViewColumnsReader.h"
 
 #include "model/KvConfig.h"
 #include "ui/KvAppCommonFuncs.h"
@@ -162,15 +163,39 @@ void TKvFormMain::bsSkinTreeView1Change(TKvTreeNode *node)
         else if (!node->HasData() && node->Caption() == TriggerFolder)
             FillTriggerNodes(node);
         else if (TKvSqliteTable *t = node->Data<TKvSqliteTable>()) {
-            if (t->IsView())
-                t->RefreshViewInfo();
-            else
+            if (!t->IsView()) {
                 t->RefreshTableInfo();
-            AddTableChildNodes(node);
+                AddTableChildNodes(node);
+            } else {
+                FillViewNode(node, *t);
+            }
         }
     }
     SetCurrentDbFrom(node);
     UpdateCommandStates();
+}
+
+void TKvFormMain::FillViewNode(TKvTreeNode *node, TKvSqliteTable &view)
+{
+    if (FReadingView)
+        return;
+    const TKvNodeHandle held(node);
+    FReadingView = true;
+    TKvViewRead read = TKvViewRead::Stopped;
+    try {
+        read = KvReadViewColumns(view, bsSkinTreeView1);
+    } catch (...) {
+        FReadingView = false;
+        throw;
+    }
+    FReadingView = false;
+    // The window pumped meanwhile: the node is found again.
+    if (!held.Get() || node->childCount() > 0)
+        return;
+    if (read == TKvViewRead::Read)
+        AddTableChildNodes(node);
+    else // the node says so; "刷新视图" reads the view again
+        NewNode(node, "字段读取已停止，刷新视图可重新读取", ImgFolder);
 }
 
 void TKvFormMain::SetCurrentDbFrom(TKvTreeNode *node)

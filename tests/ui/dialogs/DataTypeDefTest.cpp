@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QTest>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -70,6 +72,24 @@ TEST_F(DataTypes, RowsMirrorTheList)
     EXPECT_EQ(Form.EdtMaxLen->text(), QString::number(v->MaxLen));
     EXPECT_EQ(Form.ChkFixLen->isChecked(), v->IsFixedLength());
     EXPECT_EQ(Form.LvDataTypes->headerItem()->text(4), "有精度");
+}
+
+// The default length's caption shows whole: the dialog is widened, the other columns keep their widths.
+TEST_F(DataTypes, EveryHeaderShowsWhole)
+{
+    Form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+    QHeaderView *header = Form.LvDataTypes->header();
+    EXPECT_EQ(header->sectionSize(0), 120);
+    EXPECT_EQ(header->sectionSize(1), 100);
+    EXPECT_EQ(header->sectionSize(2), 100);
+    EXPECT_EQ(header->sectionSize(4), 100);
+    for (int c = 0; c < 5; ++c)
+        EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << header->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+    // The last column ends inside the list's viewport: nothing is cut at the right edge.
+    EXPECT_LE(header->sectionViewportPosition(4) + header->sectionSize(4), Form.LvDataTypes->viewport()->width());
+    EXPECT_GE(Form.width(), 496);
+    EXPECT_GE(Form.height(), 380);
 }
 
 TEST_F(DataTypes, RefusalTexts)

@@ -2,6 +2,7 @@
 #include "UiTestSupport.h"
 #include "dac/DbQuery.h"
 #include "model/KvConfig.h"
+#include "sqlite/LiteBatch.h"
 #include "ui/editors/FrameSqlEditor.h"
 #include "ui/grid/KvDBGrid.h"
 #include "ui/filedialog/KvDialogFrm.h"
@@ -12,6 +13,7 @@
 
 #include <Qsci/qsciscintilla.h>
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -22,7 +24,9 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -120,8 +124,8 @@ TEST(EditorTabs, TemplatesCaptionsAndButtonStates)
     TFrameSqlEditor *script = form.NewEditorTab(true);
     EXPECT_EQ(pages->tabText(pages->currentIndex()), "新建辅助脚本");
     EXPECT_EQ(script->CodeEdit->text().toStdString(),
-              "uses\r\n  SysUtils,Classes,StrUtils,WideStrings,Graphics,Controls,StdCtrls,Dialogs,Variants,DB,ADODB,"
-              "GridsEh,\r\nForms,DBGridEh,DbAccess,DbComps,MemDataSet;\r\nbegin\r\n\r\nend.");
+              "uses\n  SysUtils,Classes,StrUtils,WideStrings,Graphics,Controls,StdCtrls,Dialogs,Variants,DB,ADODB,"
+              "GridsEh,\nForms,DBGridEh,DbAccess,DbComps,MemDataSet;\nbegin\n\nend.");
     EXPECT_FALSE(script->ListBoxMsg->isHidden());
     EXPECT_TRUE(script->CodeEditInfo->isHidden());
     for (const char *name : {"TbtnAnaslySql", "TbtnRunSql", "TbtnStopRun"})
@@ -130,10 +134,10 @@ TEST(EditorTabs, TemplatesCaptionsAndButtonStates)
     form.N36Click();
     EXPECT_EQ(pages->tabText(pages->currentIndex()), "新建辅助脚本公共库");
     EXPECT_EQ(form.ActiveEditor()->CodeEdit->text().toStdString(),
-              "Unit //单元名称\r\n  uses //要引用的单元库\r\n\r\n//要声明的函数过程,如:\r\n"
-              "function max(x,y: integer): integer;\r\n\r\nimplementation\r\n\r\n//函数的实现过程，如：\r\n"
-              "function max(x,y: integer): integer;\r\nbegin\r\n  if x > y then result := x\r\n  else result := y;\r\n"
-              "end;\r\n//函数的实现过程，如：\r\nend. //单元结束");
+              "Unit //单元名称\n  uses //要引用的单元库\n\n//要声明的函数过程,如:\n"
+              "function max(x,y: integer): integer;\n\nimplementation\n\n//函数的实现过程，如：\n"
+              "function max(x,y: integer): integer;\nbegin\n  if x > y then result := x\n  else result := y;\n"
+              "end;\n//函数的实现过程，如：\nend. //单元结束");
 
     // Back on the SQL tab the states follow it; on the welcome page toolbar 2 goes.
     pages->setCurrentWidget(sql);
@@ -179,7 +183,7 @@ TEST(EditorTabs, ScriptMenuHalvesAndHelpTopics)
     };
     for (const auto &c : cases) {
         form.bsSkinTreeView2->setCurrentItem(c.node);
-        const QStringList lines = form.EdtCode->text().split("\r\n");
+        const QStringList lines = form.EdtCode->text().split("\n");
         EXPECT_EQ(lines.size(), c.lines) << c.node->text(0).toStdString();
         if (c.first) {
             EXPECT_EQ(lines.front(), c.first);
@@ -443,6 +447,26 @@ TEST(SqlRun, PanelHeightsAndTheLastPanel)
     EXPECT_TRUE(e->ScrollBox1->findChildren<QWidget *>("ResultPanel").isEmpty());
 }
 
+// A wide one-row result that is not the last shows its row above its horizontal scroll bar.
+TEST(SqlRun, AWideOneRowResultShowsItsRowAboveItsScrollBar)
+{
+    TEditors t;
+    t.Form.show();
+    std::string wide = "select 1";
+    for (int i = 2; i <= 30; ++i)
+        wide += ", 'value " + std::to_string(i) + "' as column_" + std::to_string(i);
+    TFrameSqlEditor *e = t.Sql(QString::fromStdString(wide + "; select * from seven"));
+    e->StartRun();
+    WaitForRunEnd(e);
+    const auto grids = e->ScrollBox1->findChildren<TKvDBGrid *>("ResultGrid");
+    ASSERT_EQ(grids.size(), 2);
+    TKvDBGrid *grid = grids[0];
+    ASSERT_TRUE(WaitUntil([grid] { return grid->horizontalScrollBar()->isVisible(); }));
+    const QRect row = grid->visualRect(grid->model()->index(0, 0));
+    EXPECT_GE(row.top(), 0);
+    EXPECT_LE(row.bottom(), grid->viewport()->height());
+}
+
 // A long batch in one transaction, in both modes: each statement logged once and in order, the log whole
 // however often the default mode showed it while running, and the next run's log in place of it.
 TEST(SqlRun, ALongBatchLogsEveryStatementInOrder)
@@ -568,6 +592,54 @@ TEST(SqlRun, ClosingARunningTabAsksToStopFirst)
     EXPECT_EQ(pages->count(), 1);
 }
 
+// While a run works on the window's thread, a tab's close button is not ignored without a word: the
+// running tab's offers to stop the run, another tab's says to wait. Clicked as the mouse does.
+TEST(SqlRun, CloseButtonsDuringARunInTheDefaultModeSayWhy)
+{
+    TEditors t;
+    t.SetWorkerMode(false);
+    t.Form.show();
+    TFrameSqlEditor *other = t.Sql("select 1");
+    TFrameSqlEditor *e = t.Sql(QString(LongCount) + "; select 2");
+    e->SetTextUnmodified();
+    other->SetTextUnmodified();
+    QTabWidget *pages = t.Form.bsSkinPageControl1;
+    auto closeButton = [pages](QWidget *page) {
+        return pages->tabBar()->tabButton(pages->indexOf(page), QTabBar::RightSide);
+    };
+    TModalScript script;
+    script.AcceptBox().Answer("是");
+    // Clicked from inside the run, which pumps the window from the engine's call-backs.
+    TWhen clickOther([] { return TLiteProgress::InTick(); }, [&] { QTest::mouseClick(closeButton(other), Qt::LeftButton); });
+    TWhen clickOwn([&] { return script.Boxes.size() == 1; }, [&] { QTest::mouseClick(closeButton(e), Qt::LeftButton); });
+    e->StartRun();
+    WaitForRunEnd(e);
+    EXPECT_EQ(script.Pending(), 0u);
+    ASSERT_EQ(script.Boxes.size(), 2u);
+    EXPECT_EQ(script.Boxes[0].Text, "正在执行命令语句，请等待结束或停止后再关闭此页！");
+    EXPECT_EQ(script.Boxes[1].Text, "正在执行命令语句，此页暂时不能关闭。是否停止？");
+    ExpectStoppedInLongCount(e);
+    // Both tabs stay; once the run has ended, the close button closes.
+    EXPECT_GE(pages->indexOf(other), 0);
+    EXPECT_GE(pages->indexOf(e), 0);
+    QTest::mouseClick(closeButton(e), Qt::LeftButton);
+    EXPECT_EQ(pages->indexOf(e), -1);
+}
+
+// The message pane is the program's log: typing into it changes nothing.
+TEST(SqlRun, TheMessagePaneRefusesTyping)
+{
+    TEditors t;
+    TFrameSqlEditor *e = t.Sql("select 1");
+    RunText(e, "select 1");
+    const QString log = e->CodeEditInfo->text();
+    QTest::keyClicks(e->CodeEditInfo, "typed");
+    QTest::keyClick(e->CodeEditInfo, Qt::Key_Return);
+    QTest::keyClick(e->CodeEditInfo, Qt::Key_Backspace);
+    EXPECT_EQ(e->CodeEditInfo->text(), log);
+    EXPECT_TRUE(e->CodeEditInfo->isReadOnly());
+}
+
 TEST(SqlRun, DatabasesClosedOrUnregisteredAreToldAndNothingRuns)
 {
     TEditors t;
@@ -651,6 +723,53 @@ std::string Bytes(const std::string &file)
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// Lines typed into a new text end in LF; a file keeps its own line ends, typed and pasted lines
+// included; the engine gets a typed statement's lines as typed (a trigger's stored text has no CR).
+TEST(SqlEditor, LineEndsAreTheFilesOrLfForNewText)
+{
+    TEditors t;
+    auto typeLines = [](TFrameSqlEditor *e, const QStringList &lines) {
+        for (const QString &line : lines) {
+            QTest::keyClick(e->CodeEdit, Qt::Key_Return);
+            QTest::keyClicks(e->CodeEdit, line);
+        }
+    };
+    TFrameSqlEditor *fresh = t.Sql("");
+    QTest::keyClicks(fresh->CodeEdit, "select 1;");
+    typeLines(fresh, {"select 2;"});
+    EXPECT_EQ(fresh->CodeEdit->text(), "select 1;\nselect 2;");
+
+    const struct {
+        const char *Name, *Content, *After;
+    } files[] = {
+        {"lf.sql", "select 1;\nselect 2;\n", "select 1;\nselect 2;\nselect 3;\nx\ny;"},
+        {"crlf.sql", "select 1;\r\nselect 2;\r\n", "select 1;\r\nselect 2;\r\nselect 3;\r\nx\r\ny;"},
+        {"cr.sql", "select 1;\rselect 2;\r", "select 1;\rselect 2;\rselect 3;\rx\ry;"},
+    };
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.Name);
+        const std::string path = t.Dir.File(f.Name);
+        std::ofstream(path, std::ios::binary) << f.Content;
+        TFrameSqlEditor *e = t.Sql("");
+        e->LoadFile(QString::fromStdString(path));
+        QTest::keyClick(e->CodeEdit, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(e->CodeEdit, "select 3;");
+        QApplication::clipboard()->setText("\nx\r\ny");
+        e->CodeEdit->paste();
+        QTest::keyClicks(e->CodeEdit, ";");
+        ASSERT_TRUE(e->SaveSql());
+        EXPECT_EQ(Bytes(path), f.After);
+    }
+
+    TFrameSqlEditor *trigger = t.Sql("");
+    QTest::keyClicks(trigger->CodeEdit, "create table lt(a);");
+    typeLines(trigger, {"create trigger lg after insert on lt begin", "  select 1;", "end;"});
+    trigger->StartRun();
+    WaitForRunEnd(trigger);
+    EXPECT_EQ(testsupport::Sqlite3Shell(t.File, "select instr(sql, char(13)), instr(sql, char(10)) > 0 from sqlite_master where name = 'lg'"),
+              "0|1\n");
 }
 
 TEST(SqlEditor, FilesKeepTheirEncodingNewOnesAreUtf8WithABom)

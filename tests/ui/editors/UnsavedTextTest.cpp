@@ -2,7 +2,10 @@
 // as it was): closing its tab with the tab's button, quitting from the menu, and opening a file into it.
 #include "FileDialogDriver.h"
 #include "MainWindowFixture.h"
+#include "TreeDriver.h"
 #include "UiTestSupport.h"
+#include "ui/editors/FramCreateNew.h"
+#include "ui/editors/FramCreateTrigger.h"
 #include "ui/editors/FrameSqlEditor.h"
 #include "ui/filedialog/KvDialogFrm.h"
 #include "ui/KvModal.h"
@@ -12,6 +15,9 @@
 #include <Qsci/qsciscintilla.h>
 #include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -24,7 +30,11 @@ using namespace uitest;
 namespace {
 
 struct TWindow : TShownWindow {
-    TWindow() { Show({}, "ShowMemoryDb=\"False\""); }
+    explicit TWindow(bool show = true)
+    {
+        if (show)
+            Show({}, "ShowMemoryDb=\"False\"");
+    }
     QTabWidget *Pages() { return Form().bsSkinPageControl1; }
     // A new SQL tab from the toolbar, with text typed into it.
     TFrameSqlEditor *TypedTab(const QString &typed)
@@ -164,6 +174,113 @@ TEST(UnsavedText, OpeningAFileIntoAChangedEditorAsksFirst)
     EXPECT_EQ(e->CodeEdit->text(), "select 'file';");
     EXPECT_FALSE(e->TextModified());
     EXPECT_EQ(w.Pages()->tabText(w.Pages()->indexOf(e)), "other");
+}
+
+// View and trigger editors: a text not yet saved by their OK button is asked about like an editor's;
+// "是" runs OK (the tab stays when the engine refuses the text), "否" drops it, "取消" keeps it.
+struct TObjectEditors : TWindow {
+    std::string File = TMainWindowFixture::MakeDb(
+        Dir, "d.db", "CREATE TABLE t(a); CREATE TRIGGER g AFTER INSERT ON t BEGIN SELECT 1; END;");
+    TKvTreeNode *DbNode = ShowOneDatabase(*this, "d", File);
+    TObjectEditors() : TWindow(false) {}
+    QWidget *Command(std::initializer_list<const char *> path, const char *item)
+    {
+        ContextCommand(Form(), NodeAt(DbNode, path), item);
+        return Pages()->currentWidget();
+    }
+    std::string Shell(const std::string &sql) { return testsupport::Sqlite3Shell(File, sql); }
+};
+
+TEST(UnsavedText, ViewAndTriggerTabsAskOnClose)
+{
+    TObjectEditors w;
+    // Opened and not changed: closes without a question.
+    QWidget *trigger = w.Command({"用户表", "t", "触发器", "g"}, "N7");
+    ASSERT_NE(qobject_cast<TKvTriggerTabSheet *>(trigger), nullptr);
+    {
+        TModalScript script;
+        w.ClickClose(trigger);
+        EXPECT_TRUE(script.Boxes.empty());
+        EXPECT_FALSE(w.HasTab(trigger));
+    }
+    auto *view = qobject_cast<TKvViewTabSheet *>(w.Command({"视图"}, "MenuCreateView"));
+    ASSERT_NE(view, nullptr);
+    view->Frame->bsSkinEdit1->setText("v");
+    QTest::keyClicks(view->Frame->CodeEdit, "select a from");
+    {
+        TModalScript script;
+        script.Answer("取消");
+        w.ClickClose(view);
+        ASSERT_EQ(script.Boxes.size(), 1u);
+        EXPECT_EQ(script.Boxes[0].Text, "“新建视图”的内容已修改，是否保存？");
+        EXPECT_EQ(script.Boxes[0].Default, "是");
+        EXPECT_TRUE(w.HasTab(view));
+    }
+    // "是" with a text the engine refuses: its message, and the tab stays with the text.
+    {
+        TModalScript script;
+        script.Answer("是").AcceptBox();
+        w.ClickClose(view);
+        EXPECT_EQ(script.Pending(), 0u);
+        EXPECT_TRUE(w.HasTab(view));
+        EXPECT_EQ(view->Frame->CodeEdit->text(), "select a from");
+    }
+    QTest::keyClicks(view->Frame->CodeEdit, " t");
+    {
+        TModalScript script;
+        script.Answer("是").AcceptBox();
+        w.ClickClose(view);
+        EXPECT_EQ(script.Pending(), 0u);
+        ASSERT_EQ(script.Boxes.size(), 2u);
+        EXPECT_EQ(script.Boxes[1].Text, "创建视图成功");
+        EXPECT_FALSE(w.HasTab(view));
+    }
+    EXPECT_EQ(w.Shell("select count(*) from sqlite_master where name = 'v'"), "1\n");
+    // Saved with OK, then changed again: asked; "否" drops the change.
+    auto *edit = qobject_cast<TKvViewTabSheet *>(w.Command({"视图", "v"}, "N6"));
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClick(edit->Frame->CodeEdit, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(edit->Frame->CodeEdit, " where a > 1");
+    {
+        TModalScript script;
+        script.AcceptBox();
+        edit->Frame->bsSkinButton2->click();
+        EXPECT_FALSE(edit->TextModified());
+    }
+    QTest::keyClicks(edit->Frame->CodeEdit, " and a < 5");
+    TModalScript script;
+    script.Answer("否");
+    w.ClickClose(edit);
+    EXPECT_EQ(script.Boxes.size(), 1u);
+    EXPECT_FALSE(w.HasTab(edit));
+    EXPECT_EQ(w.Shell("select sql like '%a > 1' from sqlite_master where name = 'v'"), "1\n");
+}
+
+TEST(UnsavedText, QuittingAsksForViewAndTriggerTabs)
+{
+    TObjectEditors w;
+    auto *trigger = qobject_cast<TKvTriggerTabSheet *>(w.Command({"用户表", "t", "触发器"}, "MenuCreateTrigger"));
+    ASSERT_NE(trigger, nullptr);
+    trigger->Frame->bsSkinComboBox2->setCurrentIndex(2);
+    auto *view = qobject_cast<TKvViewTabSheet *>(w.Command({"视图"}, "MenuCreateView"));
+    ASSERT_NE(view, nullptr);
+    QTest::keyClicks(view->Frame->CodeEdit, "select 1");
+    {
+        TModalScript script;
+        script.Answer("否").Answer("取消");
+        w.Form().Item("N11")->trigger();
+        ASSERT_EQ(script.Boxes.size(), 2u);
+        EXPECT_EQ(script.Boxes[0].Text, "“新建触发器”的内容已修改，是否保存？");
+        EXPECT_EQ(script.Boxes[1].Text, "“新建视图”的内容已修改，是否保存？");
+        EXPECT_TRUE(w.Form().isVisible());
+        EXPECT_EQ(w.Pages()->currentWidget(), view);
+        EXPECT_EQ(view->Frame->CodeEdit->text(), "select 1");
+    }
+    TModalScript script;
+    script.Answer("否").Answer("否");
+    w.Form().Item("N11")->trigger();
+    EXPECT_EQ(script.Boxes.size(), 2u);
+    EXPECT_FALSE(w.Form().isVisible());
 }
 
 } // namespace

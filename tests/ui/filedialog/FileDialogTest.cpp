@@ -574,3 +574,30 @@ TEST(FileDialog, RunsInItsOwnModalLoopAsInTheProgram)
 }
 
 } // namespace
+
+namespace {
+
+// Return as the keyboard delivers it: to the widget that has the focus once the user clicked into the
+// name box (the drop-down box itself, which hands the key to its text line directly).
+TEST_F(Browser, ReturnInTheNameBoxAsTypedOpensAFolderOrAccepts)
+{
+    const QString sub = Dir.Mkdir("sub");
+    const QString file = Dir.Touch("sub/a.db");
+    Frm.show();
+    QApplication::setActiveWindow(&Frm);
+    Frm.FileNameEdit->lineEdit()->setFocus();
+    ASSERT_TRUE(uitest::WaitUntil([&] { return QApplication::focusWidget() != nullptr; }));
+    auto pressReturn = [&](const QString &typed) {
+        Frm.SetTypedName(typed);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    };
+    pressReturn("sub");
+    Wait();
+    EXPECT_EQ(Shown(), sub);
+    EXPECT_EQ(Frm.result(), QDialog::Rejected);
+    pressReturn("a.db");
+    EXPECT_EQ(Frm.result(), QDialog::Accepted);
+    EXPECT_EQ(Frm.ResultName, file);
+}
+
+} // namespace

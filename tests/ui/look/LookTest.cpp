@@ -23,6 +23,9 @@
 #include "ui/KvUiDataModule.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QStyleOption>
 #include <QComboBox>
 #include <QFontInfo>
 #include <QGroupBox>
@@ -109,6 +112,49 @@ TEST(Look, DropDownListsAndSpinBoxesShowArrowsInEverySkin)
         EXPECT_GE(drawn(QRect(170 - 18, 16, 14, 12), QPoint(100, 22)), 6) << name.toStdString() << " drop-down";
         EXPECT_GE(drawn(QRect(170 - 18, 52, 14, 9), QPoint(100, 62)), 3) << name.toStdString() << " spin up";
         EXPECT_GE(drawn(QRect(170 - 18, 63, 14, 9), QPoint(100, 62)), 3) << name.toStdString() << " spin down";
+    }
+    skins.SetSkinIndex(1);
+}
+
+// An unticked check box (and a check item of a list) stands out from the window in every skin, the dark
+// one included: its frame differs clearly from what lies around it.
+TEST(Look, CheckBoxesAreVisibleInEverySkin)
+{
+    TKvSkinData &skins = UiDataModule().bsSkinData1;
+    for (int skin = 0; skin < skins.SkinCount(); ++skin) {
+        skins.SetSkinIndex(skin);
+        const std::string name = skins.CurrentSkin().CompressedFileName.toStdString();
+        QDialog window;
+        auto *box = new QCheckBox("提交数据时自动收缩数据库", &window);
+        box->setGeometry(10, 10, 220, 24);
+        auto *list = new QListWidget(&window);
+        list->setGeometry(10, 40, 220, 60);
+        auto *item = new QListWidgetItem("编号", list);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+        window.resize(240, 110);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        // The indicator's frame against the colour just outside it.
+        const auto contrast = [](const QImage &image, const QRect &indicator) {
+            const int y = indicator.center().y();
+            int best = 0;
+            const QColor outside = image.pixelColor(std::max(0, indicator.left() - 2), y);
+            for (int x = indicator.left(); x <= indicator.left() + 2; ++x)
+                best = std::max(best, std::abs(image.pixelColor(x, y).lightness() - outside.lightness()));
+            return best;
+        };
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        EXPECT_GE(contrast(box->grab().toImage(), indicator), 40) << name << " check box";
+        const QRect cell = list->visualItemRect(item);
+        QStyleOptionViewItem itemOption;
+        itemOption.initFrom(list->viewport());
+        itemOption.rect = cell;
+        itemOption.features = QStyleOptionViewItem::HasCheckIndicator;
+        const QRect check = list->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &itemOption, list);
+        EXPECT_GE(contrast(list->viewport()->grab().toImage(), check), 40) << name << " list item";
     }
     skins.SetSkinIndex(1);
 }

@@ -2,10 +2,15 @@
 #include "ui/CommandGuard.h"
 #include "ui/dialogs/FormPwd.h"
 #include "ui/KvAppCommonFuncs.h"
+#include "ui/KvUiDataModule.h"
+#include "ui/look/KvDialogFrame.h"
 #include "sqlite/LiteError.h"
 
 #include <QAction>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <functional>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <thread>
@@ -34,6 +39,30 @@ TEST(MessageBoxes, CaptionTextAndOneOkButton)
         EXPECT_EQ(script.Boxes[0].Caption, c.caption);
         EXPECT_EQ(script.Boxes[0].Text, c.msg);
         EXPECT_EQ(script.Boxes[0].Buttons, 1);
+    }
+}
+
+// A short text still gives the title its room beside the frame's buttons, in every kind of box.
+TEST(MessageBoxes, ShortBoxesLeaveTheirTitleRoom)
+{
+    const std::pair<const char *, std::function<void()>> boxes[] = {
+        {"information", [] { ShowInfo(QString("备份完成")); }},
+        {"error", [] { ShowError(QString("失败")); }},
+        {"question", [] { ShowQuestion("删?"); }},
+        {"script box", [] { UiDataModule().SkinMessageDlg.MessageDlg("", "好", 2, 1u << 2); }},
+    };
+    for (const auto &[name, show] : boxes) {
+        SCOPED_TRACE(name);
+        int width = 0, room = 0;
+        TModalScript script;
+        script.On<QMessageBox>([&](QMessageBox *box) {
+            width = box->width();
+            room = KvTitleRoom(box->windowTitle());
+            box->buttons().front()->click();
+        });
+        show();
+        EXPECT_GE(room, 220);
+        EXPECT_GE(width, room);
     }
 }
 

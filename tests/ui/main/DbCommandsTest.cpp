@@ -196,19 +196,28 @@ TEST(RegisterDialog, OkChecksFileThenName)
         {"/tmp/a.db", "   ", "请指定一个数据库名称", false},
         {"/tmp/a.db", "a", "", true},
     };
+    // Return in the password box runs the same check, and so does Return in every other text box.
+    const char *const boxes[] = {"bsSkinPasswordEdit1", "EdtDbFile", "EdtDbName", "EdtBufferPageCount", "EdtTmpPath"};
     for (const auto &c : cases) {
-        TFrmRegisterDb dialog;
-        dialog.EdtDbFile->setText(c.file);
-        dialog.EdtDbName->setText(c.name);
-        TModalScript script;
-        if (!c.accepted)
-            script.AcceptBox();
-        // Enter in the password box runs the same check.
-        emit dialog.bsSkinPasswordEdit1->returnPressed();
-        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted) << c.file.toStdString();
-        ASSERT_EQ(script.Boxes.size(), c.accepted ? 0u : 1u);
-        if (!c.accepted) {
-            EXPECT_EQ(script.Boxes[0].Text, c.box);
+        for (const char *box : boxes) {
+            SCOPED_TRACE(box);
+            TFrmRegisterDb dialog;
+            dialog.CreateMode = true;
+            dialog.bsSkinButton3Click();
+            dialog.CmbTmpMod->setCurrentIndex(1);
+            dialog.EdtDbFile->setText(c.file);
+            dialog.EdtDbName->setText(c.name);
+            TModalScript script;
+            if (!c.accepted)
+                script.AcceptBox();
+            auto *edit = dialog.findChild<QLineEdit *>(box);
+            ASSERT_NE(edit, nullptr);
+            QTest::keyClick(edit, Qt::Key_Return);
+            EXPECT_EQ(dialog.result() == QDialog::Accepted, c.accepted) << c.file.toStdString();
+            ASSERT_EQ(script.Boxes.size(), c.accepted ? 0u : 1u);
+            if (!c.accepted) {
+                EXPECT_EQ(script.Boxes[0].Text, c.box);
+            }
         }
     }
 }

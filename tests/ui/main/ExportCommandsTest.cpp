@@ -291,3 +291,38 @@ TEST(ExportCommands, ClosingTheWindowDuringAnExcelExportCancelsItAndClosesAfterw
     EXPECT_FALSE(w.Form().isVisible());
     EXPECT_EQ(w.Files(), std::vector<std::string>{"exp.db"});
 }
+
+// A second export while one runs says so and starts nothing: no file dialog, no second worker. (The first
+// one's end is told on this thread, so it still runs until the refusal's box pumps.)
+TEST(ExportCommands, ASecondExportSaysOneIsRunning)
+{
+    const std::pair<const char *, std::function<void(TKvFormMain &, const QString &)>> seconds[] = {
+        {"excel1 menu item", [](TKvFormMain &f, const QString &) { f.Item("excel1")->trigger(); }},
+        {"xml1 menu item", [](TKvFormMain &f, const QString &) { f.Item("xml1")->trigger(); }},
+        {"XML export", [](TKvFormMain &f, const QString &file) { f.ExportToXml(file); }},
+        {"Excel export", [](TKvFormMain &f, const QString &file) { f.ExportToExcel(file); }},
+    };
+    for (const auto &[name, second] : seconds) {
+        SCOPED_TRACE(name);
+        TExportWindow w(TwoTables);
+        TModalScript script;
+        script.AcceptBox().AcceptBox();
+        int dialogs = 0;
+        TKvModalRunnerScope runner([&](QDialog &) {
+            ++dialogs;
+            return int(QDialog::Rejected);
+        });
+        w.Form().ExportToXml(QString::fromStdString(w.Target("out.xml")));
+        ASSERT_TRUE(w.Form().ExportRunning());
+        second(w.Form(), QString::fromStdString(w.Target("second.xls")));
+        EXPECT_EQ(dialogs, 0);
+        // The first export may end while the refusal's box is open: its own box then comes in between.
+        EXPECT_TRUE(uitest::WaitUntil([&] { return !w.Form().ExportRunning() && script.Boxes.size() == 2u; }));
+        std::vector<QString> texts;
+        for (const auto &b : script.Boxes)
+            texts.push_back(b.Text);
+        std::sort(texts.begin(), texts.end());
+        EXPECT_EQ(texts, (std::vector<QString>{"操作完成", "正在导出数据，请等待当前的导出结束后再导出！"}));
+        EXPECT_EQ(w.Files(), (std::vector<std::string>{"exp.db", "out.xml"}));
+    }
+}

@@ -237,10 +237,10 @@ int main(int argc, char **argv)
     about.hide();
     prompt.hide();
 
-    // The database dialogs, short and tall, in two skins; the Chinese menus of an edit box and of a code
-    // editor.
+    // The database dialogs, short and tall, in three skins (the dark one among them, for its check boxes);
+    // the Chinese menus of an edit box and of a code editor.
     TKvSkinData &dialogSkins = UiDataModule().bsSkinData1;
-    for (int skin : {1, 3}) {
+    for (int skin : {1, 2, 3}) {
         dialogSkins.SetSkinIndex(skin);
         const QString suffix = "-" + QString(dialogSkins.CurrentSkin().CompressedFileName).chopped(4);
         TFrmRegisterDb reg;

@@ -86,6 +86,15 @@ void ShootDialogs(const std::function<void(QWidget &, const QString &)> &grab)
             });
             ShowInfo(QString("数据库“商店”已备份到“/home/用户/商店.bak”"));
         }
+        {
+            // A box whose text is shorter than its title bar's needs.
+            uitest::TModalScript info;
+            info.On<QMessageBox>([&](QMessageBox *box) {
+                grab(*box, "message-info-short" + suffix);
+                box->buttons().front()->click();
+            });
+            ShowInfo(QString("备份完成"));
+        }
         TFrmProgress progress;
         progress.bsSkinStdLabel1->setText("正在导出表“订单明细”...");
         progress.bsSkinGauge1->setValue(62);

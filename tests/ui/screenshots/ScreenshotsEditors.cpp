@@ -36,6 +36,18 @@ void ShootEditors(TKvFormMain &form, TKvTreeNode *dbNode, const std::function<vo
     sql->bsSkinPageControl1->setCurrentIndex(1);
     grab(form, "sql-log");
 
+    // A batch whose second result is one wide row: the row shows above the grid's scroll bar.
+    TFrameSqlEditor *batch = form.NewEditorTab(false);
+    batch->CodeEdit->setText("select * from Orders;\n"
+                             "select 1 as 编号, '张三' as 姓名, '13800000001' as 电话, '北京市海淀区中关村大街1号' as 地址,"
+                             " 'zhangsan@example.com' as 邮箱, 1200.5 as 合计, '2024-01-02' as 日期, '备注' as 备注;\n"
+                             "select * from 客户;");
+    batch->StartRun();
+    while (batch->Running())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    batch->bsSkinSplitterEx1->setSizes({200, 460});
+    grab(form, "sql-results-one-row");
+
     form.NewEditorTab(true);
     for (int i : skinIndexes) {
         skins.SetSkinIndex(i);
