@@ -41,6 +41,10 @@ char *NewChunk(size_t size)
 // A row buffer larger than this (grown for huge values) is not kept for the next rows.
 constexpr size_t SpareKept = size_t(4) << 20;
 
+// A row buffer a store no longer needs, for the next store that fetches on this thread: the many short
+// results of schema reads then take no memory of their own while they are read.
+thread_local std::unique_ptr<TLiteRowBlock> ThreadSpare;
+
 void FreeChunk(char *data, size_t size)
 {
     if (size == TLiteBlockPool::ChunkSize) {
@@ -447,6 +451,13 @@ void TLiteRowStore::Reset(int fieldCount)
     FBlocks.clear();
     FStarts.clear();
     FPool.Release();
+    GiveBackSpare();
+}
+
+void TLiteRowStore::GiveBackSpare()
+{
+    if (FSpare && !ThreadSpare)
+        ThreadSpare = std::move(FSpare);
     FSpare.reset();
 }
 
@@ -503,7 +514,7 @@ TLiteRowBlock &TLiteRowStore::AppendTarget()
 {
     if (LastTakesRows())
         return FBlocks.back().Rows();
-    std::unique_ptr<TLiteRowBlock> rows = std::move(FSpare);
+    std::unique_ptr<TLiteRowBlock> rows = FSpare ? std::move(FSpare) : std::move(ThreadSpare);
     if (rows)
         rows->Reset(FFields);
     else
@@ -536,7 +547,7 @@ void TLiteRowStore::DropAppended(int from)
 void TLiteRowStore::Seal()
 {
     PackLast();
-    FSpare.reset();
+    GiveBackSpare();
 }
 
 void TLiteRowStore::PackLast()

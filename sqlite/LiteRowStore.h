@@ -332,6 +332,7 @@ private:
     std::pair<int, int> Editable(int row);
     bool LastTakesRows();
     void PackLast();
+    void GiveBackSpare();
 
     int FFields = 0;
     int FRows = 0;
