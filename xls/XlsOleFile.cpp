@@ -7,6 +7,8 @@
 #include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
 
+#include <dlfcn.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,9 +16,62 @@
 
 namespace {
 
+// libgsf and the GLib object libraries under it are loaded when the first workbook is written, not when
+// the program starts: most runs never write one.
+struct TGsfCalls {
+    decltype(&::gsf_init) init = nullptr;
+    decltype(&::gsf_output_stdio_new_FILE) output_stdio_new_FILE = nullptr;
+    decltype(&::gsf_outfile_msole_new) outfile_msole_new = nullptr;
+    decltype(&::gsf_outfile_new_child) outfile_new_child = nullptr;
+    decltype(&::gsf_output_write) output_write = nullptr;
+    decltype(&::gsf_output_close) output_close = nullptr;
+    decltype(&::gsf_output_is_closed) output_is_closed = nullptr;
+    decltype(&::gsf_output_error) output_error = nullptr;
+    decltype(&::g_object_unref) object_unref = nullptr;
+    std::string Failure;
+};
+
+template <class F>
+void Bind(void *library, const char *name, F &to, std::string &failure)
+{
+    to = reinterpret_cast<F>(dlsym(library, name));
+    if (!to && failure.empty())
+        failure = std::string("libgsf has no ") + name;
+}
+
+const TGsfCalls &Gsf()
+{
+    static const TGsfCalls calls = [] {
+        TGsfCalls c;
+        void *library = dlopen(ORV_GSF_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            const char *why = dlerror();
+            c.Failure = why ? why : "cannot load " ORV_GSF_LIBRARY;
+            return c;
+        }
+        Bind(library, "gsf_init", c.init, c.Failure);
+        Bind(library, "gsf_output_stdio_new_FILE", c.output_stdio_new_FILE, c.Failure);
+        Bind(library, "gsf_outfile_msole_new", c.outfile_msole_new, c.Failure);
+        Bind(library, "gsf_outfile_new_child", c.outfile_new_child, c.Failure);
+        Bind(library, "gsf_output_write", c.output_write, c.Failure);
+        Bind(library, "gsf_output_close", c.output_close, c.Failure);
+        Bind(library, "gsf_output_is_closed", c.output_is_closed, c.Failure);
+        Bind(library, "gsf_output_error", c.output_error, c.Failure);
+        // From the object library libgsf itself is linked with.
+        Bind(library, "g_object_unref", c.object_unref, c.Failure);
+        if (c.Failure.empty())
+            c.init();
+        return c;
+    }();
+    return calls;
+}
+
+// A container is an output: the cast GLib's own macro makes without its type check.
+GsfOutput *AsOutput(GsfOutfile *file) { return reinterpret_cast<GsfOutput *>(file); }
+
 std::string GsfErrorText(GsfOutput *out, const std::string &fallback)
 {
-    const GError *e = out ? gsf_output_error(out) : nullptr;
+    const GError *e = out ? Gsf().output_error(out) : nullptr;
     return e && e->message ? e->message : fallback;
 }
 
@@ -24,7 +79,7 @@ std::string GsfErrorText(GsfOutput *out, const std::string &fallback)
 int GsfErrno(GsfOutput *first, GsfOutput *then)
 {
     for (GsfOutput *out : {first, then})
-        if (const GError *e = out ? gsf_output_error(out) : nullptr; e && e->code)
+        if (const GError *e = out ? Gsf().output_error(out) : nullptr; e && e->code)
             return e->code;
     return 0;
 }
@@ -33,18 +88,19 @@ int GsfErrno(GsfOutput *first, GsfOutput *then)
 
 TXlsOleFile::TXlsOleFile(const std::string &path) : FPath(path)
 {
-    static std::once_flag once;
-    std::call_once(once, [] { gsf_init(); });
+    const TGsfCalls &gsf = Gsf();
+    if (!gsf.Failure.empty())
+        throw EXlsError(path + ": " + gsf.Failure);
     std::FILE *f = std::fopen(path.c_str(), "wb");
     if (!f)
         throw EXlsError(path + ": " + std::strerror(errno), errno);
-    FSink = gsf_output_stdio_new_FILE(path.c_str(), f, FALSE);
+    FSink = gsf.output_stdio_new_FILE(path.c_str(), f, FALSE);
     if (!FSink) {
         std::fclose(f);
         throw EXlsError(path + ": cannot write");
     }
-    FOle = gsf_outfile_msole_new(FSink);
-    FStream = FOle ? gsf_outfile_new_child(FOle, "Workbook", FALSE) : nullptr;
+    FOle = gsf.outfile_msole_new(FSink);
+    FStream = FOle ? gsf.outfile_new_child(FOle, "Workbook", FALSE) : nullptr;
     if (!FStream) {
         Release();
         throw EXlsError(path + ": cannot make the compound file");
@@ -57,7 +113,7 @@ void TXlsOleFile::Write(const char *data, size_t size)
 {
     if (!FStream)
         throw EXlsError(FPath + ": closed");
-    if (!gsf_output_write(FStream, size, reinterpret_cast<const guint8 *>(data)))
+    if (!Gsf().output_write(FStream, size, reinterpret_cast<const guint8 *>(data)))
         throw EXlsError(FPath + ": " + GsfErrorText(FStream, "cannot write"), GsfErrno(FSink, FStream));
 }
 
@@ -66,12 +122,13 @@ void TXlsOleFile::Close()
     if (!FStream)
         return;
     // Closing the container also closes the file under it.
-    bool ok = gsf_output_close(FStream);
-    ok = gsf_output_close(GSF_OUTPUT(FOle)) && ok;
-    if (!gsf_output_is_closed(FSink))
-        ok = gsf_output_close(FSink) && ok;
-    const std::string why = GsfErrorText(FSink, GsfErrorText(GSF_OUTPUT(FOle), "cannot write"));
-    const int err = GsfErrno(FSink, GSF_OUTPUT(FOle));
+    const TGsfCalls &gsf = Gsf();
+    bool ok = gsf.output_close(FStream);
+    ok = gsf.output_close(AsOutput(FOle)) && ok;
+    if (!gsf.output_is_closed(FSink))
+        ok = gsf.output_close(FSink) && ok;
+    const std::string why = GsfErrorText(FSink, GsfErrorText(AsOutput(FOle), "cannot write"));
+    const int err = GsfErrno(FSink, AsOutput(FOle));
     Release();
     if (!ok)
         throw EXlsError(FPath + ": " + why, err);
@@ -82,12 +139,9 @@ void TXlsOleFile::Abandon() { Release(); }
 void TXlsOleFile::Release()
 {
     // Unreferencing an open output closes it; the caller removes what an abandoned file holds.
-    if (FStream)
-        g_object_unref(FStream);
-    if (FOle)
-        g_object_unref(FOle);
-    if (FSink)
-        g_object_unref(FSink);
+    for (void *object : {static_cast<void *>(FStream), static_cast<void *>(FOle), static_cast<void *>(FSink)})
+        if (object)
+            Gsf().object_unref(object);
     FStream = nullptr;
     FOle = nullptr;
     FSink = nullptr;

@@ -181,7 +181,6 @@ signals:
     void DatabaseUnregistering(TKvSqliteDataBase *db);
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -193,7 +192,6 @@ private:
     void CreateStatusBar();
     void CreateTabCommands();
     void FormCreate();
-    void FormShow();
     QAction *NewItem(QMenu *menu, const QString &name, const QString &caption);
     QAction *NewButton(QToolBar *bar, const QString &name, const QString &picture, const QString &hint);
     TKvTreeNode *NewNode(TKvTreeNode *parent, const QString &caption, int image);
@@ -210,7 +208,6 @@ private:
     TKvNodeHandle FCurrentDbNode;
     TKvNodeHandle FViewFolderNode;
     std::map<QString, QAction *> FItems;
-    bool FShown = false;
 };
 
 // The main window, or nullptr before it exists and after it is gone.
