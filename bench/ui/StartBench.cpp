@@ -1,7 +1,8 @@
 // Cold start of the program to its mapped main window, with many registered databases, against an empty
 // Qt 6 window (bench_peer_window), in fresh processes on the current X display (for example inside
 // xvfb-run). Each run is timed from the start of the process to the window system's note that its
-// window, found by its title, is mapped; the process is then killed.
+// window, found by its title, is mapped; the process is then killed, and the next starts once the
+// server is idle again.
 //   bench_ui_StartBench [folder] [databases=50] [pairs=7]
 // The program runs from a folder of its own: a copy of it and of the engine library, and a Config.cfg
 // registering the databases (small files made there).
@@ -76,6 +77,7 @@ public:
         kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
+        Settle();
         if (seconds < 0) {
             std::fprintf(stderr, "%s mapped no window titled \"%s\" within 30 s\n", args.front().c_str(), title.c_str());
             std::exit(1);
@@ -96,6 +98,13 @@ private:
             std::free(reply);
         }
         return title;
+    }
+    // Lets the X server finish with the process it just lost before the next one starts: a server still
+    // tearing down a client's windows answers the next client's first requests late.
+    void Settle()
+    {
+        usleep(300000);
+        std::free(xcb_get_input_focus_reply(FConnection, xcb_get_input_focus(FConnection), nullptr));
     }
     void Drain()
     {

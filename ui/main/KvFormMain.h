@@ -167,8 +167,9 @@ public:
     QToolBar *bsSkinToolBar1, *bsSkinToolBar2;
     QStackedWidget *bsSkinNotebook1;
     QTextBrowser *WebBrowser;
-    QTreeWidget *bsSkinTreeView2;
-    QsciScintilla *EdtCode;
+    // The help page's topics and code: made when the help link first shows the page.
+    QTreeWidget *bsSkinTreeView2 = nullptr;
+    QsciScintilla *EdtCode = nullptr;
     QLabel *StatusPanels[4];
     QTimer *Timer1;
     // Menu items and toolbar buttons by their component names.
@@ -189,6 +190,7 @@ private:
     void CreateToolBars();
     void CreateCentre();
     QWidget *CreateWelcomePage();
+    void FillHelpPage();
     void CreateStatusBar();
     void CreateTabCommands();
     void FormCreate();
@@ -208,6 +210,7 @@ private:
     TKvNodeHandle FCurrentDbNode;
     TKvNodeHandle FViewFolderNode;
     std::map<QString, QAction *> FItems;
+    QSplitter *FHelpPage = nullptr;
 };
 
 // The main window, or nullptr before it exists and after it is gone.
