@@ -1,6 +1,6 @@
 // Cold start of the program to its mapped main window, with many registered databases, against an empty
 // Qt 6 window (bench_peer_window), in fresh processes on the current X display (for example inside
-// xvfb-run). Each run is timed from the start of the process to the window system's note that its
+// xvfb-run, with or without a window manager: scripts/with-window-manager.sh). Each run is timed from the start of the process to the window system's note that its
 // window, found by its title, is mapped; the process is then killed, and the next starts once the
 // server is idle again.
 //   bench_ui_StartBench [folder] [databases=50] [pairs=7]
@@ -66,7 +66,17 @@ public:
             if (poll(&p, 1, 30000) <= 0)
                 break;
             while (xcb_generic_event_t *e = xcb_poll_for_event(FConnection)) {
-                if ((e->response_type & 0x7f) == XCB_MAP_NOTIFY && seconds < 0) {
+                const int type = e->response_type & 0x7f;
+                if (type == XCB_CREATE_NOTIFY && seconds < 0) {
+                    // A window manager maps a new window inside a frame of its own, where the root does
+                    // not see it: the window itself is watched, and one mapped before that counts now.
+                    const xcb_window_t window = reinterpret_cast<xcb_create_notify_event_t *>(e)->window;
+                    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+                    xcb_change_window_attributes(FConnection, window, XCB_CW_EVENT_MASK, &mask);
+                    if (IsMapped(window) && TitleOf(window) == title)
+                        seconds = bench::Seconds(started);
+                }
+                if (type == XCB_MAP_NOTIFY && seconds < 0) {
                     const auto *map = reinterpret_cast<xcb_map_notify_event_t *>(e);
                     if (TitleOf(map->window) == title)
                         seconds = bench::Seconds(started);
@@ -86,6 +96,14 @@ public:
     }
 
 private:
+    bool IsMapped(xcb_window_t window)
+    {
+        xcb_get_window_attributes_reply_t *reply =
+            xcb_get_window_attributes_reply(FConnection, xcb_get_window_attributes(FConnection, window), nullptr);
+        const bool mapped = reply && reply->map_state != XCB_MAP_STATE_UNMAPPED;
+        std::free(reply);
+        return mapped;
+    }
     std::string TitleOf(xcb_window_t window)
     {
         const xcb_get_property_cookie_t cookie =
