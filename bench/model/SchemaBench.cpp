@@ -25,6 +25,7 @@ namespace {
 int Read(const std::string &file)
 {
     orv::script::keepFreedMemoryForReuse();
+    const auto started = bench::Clock::now();
     TKvSqliteConPool pool;
     pool.SetClientLibrary(""); // the program folder's engine
     TKvSqliteDataBase *db = pool.RegisterDb(file, "wide", "");
@@ -42,8 +43,8 @@ int Read(const std::string &file)
         indexes += static_cast<size_t>(t->Indexes.Count());
         triggers += static_cast<size_t>(t->Triggers.Count());
     }
-    std::printf("%d tables, %zu columns, %zu indexes, %zu triggers\n", db->Tables.Count(), columns, indexes,
-                triggers);
+    std::printf("%d tables, %zu columns, %zu indexes, %zu triggers\nwork %.6f\n", db->Tables.Count(), columns,
+                indexes, triggers, bench::Seconds(started));
     pool.UnRegisterDb(db);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "support/BenchSupport.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -15,7 +16,8 @@
 
 namespace bench {
 
-inline const char *const PythonSchemaPeer = R"py(import sqlite3, sys
+inline const char *const PythonSchemaPeer = R"py(import sqlite3, sys, time
+started = time.perf_counter()
 con = sqlite3.connect(sys.argv[1])
 names = [r[0] for r in con.execute("select name from sqlite_master where type = 'table'")]
 columns = indexes = 0
@@ -24,6 +26,7 @@ for name in names:
     indexes += len(con.execute("PRAGMA index_list(\"%s\")" % name.replace('"', '""')).fetchall())
 triggers = len(con.execute("select name from sqlite_master where type = 'trigger'").fetchall())
 print(sqlite3.sqlite_version, len(names), columns, indexes, triggers)
+print("work", time.perf_counter() - started)
 )py";
 
 // Creates file anew with the tables t0, t1, ...; false when it cannot.
@@ -50,8 +53,20 @@ inline bool MakeWideSchema(const std::string &file, int tables)
     return true;
 }
 
+// The seconds a --read or the peer says its own work took (its second line, "work S"), not counting the
+// start and end of its process.
+inline double WorkSeconds(const std::string &output)
+{
+    std::ifstream in(output);
+    std::string line;
+    std::getline(in, line);
+    std::getline(in, line);
+    return line.rfind("work ", 0) == 0 ? std::atof(line.c_str() + 5) : 0;
+}
+
 // Builds the database in folder, then times this program's "--read FILE" against the python peer in
-// fresh processes, pair by pair, and prints what each read.
+// fresh processes, pair by pair, and prints what each read. Each side also reports the time of its own
+// work (from opening the database to the last list read), whose ratio is printed too.
 inline int SchemaPairs(const std::filesystem::path &folder, int tables, int pairs)
 {
     std::filesystem::create_directories(folder);
@@ -70,9 +85,27 @@ inline int SchemaPairs(const std::filesystem::path &folder, int tables, int pair
     }
     const std::string self = std::filesystem::canonical("/proc/self/exe").string();
     const std::string ours = (folder / "ours.txt").string(), theirs = (folder / "python.txt").string();
-    Pairs("cold read of " + std::to_string(tables) + " tables", pairs,
-          [&] { return RunProcess({self, "--read", file}, {}, ours); }, "program",
-          [&] { return RunProcess({python, peer, file}, env, theirs); }, python);
+    std::vector<double> ourWork, theirWork, workRatios;
+    Pairs("cold read of " + std::to_string(tables) + " tables, whole processes", pairs,
+          [&] {
+              const double s = RunProcess({self, "--read", file}, {}, ours);
+              ourWork.push_back(WorkSeconds(ours));
+              return s;
+          },
+          "program",
+          [&] {
+              const double s = RunProcess({python, peer, file}, env, theirs);
+              theirWork.push_back(WorkSeconds(theirs));
+              return s;
+          },
+          python);
+    // The first of each is the run not counted.
+    for (size_t i = 1; i < ourWork.size() && i < theirWork.size(); ++i)
+        workRatios.push_back(ourWork[i] / theirWork[i]);
+    const TSpread w = Spread(workRatios);
+    std::printf("  their own work only: program %s; python %s; ratio median %.2f (%.2f-%.2f)\n",
+                Describe(Spread({ourWork.begin() + 1, ourWork.end()})).c_str(),
+                Describe(Spread({theirWork.begin() + 1, theirWork.end()})).c_str(), w.Median, w.Min, w.Max);
     for (const std::string &out : {ours, theirs}) {
         std::string line;
         std::getline(std::ifstream(out), line);

@@ -1,7 +1,7 @@
 // The schema in the window, in a cold process: the main window registers a database of many tables
 // and the tree unfolds every table, then each table's index and trigger folders, one node at a time as a
 // user does, against python's sqlite3 reading the columns and index lists of every table (see
-// support/WideSchema.h).
+// support/WideSchema.h). The window's own work is timed from the registration to the last unfolding.
 //   bench_ui_SchemaTreeBench [folder] [tables=5000] [pairs=7]
 //   bench_ui_SchemaTreeBench --read FILE     one cold run of the window; prints what the tree shows
 #include "BenchWindow.h"
@@ -29,6 +29,7 @@ int Read(int argc, char **argv, const std::string &file)
     QApplication app(argc, argv);
     bench::TBenchWindow w(std::filesystem::path(file).parent_path().string() + "/cfg");
     w.Form->show();
+    const auto started = bench::Clock::now();
     w.Form->RegisterDatabase(file, "wide", "");
     TKvTreeNode *root = w.Form->RootNode();
     TKvTreeNode *tables = Child(root->child(root->childCount() - 1), "用户表");
@@ -47,8 +48,8 @@ int Read(int argc, char **argv, const std::string &file)
                 *count += static_cast<size_t>(folder->childCount());
             }
     }
-    std::printf("%d tables, %zu columns, %zu indexes, %zu triggers\n", tables->childCount(), columns, indexes,
-                triggers);
+    std::printf("%d tables, %zu columns, %zu indexes, %zu triggers\nwork %.6f\n", tables->childCount(), columns,
+                indexes, triggers, bench::Seconds(started));
     return 0;
 }
 
