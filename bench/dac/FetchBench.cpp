@@ -133,6 +133,7 @@ int main(int argc, char **argv)
     const std::string folder = argc > 1 ? argv[1] : std::filesystem::temp_directory_path().string();
     const long rows = argc > 2 ? std::atol(argv[2]) : 1000000;
     const long bigRows = argc > 3 ? std::atol(argv[3]) : 10000000;
+    std::filesystem::create_directories(folder);
     const std::string file = folder + "/orv_fetch_bench.db";
     std::filesystem::remove(file);
 
