@@ -22,9 +22,9 @@ int main(int argc, char **argv)
     // Freed memory stays for reuse, so scripts and fetches building and dropping large blocks do not
     // trim and grow the heap through the kernel each time.
     orv::script::keepFreedMemoryForReuse();
-    // The script library is registered once, before anything else exists.
+    // The script library is registered once, when the first script engine is made: the form classes are
+    // named here, before anything else exists.
     SetKvScriptInterfaceRegistration(RegisterKvScriptForms);
-    KvScriptRegistry();
     TKvApplication app(argc, argv);
     TKvApplication::setApplicationName("Orvandel");
     TKvUiHooks hooks;

@@ -19,6 +19,9 @@ target_compile_definitions(engine_sqlite3 PRIVATE
   SQLITE_ENABLE_RTREE=1
   SQLITE_ENABLE_MATH_FUNCTIONS=1
   SQLITE_DQS=3
+  # The engine's name tables (tables, indexes, triggers) grow with the schema instead of stopping at 64
+  # buckets: reading a schema of thousands of tables no longer walks long chains.
+  SQLITE_MALLOC_SOFT_LIMIT=0
   SQLITE_OMIT_LOAD_EXTENSION=0)
 target_link_libraries(engine_sqlite3 PRIVATE m ${CMAKE_DL_LIBS} pthread)
 set(ORV_ENGINE_LIBRARY ${ORV_PROGRAM_DIR}/libsqlite3.so)

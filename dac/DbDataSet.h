@@ -117,6 +117,13 @@ public:
             return FRecordSet->Rows().Block(FCurBlock).Get(FCurRow, field);
         return CurrentCellChecked(field);
     }
+    // The current record's storage class alone, without reading the value.
+    TLiteCellKind CurrentKind(int field) const
+    {
+        if (FState == dsBrowse && FCurBlock >= 0 && !FDetached.load(std::memory_order_relaxed))
+            return FRecordSet->Rows().Block(FCurBlock).Kind(FCurRow, field);
+        return CurrentCellChecked(field).Kind;
+    }
     void SetEditCell(int field, TLiteCellValue value);
 
 protected:

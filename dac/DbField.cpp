@@ -116,7 +116,7 @@ TField::TField(TDbDataSet *dataSet, int index, std::string name, TFieldType type
 {
 }
 
-bool TField::IsNull() const { return FDataSet->CurrentCell(FIndex).IsNull(); }
+bool TField::IsNull() const { return FDataSet->CurrentKind(FIndex) == ckNull; }
 
 bool TField::IsBlob() const
 {

@@ -14,10 +14,16 @@ public:
     TKvObject(const TKvObject &) = delete;
     TKvObject &operator=(const TKvObject &) = delete;
 
-    std::weak_ptr<void> AliveToken() const { return FAlive; }
+    // Made when first asked for (on the main thread, as handles are): most objects never get a handle.
+    std::weak_ptr<void> AliveToken() const
+    {
+        if (!FAlive)
+            FAlive = std::make_shared<char>(0);
+        return FAlive;
+    }
 
 private:
-    std::shared_ptr<char> FAlive = std::make_shared<char>(0);
+    mutable std::shared_ptr<char> FAlive;
 };
 
 // A weak reference to a model object. Main thread only: nothing stops the owner freeing the object

@@ -632,24 +632,20 @@ void TLiteRecordSet::MoveToEnd()
     }
 }
 
-namespace {
-constexpr size_t ReadBufferKept = size_t(4) << 20;
-} // namespace
-
 bool TLiteRecordSet::FetchBlock()
 {
     auto lock = LockOf(FCommand.Connection());
     sqlite3_stmt *stmt = FCommand.Statement();
     const int rows = FetchRows < 1 ? 1 : FetchRows;
-    // A forward-only reader refills one row buffer of the store; any other reads into this thread's
-    // buffer, reused from block to block, and the store keeps a packed copy.
-    thread_local TLiteRowBlock readBuffer(0, 0);
+    // A forward-only reader refills one row buffer of the store; any other adds its rows to the store's
+    // append target.
     TLiteRowBlock *block;
     const bool forwardOnly = UniDirectional;
     const bool added = forwardOnly && FRows.BlockCount() == 0;
+    int firstRow = 0;
     if (!forwardOnly) {
-        block = &readBuffer;
-        block->Reset(static_cast<int>(FFields.size()));
+        block = &FRows.AppendTarget();
+        firstRow = block->Count();
     } else if (added) {
         block = &FRows.AddBlock(rows);
     } else {
@@ -682,25 +678,27 @@ bool TLiteRecordSet::FetchBlock()
                 break;
         }
     } catch (...) {
-        // A new block is dropped whole; a refilled one keeps the rows read before the failure.
-        if (added)
+        // The rows of this block are dropped; a refilled forward-only block keeps those read before the
+        // failure.
+        if (!forwardOnly)
+            FRows.DropAppended(firstRow);
+        else if (added)
             FRows.DropLastBlock();
-        else if (forwardOnly)
+        else
             FRows.BlockChanged(FRows.BlockCount() - 1);
         throw;
     }
-    if (forwardOnly) {
+    if (forwardOnly)
         FRows.BlockChanged(FRows.BlockCount() - 1);
-    } else {
-        FRows.AppendBlock(*block);
-        // The buffer stays with the thread; one that grew for huge values is let go.
-        if (block->MemoryUsed() > ReadBufferKept)
-            readBuffer = TLiteRowBlock(0, 0);
-    }
+    else
+        FRows.Appended();
     if (FCommand.CursorState() < csFetching)
         FCommand.SetCursorState(csFetching);
-    if (rc == SQLITE_DONE_CODE)
+    if (rc == SQLITE_DONE_CODE) {
         FCommand.SetCursorState(csFetched);
+        if (!forwardOnly)
+            FRows.Seal();
+    }
     return rc != SQLITE_DONE_CODE;
 }
 

@@ -93,8 +93,9 @@ public:
     bool Fetched() const;
     // Asked before each block; answering false cancels the fetch.
     std::function<bool()> BeforeFetch;
-    // Asked for each row as it is read; answering true leaves the row out (a row the data set already
-    // holds because it wrote it while this statement was still open).
+    // Asked for each row as it is read (row: its index in block, the row buffer that also holds rows of
+    // earlier blocks); answering true leaves the row out (a row the data set already holds because it
+    // wrote it while this statement was still open).
     std::function<bool(const TLiteRowBlock &block, int row)> SkipRow;
 
     const std::vector<TLiteFieldDesc> &Fields() const { return FFields; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -36,6 +37,13 @@ char *NewChunk(size_t size)
         throw std::bad_alloc();
     return static_cast<char *>(p);
 }
+
+// A row buffer larger than this (grown for huge values) is not kept for the next rows.
+constexpr size_t SpareKept = size_t(4) << 20;
+
+// A row buffer a store no longer needs, for the next store that fetches on this thread: the many short
+// results of schema reads then take no memory of their own while they are read.
+thread_local std::unique_ptr<TLiteRowBlock> ThreadSpare;
 
 void FreeChunk(char *data, size_t size)
 {
@@ -103,64 +111,219 @@ size_t TLiteBlockPool::Held() const
     return n;
 }
 
+namespace {
+// What the packing learns of one column in its first pass, and where its second pass writes.
+struct TColumnPlan {
+    unsigned Kinds = 0;  // a bit per kind of the non-NULL values
+    uint32_t Count = 0;  // non-NULL values
+    uint64_t TextBytes = 0;
+    uint32_t Texts = 0;  // text and byte values
+    uint32_t Length = 0; // of the first text, and whether every text has it
+    bool SameLength = true;
+    // Integers: the first, the step to the second, and whether each is the first plus its index times
+    // the step (unsigned arithmetic, so the test holds for any values); their least and greatest.
+    uint64_t First = 0, Step = 0;
+    bool Sequence = true;
+    int64_t Min = 0, Max = 0;
+    uint32_t Written = 0;
+    uint32_t TextAt = 0;
+};
+
+unsigned WidthFor(uint64_t largest)
+{
+    return largest <= 0xff ? 1 : largest <= 0xffff ? 2 : largest <= 0xffffffff ? 4 : 8;
+}
+
+void PutCell(char *cells, unsigned width, size_t i, uint64_t v)
+{
+    switch (width) {
+    case 1:
+        cells[i] = static_cast<char>(v);
+        break;
+    case 2: {
+        const auto w = static_cast<uint16_t>(v);
+        std::memcpy(cells + i * 2, &w, sizeof w);
+        break;
+    }
+    case 4: {
+        const auto w = static_cast<uint32_t>(v);
+        std::memcpy(cells + i * 4, &w, sizeof w);
+        break;
+    }
+    default:
+        std::memcpy(cells + i * 8, &v, sizeof v);
+        break;
+    }
+}
+
+size_t Align8(size_t n) { return (n + 7) & ~size_t(7); }
+} // namespace
+
 bool TLiteStoredBlock::Pack(const TLiteRowBlock &rows, TLiteBlockPool &pool, TLiteStoredBlock &into)
 {
     const size_t n = static_cast<size_t>(rows.Count());
     const size_t fields = static_cast<size_t>(rows.FieldCount());
-    size_t cells = 0, texts = 0;
-    for (size_t r = 0; r < n; ++r)
-        for (size_t f = 0; f < fields; ++f) {
-            const TLiteCell c = rows.Get(static_cast<int>(r), static_cast<int>(f));
-            cells += c.Kind != ckNull;
-            if (c.Kind == ckText || c.Kind == ckBlob)
-                texts += c.Bytes.size();
+    const uint64_t *cells = rows.FCells.data();
+    const uint8_t *kinds = rows.FKinds.data();
+    const char *heap = rows.FHeap.Data.get();
+    const auto lengthAt = [heap](uint64_t offset) {
+        uint32_t len;
+        std::memcpy(&len, heap + offset, sizeof len);
+        return len;
+    };
+
+    // First pass: what each column holds.
+    std::vector<TColumnPlan> plans(fields);
+    for (size_t r = 0, s = 0; r < n; ++r)
+        for (size_t f = 0; f < fields; ++f, ++s) {
+            const uint8_t kind = kinds[s];
+            if (kind == ckNull)
+                continue;
+            TColumnPlan &p = plans[f];
+            p.Kinds |= 1u << kind;
+            const uint32_t k = p.Count++;
+            if (kind == ckInteger) {
+                const uint64_t v = cells[s];
+                const auto x = static_cast<int64_t>(v);
+                if (k == 0) {
+                    p.First = v;
+                    p.Min = p.Max = x;
+                } else {
+                    if (k == 1)
+                        p.Step = v - p.First;
+                    else if (v != p.First + k * p.Step)
+                        p.Sequence = false;
+                    p.Min = std::min(p.Min, x);
+                    p.Max = std::max(p.Max, x);
+                }
+            } else if (kind != ckFloat) {
+                const uint32_t len = lengthAt(cells[s]);
+                p.TextBytes += len;
+                if (p.Texts++ == 0)
+                    p.Length = len;
+                else if (len != p.Length)
+                    p.SameLength = false;
+            }
         }
-    // A text's cell holds a 32-bit offset and a 32-bit length.
-    if (texts > std::numeric_limits<uint32_t>::max())
-        return false;
+
+    // The layout: the column descriptions, then each column's masks, kinds, cells and texts.
     const size_t words = (n + 63) / 64;
-    const size_t size = fields * words * (sizeof(uint64_t) + sizeof(uint32_t)) + cells * sizeof(uint64_t) +
-                        fields * n + texts;
+    std::vector<TLitePackedColumn> columns(fields);
+    size_t size = Align8(fields * sizeof(TLitePackedColumn));
+    for (size_t f = 0; f < fields; ++f) {
+        const TColumnPlan &p = plans[f];
+        TLitePackedColumn &c = columns[f];
+        if (p.TextBytes > std::numeric_limits<uint32_t>::max())
+            return false;
+        if (p.Count < n) {
+            c.Masks = static_cast<uint32_t>(size);
+            c.Firsts = static_cast<uint32_t>(size + words * sizeof(uint64_t));
+            size += Align8(words * (sizeof(uint64_t) + sizeof(uint32_t)));
+        }
+        size_t cellBytes = 0;
+        if (p.Count == 0) {
+            c.Kind = ckNull;
+        } else if (std::popcount(p.Kinds) > 1) {
+            c.Kinds = static_cast<uint32_t>(size);
+            size += n;
+            cellBytes = p.Count * sizeof(uint64_t);
+        } else {
+            c.Kind = static_cast<uint8_t>(std::countr_zero(p.Kinds));
+            if (c.Kind == ckInteger) {
+                if (p.Sequence) {
+                    c.Base = static_cast<int64_t>(p.First);
+                    c.Step = static_cast<int64_t>(p.Step);
+                } else {
+                    c.Base = p.Min;
+                    c.Width = static_cast<uint8_t>(WidthFor(static_cast<uint64_t>(p.Max) - static_cast<uint64_t>(p.Min)));
+                }
+                cellBytes = size_t(c.Width) * p.Count;
+            } else if (c.Kind == ckFloat) {
+                c.Width = 8;
+                cellBytes = size_t(8) * p.Count;
+            } else if (p.SameLength) {
+                c.Step = p.Length;
+            } else {
+                c.Width = static_cast<uint8_t>(WidthFor(p.TextBytes));
+                cellBytes = size_t(c.Width) * (p.Count + 1);
+            }
+        }
+        c.Cells = static_cast<uint32_t>(size);
+        size += cellBytes;
+        c.Texts = static_cast<uint32_t>(size);
+        size = Align8(size + p.TextBytes);
+        if (size > std::numeric_limits<uint32_t>::max())
+            return false;
+    }
+
+    char *piece = pool.Allocate(size);
+    std::memcpy(piece, columns.data(), fields * sizeof(TLitePackedColumn));
+    for (const TLitePackedColumn &c : columns) {
+        if (c.Masks)
+            std::memset(piece + c.Masks, 0, words * sizeof(uint64_t));
+        if (!c.Kinds && (c.Kind == ckText || c.Kind == ckBlob) && c.Width)
+            PutCell(piece + c.Cells, c.Width, 0, 0);
+    }
+
+    // Second pass, in row order: each value to its column.
+    for (size_t r = 0, s = 0; r < n; ++r)
+        for (size_t f = 0; f < fields; ++f, ++s) {
+            const uint8_t kind = kinds[s];
+            const TLitePackedColumn &c = columns[f];
+            if (c.Kinds)
+                piece[c.Kinds + r] = static_cast<char>(kind);
+            if (kind == ckNull)
+                continue;
+            if (c.Masks)
+                reinterpret_cast<uint64_t *>(piece + c.Masks)[r >> 6] |= uint64_t(1) << (r & 63);
+            TColumnPlan &p = plans[f];
+            const uint32_t i = p.Written++;
+            char *out = piece + c.Cells;
+            uint64_t bits = cells[s];
+            if (kind == ckText || kind == ckBlob) {
+                const uint32_t len = lengthAt(bits);
+                if (len)
+                    std::memcpy(piece + c.Texts + p.TextAt, heap + bits + sizeof len, len);
+                bits = p.TextAt | static_cast<uint64_t>(len) << 32;
+                p.TextAt += len;
+                if (!c.Kinds) {
+                    if (c.Width)
+                        PutCell(out, c.Width, i + 1, p.TextAt);
+                    continue;
+                }
+            } else if (kind == ckInteger && !c.Kinds) {
+                bits -= static_cast<uint64_t>(c.Base);
+            }
+            if (c.Width || c.Kinds)
+                PutCell(out, c.Kinds ? 8 : c.Width, i, bits);
+        }
+    for (const TLitePackedColumn &c : columns)
+        if (c.Masks) {
+            const auto *masks = reinterpret_cast<const uint64_t *>(piece + c.Masks);
+            auto *firsts = reinterpret_cast<uint32_t *>(piece + c.Firsts);
+            uint32_t before = 0;
+            for (size_t w = 0; w < words; ++w) {
+                firsts[w] = before;
+                before += static_cast<uint32_t>(std::popcount(masks[w]));
+            }
+        }
+
     TLiteStoredBlock b;
+    b.FPacked = piece;
     b.FFields = static_cast<int>(fields);
     b.FCount = static_cast<int>(n);
-    b.FCells = static_cast<uint32_t>(cells);
-    char *data = pool.Allocate(size);
-    b.FPacked = data;
-    auto *masks = reinterpret_cast<uint64_t *>(data);
-    auto *cell = const_cast<uint64_t *>(b.Cells());
-    auto *firsts = const_cast<uint32_t *>(b.Firsts());
-    auto *kinds = const_cast<uint8_t *>(b.Kinds());
-    char *text = const_cast<char *>(b.Texts());
-    uint32_t next = 0, offset = 0;
-    for (size_t f = 0; f < fields; ++f) {
-        for (size_t w = 0; w < words; ++w) {
-            firsts[f * words + w] = next;
-            uint64_t mask = 0;
-            for (size_t r = w * 64; r < n && r < w * 64 + 64; ++r) {
-                const TLiteCell c = rows.Get(static_cast<int>(r), static_cast<int>(f));
-                kinds[f * n + r] = c.Kind;
-                if (c.Kind == ckNull)
-                    continue;
-                mask |= uint64_t(1) << (r & 63);
-                uint64_t bits = 0;
-                if (c.Kind == ckInteger) {
-                    bits = static_cast<uint64_t>(c.Int);
-                } else if (c.Kind == ckFloat) {
-                    std::memcpy(&bits, &c.Float, sizeof bits);
-                } else {
-                    if (!c.Bytes.empty())
-                        std::memcpy(text + offset, c.Bytes.data(), c.Bytes.size());
-                    bits = offset | static_cast<uint64_t>(c.Bytes.size()) << 32;
-                    offset += static_cast<uint32_t>(c.Bytes.size());
-                }
-                cell[next++] = bits;
-            }
-            masks[f * words + w] = mask;
-        }
-    }
     into = std::move(b);
     return true;
+}
+
+TLiteStoredBlock TLiteStoredBlock::Part(int from, int count) const
+{
+    TLiteStoredBlock b;
+    b.FPacked = FPacked;
+    b.FFields = FFields;
+    b.FFirst = FFirst + from;
+    b.FCount = count;
+    return b;
 }
 
 TLiteRowBlock &TLiteStoredBlock::Rows()
@@ -170,7 +333,7 @@ TLiteRowBlock &TLiteStoredBlock::Rows()
         for (int r = 0; r < FCount; ++r) {
             rows->AddRow();
             for (int f = 0; f < FFields; ++f)
-                rows->Set(r, f, PackedGet(r, f));
+                rows->Set(r, f, Get(r, f));
         }
         // The packed piece stays in the pool until the store is reset.
         FRows = std::move(rows);
@@ -288,6 +451,14 @@ void TLiteRowStore::Reset(int fieldCount)
     FBlocks.clear();
     FStarts.clear();
     FPool.Release();
+    GiveBackSpare();
+}
+
+void TLiteRowStore::GiveBackSpare()
+{
+    if (FSpare && !ThreadSpare)
+        ThreadSpare = std::move(FSpare);
+    FSpare.reset();
 }
 
 TLiteRowBlock &TLiteRowStore::AddBlock(int capacity)
@@ -299,19 +470,13 @@ TLiteRowBlock &TLiteRowStore::AddBlock(int capacity)
 
 void TLiteRowStore::AppendBlock(const TLiteRowBlock &rows)
 {
-    TLiteStoredBlock packed;
-    if (TLiteStoredBlock::Pack(rows, FPool, packed)) {
-        FBlocks.push_back(std::move(packed));
-        FStarts.push_back(FRows);
-    } else {
-        TLiteRowBlock &copy = AddBlock(rows.Count());
-        for (int r = 0; r < rows.Count(); ++r) {
-            copy.AddRow();
-            for (int f = 0; f < rows.FieldCount(); ++f)
-                copy.Set(r, f, rows.Get(r, f));
-        }
+    TLiteRowBlock &to = AppendTarget();
+    for (int r = 0; r < rows.Count(); ++r) {
+        const int at = to.AddRow();
+        for (int f = 0; f < rows.FieldCount(); ++f)
+            to.Set(at, f, rows.Get(r, f));
     }
-    BlockChanged(static_cast<int>(FBlocks.size()) - 1);
+    Appended();
 }
 
 void TLiteRowStore::DropLastBlock()
@@ -337,6 +502,100 @@ void TLiteRowStore::BlockChanged(int from)
     FRows = n;
 }
 
+bool TLiteRowStore::LastTakesRows()
+{
+    if (FBlocks.empty() || FBlocks.back().Packed())
+        return false;
+    TLiteRowBlock &last = FBlocks.back().Rows();
+    return last.Count() < FPackedRows && last.ValueBytes() < PackedBytes;
+}
+
+TLiteRowBlock &TLiteRowStore::AppendTarget()
+{
+    if (LastTakesRows())
+        return FBlocks.back().Rows();
+    std::unique_ptr<TLiteRowBlock> rows = FSpare ? std::move(FSpare) : std::move(ThreadSpare);
+    if (rows)
+        rows->Reset(FFields);
+    else
+        rows = std::make_unique<TLiteRowBlock>(FFields, 0);
+    FBlocks.emplace_back(std::move(rows));
+    FStarts.push_back(FRows);
+    return FBlocks.back().Rows();
+}
+
+void TLiteRowStore::Appended()
+{
+    BlockChanged(static_cast<int>(FBlocks.size()) - 1);
+    if (!LastTakesRows())
+        PackLast();
+}
+
+void TLiteRowStore::DropAppended(int from)
+{
+    if (FBlocks.empty() || FBlocks.back().Packed())
+        return;
+    TLiteRowBlock &rows = FBlocks.back().Rows();
+    while (rows.Count() > from)
+        rows.DropLast();
+    if (rows.Count() == 0)
+        DropLastBlock();
+    else
+        BlockChanged(static_cast<int>(FBlocks.size()) - 1);
+}
+
+void TLiteRowStore::Seal()
+{
+    PackLast();
+    GiveBackSpare();
+}
+
+void TLiteRowStore::PackLast()
+{
+    if (FBlocks.empty() || FBlocks.back().Packed() || FBlocks.back().Count() == 0)
+        return;
+    TLiteStoredBlock &last = FBlocks.back();
+    TLiteStoredBlock packed;
+    if (!TLiteStoredBlock::Pack(*last.FRows, FPool, packed))
+        return;
+    std::unique_ptr<TLiteRowBlock> buffer = std::move(last.FRows);
+    last = std::move(packed);
+    // The buffer takes the next rows, unless it grew for huge values.
+    if (buffer->MemoryUsed() <= SpareKept) {
+        buffer->Clear();
+        FSpare = std::move(buffer);
+    }
+}
+
+std::pair<int, int> TLiteRowStore::Editable(int row)
+{
+    const auto [b, r] = Locate(row);
+    const TLiteStoredBlock &block = FBlocks[static_cast<size_t>(b)];
+    if (!block.Packed())
+        return {b, r};
+    // The 64 rows around the row get a row buffer; the packed rows before and after stay packed.
+    const int from = r & ~63, to = std::min(from + 64, block.Count());
+    auto rows = std::make_unique<TLiteRowBlock>(FFields, to - from);
+    for (int i = from; i < to; ++i) {
+        rows->AddRow();
+        for (int f = 0; f < FFields; ++f)
+            rows->Set(i - from, f, block.Get(i, f));
+    }
+    std::vector<TLiteStoredBlock> parts;
+    if (from > 0)
+        parts.push_back(block.Part(0, from));
+    parts.emplace_back(std::move(rows));
+    if (to < block.Count())
+        parts.push_back(block.Part(to, block.Count() - to));
+    const auto at = FBlocks.begin() + b;
+    FBlocks.erase(at);
+    FBlocks.insert(FBlocks.begin() + b, std::make_move_iterator(parts.begin()), std::make_move_iterator(parts.end()));
+    const int start = FStarts[static_cast<size_t>(b)];
+    FStarts.insert(FStarts.begin() + b, parts.size() - 1, start);
+    BlockChanged(b);
+    return {b + (from > 0 ? 1 : 0), r - from};
+}
+
 std::pair<int, int> TLiteRowStore::Locate(int row) const
 {
     // The last block whose first row is at or before row.
@@ -356,7 +615,7 @@ TLiteCell TLiteRowStore::Get(int row, int field) const
 
 void TLiteRowStore::Set(int row, int field, const TLiteCell &cell)
 {
-    const auto [b, r] = Locate(row);
+    const auto [b, r] = Editable(row);
     // The cell may view this block's own heap: copy it before the heap grows.
     if ((cell.Kind == ckText || cell.Kind == ckBlob)) {
         const std::string copy(cell.Bytes);
@@ -368,29 +627,29 @@ void TLiteRowStore::Set(int row, int field, const TLiteCell &cell)
 
 void TLiteRowStore::InsertRow(int at)
 {
-    if (FBlocks.empty())
-        AddBlock(1);
     if (at >= FRows) {
+        // A new row at the end goes to a row buffer there, not into a packed block.
+        if (FBlocks.empty() || FBlocks.back().Packed())
+            AddBlock(1);
         FBlocks.back().Rows().AddRow();
-    } else {
-        const auto [b, r] = Locate(at);
-        FBlocks[static_cast<size_t>(b)].Rows().InsertRow(r);
-        BlockChanged(b);
+        BlockChanged(static_cast<int>(FBlocks.size()) - 1);
         return;
     }
-    BlockChanged(static_cast<int>(FBlocks.size()) - 1);
+    const auto [b, r] = Editable(at);
+    FBlocks[static_cast<size_t>(b)].Rows().InsertRow(r);
+    BlockChanged(b);
 }
 
 void TLiteRowStore::DeleteRow(int at)
 {
-    const auto [b, r] = Locate(at);
+    const auto [b, r] = Editable(at);
     FBlocks[static_cast<size_t>(b)].Rows().EraseRow(r);
     BlockChanged(b);
 }
 
 size_t TLiteRowStore::MemoryUsed() const
 {
-    size_t n = sizeof(*this) + FStarts.capacity() * sizeof(int) + FPool.Held();
+    size_t n = sizeof(*this) + FStarts.capacity() * sizeof(int) + FPool.Held() + (FSpare ? FSpare->MemoryUsed() : 0);
     for (const auto &b : FBlocks)
         n += b.MemoryUsed();
     return n + (FBlocks.capacity() - FBlocks.size()) * sizeof(TLiteStoredBlock);

@@ -1,16 +1,19 @@
 // Fetch benchmark of the data-access layer against a plain engine loop.
 //   bench_dac_fetch [folder] [rows=1000000] [bigRows=10000000]
+//   bench_dac_fetch --query DATABASE     one full fetch of table t in this process; prints its totals
 // 1. Full fetch: TDbQuery over "select * from t" (integer, text, real, blob; 37.5% NULL) asking IsNull and
 //    reading every value, then closing, against prepare/step/column_type/column copying the same values
 //    into reused buffers, in 7 alternating pairs in the same process on the same engine; the bytes the row
 //    store holds per row against the values' own bytes (8 for an integer or a real, a text's or blob's
-//    length, nothing for NULL).
+//    length, nothing for NULL). Then the same in fresh processes: this program's --query (with the heap
+//    set up as the program sets it up) against bench_peer_fetch, a C program on the same engine library.
 // 2. First block: open and first block on bigRows rows against 1,000 rows.
 // 3. UniDirectional: all bigRows rows read forward-only, memory sampled as it goes.
 #include "dac/DbConnection.h"
 #include "dac/DbQuery.h"
 #include "sqlite/LiteCall.h"
 #include "sqlite/LiteConnection.h"
+#include "script/HeapReuse.h"
 #include "support/BenchSupport.h"
 
 #include <algorithm>
@@ -95,21 +98,47 @@ Totals QueryLoop(TDbConnection &c, const std::string &sql, size_t *storeBytes = 
     q.Close();
     return t;
 }
-} // namespace
-
-int main(int argc, char **argv)
+void Connect(TDbConnection &c, const std::string &file)
 {
-    const std::string folder = argc > 1 ? argv[1] : std::filesystem::temp_directory_path().string();
-    const long rows = argc > 2 ? std::atol(argv[2]) : 1000000;
-    const long bigRows = argc > 3 ? std::atol(argv[3]) : 10000000;
-    const std::string file = folder + "/orv_fetch_bench.db";
-    std::filesystem::remove(file);
-
-    TDbConnection c;
     c.ProviderName = "SQLite";
     c.SetDatabase(file);
     c.SpecificOptions = {"ClientLibrary=" + ProgramFolder() + "libsqlite3.so", "USEUnicode=True"};
     c.Connect();
+}
+
+// The totals as the peer prints them.
+void PrintTotals(const Totals &t, FILE *out)
+{
+    std::fprintf(out, "%ld rows, %ld NULL, integers %lld, reals %.17g, %zu bytes\n", t.Rows, t.Nulls,
+                 static_cast<long long>(t.Ints), t.Reals, t.Bytes);
+}
+
+int QueryProcess(const std::string &file)
+{
+    // The heap as the program sets it up before its window.
+    orv::script::keepFreedMemoryForReuse();
+    TDbConnection c;
+    Connect(c, file);
+    PrintTotals(QueryLoop(c, "select * from t"), stdout);
+    c.Disconnect();
+    return 0;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc > 2 && std::string(argv[1]) == "--query")
+        return QueryProcess(argv[2]);
+    orv::script::keepFreedMemoryForReuse();
+    const std::string folder = argc > 1 ? argv[1] : std::filesystem::temp_directory_path().string();
+    const long rows = argc > 2 ? std::atol(argv[2]) : 1000000;
+    const long bigRows = argc > 3 ? std::atol(argv[3]) : 10000000;
+    std::filesystem::create_directories(folder);
+    const std::string file = folder + "/orv_fetch_bench.db";
+    std::filesystem::remove(file);
+
+    TDbConnection c;
+    Connect(c, file);
     c.ExecSqlCommand("PRAGMA synchronous=OFF");
     auto started = Clock::now();
     Fill(c, "t", rows);
@@ -154,6 +183,24 @@ int main(int argc, char **argv)
                 "%.1f bytes/row\n",
                 static_cast<double>(storeBytes) / rows, static_cast<double>(own) / rows,
                 (static_cast<double>(storeBytes) - static_cast<double>(own)) / rows, peakKb * 1024.0 / rows);
+
+    // 1b. The same in fresh processes, each reading the file cold of any cache of its own.
+    {
+        const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+        const std::string peer = ProgramFolder() + "bench_peer_fetch";
+        const std::string ours = folder + "/orv_fetch_ours.txt", theirs = folder + "/orv_fetch_peer.txt";
+        bench::Pairs("full fetch of " + std::to_string(rows) + " rows in fresh processes", 7,
+                     [&] { return bench::RunProcess({self, "--query", file}, {}, ours); }, "program",
+                     [&] { return bench::RunProcess({peer, file, "select * from t"}, {}, theirs); }, "peer");
+        std::string a, b;
+        std::getline(std::ifstream(ours), a);
+        std::getline(std::ifstream(theirs), b);
+        std::printf("  read: %s\n", a.c_str());
+        if (a != b) {
+            std::printf("MISMATCH peer read: %s\n", b.c_str());
+            return 1;
+        }
+    }
 
     // 2. First block on bigRows rows against 1,000 rows.
     if (bigRows > 0) {

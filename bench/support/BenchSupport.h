@@ -105,13 +105,12 @@ inline TSpread Pairs(const std::string &what, int pairs, const std::function<dou
     return r;
 }
 
-// Runs a program to its end, its output to outFile (or /dev/null); the seconds it took. extraEnv entries
-// are "NAME=value".
-inline double RunProcess(const std::vector<std::string> &args, const std::vector<std::string> &extraEnv = {},
-                         const std::string &outFile = "/dev/null")
+// Runs a program to its end, its output to outFile (or /dev/null); its wait status. extraEnv entries are
+// "NAME=value".
+inline int Spawn(const std::vector<std::string> &args, const std::vector<std::string> &extraEnv = {},
+                 const std::string &outFile = "/dev/null")
 {
     std::fflush(stdout);
-    const auto started = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
         for (const std::string &e : extraEnv)
@@ -127,12 +126,46 @@ inline double RunProcess(const std::vector<std::string> &args, const std::vector
     }
     int status = 0;
     waitpid(pid, &status, 0);
+    return status;
+}
+
+// The seconds a program took to its end; exits when it fails.
+inline double RunProcess(const std::vector<std::string> &args, const std::vector<std::string> &extraEnv = {},
+                         const std::string &outFile = "/dev/null")
+{
+    const auto started = Clock::now();
+    const int status = Spawn(args, extraEnv, outFile);
     const double seconds = Seconds(started);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "%s failed (status %d)\n", args.front().c_str(), status);
         std::exit(1);
     }
     return seconds;
+}
+
+// Whether a program ends well; what it writes to either stream is dropped.
+inline bool Succeeds(std::vector<std::string> args, const std::vector<std::string> &extraEnv = {})
+{
+    args.insert(args.begin(), {"sh", "-c", "exec \"$@\" 2>/dev/null", "sh"});
+    const int status = Spawn(args, extraEnv);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The python interpreter binary a peer runs, by its real path: ORV_BENCH_PYTHON, else /usr/bin/python3,
+// else the binary that python3 on the PATH runs (a wrapper such as a version manager's shim is passed
+// by, since its own start-up is no part of the peer's work). folder takes a scratch file.
+inline std::string PythonInterpreter(const std::string &folder)
+{
+    if (const char *given = std::getenv("ORV_BENCH_PYTHON"))
+        return std::filesystem::canonical(given).string();
+    if (std::filesystem::exists("/usr/bin/python3"))
+        return std::filesystem::canonical("/usr/bin/python3").string();
+    const std::string answer = folder + "/python-executable.txt";
+    if (Spawn({"python3", "-c", "import sys; print(sys.executable)"}, {}, answer) != 0)
+        return "python3";
+    std::string path;
+    std::getline(std::ifstream(answer), path);
+    return path.empty() ? "python3" : std::filesystem::canonical(path).string();
 }
 
 // A folder whose libsqlite3.so.0 is the program's engine library, for LD_LIBRARY_PATH: python's sqlite3

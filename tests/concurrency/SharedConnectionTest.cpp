@@ -135,9 +135,11 @@ TEST_F(SharedConnectionTest, DisconnectWaitsForTheFetchInProgress)
     q.Open();
     std::atomic<bool> inFetch{false}, disconnecting{false}, blockEnded{false};
     std::atomic<pid_t> disconnectingThread{0};
-    // The second block: held at its second row.
-    q.RecordSet().SkipRow = [&](const TLiteRowBlock &, int row) {
-        if (row == 1) {
+    // The second block: held at its second row. Rows are counted as they are read, since a block's rows
+    // need not start at the row buffer's first.
+    int read = 0;
+    q.RecordSet().SkipRow = [&](const TLiteRowBlock &, int) {
+        if (++read == 2) {
             inFetch = true;
             while (!disconnecting)
                 std::this_thread::yield();
@@ -145,7 +147,7 @@ TEST_F(SharedConnectionTest, DisconnectWaitsForTheFetchInProgress)
             // this block would be running now.
             WaitUntilBlocked(disconnectingThread);
         }
-        if (row == 9)
+        if (read == 10)
             blockEnded = true;
         return false;
     };

@@ -238,7 +238,8 @@ TEST_F(DbQueryTest, BlocksOfTwentyFive)
         EXPECT_EQ(Q.RecordCount(), c.Rows);
         EXPECT_EQ(Q.RecordSet().Command().CursorState(), csFetched);
         EXPECT_FALSE(Q.RecordSet().Command().IsPrepared());
-        EXPECT_EQ(Q.RecordSet().Rows().BlockCount(), c.Rows == 0 ? 0 : c.Rows == 26 ? 2 : 1);
+        // The blocks fetched gather in one stored block.
+        EXPECT_EQ(Q.RecordSet().Rows().BlockCount(), c.Rows == 0 ? 0 : 1);
         EXPECT_FALSE(Q.RecordSet().FetchMore());
     }
 }

@@ -1,6 +1,7 @@
 // The row store: packed blocks give back every value as it was read (kinds, NULLs, texts and blobs of
-// every size, across 64-row words and blocks), edits of packed blocks keep the other rows, memory of a
-// store that was reset serves the next one, and a fetched result matches the engine cell for cell.
+// every size, across 64-row words and blocks, in every way a column is packed), edits of packed rows keep
+// the other rows, memory of a store that was reset serves the next one, and a fetched result matches the
+// engine cell for cell.
 #include "LiteTestHelpers.h"
 #include "sqlite/LiteRecordSet.h"
 #include "sqlite/LiteRowStore.h"
@@ -90,9 +91,12 @@ std::vector<std::vector<TValue>> FillBlock(TLiteRowBlock &block, int rows, int f
 
 TEST(LiteRowStore, PackedBlocksGiveBackEveryValue)
 {
-    // Block sizes around the 64-row words of the non-NULL masks, one reused read buffer as a fetch has.
+    // Appended blocks of sizes around the 64-row words of the non-NULL masks, one reused read buffer as a
+    // fetch has; rows are packed 64 at a time or more, so they gather into pieces of 89, 64, 65, 130 and
+    // 200 rows.
     TLiteRowStore store;
     store.Reset(5);
+    store.SetPackedRows(64);
     TLiteRowBlock buffer(0, 0);
     std::vector<std::vector<TValue>> expected;
     for (int rows : {1, 25, 63, 64, 65, 130, 200}) {
@@ -100,8 +104,9 @@ TEST(LiteRowStore, PackedBlocksGiveBackEveryValue)
         store.AppendBlock(buffer);
         expected.insert(expected.end(), block.begin(), block.end());
     }
+    store.Seal();
     ASSERT_EQ(store.RowCount(), static_cast<int>(expected.size()));
-    ASSERT_EQ(store.BlockCount(), 7);
+    ASSERT_EQ(store.BlockCount(), 5);
     for (int b = 0; b < store.BlockCount(); ++b)
         EXPECT_TRUE(store.Block(b).Packed()) << b;
     for (size_t r = 0; r < expected.size(); ++r)
@@ -110,6 +115,89 @@ TEST(LiteRowStore, PackedBlocksGiveBackEveryValue)
             EXPECT_EQ(store.Block(store.Locate(static_cast<int>(r)).first).Kind(store.Locate(static_cast<int>(r)).second, f),
                       expected[r][static_cast<size_t>(f)].Kind);
         }
+}
+
+TEST(LiteRowStore, EveryWayOfPackingAColumnGivesBackItsValues)
+{
+    constexpr int64_t Min = std::numeric_limits<int64_t>::min(), Max = std::numeric_limits<int64_t>::max();
+    struct Case {
+        const char *Name;
+        TValue (*At)(int row);
+    };
+    const Case cases[] = {
+        {"step sequence", [](int r) { return TValue{ckInteger, 1000 + 3 * int64_t(r), 0, {}}; }},
+        {"falling sequence", [](int r) { return TValue{ckInteger, -5 * int64_t(r), 0, {}}; }},
+        {"sequence through the largest integer", [](int r) { return TValue{ckInteger, static_cast<int64_t>(uint64_t(Max) - 2 + uint64_t(r)), 0, {}}; }},
+        {"one value", [](int) { return TValue{ckInteger, -7, 0, {}}; }},
+        {"one-byte spread", [](int r) { return TValue{ckInteger, 1 << 20 | r * 37 % 256, 0, {}}; }},
+        {"two-byte spread", [](int r) { return TValue{ckInteger, -40000 + r * 7919 % 65536, 0, {}}; }},
+        {"four-byte spread", [](int r) { return TValue{ckInteger, int64_t(r % 7) << 29, 0, {}}; }},
+        {"eight-byte spread", [](int r) { return TValue{ckInteger, r % 3 == 0 ? Min : r % 3 == 1 ? Max : r, 0, {}}; }},
+        {"reals", [](int r) { return TValue{ckFloat, 0, r % 4 == 0 ? -0.0 : r % 4 == 1 ? std::numeric_limits<double>::quiet_NaN() : r * 0.25, {}}; }},
+        {"texts of one length", [](int r) { return TValue{ckText, 0, 0, "名称 " + std::to_string(100000000 + r)}; }},
+        {"empty texts", [](int) { return TValue{ckText, 0, 0, ""}; }},
+        {"short texts", [](int r) { return TValue{ckText, 0, 0, std::string(static_cast<size_t>(r % 2), 'a')}; }},
+        {"texts under 64 KiB", [](int r) { return TValue{ckText, 0, 0, std::string(static_cast<size_t>(r % 40), 'b')}; }},
+        {"texts past 64 KiB", [](int r) { return TValue{ckText, 0, 0, std::string(static_cast<size_t>(r * 13 % 700), 'c')}; }},
+        {"bytes", [](int r) { return TValue{ckBlob, 0, 0, std::string(static_cast<size_t>(r % 5), '\0')}; }},
+        {"several kinds", [](int r) { return ValueAt(r, 1); }},
+        {"NULL only", [](int) { return TValue{}; }},
+        {"integers and a text", [](int r) { return r == 150 ? TValue{ckText, 0, 0, "x"} : TValue{ckInteger, r, 0, {}}; }},
+    };
+    for (const Case &c : cases)
+        for (const int nullEvery : {0, 3, 64}) {
+            SCOPED_TRACE(std::string(c.Name) + ", NULL every " + std::to_string(nullEvery));
+            // Two columns: the case, and the case with NULLs; 300 rows span five mask words.
+            std::vector<std::vector<TValue>> expected;
+            TLiteRowBlock buffer(2, 0);
+            for (int r = 0; r < 300; ++r) {
+                const bool null = nullEvery && r % nullEvery == 0;
+                expected.push_back({c.At(r), null ? TValue{} : c.At(r)});
+                buffer.AddRow();
+                Put(buffer, r, 0, expected.back()[0]);
+                Put(buffer, r, 1, expected.back()[1]);
+            }
+            TLiteRowStore store;
+            store.Reset(2);
+            store.AppendBlock(buffer);
+            store.Seal();
+            ASSERT_EQ(store.BlockCount(), 1);
+            ASSERT_TRUE(store.Block(0).Packed());
+            for (size_t r = 0; r < expected.size(); ++r)
+                for (int f = 0; f < 2; ++f) {
+                    ExpectCell(store.Get(static_cast<int>(r), f), expected[r][static_cast<size_t>(f)], r, f);
+                    ASSERT_EQ(store.Block(0).Kind(static_cast<int>(r), f), expected[r][static_cast<size_t>(f)].Kind);
+                }
+        }
+}
+
+TEST(LiteRowStore, SequencesAndTextsOfOneLengthTakeNoCells)
+{
+    // The rows of a table scan: the row id, a key counting up, a code of fixed length and a real.
+    TLiteRowStore store;
+    store.Reset(4);
+    TLiteRowBlock buffer(4, 0);
+    constexpr int rows = 200000;
+    for (int r = 0; r < rows; ++r) {
+        buffer.AddRow();
+        buffer.SetInt(r % 25, 0, r + 1);
+        const std::string code = "名称 " + std::to_string(100000000 + r);
+        buffer.SetBytes(r % 25, 1, ckText, code.data(), code.size());
+        buffer.SetFloat(r % 25, 2, r * 0.25);
+        buffer.SetInt(r % 25, 3, r + 1);
+        if (r % 25 == 24) {
+            store.AppendBlock(buffer);
+            buffer.Reset(4);
+        }
+    }
+    store.Seal();
+    ASSERT_EQ(store.RowCount(), rows);
+    // 16 bytes of text and 8 of the real per row, and the pool's room to grow (cells of 8 bytes for the
+    // integers would take 16 more).
+    EXPECT_LT(static_cast<double>(store.MemoryUsed()) / rows, 32.0);
+    EXPECT_EQ(store.Get(rows - 1, 0).Int, rows);
+    EXPECT_EQ(store.Get(rows - 1, 1).Bytes, "名称 " + std::to_string(100000000 + rows - 1));
+    EXPECT_EQ(store.Get(rows - 1, 3).Int, rows);
 }
 
 TEST(LiteRowStore, AllNullAndTextOnlyBlocks)
@@ -140,32 +228,45 @@ TEST(LiteRowStore, AllNullAndTextOnlyBlocks)
 
 TEST(LiteRowStore, EditsOfPackedBlocksKeepTheOtherRows)
 {
+    // 300 rows in one packed piece.
     TLiteRowStore store;
     store.Reset(3);
     TLiteRowBlock buffer(0, 0);
     std::vector<std::vector<TValue>> expected;
-    for (int b = 0; b < 3; ++b) {
+    for (int b = 0; b < 12; ++b) {
         auto block = FillBlock(buffer, 25, 3, b * 25);
         store.AppendBlock(buffer);
         expected.insert(expected.end(), block.begin(), block.end());
     }
-    // A cell set to a text that views the block's own memory, a row inserted and a row deleted.
+    store.Seal();
+    ASSERT_EQ(store.BlockCount(), 1);
+    // A cell set to a text that views the block's own memory, a cell set in the piece's last rows, a
+    // row inserted and a row deleted.
     const TLiteCell own = store.Get(30, 1);
     store.Set(31, 2, own);
     expected[31][2] = TValue::From(own);
     store.Set(40, 0, TLiteCell{ckText, 0, 0, "edited"});
     expected[40][0] = {ckText, 0, 0, "edited"};
+    store.Set(299, 1, TLiteCell{ckInteger, -3, 0, {}});
+    expected[299][1] = {ckInteger, -3, 0, {}};
     store.InsertRow(50);
     expected.insert(expected.begin() + 50, std::vector<TValue>(3));
     store.DeleteRow(10);
     expected.erase(expected.begin() + 10);
+    store.InsertRow(200);
+    expected.insert(expected.begin() + 200, std::vector<TValue>(3));
+    store.Set(200, 0, TLiteCell{ckFloat, 0, 2.5, {}});
+    expected[200][0] = {ckFloat, 0, 2.5, {}};
     ASSERT_EQ(store.RowCount(), static_cast<int>(expected.size()));
     for (size_t r = 0; r < expected.size(); ++r)
         for (int f = 0; f < 3; ++f)
             ExpectCell(store.Get(static_cast<int>(r), f), expected[r][static_cast<size_t>(f)], r, f);
-    // Each block was edited, so each now holds a row buffer of its own.
+    // Only the 64-row neighbourhoods of the edits were unpacked: rows 0-63, 192-255 and 256-299 of the
+    // piece; 128 rows stay packed.
+    int packed = 0;
     for (int b = 0; b < store.BlockCount(); ++b)
-        EXPECT_FALSE(store.Block(b).Packed()) << b;
+        packed += store.Block(b).Packed() ? store.Block(b).Count() : 0;
+    EXPECT_EQ(packed, 128);
 }
 
 TEST(LiteRowStore, FreedChunksServeTheNextStore)
@@ -218,7 +319,11 @@ TEST(LiteRowStore, FetchedRowsMatchTheEngine)
     rs.Open();
     rs.MoveToEnd();
     ASSERT_EQ(rs.Rows().RowCount(), 333);
-    EXPECT_EQ(rs.Rows().BlockCount(), 14);
+    // 14 blocks of up to 25 rows were fetched; the store packs them together, and a result read to its
+    // end is packed whole.
+    EXPECT_LT(rs.Rows().BlockCount(), 14);
+    for (int b = 0; b < rs.Rows().BlockCount(); ++b)
+        EXPECT_TRUE(rs.Rows().Block(b).Packed()) << b;
     sqlite3_stmt *stmt = nullptr;
     ASSERT_EQ(Lite.prepare_v2(conn->SQLiteHandle(), "select * from t", -1, &stmt, nullptr), 0);
     for (int r = 0; Lite.step(stmt) == SQLITE_ROW_CODE; ++r)

@@ -1,31 +1,85 @@
 #include "ui/look/KvIcons.h"
 
+#include <QGuiApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
 #include <functional>
+#include <iterator>
 #include <map>
 
 namespace {
 
 using Draw = std::function<void(QPainter &)>;
 
-// Every picture is drawn on a 24-unit canvas and scaled to the size asked for.
-QIcon Make(const Draw &draw)
-{
-    QIcon icon;
-    for (int size : {16, 24, 32, 48}) {
-        QPixmap pm(size, size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.scale(size / 24.0, size / 24.0);
-        draw(p);
-        p.end();
-        icon.addPixmap(pm);
+// Every picture is drawn on a 24-unit canvas at these sizes, each when it is first wanted: an icon of
+// pixmaps at all four, of which a window shows one or two, is then drawn only there. A request is
+// answered by an icon of the sizes drawn so far once it holds the size an icon of all four would take
+// (the smallest at least as large, else the largest); that icon then picks, scales and tints exactly as
+// one of all four does.
+class TDrawnIconEngine : public QIconEngine {
+public:
+    explicit TDrawnIconEngine(Draw draw) : FDraw(std::move(draw)) {}
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return DrawnFor(size).pixmap(size, mode, state);
     }
-    return icon;
-}
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const QPaintDevice *device = painter->device();
+        const qreal ratio = device ? device->devicePixelRatio() : qApp->devicePixelRatio();
+        painter->drawPixmap(rect, pixmap(rect.size() * ratio, mode, state));
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return DrawnFor(size).actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        QList<QSize> sizes;
+        if (mode == QIcon::Normal && state == QIcon::Off)
+            for (int side : Sides)
+                sizes.append(QSize(side, side));
+        return sizes;
+    }
+    QIconEngine *clone() const override { return new TDrawnIconEngine(*this); }
+    QString key() const override { return QStringLiteral("KvDrawnIcon"); }
+    bool isNull() override { return false; }
+
+private:
+    static constexpr int Sides[] = {16, 24, 32, 48};
+
+    const QIcon &DrawnFor(const QSize &size)
+    {
+        const qint64 wanted = qint64(size.width()) * size.height();
+        int side = Sides[std::size(Sides) - 1];
+        for (int s : Sides)
+            if (qint64(s) * s >= wanted) {
+                side = s;
+                break;
+            }
+        if (!FSides.contains(side)) {
+            QPixmap pm(side, side);
+            pm.fill(Qt::transparent);
+            QPainter p(&pm);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(side / 24.0, side / 24.0);
+            FDraw(p);
+            p.end();
+            FDrawn.addPixmap(pm);
+            FSides.append(side);
+        }
+        return FDrawn;
+    }
+
+    Draw FDraw;
+    QIcon FDrawn;
+    QList<int> FSides;
+};
+
+QIcon Make(const Draw &draw) { return QIcon(new TDrawnIconEngine(draw)); }
 
 void Cylinder(QPainter &p, QRectF r, QColor body, QColor top)
 {

@@ -41,6 +41,13 @@ TKvFormMain::TKvFormMain(TKvSqliteConPool &pool, TKvConfig &config, QWidget *par
     setWindowTitle("Orvandel");
     setWindowIcon(AppIcon());
     resize(923, 726);
+    // The skinned hints are bound before any widget exists: the skin's style sheet, which holds the hint
+    // part, then styles each widget once instead of again when the window is shown.
+    if (FConfig.ShowSkinHint()) {
+        SkinHint = new TKvSkinHint(this);
+        SkinHint->SetSkinData(&UiDataModule().bsSkinData1);
+        SkinHint->SetActive(true);
+    }
     CreateMenus();
     CreateToolBars();
     CreateCentre();
@@ -289,10 +296,6 @@ void TKvFormMain::CreateStatusBar()
 
 void TKvFormMain::FormCreate()
 {
-    if (FConfig.ShowSkinHint()) {
-        SkinHint = new TKvSkinHint(this);
-        SkinHint->SetSkinData(&UiDataModule().bsSkinData1);
-    }
     WebPageShown = false;
     if (FConfig.ShowMemoryDb())
         AddDatabaseNode(FPool.MemoryDb());
@@ -319,21 +322,6 @@ void TKvFormMain::FormCreate()
         move(area.center() - rect().center());
     }
     setWindowState(windowState() | Qt::WindowMaximized);
-}
-
-void TKvFormMain::showEvent(QShowEvent *event)
-{
-    QMainWindow::showEvent(event);
-    if (!FShown) {
-        FShown = true;
-        FormShow();
-    }
-}
-
-void TKvFormMain::FormShow()
-{
-    if (FConfig.ShowSkinHint() && SkinHint)
-        SkinHint->SetActive(true);
 }
 
 QString TKvFormMain::ClockText(const QDateTime &moment)

@@ -167,8 +167,9 @@ public:
     QToolBar *bsSkinToolBar1, *bsSkinToolBar2;
     QStackedWidget *bsSkinNotebook1;
     QTextBrowser *WebBrowser;
-    QTreeWidget *bsSkinTreeView2;
-    QsciScintilla *EdtCode;
+    // The help page's topics and code: made when the help link first shows the page.
+    QTreeWidget *bsSkinTreeView2 = nullptr;
+    QsciScintilla *EdtCode = nullptr;
     QLabel *StatusPanels[4];
     QTimer *Timer1;
     // Menu items and toolbar buttons by their component names.
@@ -181,7 +182,6 @@ signals:
     void DatabaseUnregistering(TKvSqliteDataBase *db);
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -190,10 +190,10 @@ private:
     void CreateToolBars();
     void CreateCentre();
     QWidget *CreateWelcomePage();
+    void FillHelpPage();
     void CreateStatusBar();
     void CreateTabCommands();
     void FormCreate();
-    void FormShow();
     QAction *NewItem(QMenu *menu, const QString &name, const QString &caption);
     QAction *NewButton(QToolBar *bar, const QString &name, const QString &picture, const QString &hint);
     TKvTreeNode *NewNode(TKvTreeNode *parent, const QString &caption, int image);
@@ -215,6 +215,7 @@ private:
     bool FShown = false;
     // A view's columns are being read (the window pumps meanwhile).
     bool FReadingView = false;
+    QSplitter *FHelpPage = nullptr;
 };
 
 // The main window, or nullptr before it exists and after it is gone.

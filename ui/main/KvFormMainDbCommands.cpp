@@ -306,8 +306,7 @@ void TKvFormMain::RefreshDatabaseNode(TKvTreeNode *node)
     node->DeleteChildren();
     db->ClearTables();
     db->ClearViews();
-    db->RefreshTables();
-    db->RefreshViews();
+    // Reads the table and view lists again.
     FillDatabaseNode(node);
     node->setExpanded(true);
     if (node->childCount() > 0)

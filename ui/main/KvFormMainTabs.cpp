@@ -143,8 +143,6 @@ void TKvFormMain::CreateTabCommands()
     connect(bsSkinPageControl1, &QTabWidget::currentChanged, this, Guarded([this] { bsSkinPageControl1Change(); }));
     connect(bsSkinPageControl1, &QTabWidget::tabCloseRequested, this,
             [this](int index) { RunCommand([&] { bsSkinPageControl1Close(index); }); });
-    connect(bsSkinTreeView2, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem *node) { RunCommand([&] { bsSkinTreeView2Change(node); }); });
     // Each of the two menu buttons drops down its own half of the script menu.
     for (const char *name : {"bsSkinMenuSpeedButton1", "TBtnOpenSql"}) {
         if (QWidget *w = bsSkinToolBar1->widgetForAction(Item(name))) {

@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QTreeWidget>
+#include <optional>
 
 namespace {
 
@@ -22,9 +23,14 @@ TKvTreeNode *TKvFormMain::RootNode() const { return static_cast<TKvTreeNode *>(b
 
 TKvTreeNode *TKvFormMain::NewNode(TKvTreeNode *parent, const QString &caption, int image)
 {
-    auto *node = parent ? new TKvTreeNode(parent, {caption}) : new TKvTreeNode(bsSkinTreeView1, {caption});
+    // Dressed before it joins the tree, so the tree hears of it once.
+    auto *node = new TKvTreeNode(QStringList{caption});
     node->setIcon(0, TreeImage(image));
     node->setFlags(node->flags() & ~Qt::ItemIsEditable);
+    if (parent)
+        parent->addChild(node);
+    else
+        bsSkinTreeView1->addTopLevelItem(node);
     return node;
 }
 
@@ -113,8 +119,13 @@ void TKvFormMain::AddTableChildNodes(TKvTreeNode *node)
         NewNode(fields, Q(f->FieldName()) + " " + Q(f->DataType()), f->IsPrimaryKey() ? ImgKeyColumn : ImgColumn);
     }
     if (!t->IsView() && !t->IsSystemTable()) {
-        NewNode(node, IndexFolder, ImgFolder)->SetHasChildrenMark(t->IndexCount() > 0);
-        NewNode(node, TriggerFolder, ImgFolder)->SetHasChildrenMark(t->TriggerCount() > 0);
+        // The index and trigger lists come with the columns, so that unfolding the table is the one time
+        // the schema is looked at.
+        std::optional<TKvSchemaRefresh> refresh;
+        if (t->Owner())
+            refresh.emplace(*t->Owner());
+        FillIndexNodes(NewNode(node, IndexFolder, ImgFolder));
+        FillTriggerNodes(NewNode(node, TriggerFolder, ImgFolder));
     }
 }
 
@@ -157,6 +168,11 @@ void TKvFormMain::bsSkinTreeView1Change(TKvTreeNode *node)
 {
     if (!node)
         return;
+    // Nothing here changes the schema: its version is read once however many lists are filled.
+    std::optional<TKvSchemaRefresh> refresh;
+    if (TKvTreeNode *dbNode = node->DatabaseNode())
+        if (TKvSqliteDataBase *db = dbNode->Data<TKvSqliteDataBase>())
+            refresh.emplace(*db);
     if (node->childCount() == 0) {
         if (!node->HasData() && node->Caption() == IndexFolder)
             FillIndexNodes(node);

@@ -105,27 +105,10 @@ QWidget *TKvFormMain::CreateWelcomePage()
     first->setHtml(FirstPageHtml);
     bsSkinNotebook1->addWidget(first);
 
-    auto *help = new QSplitter(Qt::Horizontal);
-    help->setObjectName("Help");
-    bsSkinTreeView2 = new QTreeWidget(help);
-    bsSkinTreeView2->setObjectName("bsSkinTreeView2");
-    bsSkinTreeView2->setHeaderHidden(true);
-    bsSkinTreeView2->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    auto *topics = new QTreeWidgetItem(bsSkinTreeView2, {"辅助脚本帮助"});
-    new QTreeWidgetItem(topics, {"脚本基本函数"});
-    new QTreeWidgetItem(topics, {"脚本窗体的使用"});
-    auto *samples = new QTreeWidgetItem(topics, {"脚本例程注释"});
-    new QTreeWidgetItem(samples, {"UseFrmScript.Zfs"});
-    new QTreeWidgetItem(samples, {"UseFrmScript2.Zfs"});
-    bsSkinTreeView2->expandAll();
-    EdtCode = new QsciScintilla(help);
-    EdtCode->setObjectName("EdtCode");
-    EdtCode->setLexer(&UiDataModule().SynPasSyn1);
-    EdtCode->setUtf8(true);
-    help->addWidget(bsSkinTreeView2);
-    help->addWidget(EdtCode);
-    help->setSizes({185, 500});
-    bsSkinNotebook1->addWidget(help);
+    // The help page's topics and code view are made when the page is first shown (FillHelpPage).
+    FHelpPage = new QSplitter(Qt::Horizontal);
+    FHelpPage->setObjectName("Help");
+    bsSkinNotebook1->addWidget(FHelpPage);
 
     WebBrowser = new QTextBrowser;
     WebBrowser->setObjectName("Blog");
@@ -140,8 +123,36 @@ QWidget *TKvFormMain::CreateWelcomePage()
     return page;
 }
 
+void TKvFormMain::FillHelpPage()
+{
+    if (bsSkinTreeView2)
+        return;
+    bsSkinTreeView2 = new QTreeWidget(FHelpPage);
+    bsSkinTreeView2->setObjectName("bsSkinTreeView2");
+    bsSkinTreeView2->setHeaderHidden(true);
+    bsSkinTreeView2->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    auto *topics = new QTreeWidgetItem(bsSkinTreeView2, {"辅助脚本帮助"});
+    new QTreeWidgetItem(topics, {"脚本基本函数"});
+    new QTreeWidgetItem(topics, {"脚本窗体的使用"});
+    auto *samples = new QTreeWidgetItem(topics, {"脚本例程注释"});
+    new QTreeWidgetItem(samples, {"UseFrmScript.Zfs"});
+    new QTreeWidgetItem(samples, {"UseFrmScript2.Zfs"});
+    bsSkinTreeView2->expandAll();
+    EdtCode = new QsciScintilla(FHelpPage);
+    EdtCode->setObjectName("EdtCode");
+    EdtCode->setLexer(&UiDataModule().SynPasSyn1);
+    EdtCode->setUtf8(true);
+    FHelpPage->addWidget(bsSkinTreeView2);
+    FHelpPage->addWidget(EdtCode);
+    FHelpPage->setSizes({185, 500});
+    connect(bsSkinTreeView2, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem *node) { RunCommand([&] { bsSkinTreeView2Change(node); }); });
+}
+
 void TKvFormMain::bsSkinLinkLabel1Click(int tag)
 {
+    if (tag == 1)
+        FillHelpPage();
     bsSkinNotebook1->setCurrentIndex(tag);
     if (tag == 2 && !WebPageShown) {
         WebPageShown = true;

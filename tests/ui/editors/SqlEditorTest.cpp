@@ -169,6 +169,10 @@ TEST(EditorTabs, ScriptMenuHalvesAndHelpTopics)
     EXPECT_FALSE(form.Item("N36")->isVisible() || form.Item("N41")->isVisible());
     EXPECT_TRUE(form.Item("sql1")->isVisible() && form.Item("N40")->isVisible());
 
+    // The help link shows the page, made then.
+    EXPECT_EQ(form.bsSkinTreeView2, nullptr);
+    form.bsSkinLinkLabel1Click(1);
+    ASSERT_NE(form.bsSkinTreeView2, nullptr);
     QTreeWidgetItem *root = form.bsSkinTreeView2->topLevelItem(0);
     struct {
         QTreeWidgetItem *node;

@@ -148,6 +148,26 @@ TEST(ObjectTree, ChildrenOfTablesViewsAndSystemTables)
     EXPECT_FALSE(o.Node({"用户表", "Log", "触发器"})->HasChildrenMark());
 }
 
+TEST(ObjectTree, UnfoldingATableFillsItsIndexAndTriggerFoldersFromOneLookAtTheSchema)
+{
+    testsupport::TempDir dbs;
+    const std::string file = TMainWindowFixture::MakeDb(dbs, "p.db", SampleSchema);
+    TOpened o(file, "");
+    TKvTreeNode *person = o.Node({"用户表", "Person"});
+    person->setExpanded(true);
+    // The folders hold their objects before they are opened.
+    TKvTreeNode *indexes = o.Node({"用户表", "Person", "索引"});
+    TKvTreeNode *triggers = o.Node({"用户表", "Person", "触发器"});
+    EXPECT_EQ(Captions(indexes), (Names{"PersonName"}));
+    EXPECT_EQ(Captions(triggers), (Names{"PersonLog"}));
+    EXPECT_NE(static_cast<TKvTreeNode *>(indexes->child(0))->Data<TKvSqliteIndex>(), nullptr);
+    // Refreshing the table reads its lists again: a change behind the program's back shows.
+    testsupport::Sqlite3Shell(file, "CREATE INDEX PersonAge ON Person(Age);");
+    o.Select(person);
+    o.Fixture.Form->MenuRefreshTableClick();
+    EXPECT_EQ(Captions(o.Node({"用户表", "Person", "索引"})), (Names{"PersonName", "PersonAge"}));
+}
+
 TEST(ObjectTree, ColumnsAreReadOnceEmptyFoldersOnEveryVisit)
 {
     testsupport::TempDir dbs;
