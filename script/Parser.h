@@ -43,6 +43,9 @@ class Parser {
   void error(const Loc& l, const std::string& msg);
   void sync();
 
+  // Deep enough for any written program (an else-if chain of hundreds of branches), shallow enough
+  // that the parser, the binder and the interpreter stay far from the end of the native stack.
+  static constexpr int kMaxNesting = 500;
   struct DepthGuard {
     Parser& p;
     explicit DepthGuard(Parser& parser);
