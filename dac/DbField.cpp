@@ -1,10 +1,10 @@
 #include "dac/DbField.h"
 
 #include "dac/DbDataSet.h"
-#include "sqlite/DateTimeUtil.h"
+#include "base/DateTimeUtil.h"
 #include "sqlite/LiteError.h"
 #include "sqlite/LiteRecordSet.h"
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <charconv>
 #include <climits>

@@ -2,7 +2,7 @@
 
 #include "model/KvSideFile.h"
 #include "sqlite/LiteError.h"
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <memory>
 #include <vector>

@@ -4,7 +4,7 @@
 #include "model/KvHooks.h"
 #include "sqlite/LiteCall.h"
 #include "sqlite/LiteError.h"
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <cerrno>
 #include <filesystem>

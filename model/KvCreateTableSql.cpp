@@ -6,7 +6,7 @@
 #include "model/KvSqliteDataBase.h"
 #include "sqlite/LiteError.h"
 #include "sqlite/LiteParser.h"
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 // One column of a table or view, as read from the CREATE text or set by the designer or a script.
 #include "model/KvObject.h"
-#include "sqlite/Variant.h"
+#include "base/Variant.h"
 
 #include <memory>
 #include <string>

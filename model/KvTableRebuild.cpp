@@ -8,7 +8,7 @@
 #include "model/KvSqliteDataBase.h"
 #include "sqlite/LiteError.h"
 #include "sqlite/LiteParser.h"
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <algorithm>
 #include <set>

@@ -4,7 +4,7 @@
 #include "model/AtomicFile.h"
 #include "model/KvConfig.h"
 #include "sqlite/LiteCall.h"
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "model/KvFieldInfo.h"
 #include "model/KvQuote.h"
 #include "sqlite/LiteError.h"
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 #include "ui/dialogs/FrmCreateTable.h"
 #include "ui/KvAppCommonFuncs.h"
 #include "ui/look/KvDialogFrame.h"

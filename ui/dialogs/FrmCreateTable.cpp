@@ -4,7 +4,7 @@
 #include "model/KvSqliteDataBase.h"
 #include "model/KvTableRebuild.h"
 #include "sqlite/LiteError.h"
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 #include "ui/CommandGuard.h"
 #include "ui/dialogs/FormAddField.h"
 #include "ui/KvAppCommonFuncs.h"

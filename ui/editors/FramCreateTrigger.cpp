@@ -4,7 +4,7 @@
 #include "model/KvQuote.h"
 #include "model/KvRedefine.h"
 #include "sqlite/LiteError.h"
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 #include "ui/CommandGuard.h"
 #include "ui/editors/FramCreateNew.h"
 #include "ui/KvAppCommonFuncs.h"

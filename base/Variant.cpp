@@ -1,8 +1,8 @@
-#include "sqlite/Variant.h"
+#include "base/Variant.h"
 
-#include "sqlite/DateTimeUtil.h"
+#include "base/DateTimeUtil.h"
 #include "sqlite/LiteError.h"
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <algorithm>
 #include <charconv>

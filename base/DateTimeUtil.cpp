@@ -1,4 +1,4 @@
-#include "sqlite/DateTimeUtil.h"
+#include "base/DateTimeUtil.h"
 
 #include "sqlite/LiteError.h"
 
