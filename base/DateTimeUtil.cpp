@@ -1,6 +1,6 @@
 #include "base/DateTimeUtil.h"
 
-#include "sqlite/LiteError.h"
+#include "base/Exception.h"
 
 #include <cmath>
 #include <algorithm>

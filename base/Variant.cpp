@@ -1,7 +1,7 @@
 #include "base/Variant.h"
 
 #include "base/DateTimeUtil.h"
-#include "sqlite/LiteError.h"
+#include "base/Exception.h"
 #include "base/TextUtil.h"
 
 #include <algorithm>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 namespace {
-[[noreturn]] void CannotConvert() { throw EDatabaseError(LiteMsg::CannotConvert); }
+[[noreturn]] void CannotConvert() { throw EDatabaseError(CannotConvertText); }
 
 
 bool ParseInt64(const std::string &text, int64_t &out)

@@ -1,6 +1,6 @@
 #include "dac/DbParams.h"
 
-#include "sqlite/LiteError.h"
+#include "base/Exception.h"
 #include "base/TextUtil.h"
 
 

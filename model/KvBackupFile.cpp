@@ -1,7 +1,7 @@
 #include "model/KvBackupFile.h"
 
 #include "model/KvSideFile.h"
-#include "sqlite/LiteError.h"
+#include "base/Exception.h"
 #include "base/TextUtil.h"
 
 #include <memory>

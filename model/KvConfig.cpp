@@ -3,7 +3,7 @@
 #include "model/AtomicFile.h"
 #include "model/KvHooks.h"
 #include "sqlite/LiteCall.h"
-#include "sqlite/LiteError.h"
+#include "base/Exception.h"
 #include "base/TextUtil.h"
 
 #include <cerrno>

@@ -4,7 +4,7 @@
 #include "model/KvQuote.h"
 #include "model/KvSchemaTokens.h"
 #include "model/KvSqliteDataBase.h"
-#include "sqlite/LiteError.h"
+#include "base/Exception.h"
 #include "sqlite/LiteParser.h"
 #include "base/TextUtil.h"
 

@@ -1,6 +1,6 @@
 #include "model/KvDataTypeList.h"
 
-#include "sqlite/LiteError.h"
+#include "base/Exception.h"
 #include "base/TextUtil.h"
 
 #include <cerrno>

@@ -4,7 +4,7 @@
 #include "model/KvCreateTableSql.h"
 #include "model/KvFieldInfo.h"
 #include "model/KvQuote.h"
-#include "sqlite/LiteError.h"
+#include "base/Exception.h"
 #include "base/TextUtil.h"
 #include "ui/dialogs/FrmCreateTable.h"
 #include "ui/KvAppCommonFuncs.h"

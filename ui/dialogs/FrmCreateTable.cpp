@@ -3,7 +3,7 @@
 #include "model/KvCreateTableSql.h"
 #include "model/KvSqliteDataBase.h"
 #include "model/KvTableRebuild.h"
-#include "sqlite/LiteError.h"
+#include "base/Exception.h"
 #include "base/TextUtil.h"
 #include "ui/CommandGuard.h"
 #include "ui/dialogs/FormAddField.h"

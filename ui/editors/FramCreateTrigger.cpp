@@ -3,7 +3,7 @@
 #include "model/KvDdlReader.h"
 #include "model/KvQuote.h"
 #include "model/KvRedefine.h"
-#include "sqlite/LiteError.h"
+#include "base/Exception.h"
 #include "base/TextUtil.h"
 #include "ui/CommandGuard.h"
 #include "ui/editors/FramCreateNew.h"
