@@ -2,7 +2,7 @@
 
 #include "model/AtomicFile.h"
 #include "model/KvHooks.h"
-#include "sqlite/LiteCall.h"
+#include "base/ProgramFolder.h"
 #include "base/Exception.h"
 #include "base/TextUtil.h"
 

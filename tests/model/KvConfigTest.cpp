@@ -3,7 +3,7 @@
 
 #include "model/AtomicFile.h"
 #include "model/KvConfig.h"
-#include "sqlite/LiteCall.h"
+#include "base/ProgramFolder.h"
 #include "base/TextUtil.h"
 
 #include <gtest/gtest.h>
