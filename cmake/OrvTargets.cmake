@@ -25,6 +25,10 @@ function(orv_library name)
   endif()
 endfunction()
 
+# Listing a test program's tests before a run: a sanitized program on a loaded machine can take longer than
+# CTest's 5 seconds to start, which would fail the whole run before a single test.
+set(ORV_DISCOVERY_TIMEOUT 120)
+
 # orv_gtest(name SOURCES ... [LIBS ...]): one GoogleTest program, registered with CTest.
 function(orv_gtest name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
@@ -37,6 +41,7 @@ function(orv_gtest name)
   if(TARGET engine_sqlite3)
     add_dependencies(${name} engine_sqlite3)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT ${ORV_DISCOVERY_TIMEOUT}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1;UBSAN_OPTIONS=print_stacktrace=1")
 endfunction()

@@ -1,7 +1,7 @@
 #include "dac/DbConnection.h"
 
 #include "dac/DbMetaData.h"
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 
 
 TDbConnection::TDbConnection() = default;

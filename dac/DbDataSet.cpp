@@ -4,7 +4,7 @@
 #include "dac/DbRecCount.h"
 #include "dac/DbTableReferences.h"
 #include "sqlite/LiteConnection.h"
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <functional>
 #include <mutex>

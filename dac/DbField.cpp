@@ -1,10 +1,10 @@
 #include "dac/DbField.h"
 
 #include "dac/DbDataSet.h"
-#include "sqlite/DateTimeUtil.h"
-#include "sqlite/LiteError.h"
+#include "base/DateTimeUtil.h"
+#include "base/Exception.h"
 #include "sqlite/LiteRecordSet.h"
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <charconv>
 #include <climits>
@@ -165,7 +165,7 @@ int64_t TField::AsLargeInt() const
         NotValid(c.Bytes, "integer value");
     }
     case ckBlob:
-        throw EDatabaseError(LiteMsg::CannotConvert);
+        throw EDatabaseError(CannotConvertText);
     default:
         return 0;
     }
@@ -195,7 +195,7 @@ double TField::AsFloat() const
             NotValid(c.Bytes, "floating point value");
         break;
     case ckBlob:
-        throw EDatabaseError(LiteMsg::CannotConvert);
+        throw EDatabaseError(CannotConvertText);
     default:
         return 0;
     }
@@ -224,7 +224,7 @@ bool TField::AsBoolean() const
         NotValid(c.Bytes, "boolean value");
     }
     case ckBlob:
-        throw EDatabaseError(LiteMsg::CannotConvert);
+        throw EDatabaseError(CannotConvertText);
     default:
         return false;
     }
@@ -246,7 +246,7 @@ TDateTime TField::AsDateTime() const
         dt.Value = c.Float;
         break;
     case ckBlob:
-        throw EDatabaseError(LiteMsg::CannotConvert);
+        throw EDatabaseError(CannotConvertText);
     default:
         return {};
     }
@@ -375,7 +375,7 @@ void TField::SetValue(const TVariant &value)
         break;
     }
     default:
-        throw EDatabaseError(LiteMsg::CannotConvert);
+        throw EDatabaseError(CannotConvertText);
     }
 }
 

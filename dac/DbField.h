@@ -3,7 +3,7 @@
 // A field holds the value as the database holds it (integer, real, text or bytes); its data type says
 // how the typed accessors convert it, so a value that does not fit the declared type is never altered.
 #include "sqlite/LiteCommand.h"
-#include "sqlite/Variant.h"
+#include "base/Variant.h"
 
 #include <cstdint>
 #include <string>

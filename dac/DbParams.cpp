@@ -1,7 +1,7 @@
 #include "dac/DbParams.h"
 
-#include "sqlite/LiteError.h"
-#include "sqlite/TextUtil.h"
+#include "base/Exception.h"
+#include "base/TextUtil.h"
 
 
 TDbParam *TDbParams::FindParam(const std::string &name)

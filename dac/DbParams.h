@@ -1,7 +1,7 @@
 #pragma once
 // Parameters of a statement component, typed after the value they are given.
 #include "sqlite/LiteCommand.h"
-#include "sqlite/Variant.h"
+#include "base/Variant.h"
 
 #include <string>
 #include <vector>

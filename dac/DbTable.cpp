@@ -1,7 +1,7 @@
 #include "dac/DbTable.h"
 
 #include "sqlite/LiteConnection.h"
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <mutex>
 

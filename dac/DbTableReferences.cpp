@@ -1,7 +1,7 @@
 #include "dac/DbTableReferences.h"
 
 #include "sqlite/LiteParser.h"
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 
 #include "model/KvHooks.h"
 #include "model/KvSideFile.h"
-#include "sqlite/LiteCall.h"
+#include "base/ProgramFolder.h"
 
 #include <set>
 

@@ -1,8 +1,8 @@
 #include "model/KvBackupFile.h"
 
 #include "model/KvSideFile.h"
-#include "sqlite/LiteError.h"
-#include "sqlite/TextUtil.h"
+#include "base/Exception.h"
+#include "base/TextUtil.h"
 
 #include <memory>
 #include <vector>

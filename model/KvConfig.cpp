@@ -2,9 +2,9 @@
 
 #include "model/AtomicFile.h"
 #include "model/KvHooks.h"
-#include "sqlite/LiteCall.h"
-#include "sqlite/LiteError.h"
-#include "sqlite/TextUtil.h"
+#include "base/ProgramFolder.h"
+#include "base/Exception.h"
+#include "base/TextUtil.h"
 
 #include <cerrno>
 #include <filesystem>

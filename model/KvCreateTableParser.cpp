@@ -2,7 +2,7 @@
 
 #include "model/KvSchemaTokens.h"
 #include "sqlite/LiteParser.h"
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <initializer_list>
 

@@ -1,7 +1,7 @@
 #include "model/KvDataTypeList.h"
 
-#include "sqlite/LiteError.h"
-#include "sqlite/TextUtil.h"
+#include "base/Exception.h"
+#include "base/TextUtil.h"
 
 #include <cerrno>
 #include <iconv.h>

@@ -1,7 +1,7 @@
 // The documentation workbook of a database: one sheet per user table with its columns and types.
 #include "model/KvExcelExport.h"
 #include "model/KvSqliteDataBase.h"
-#include "sqlite/LiteError.h"
+#include "base/Exception.h"
 #include "xls/XlsError.h"
 #include "xls/XlsWorkbook.h"
 

@@ -1,7 +1,7 @@
 #include "model/KvDdlReader.h"
 
 #include "model/KvSchemaTokens.h"
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 
 namespace {
 // The position after "CREATE [TEMP] <kind> [IF NOT EXISTS] [schema.]name"; tokens.size() when the text

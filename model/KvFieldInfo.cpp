@@ -2,7 +2,7 @@
 
 #include "model/KvSqliteTable.h"
 #include "model/KvQuote.h"
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 
 namespace {
 std::string BareName(const std::string &name) { return TrimText(KvUnbracket(TrimText(name))); }

@@ -1,7 +1,7 @@
 #pragma once
 // One column of a table or view, as read from the CREATE text or set by the designer or a script.
 #include "model/KvObject.h"
-#include "sqlite/Variant.h"
+#include "base/Variant.h"
 
 #include <memory>
 #include <string>
@@ -23,7 +23,7 @@ public:
     bool NotNull() const { return FNotNull; }
     void PutNotNull(bool value) { FNotNull = value; }
     const TVariant &DefaultValue() const { return FDefaultValue; }
-    void PutDefaultValue(const TVariant &value) { FDefaultValue = value; }
+    void PutDefaultValue(TVariant value) { FDefaultValue = std::move(value); }
     bool IsPrimaryKey() const { return FIsPrimaryKey; }
     void PutIsPrimaryKey(bool value) { FIsPrimaryKey = value; }
     bool isUnique() const { return FisUnique; }

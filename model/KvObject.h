@@ -1,7 +1,7 @@
 #pragma once
 // Lifetimes of model objects. Owners hold their children in owned lists; anything else (tree nodes, tabs,
 // scripts) keeps a TKvHandle, which answers nullptr once the object is gone instead of dangling.
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <memory>
 #include <string>

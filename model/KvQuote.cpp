@@ -1,6 +1,6 @@
 #include "model/KvQuote.h"
 
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 
 // The access layer quotes the statements it writes with the same rule; one implementation serves both.
 std::string KvQuoteName(std::string_view name) { return QuoteSqlName(name); }

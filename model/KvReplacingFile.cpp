@@ -1,7 +1,7 @@
 #include "model/KvReplacingFile.h"
 
 #include "model/KvSideFile.h"
-#include "sqlite/LiteError.h"
+#include "base/Exception.h"
 
 #include <cerrno>
 #include <sys/stat.h>

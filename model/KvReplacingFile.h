@@ -5,7 +5,7 @@
 #include <string>
 #include <sys/types.h>
 
-#include "sqlite/LiteError.h"
+#include "base/Exception.h"
 
 // "无法写入文件 <target>: <reason>", the reason in Chinese when the disk is full.
 std::string KvWriteFailureText(const std::string &target, int err);

@@ -4,7 +4,7 @@
 #include "model/KvSqliteConPool.h"
 #include "model/KvSqliteDataBase.h"
 #include "model/KvSqliteTable.h"
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <map>
 #include <utility>

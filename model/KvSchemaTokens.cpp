@@ -1,6 +1,6 @@
 #include "model/KvSchemaTokens.h"
 
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 
 std::vector<TLiteToken> KvSchemaTokens(const std::string &sql)
 {

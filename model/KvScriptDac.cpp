@@ -12,7 +12,7 @@
 #include "model/KvScriptObjects.h"
 #include "model/KvScriptReg.h"
 #include "script/Currency.h"
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 
 using orv::script::ComponentHost;
 using orv::script::currencyFromReal;

@@ -1,7 +1,7 @@
 #include "model/KvScriptMembers.h"
 
 #include "script/HostCall.h"
-#include "sqlite/LiteError.h"
+#include "base/Exception.h"
 
 namespace kvscript {
 

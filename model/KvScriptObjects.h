@@ -3,7 +3,7 @@
 // the object, and using it afterwards is a script error, never a freed object. Objects a script creates
 // itself are owned by their script object until the model adopts them.
 #include "script/HostCall.h"
-#include "sqlite/Variant.h"
+#include "base/Variant.h"
 
 #include <memory>
 #include <string>

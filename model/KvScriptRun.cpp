@@ -6,7 +6,7 @@
 #include "script/Runtime.h"
 #include "script/ScriptEngine.h"
 #include "script/TextFile.h"
-#include "sqlite/LiteCall.h"
+#include "base/ProgramFolder.h"
 
 #include <sys/stat.h>
 

@@ -1,6 +1,6 @@
 #include "model/KvSideFile.h"
 
-#include "sqlite/LiteError.h"
+#include "base/Exception.h"
 #include "sqlite/LiteSealedVfs.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "model/KvSqlSplitter.h"
 
 #include "sqlite/LiteStatementEnd.h"
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 
 std::string KvSqlStatementText(std::string_view text)
 {

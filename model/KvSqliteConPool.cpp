@@ -4,7 +4,7 @@
 #include "model/KvConfig.h"
 #include "model/KvQuote.h"
 #include "sqlite/LiteError.h"
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <climits>
 #include <filesystem>

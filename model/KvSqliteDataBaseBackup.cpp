@@ -11,7 +11,7 @@
 #include "sqlite/LiteBackup.h"
 #include "sqlite/LiteError.h"
 #include "sqlite/LiteSealedVfs.h"
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <cerrno>
 #include <chrono>

@@ -4,7 +4,7 @@
 #include "model/KvQuote.h"
 #include "model/KvSqliteConPool.h"
 #include "model/KvSqliteDataBase.h"
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <array>
 #include <optional>

@@ -6,7 +6,7 @@
 #include "model/KvQuote.h"
 #include "model/KvRedefine.h"
 #include "model/KvSqliteDataBase.h"
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 
 TKvSqliteTable::~TKvSqliteTable()
 {

@@ -6,9 +6,9 @@
 #include "model/KvQuote.h"
 #include "model/KvSchemaTokens.h"
 #include "model/KvSqliteDataBase.h"
-#include "sqlite/LiteError.h"
+#include "base/Exception.h"
 #include "sqlite/LiteParser.h"
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <algorithm>
 #include <set>

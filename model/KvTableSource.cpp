@@ -1,7 +1,7 @@
 #include "model/KvTableSource.h"
 
 #include "model/KvSchemaTokens.h"
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 
 namespace {
 std::string SourceOf(const std::string &sql, const std::vector<TLiteToken> &tokens)

@@ -1,6 +1,6 @@
 #include "model/KvTextBetween.h"
 
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 
 std::string stringbetween(const std::string &input, const std::string &beginnStr, const std::string &endStr)
 {

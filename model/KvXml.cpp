@@ -1,6 +1,6 @@
 #include "model/KvXml.h"
 
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>

@@ -3,7 +3,7 @@
 #include "model/KvReplacingFile.h"
 #include "model/KvXmlNames.h"
 #include "model/KvXmlOut.h"
-#include "sqlite/LiteError.h"
+#include "base/Exception.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #include "model/KvXmlNames.h"
 
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <algorithm>
 #include <iconv.h>

@@ -4,11 +4,13 @@
 // through milliseconds since 0001-01-01, which run straight through every date.
 #include <cstdint>
 
+#include "base/CalendarDays.h"
+
 namespace orv::script {
 
-constexpr double kMinDateTime = -693593.0;  // 0001-01-01
-constexpr double kMaxDateTime = 2958466.0;  // the day after 9999-12-31
-constexpr int64_t kMsPerDay = 86400000;
+constexpr double kMinDateTime = double(FirstDateDay);  // 0001-01-01
+constexpr double kMaxDateTime = double(EndDateDay);    // the day after 9999-12-31
+constexpr int64_t kMsPerDay = MSecsPerDay;
 
 bool isLeapYear(int64_t y);
 int daysInMonth(int64_t y, int64_t m);

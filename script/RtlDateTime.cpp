@@ -28,7 +28,7 @@ double nowAsDateTime() {
   localtime_r(&t, &lt);
   double ms = double(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
   double secs = double(std::mktime(&lt)) + double(lt.tm_gmtoff) + ms / 1000.0;
-  return secs / 86400.0 + 25569.0;
+  return secs / double(SecsPerDay) + double(UnixDateDelta);
 }
 
 // The dialect's date format: y, m, d, h, n, s, z runs; mmm/mmmm and ddd/dddd names; am/pm, a/p and

@@ -107,7 +107,7 @@ void registerDateUtils(Registry& r) {
     r.addConst("Types", n, "TValueRelationship", Value::ofInt(v));
   const std::pair<const char*, int64_t> counts[] = {
       {"HoursPerDay", 24}, {"MinsPerHour", 60}, {"SecsPerMin", 60}, {"MSecsPerSec", 1000}, {"MinsPerDay", 1440},
-      {"SecsPerDay", 86400}, {"MSecsPerDay", kMsPerDay}, {"DateDelta", 693594}, {"UnixDateDelta", 25569}};
+      {"SecsPerDay", SecsPerDay}, {"MSecsPerDay", kMsPerDay}, {"DateDelta", DateDelta}, {"UnixDateDelta", UnixDateDelta}};
   for (auto& [n, v] : counts) r.addConst("SysUtils", n, "Integer", Value::ofInt(v));
   const std::pair<const char*, int64_t> units[] = {
       {"DaysPerWeek", 7}, {"MonthsPerYear", 12}, {"RecodeLeaveFieldAsIs", kLeaveAsIs}, {"DayMonday", 1}, {"DayTuesday", 2},
@@ -115,7 +115,7 @@ void registerDateUtils(Registry& r) {
   for (auto& [n, v] : units) r.addConst(u, n, "Integer", Value::ofInt(v));
   const std::pair<const char*, double> parts[] = {
       {"ApproxDaysPerMonth", kApproxDaysPerMonth}, {"ApproxDaysPerYear", kApproxDaysPerYear}, {"OneHour", 1.0 / 24},
-      {"OneMinute", 1.0 / 1440}, {"OneSecond", 1.0 / 86400}, {"OneMillisecond", 1.0 / double(kMsPerDay)}};
+      {"OneMinute", 1.0 / 1440}, {"OneSecond", 1.0 / double(SecsPerDay)}, {"OneMillisecond", 1.0 / double(kMsPerDay)}};
   for (auto& [n, v] : parts) r.addConst(u, n, "Double", Value::ofReal(v));
 
   // Whole units between two moments, and the spans as fractions of a unit.
@@ -308,11 +308,11 @@ void registerDateUtils(Registry& r) {
 
   // Unix time: seconds since 1970-01-01 00:00.
   r.addRoutine(u, "function DateTimeToUnix(const AValue: TDateTime): Int64;", [](HostCall& c) {
-    int64_t ms = dateTimeToMs(c.argReal(0)) - dateTimeToMs(25569);
+    int64_t ms = dateTimeToMs(c.argReal(0)) - dateTimeToMs(double(UnixDateDelta));
     c.returnInt(int64_t(std::nearbyint(double(ms) / 1000.0)));
   });
   r.addRoutine(u, "function UnixToDateTime(const AValue: Int64): TDateTime;", [](HostCall& c) {
-    Int128 ms = Int128(dateTimeToMs(25569)) + Int128(c.argInt(0)) * 1000;
+    Int128 ms = Int128(dateTimeToMs(double(UnixDateDelta))) + Int128(c.argInt(0)) * 1000;
     if (ms > INT64_MAX || ms < INT64_MIN) c.raise("Invalid argument to date encode", "EConvertError");
     c.returnReal(msToDateTime(int64_t(ms)));
   });

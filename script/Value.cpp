@@ -89,7 +89,7 @@ std::string dateTimeToStr(double v) {
   int y = p.y, mo = p.mo, d = p.d;
   // Shown to the second, rounded, never past the day's last second.
   int secs = p.h * 3600 + p.mi * 60 + p.s + (p.ms >= 500 ? 1 : 0);
-  if (secs >= 86400) secs = 86399;
+  if (secs >= SecsPerDay) secs = SecsPerDay - 1;
   char buf[64];
   if (secs == 0)
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, mo, d);

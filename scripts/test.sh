@@ -1,8 +1,23 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with sanitizers and runs every test through CTest.
+# Installs what is missing, checks the include graph against the layer map, builds everything with
+# sanitizers and runs every test through CTest. The release configuration with the tests and the
+# benchmarks is built meanwhile, every warning an error; the command fails when either fails.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/setup.sh"
+python3 "$here/scripts/check_layers.py"
 "$here/scripts/build.sh" test
-cd "$here/build/test"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" "$@"
+# The tests spend much of their time waiting for processes, files and timers; the optimized build uses
+# those cores. Its output goes to a log, shown only when it fails.
+mkdir -p "$here/build"
+release_log=$here/build/release-check.log
+"$here/scripts/build.sh" release-check >"$release_log" 2>&1 &
+release=$!
+status=0
+(cd "$here/build/test" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" "$@") || status=$?
+if ! wait "$release"; then
+  cat "$release_log" >&2
+  echo "The release configuration (build/release-check) does not build without warnings: see above." >&2
+  status=1
+fi
+exit "$status"

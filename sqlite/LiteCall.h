@@ -98,11 +98,6 @@ void *EngineLibraryHandle();
 void *EngineEntryPoint(const char *name);
 template <typename F> F EngineEntryPoint(const char *name) { return reinterpret_cast<F>(EngineEntryPoint(name)); }
 
-// The folder of the running executable, with a trailing '/'.
-std::string ProgramFolder();
-// A path as the program reads it: an absolute path as it is, a relative one in the program folder.
-std::string InProgramFolder(const std::string &path);
-
 // Makes the statements running on the handle stop at their next step with SQLITE_INTERRUPT; callable from
 // any thread. Does nothing when the library has no such entry.
 void InterruptEngine(sqlite3 *handle);

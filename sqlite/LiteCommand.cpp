@@ -1,9 +1,9 @@
 #include "sqlite/LiteCommand.h"
 
-#include "sqlite/DateTimeUtil.h"
+#include "base/DateTimeUtil.h"
 #include "sqlite/LiteConnection.h"
 #include "sqlite/LiteParser.h"
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <cstdio>
 #include <mutex>

@@ -1,7 +1,7 @@
 #pragma once
 // One statement on a connection: prepare, scan and bind parameters, execute.
 #include "sqlite/LiteCall.h"
-#include "sqlite/Variant.h"
+#include "base/Variant.h"
 
 #include <cstdint>
 #include <functional>

@@ -3,7 +3,7 @@
 // every open connection of the process on one engine library file.
 #include "sqlite/LiteCall.h"
 #include "sqlite/LiteError.h"
-#include "sqlite/Variant.h"
+#include "base/Variant.h"
 
 #include <atomic>
 #include <cstdint>

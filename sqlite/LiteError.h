@@ -1,36 +1,9 @@
 #pragma once
-// Exceptions of the access layer. `Exception` is the plain exception every layer raises with a message;
-// engine failures become `ESQLiteError` (see TLiteConnection::RaiseEngineError).
-#include <exception>
+// Exceptions of the access layer: engine failures become `ESQLiteError` (see
+// TLiteConnection::RaiseEngineError); plain failures are `Exception`s (base/Exception.h) with the texts below.
+#include "base/Exception.h"
+
 #include <string>
-
-class Exception : public std::exception {
-public:
-    explicit Exception(std::string message) : FMessage(std::move(message)) {}
-    const char *what() const noexcept override { return FMessage.c_str(); }
-    const std::string &Message() const { return FMessage; }
-    int HelpContext() const { return 0; }
-
-private:
-    std::string FMessage;
-};
-
-// The silent abort: callers and the interface's command guard show nothing for it. After an engine error
-// that a handler has already shown, it keeps the engine's message for a log that needs it.
-class EAbort : public Exception {
-public:
-    EAbort() : Exception("Operation aborted") {}
-    explicit EAbort(std::string engineMessage) : Exception("Operation aborted"), FEngineMessage(std::move(engineMessage)) {}
-    const std::string &EngineMessage() const { return FEngineMessage; }
-
-private:
-    std::string FEngineMessage;
-};
-
-class EDatabaseError : public Exception {
-public:
-    using Exception::Exception;
-};
 
 // An error of the data-access layer with the engine's result code and the component it ran for.
 class EDAError : public EDatabaseError {
@@ -75,7 +48,7 @@ inline constexpr const char *UnsupportedIsolation = "Unsupported transaction iso
 inline constexpr const char *RestrictionMustBeSet = "%s restriction must be set";
 inline constexpr const char *NoConnection = "Connection is not defined";
 inline constexpr const char *InactiveTransaction = "Can't perform operation on inactive transaction";
-inline constexpr const char *CannotConvert = "Cannot convert type";
+inline constexpr const char *CannotConvert = CannotConvertText;
 inline constexpr const char *NotSupported = "Operation is not supported by the database";
 inline constexpr const char *NoDatabase = "未指定任何数据库";
 inline constexpr const char *NotConnected = "未连接上任何数据库";

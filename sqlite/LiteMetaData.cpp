@@ -3,7 +3,7 @@
 #include "sqlite/LiteConnection.h"
 #include "sqlite/LiteError.h"
 #include "sqlite/LiteParser.h"
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <cstdio>
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <cctype>
 
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 
 namespace {
 constexpr std::array<std::string_view, 147> kKeywords = {

@@ -1,8 +1,8 @@
 #include "sqlite/LiteRecordSet.h"
 
-#include "sqlite/DateTimeUtil.h"
+#include "base/DateTimeUtil.h"
 #include "sqlite/LiteConnection.h"
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <cctype>
 #include <charconv>

@@ -1,6 +1,6 @@
 #include "sqlite/LiteStatementEnd.h"
 
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 
 namespace {
 

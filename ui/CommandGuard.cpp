@@ -1,6 +1,6 @@
 #include "ui/CommandGuard.h"
 
-#include "sqlite/LiteError.h"
+#include "base/Exception.h"
 #include "ui/KvAppCommonFuncs.h"
 
 #include <QString>

@@ -11,6 +11,7 @@
 // 3. UniDirectional: all bigRows rows read forward-only, memory sampled as it goes.
 #include "dac/DbConnection.h"
 #include "dac/DbQuery.h"
+#include "base/ProgramFolder.h"
 #include "sqlite/LiteCall.h"
 #include "sqlite/LiteConnection.h"
 #include "script/HeapReuse.h"

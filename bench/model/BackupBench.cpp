@@ -7,7 +7,7 @@
 // reported beside the wall-clock times, since those stretch when other programs share the processors.
 #include "dac/DbConnection.h"
 #include "model/KvSqliteConPool.h"
-#include "sqlite/LiteCall.h"
+#include "base/ProgramFolder.h"
 #include "support/BenchSupport.h"
 
 #include <cstdio>

@@ -11,7 +11,7 @@
 #include "model/KvExcelExport.h"
 #include "model/KvSqliteConPool.h"
 #include "model/KvXmlExport.h"
-#include "sqlite/LiteCall.h"
+#include "base/ProgramFolder.h"
 #include "xls/XlsWorkbook.h"
 #include "support/BenchSupport.h"
 

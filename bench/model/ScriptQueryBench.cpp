@@ -5,7 +5,7 @@
 #include "dac/DbQuery.h"
 #include "model/KvScriptRun.h"
 #include "model/KvSqliteConPool.h"
-#include "sqlite/LiteCall.h"
+#include "base/ProgramFolder.h"
 #include "support/BenchSupport.h"
 
 #include <algorithm>

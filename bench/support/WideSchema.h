@@ -4,7 +4,7 @@
 // pairs of a program's --read against that peer.
 #include "model/KvSqliteConPool.h"
 #include "model/KvSqliteDataBase.h"
-#include "sqlite/LiteCall.h"
+#include "base/ProgramFolder.h"
 #include "support/BenchSupport.h"
 
 #include <cstdio>

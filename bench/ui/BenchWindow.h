@@ -3,7 +3,7 @@
 // temporary folder naming the program's engine).
 #include "model/DModule.h"
 #include "script/HeapReuse.h"
-#include "sqlite/LiteCall.h"
+#include "base/ProgramFolder.h"
 #include "support/BenchSupport.h"
 #include "ui/main/KvFormMain.h"
 

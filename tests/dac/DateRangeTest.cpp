@@ -3,7 +3,7 @@
 #include "DacTestHelpers.h"
 #include "dac/DbQuery.h"
 #include "dac/DbTable.h"
-#include "sqlite/DateTimeUtil.h"
+#include "base/DateTimeUtil.h"
 #include "sqlite/LiteConnection.h"
 
 #include <gtest/gtest.h>

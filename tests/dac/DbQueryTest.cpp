@@ -1,6 +1,6 @@
 #include "DacTestHelpers.h"
 #include "dac/DbQuery.h"
-#include "sqlite/DateTimeUtil.h"
+#include "base/DateTimeUtil.h"
 #include "sqlite/LiteConnection.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "ModelFixture.h"
-#include "sqlite/LiteError.h"
+#include "base/Exception.h"
 
 #include <filesystem>
 

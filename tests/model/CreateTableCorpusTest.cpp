@@ -3,7 +3,7 @@
 #include "../dac/DacTestHelpers.h"
 #include "dac/DbQuery.h"
 #include "model/KvCreateTableParser.h"
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <gtest/gtest.h>
 

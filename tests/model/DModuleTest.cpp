@@ -4,7 +4,7 @@
 #include "model/AtomicFile.h"
 #include "model/DModule.h"
 #include "model/KvTempFile.h"
-#include "sqlite/LiteCall.h"
+#include "base/ProgramFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "model/KvDdlReader.h"
 #include "model/KvRedefine.h"
 #include "model/KvSqliteDataBase.h"
-#include "sqlite/LiteError.h"
+#include "base/Exception.h"
 
 TEST(DdlReader, ViewSelectText)
 {

@@ -3,8 +3,8 @@
 
 #include "model/AtomicFile.h"
 #include "model/KvConfig.h"
-#include "sqlite/LiteCall.h"
-#include "sqlite/TextUtil.h"
+#include "base/ProgramFolder.h"
+#include "base/TextUtil.h"
 
 #include <gtest/gtest.h>
 

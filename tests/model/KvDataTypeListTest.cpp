@@ -3,7 +3,7 @@
 
 #include "model/KvConfig.h"
 #include "model/KvDataTypeList.h"
-#include "sqlite/LiteError.h"
+#include "base/Exception.h"
 
 #include <gtest/gtest.h>
 

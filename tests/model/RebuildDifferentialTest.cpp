@@ -6,7 +6,7 @@
 #include "ModelFixture.h"
 #include "model/KvSqliteDataBase.h"
 #include "model/KvTableRebuild.h"
-#include "sqlite/LiteError.h"
+#include "base/Exception.h"
 
 #include <cstdlib>
 #include <fstream>

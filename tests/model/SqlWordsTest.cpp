@@ -1,5 +1,5 @@
 #include "model/SqlWords.h"
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "ModelFixture.h"
 #include "model/KvSqliteTable.h"
 #include "model/KvTableRebuild.h"
-#include "sqlite/LiteError.h"
+#include "base/Exception.h"
 
 namespace {
 TKvSqliteTable *AddTable(TKvSqliteDataBase &db, const std::string &name, bool view = false)

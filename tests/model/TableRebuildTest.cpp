@@ -4,7 +4,7 @@
 #include "model/KvCreateTableSql.h"
 #include "model/KvSqliteDataBase.h"
 #include "model/KvTableRebuild.h"
-#include "sqlite/LiteError.h"
+#include "base/Exception.h"
 
 #include <functional>
 

@@ -1,5 +1,5 @@
 #include "LiteTestHelpers.h"
-#include "sqlite/DateTimeUtil.h"
+#include "base/DateTimeUtil.h"
 #include "sqlite/LiteCommand.h"
 
 #include <gtest/gtest.h>

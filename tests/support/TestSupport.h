@@ -1,7 +1,7 @@
 #pragma once
 // Shared helpers for the tests: temporary folders, the engine files, and the sqlite3 shell as an
 // independent reader.
-#include "sqlite/LiteError.h"
+#include "base/Exception.h"
 
 #include <cstdio>
 #include <functional>

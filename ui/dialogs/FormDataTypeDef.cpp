@@ -1,7 +1,7 @@
 #include "ui/dialogs/FormDataTypeDef.h"
 
 #include "model/KvDataTypeList.h"
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 #include "ui/KvAppCommonFuncs.h"
 #include "ui/look/KvDialogFrame.h"
 

@@ -1,6 +1,6 @@
 #include "ui/dialogs/FormPwd.h"
 
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 #include "ui/KvAppCommonFuncs.h"
 #include "ui/look/KvDialogFrame.h"
 

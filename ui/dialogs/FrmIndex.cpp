@@ -2,8 +2,8 @@
 
 #include "model/KvQuote.h"
 #include "model/KvSqliteDataBase.h"
-#include "sqlite/LiteError.h"
-#include "sqlite/TextUtil.h"
+#include "base/Exception.h"
+#include "base/TextUtil.h"
 #include "ui/KvAppCommonFuncs.h"
 #include "ui/look/KvDialogFrame.h"
 

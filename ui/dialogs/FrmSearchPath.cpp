@@ -1,6 +1,6 @@
 #include "ui/dialogs/FrmSearchPath.h"
 
-#include "sqlite/TextUtil.h"
+#include "base/TextUtil.h"
 #include "ui/dialogs/KvDelimitedText.h"
 #include "ui/look/KvDialogFrame.h"
 #include "ui/filedialog/KvSelectDirectoryDialog.h"

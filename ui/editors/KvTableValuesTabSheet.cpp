@@ -1,7 +1,7 @@
 #include "ui/editors/KvTableValuesTabSheet.h"
 
 #include "model/KvSqliteTable.h"
-#include "sqlite/LiteError.h"
+#include "base/Exception.h"
 #include "ui/grid/KvDBGrid.h"
 #include "ui/grid/KvDataSetModel.h"
 #include "ui/CommandGuard.h"

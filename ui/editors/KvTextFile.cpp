@@ -1,7 +1,7 @@
 #include "ui/editors/KvTextFile.h"
 
 #include "model/AtomicFile.h"
-#include "sqlite/LiteError.h"
+#include "base/Exception.h"
 
 #include <cerrno>
 #include <iconv.h>

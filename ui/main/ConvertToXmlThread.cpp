@@ -1,7 +1,7 @@
 #include "ui/main/ConvertToXmlThread.h"
 
 #include "model/KvXmlExport.h"
-#include "sqlite/LiteError.h"
+#include "base/Exception.h"
 
 TConvertToXmlThread::TConvertToXmlThread(TKvSqliteDataBase *database, const std::atomic<bool> &cancel, QObject *owner)
     : QThread(owner), Database(database), FSource(std::make_unique<TKvExportSource>(*database)), FCancel(cancel)

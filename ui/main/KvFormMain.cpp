@@ -2,7 +2,7 @@
 #include "ui/main/KvViewColumnsReader.h"
 
 #include "model/KvConfig.h"
-#include "sqlite/LiteCall.h"
+#include "base/ProgramFolder.h"
 #include "ui/CommandGuard.h"
 #include "ui/KvAppCommonFuncs.h"
 #include "ui/look/KvIcons.h"

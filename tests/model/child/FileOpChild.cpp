@@ -11,7 +11,7 @@
 #include "model/KvSqliteConPool.h"
 #include "model/KvTempFile.h"
 #include "model/KvXmlExport.h"
-#include "sqlite/LiteError.h"
+#include "base/Exception.h"
 #include "xls/XlsWorkbook.h"
 
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include "ui/KvAppCommonFuncs.h"
 #include "ui/KvUiDataModule.h"
 #include "ui/look/KvDialogFrame.h"
-#include "sqlite/LiteError.h"
+#include "base/Exception.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
-#include "sqlite/Variant.h"
+#include "base/Variant.h"
 
-#include "sqlite/DateTimeUtil.h"
-#include "sqlite/LiteError.h"
-#include "sqlite/TextUtil.h"
+#include "base/DateTimeUtil.h"
+#include "base/Exception.h"
+#include "base/TextUtil.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,7 +10,7 @@
 #include <cstdlib>
 
 namespace {
-[[noreturn]] void CannotConvert() { throw EDatabaseError(LiteMsg::CannotConvert); }
+[[noreturn]] void CannotConvert() { throw EDatabaseError(CannotConvertText); }
 
 
 bool ParseInt64(const std::string &text, int64_t &out)

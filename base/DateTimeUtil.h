@@ -1,6 +1,6 @@
 #pragma once
 // Date-time numbers (days since 1899-12-30) and their fixed ISO texts.
-#include "sqlite/Variant.h"
+#include "base/Variant.h"
 
 #include <string>
 

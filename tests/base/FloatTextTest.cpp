@@ -1,5 +1,5 @@
 // The text of a real: shortest digits that read back as the same double, plain or scientific by size.
-#include "sqlite/Variant.h"
+#include "base/Variant.h"
 
 #include <gtest/gtest.h>
 

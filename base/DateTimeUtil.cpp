@@ -1,36 +1,26 @@
-#include "sqlite/DateTimeUtil.h"
+#include "base/DateTimeUtil.h"
 
-#include "sqlite/LiteError.h"
+#include "base/CalendarDays.h"
+#include "base/Exception.h"
 
 #include <cmath>
 #include <algorithm>
 #include <cstdio>
 
 namespace {
-// Days from 0001-01-01 (proleptic Gregorian) to 1899-12-30.
-constexpr int64_t kDelphiEpochOffset = 693593;
-
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int DaysInMonth(int y, int m)
-{
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && IsLeap(y) ? 29 : days[m - 1];
-}
-
 // Splits a date-time number into whole days and milliseconds of the day, rounding to the millisecond.
 void Split(TDateTime dt, int64_t &days, int64_t &msecOfDay)
 {
-    const double totalMs = std::round(dt.Value * 86400000.0);
+    const double totalMs = std::round(dt.Value * double(MSecsPerDay));
     // Negative numbers count days backwards but the time part forwards, as the class library does.
     days = static_cast<int64_t>(std::trunc(dt.Value));
     if (dt.Value < 0 && dt.Value != std::trunc(dt.Value)) {
-        msecOfDay = static_cast<int64_t>(std::llround(std::fabs(totalMs - days * 86400000.0)));
+        msecOfDay = static_cast<int64_t>(std::llround(std::fabs(totalMs - double(days * MSecsPerDay))));
     } else {
-        msecOfDay = static_cast<int64_t>(totalMs - days * 86400000.0);
+        msecOfDay = static_cast<int64_t>(totalMs - double(days * MSecsPerDay));
     }
-    if (msecOfDay >= 86400000) {
-        msecOfDay -= 86400000;
+    if (msecOfDay >= MSecsPerDay) {
+        msecOfDay -= MSecsPerDay;
         days += dt.Value < 0 ? -1 : 1;
     }
 }
@@ -43,8 +33,7 @@ bool IsValidDate(int year, int month, int day)
 
 bool IsValidDateTime(TDateTime dt)
 {
-    // 0001-01-01 is day -693593; the day after 9999-12-31 is 2958466.
-    return std::isfinite(dt.Value) && dt.Value > -693594.0 && dt.Value < 2958466.0;
+    return std::isfinite(dt.Value) && dt.Value > double(FirstDateDay - 1) && dt.Value < double(EndDateDay);
 }
 
 TDateTime CheckDateTime(TDateTime dt)
@@ -54,20 +43,11 @@ TDateTime CheckDateTime(TDateTime dt)
     return dt;
 }
 
-TDateTime EncodeDate(int year, int month, int day)
-{
-    int64_t days = 0;
-    const int y = year - 1;
-    days = int64_t(y) * 365 + y / 4 - y / 100 + y / 400;
-    for (int m = 1; m < month; ++m)
-        days += DaysInMonth(year, m);
-    days += day - 1;
-    return TDateTime{double(days - kDelphiEpochOffset)};
-}
+TDateTime EncodeDate(int year, int month, int day) { return TDateTime{double(DayOfCivil(year, month, day))}; }
 
 TDateTime EncodeTime(int hour, int minute, int second, int msec)
 {
-    return TDateTime{(hour * 3600000.0 + minute * 60000.0 + second * 1000.0 + msec) / 86400000.0};
+    return TDateTime{(hour * 3600000.0 + minute * 60000.0 + second * 1000.0 + msec) / double(MSecsPerDay)};
 }
 
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec)
@@ -82,22 +62,10 @@ void DecodeDate(TDateTime dt, int &year, int &month, int &day)
     CheckDateTime(dt);
     int64_t days = 0, ms = 0;
     Split(dt, days, ms);
-    int64_t n = days + kDelphiEpochOffset; // days since 0001-01-01
-    int64_t y400 = n / 146097;
-    n %= 146097;
-    int64_t y100 = std::min<int64_t>(n / 36524, 3);
-    n -= y100 * 36524;
-    int64_t y4 = n / 1461;
-    n %= 1461;
-    int64_t y1 = std::min<int64_t>(n / 365, 3);
-    n -= y1 * 365;
-    year = static_cast<int>(y400 * 400 + y100 * 100 + y4 * 4 + y1 + 1);
-    month = 1;
-    while (n >= DaysInMonth(year, month)) {
-        n -= DaysInMonth(year, month);
-        ++month;
-    }
-    day = static_cast<int>(n + 1);
+    const TCivilDate date = CivilOfDay(days);
+    year = static_cast<int>(date.Year);
+    month = date.Month;
+    day = date.Day;
 }
 
 void DecodeTime(TDateTime dt, int &hour, int &minute, int &second, int &msec)
