@@ -1,7 +1,6 @@
 #include "ui/look/KvDialogFrame.h"
 
 #include <QApplication>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QDialogButtonBox>
 #include <QMessageBox>
@@ -82,9 +81,9 @@ void KvPrepareDialogFrame(QWidget &dialog)
 
 int KvTitleRoom(const QString &title)
 {
-    // The title bar's font is the window manager's: the desktop's own, bold and a size larger, is
+    // The title bar's font is the window manager's: the application's, bold and a size larger, is
     // taken to be no narrower. The icon and up to three buttons take some 140 pixels beside it.
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    QFont font = QApplication::font();
     font.setBold(true);
     font.setPointSizeF(font.pointSizeF() * 1.25);
     return std::max(220, QFontMetrics(font).horizontalAdvance(title) + 140);
