@@ -265,6 +265,9 @@ void TKvFormMain::CreateCentre()
     bsSkinPageControl1->setObjectName("bsSkinPageControl1");
     bsSkinPageControl1->setTabsClosable(true);
     bsSkinPageControl1->setDocumentMode(false);
+    // The tab bar measures its captions as tabs are added: styled first, it does so in the skin's face
+    // instead of the desktop's, which would also have Chinese looked up in a fallback face for nothing.
+    bsSkinPageControl1->tabBar()->ensurePolished();
     bsSkinPageControl1->addTab(CreateWelcomePage(), "摘要说明");
     // The welcome page cannot be closed, so it has no close button.
     bsSkinPageControl1->tabBar()->setTabButton(0, QTabBar::RightSide, nullptr);

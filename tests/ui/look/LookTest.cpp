@@ -1,6 +1,6 @@
 // How the window looks and speaks: Chinese menus of edit boxes and code editors, arrows on drop-down
 // lists and spin boxes in every skin, the fonts the program names, dialog frames, the progress window in
-// the skin, the trigger editor's column list and the data-type list's columns.
+// the skin, the trigger editor's column list, the data-type list's columns and the overflow arrows.
 #include "UiTestSupport.h"
 #include "TestSupport.h"
 #include "model/KvConfig.h"
@@ -37,6 +37,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTreeWidget>
 #include <Qsci/qsciscintilla.h>
@@ -157,6 +158,26 @@ TEST(Look, CheckBoxesAreVisibleInEverySkin)
         EXPECT_GE(contrast(list->viewport()->grab().toImage(), check), 40) << name << " list item";
     }
     skins.SetSkinIndex(1);
+}
+
+TEST(Look, OverflowArrowsAreTheStylesOwn)
+{
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create("Fusion"));
+    for (QStyle::StandardPixmap arrow :
+         {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
+        for (Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            QStyleOption option;
+            option.direction = direction;
+            const QIcon ours = qApp->style()->standardIcon(arrow, &option);
+            const QIcon own = fusion->standardIcon(arrow, &option);
+            ASSERT_FALSE(ours.isNull()) << arrow << direction;
+            EXPECT_EQ(ours.availableSizes(), own.availableSizes()) << arrow << direction;
+            for (int side : {8, 16, 24})
+                for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled})
+                    EXPECT_EQ(ours.pixmap(side, mode).toImage(), own.pixmap(side, mode).toImage())
+                        << arrow << direction << side << mode;
+        }
+    }
 }
 
 TEST(Look, ProgressWindowFollowsTheSkin)
