@@ -34,7 +34,13 @@ protected:
                 for (int role : {Qt::DisplayRole, Qt::EditRole})
                     Model->data(Model->index(r, c), role);
     }
-    QVariant Cell(int row, int column) { return Model->data(Model->index(row, column), Qt::DisplayRole); }
+    // The cell's text as the grid shows it; "<none>" where it shows nothing.
+    static std::string Shown(const TKvDataSetModel &model, int row, int column, int role = Qt::DisplayRole)
+    {
+        const QVariant v = model.data(model.index(row, column), role);
+        return v.isValid() ? v.toString().toStdString() : "<none>";
+    }
+    std::string Cell(int row, int column) { return Shown(*Model, row, column); }
     TDbTable Table{&Conn};
     std::unique_ptr<TKvDataSetModel> Model;
 };
@@ -65,15 +71,15 @@ TEST_F(DataSetModelTest, ReadingCellsLeavesTheCursorAndTheEditAlone)
 
     const struct {
         int Row, Column;
-        QVariant Shown;
+        const char *Shown;
     } cases[] = {
-        {0, 1, "n1"},          {2, 1, "edited"},      {2, 0, "3"},    {6, 1, QVariant()}, {98, 1, "n99"},
-        {99, 1, "written"},    {100, 1, "n101"},      {150, 2, "75.5"}, {299, 0, "300"},  {300, 0, QVariant()},
-        {kRows - 1, 1, QVariant()},
+        {0, 1, "n1"},       {2, 1, "edited"},   {2, 0, "3"},        {6, 1, "<none>"}, {98, 1, "n99"},
+        {99, 1, "written"}, {100, 1, "n101"},   {150, 2, "75.5"},   {299, 0, "300"},  {300, 0, "<none>"},
+        {kRows - 1, 1, "<none>"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Cell(c.Row, c.Column), c.Shown) << c.Row << ", " << c.Column;
-    EXPECT_EQ(Model->data(Model->index(6, 1), Qt::EditRole), QVariant(QString()));
+    EXPECT_EQ(Shown(*Model, 6, 1, Qt::EditRole), "");
 
     // The edit buffer still holds what was read, so the row's write check lets it through.
     Table.Post();
@@ -109,9 +115,9 @@ TEST_F(DataSetModelTest, AForwardOnlyDataSetShowsTheRowsItHolds)
     ASSERT_EQ(q.RecNo(), 16);
     TKvDataSetModel model(&q);
     ASSERT_EQ(model.rowCount(), 20);
-    EXPECT_EQ(model.data(model.index(0, 0), Qt::DisplayRole), QVariant());
-    EXPECT_EQ(model.data(model.index(12, 0), Qt::DisplayRole), "13");
-    EXPECT_EQ(model.data(model.index(19, 0), Qt::DisplayRole), "20");
+    EXPECT_EQ(Shown(model, 0, 0), "<none>");
+    EXPECT_EQ(Shown(model, 12, 0), "13");
+    EXPECT_EQ(Shown(model, 19, 0), "20");
     EXPECT_EQ(q.RecNo(), 16);
     EXPECT_EQ(q.Fields(0).AsInteger(), 16);
 }
