@@ -295,10 +295,15 @@ void TDbDataSet::CheckBidirectional() const
         throw EDatabaseError(kUniDirectional);
 }
 
-TField &TDbDataSet::Fields(int i)
+void TDbDataSet::CheckFieldIndex(int i) const
 {
     if (i < 0 || i >= FieldCount())
         throw EDatabaseError("List index out of bounds (" + std::to_string(i) + ")");
+}
+
+TField &TDbDataSet::Fields(int i)
+{
+    CheckFieldIndex(i);
     return *FFields[static_cast<size_t>(i)];
 }
 
@@ -459,6 +464,19 @@ void TDbDataSet::SetRecNo(int recNo)
         SetCursor(recNo - 1);
         FEof = FBof = false;
     }
+}
+
+TLiteCell TDbDataSet::RecordCell(int recNo, int field) const
+{
+    CheckActive();
+    CheckFieldIndex(field);
+    const int index = recNo - 1 - static_cast<int>(FRecordSet->RowsDiscarded());
+    if (FState == dsEdit && index == FCurrent)
+        return FEditRow[static_cast<size_t>(field)].View();
+    const TLiteRowStore &rows = FRecordSet->Rows();
+    if (index < 0 || index >= rows.RowCount())
+        return TLiteCell{};
+    return rows.Get(index, field);
 }
 
 bool TDbDataSet::CanModify() const { return Active() && !IsReadOnlyResult(); }

@@ -74,6 +74,10 @@ public:
     // 1-based number of the current record; 0 when there is none.
     int RecNo() const;
     void SetRecNo(int recNo);
+    // Record recNo's cell (1-based, as RecNo counts) without moving the cursor: the edit buffer's for the
+    // record being edited, else the one fetched; NULL for a record not held (not fetched yet, or passed
+    // by a forward-only reader). A pending insert is no record until it is posted.
+    TLiteCell RecordCell(int recNo, int field) const;
     bool IsEmpty() const { return FetchedCount() == 0 && FState != dsInsert; }
 
     int FetchRows() const { return FFetchRows; }
@@ -153,6 +157,8 @@ protected:
     // rowid, _rowid_ or oid.
     static bool IsRowIdName(const std::string &name);
     void CheckActive() const;
+    // Raises "List index out of bounds" for a field index the data set does not have.
+    void CheckFieldIndex(int i) const;
     TLiteCell CurrentCellChecked(int field) const;
     void CheckBrowseMode();
 

@@ -129,9 +129,10 @@ std::string TField::AsString() const
     return std::string(AsStringView());
 }
 
-std::string_view TField::AsStringView() const
+std::string_view TField::AsStringView() const { return TextOf(FDataSet->CurrentCell(FIndex)); }
+
+std::string_view TField::TextOf(const TLiteCell &c) const
 {
-    const TLiteCell c = FDataSet->CurrentCell(FIndex);
     switch (c.Kind) {
     case ckText:
     case ckBlob:

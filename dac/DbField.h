@@ -3,6 +3,7 @@
 // A field holds the value as the database holds it (integer, real, text or bytes); its data type says
 // how the typed accessors convert it, so a value that does not fit the declared type is never altered.
 #include "sqlite/LiteCommand.h"
+#include "sqlite/LiteRowStore.h"
 #include "base/Variant.h"
 
 #include <cstdint>
@@ -71,6 +72,9 @@ public:
     // The same text without a copy: a view of the stored text or bytes, valid until the cursor moves or
     // the value changes.
     std::string_view AsStringView() const;
+    // AsStringView's text of a cell of this field read from another record (TDbDataSet::RecordCell),
+    // valid as long as the cell and until the next text of a number.
+    std::string_view TextOf(const TLiteCell &cell) const;
     // Integer readers never cut a value: one that does not fit raises.
     int AsInteger() const;
     int64_t AsLargeInt() const;

@@ -127,13 +127,16 @@ QVariant TKvDataSetModel::data(const QModelIndex &index, int role) const
         index.row() >= FDataSet->FetchedCount() || index.column() >= FDataSet->FieldCount())
         return {};
     try {
-        FDataSet->SetRecNo(index.row() + 1);
+        // By record number: the cursor stays where edits and scripts left it, and a row being edited
+        // shows its edit.
         const TField &field = FDataSet->Fields(index.column());
-        if (field.IsNull())
+        const TLiteCell cell = FDataSet->RecordCell(index.row() + 1, index.column());
+        if (cell.IsNull())
             return role == Qt::EditRole ? QVariant(QString()) : QVariant();
         if (field.IsBlob() && field.DataType() != ftMemo && field.DataType() != ftWideMemo)
             return QStringLiteral("(BLOB)");
-        return QString::fromStdString(field.AsString());
+        const std::string_view text = field.TextOf(cell);
+        return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     } catch (...) {
         return {};
     }

@@ -364,6 +364,43 @@ TEST_F(ScriptFormRunTest, DataEditFollowsTheNavigator)
     }
 }
 
+// A grid painting its rows reads them where they are: the data edit, the navigator and the script go on
+// from the row the script's data set stands on.
+TEST_F(ScriptFormRunTest, AGridShowingRowsLeavesTheCurrentRowWhereItWas)
+{
+    ASSERT_NO_FATAL_FAILURE(UseDatabase("grid", "create table T(name text); insert into T values ('北京'), ('上海'), ('广州');"));
+    Write("UnitG.pas", "unit UnitG;\ninterface\nuses Forms, DB, DBCtrls, DBGrids, DbAccess;\ntype\n  TFormG = class(TForm)\n"
+                       "    Table1: TDbTable;\n  end;\nimplementation\n{$R *.dfm}\nend.\n");
+    Write("UnitG.dfm", "object FormG: TFormG\n  object Grid1: TDBGrid\n    Height = 150\n    DataSource = DataSource1\n  end\n"
+                       "  object Nav: TDBNavigator\n    Top = 160\n    DataSource = DataSource1\n  end\n"
+                       "  object Edit1: TDBEdit\n    Top = 200\n    DataSource = DataSource1\n    DataField = 'name'\n  end\n"
+                       "  object DataSource1: TDataSource\n    DataSet = Table1\n  end\n"
+                       "  object Table1: TDbTable\n    TableName = 'T'\n  end\nend\n");
+    Run.SetSearchPath(Dir.Path());
+    bool lastRowShown = false;
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(d);
+        auto *grid = d->findChild<TKvDBGrid *>("Grid1");
+        ASSERT_TRUE(grid && grid->model());
+        grid->viewport()->repaint();
+        // Every row on the screen: the paint asked for each of them.
+        lastRowShown = grid->rowViewportPosition(2) >= 0 && grid->rowViewportPosition(2) < grid->viewport()->height();
+        d->findChild<QWidget *>("Nav")->findChild<QAbstractButton *>("nbNext")->click();
+        grid->viewport()->repaint();
+        shown = d->findChild<QLineEdit *>("Edit1")->text();
+        d->close();
+    });
+    EXPECT_TRUE(Run.RunScript("uses UnitG;\nvar f: TFormG;\nbegin\n  f := TFormG.Create(nil);\n"
+                              "  f.Table1.Connection := CurSqlDb.Connection;\n  f.Table1.Open;\n  f.ShowModal;\n"
+                              "  print(f.Table1.RecNo);\n  print(f.Table1.FieldByName('name').AsString);\n  f.Free;\nend."))
+        << (Out.empty() ? "" : Out.back());
+    EXPECT_TRUE(lastRowShown);
+    EXPECT_EQ(shown, "上海");
+    EXPECT_EQ(Out, (std::vector<std::string>{"2", "上海", "执行成功！"}));
+}
+
 // The second sample as shipped: its form loads from Unit2, the query it makes itself on the editor's
 // database opens ("Active"), and the form's grid lists the database's objects.
 TEST_F(ScriptFormRunTest, SecondHelpSampleListsTheObjectsOfTheDatabase)
