@@ -60,6 +60,8 @@ TKvSqlRun::~TKvSqlRun()
 
 void TKvSqlRun::Start()
 {
+    // On the GUI thread: the C library's time zone state is not for two threads at once.
+    FStartTime = CurrentTime();
     if (FMainThread)
         QMetaObject::invokeMethod(this, [this] { RunInMainThread(); }, Qt::QueuedConnection);
     else
@@ -172,7 +174,7 @@ void TKvSqlRun::RunStatements()
 {
     FRunThread = std::this_thread::get_id();
     FLastPump = std::chrono::steady_clock::now();
-    FResults.Log.Start(CurrentTime());
+    FResults.Log.Start(FStartTime);
     {
         TLiteBatch batch(FSource);
         TLiteProgress progress(FHandle, &TKvSqlRun::RunTick, this);

@@ -79,6 +79,8 @@ private:
     sqlite3 *FHandle = nullptr;
     const std::string FSource;
     const bool FMainThread;
+    // The time of the log's first line.
+    std::string FStartTime;
     std::atomic<bool> FStopRequested{false};
     std::thread::id FRunThread;
     std::chrono::steady_clock::time_point FLastPump;
