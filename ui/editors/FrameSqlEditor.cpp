@@ -7,6 +7,7 @@
 #include "ui/KvAppCommonFuncs.h"
 #include "ui/filedialog/KvDialogs.h"
 #include "ui/editors/KvFindDialog.h"
+#include "ui/editors/KvSqlRun.h"
 #include "ui/look/KvFonts.h"
 #include "ui/main/KvFormMain.h"
 #include "ui/editors/KvTextSearch.h"
@@ -94,6 +95,7 @@ TFrameSqlEditor::~TFrameSqlEditor()
 {
     // The grids read the queries: they go first, with their box (in one pass, as ClearResults drops them).
     delete FResultBox;
+    FRun.reset();
     Queries.clear();
 }
 

@@ -11,9 +11,6 @@
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
-#include <atomic>
-#include <chrono>
-#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,7 +25,7 @@ class TDbConnection;
 class TDbQuery;
 class TKvFindDialog;
 class TKvScriptRun;
-class TRunThread;
+class TKvSqlRun;
 
 class TFrameSqlEditor : public QWidget, public IKvUnsavedText {
     Q_OBJECT
@@ -100,9 +97,9 @@ public:
     void ShowResultPane(int page);
     void ToggleResultPane();
 
-    // SQL run and analysis. Statements end where the engine says: each is prepared where the last one
-    // ended. In either mode the engine calls back while a statement runs: a run on the GUI thread then
-    // repaints and takes the stop commands (nothing else, TKvRunInputGate), and both modes stop there.
+    // SQL run and analysis (TKvSqlRun). Statements end where the engine says: each is prepared where the
+    // last one ended. In either mode the engine calls back while a statement runs: a run on the GUI thread
+    // then repaints and takes the stop commands (nothing else, TKvRunInputGate), and both modes stop there.
     void StartRun();
     // Ends the running statement and the run after it (also an analysis).
     void StopRun();
@@ -112,9 +109,8 @@ public:
     void AnalyzeStatements();
     void ClearResults();
     int AddResultGrid(TDbQuery *dataSet, bool isLast);
+    // The run has ended: what it made becomes the editor's.
     void OnRunDone();
-    void RunInMainThread();
-    void RunInWorker();
     // Script mode: compile and run on the GUI thread; the stop commands and Esc stop it.
     void RunScript();
     void StopScript();
@@ -122,10 +118,10 @@ public:
     void AnalyzeScript();
 
     // The statements of the last run or analysis as the log shows them, and the queries of those that
-    // gave result columns.
+    // gave result columns; the run hands them over at its end.
     std::vector<std::string> Statements;
     std::vector<std::unique_ptr<TDbQuery>> Queries;
-    // The log of a worker-mode run, built on the worker.
+    // The log of a worker-mode run, handed over at its end for the message pane.
     TKvSqlRunLog WorkLines;
     // The connections that a worker-mode run of some editor is using (GUI thread only).
     static bool ConnectionBusy(const TDbConnection *connection);
@@ -142,7 +138,6 @@ protected:
 
 private:
     QsciScintilla *NewCodeEditor(QWidget *parent);
-    QString CurrentTime() const;
     // The database to run on, or nullptr after telling the user why there is none.
     TKvSqliteDataBase *UsableDb(bool tell);
     void MakeLastPanelFill();
@@ -153,16 +148,6 @@ private:
     QString DocumentName() const;
     // The text a run or an analysis works on: the selection, else the whole text.
     std::string SourceText() const;
-    void RunStatements(TKvSqlRunLog &log, bool mainThread);
-    // Runs the batch's next statement and logs it; false at the end of the text.
-    bool ExecuteNext(class TLiteBatch &batch, TKvSqlRunLog &log, bool mainThread);
-    // A result statement runs in a query of its own, which its grid reads.
-    void ExecuteQuery(const std::string &text, TKvSqlRunLog &log, bool mainThread, int64_t &ms);
-    // The engine's call-back during a run, and the pause between statements: true asks for the stop.
-    static bool RunTick(void *self);
-    bool Tick();
-    // Main-thread run: shows the log lines written since it last showed them.
-    void FlushLog();
     // Character positions of the selection in CodeEdit.
     void Selection(int &start, int &length) const;
     void SelectChars(int start, int length);
@@ -173,17 +158,8 @@ private:
     TKvHandle<TKvSqliteDataBase> FQueryDb;
     bool FHadQueryDb = false;
     bool FRunning = false;
-    bool FMainThreadRun = false;
-    std::atomic<bool> FStopRequested{false};
-    // A statement of the run may have renumbered or replaced tables (set by the run's thread).
-    std::atomic<bool> FTablesChanged{false};
-    TDbConnection *FRunConnection = nullptr;
-    struct sqlite3 *FRunHandle = nullptr;
-    std::string FRunSource;
-    std::thread::id FRunThread;
-    std::chrono::steady_clock::time_point FLastPump;
-    // Main-thread run: the lines of its log that the message pane does not show yet.
-    TKvSqlRunLog FMainLog;
+    // The running or last run or analysis; it lives until the next one or the editor's end.
+    std::unique_ptr<TKvSqlRun> FRun;
     std::unique_ptr<TKvScriptRun> FScript;
     TKvScriptRun &ScriptRun();
     QWidget *FResultBox;

@@ -384,6 +384,47 @@ TEST(SqlRun, ALongStatementInTheDefaultModeKeepsTheWindowAnsweringAndStops)
     EXPECT_FALSE(t.Enabled("TbtnStopRun"));
 }
 
+// While a statement runs, the default mode already shows the grid of the one before it; worker mode leaves
+// the editor as the run found it, and its statements, grid and log arrive together at the end.
+TEST(SqlRun, WhatARunMadeReachesTheEditorAsItsModeSays)
+{
+    for (bool worker : {false, true}) {
+        SCOPED_TRACE(worker ? "worker" : "main");
+        TEditors t;
+        t.SetWorkerMode(worker);
+        TFrameSqlEditor *e = t.Sql(QString("create table w(a); select 1 as one; ") + LongCount + "; select 2");
+        auto panels = [e] { return e->ScrollBox1->findChildren<QWidget *>("ResultPanel").size(); };
+        if (worker) {
+            e->StartRun();
+            // The table is there for another process once the worker has gone past the first statement.
+            ASSERT_TRUE(WaitUntil([&] {
+                return testsupport::Sqlite3Shell(t.File, "select count(*) from sqlite_master where name = 'w';") == "1\n";
+            }));
+            EXPECT_TRUE(e->Running());
+            EXPECT_TRUE(e->Statements.empty());
+            EXPECT_TRUE(e->Queries.empty());
+            EXPECT_EQ(panels(), 0);
+            EXPECT_EQ(e->CodeEditInfo->text(), "");
+            e->StopRun();
+        } else {
+            // The run pumps the window from inside the long statement: the timer looks from there.
+            bool runningWithGrid = false;
+            TWhen stop([&] { return panels() == 1; }, [&] {
+                runningWithGrid = e->Running();
+                e->StopRun();
+            });
+            e->StartRun();
+            WaitForRunEnd(e);
+            EXPECT_TRUE(runningWithGrid);
+        }
+        WaitForRunEnd(e);
+        ExpectStoppedInLongCount(e);
+        EXPECT_EQ(e->Statements.size(), 3u);
+        EXPECT_EQ(e->Queries.size(), 1u);
+        EXPECT_EQ(panels(), 1);
+    }
+}
+
 // A failed statement's time is the statement's, not the time its error box stayed open.
 TEST(SqlRun, AFailedStatementIsTimedWithoutItsErrorBox)
 {
