@@ -70,9 +70,8 @@ void TKvSqlRun::Start()
 
 TKvSqlRunResults TKvSqlRun::Take()
 {
-    // The join orders everything the worker wrote before what the GUI thread reads next.
-    if (FWorker.joinable())
-        FWorker.join();
+    // The worker let go of this lock after its last write: what it made is the GUI thread's now.
+    std::lock_guard handOver(FHandOver);
     return std::move(FResults);
 }
 
@@ -196,7 +195,12 @@ void TKvSqlRun::RunInMainThread()
 
 void TKvSqlRun::RunInWorker()
 {
-    RunStatements();
+    // Held while the statements run, so Take, once Finished has come, waits for nothing; the thread's own
+    // end is not waited for there, since on a busy machine it may come a time slice later.
+    {
+        std::lock_guard handOver(FHandOver);
+        RunStatements();
+    }
     emit Finished();
 }
 

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,7 +50,7 @@ public:
     void Stop() { FStopRequested = true; }
     // Checks each statement, nothing run, and returns at the end (GUI thread).
     void Analyse();
-    // What the run made, once Finished has arrived or Analyse has returned; the worker is joined first.
+    // What the run made, once Finished has arrived or Analyse has returned.
     TKvSqlRunResults Take();
 
 signals:
@@ -85,5 +86,7 @@ private:
     std::thread::id FRunThread;
     std::chrono::steady_clock::time_point FLastPump;
     TKvSqlRunResults FResults;
+    // A worker hands FResults over by letting go of this lock.
+    std::mutex FHandOver;
     std::thread FWorker;
 };

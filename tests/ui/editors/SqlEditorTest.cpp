@@ -409,7 +409,7 @@ TEST(SqlRun, WhatARunMadeReachesTheEditorAsItsModeSays)
         } else {
             // The run pumps the window from inside the long statement: the timer looks from there.
             bool runningWithGrid = false;
-            TWhen stop([&] { return panels() == 1; }, [&] {
+            TWhen stop([&] { return TLiteProgress::InTick() && panels() == 1; }, [&] {
                 runningWithGrid = e->Running();
                 e->StopRun();
             });
