@@ -50,8 +50,9 @@ constexpr TCivilDate CivilOfDay(int64_t day)
     const int64_t z = day - UnixDateDelta + MarchYearZeroToUnixDay;
     const int64_t era = (z >= 0 ? z : z - (DaysPer400Years - 1)) / DaysPer400Years;
     const int64_t dayOfEra = z - era * DaysPer400Years;
-    const int64_t yearOfEra = (dayOfEra - dayOfEra / (DaysPer4Years - 1) + dayOfEra / DaysPer100Years -
-                               dayOfEra / (DaysPer400Years - 1)) / 365;
+    const int64_t yearOfEra =
+        (dayOfEra - dayOfEra / (DaysPer4Years - 1) + dayOfEra / DaysPer100Years - dayOfEra / (DaysPer400Years - 1)) /
+        365;
     const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
     const int64_t monthFromMarch = (5 * dayOfYear + 2) / 153;
     const int month = static_cast<int>(monthFromMarch + (monthFromMarch < 10 ? 3 : -9));

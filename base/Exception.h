@@ -20,7 +20,9 @@ private:
 class EAbort : public Exception {
 public:
     EAbort() : Exception("Operation aborted") {}
-    explicit EAbort(std::string engineMessage) : Exception("Operation aborted"), FEngineMessage(std::move(engineMessage)) {}
+    explicit EAbort(std::string engineMessage)
+        : Exception("Operation aborted"), FEngineMessage(std::move(engineMessage))
+    {}
     const std::string &EngineMessage() const { return FEngineMessage; }
 
 private:

@@ -12,7 +12,6 @@
 namespace {
 [[noreturn]] void CannotConvert() { throw EDatabaseError(CannotConvertText); }
 
-
 bool ParseInt64(const std::string &text, int64_t &out)
 {
     const std::string s = TrimText(text);
@@ -45,9 +44,9 @@ TVariant TVariant::Null()
 
 TVarType TVariant::Type() const
 {
-    static constexpr TVarType kinds[] = {TVarType::Empty,  TVarType::Null,  TVarType::Boolean, TVarType::Integer,
-                                         TVarType::Float,  TVarType::String, TVarType::Bytes,  TVarType::DateTime,
-                                         TVarType::Blob,   TVarType::Object};
+    static constexpr TVarType kinds[] = {TVarType::Empty, TVarType::Null,   TVarType::Boolean, TVarType::Integer,
+                                         TVarType::Float, TVarType::String, TVarType::Bytes,   TVarType::DateTime,
+                                         TVarType::Blob,  TVarType::Object};
     return kinds[FValue.index()];
 }
 
@@ -61,7 +60,9 @@ char *FloatToText(double v, char *buf)
     const double magnitude = std::fabs(v);
     const bool plain = magnitude == 0 || (magnitude >= 1e-4 && magnitude < 1e15);
     // The longest shortest form takes 24 bytes (scientific) or 21 and ".0" (fixed below 1e15).
-    char *end = std::to_chars(buf, buf + FloatTextSize - 2, v, plain ? std::chars_format::fixed : std::chars_format::scientific).ptr;
+    char *end =
+        std::to_chars(buf, buf + FloatTextSize - 2, v, plain ? std::chars_format::fixed : std::chars_format::scientific)
+            .ptr;
     if (plain && std::find(buf, end, '.') == end)
         end = std::copy_n(".0", 2, end);
     return end;

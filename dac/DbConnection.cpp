@@ -3,7 +3,6 @@
 #include "dac/DbMetaData.h"
 #include "base/TextUtil.h"
 
-
 TDbConnection::TDbConnection() = default;
 
 TDbConnection::~TDbConnection()

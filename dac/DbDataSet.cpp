@@ -101,10 +101,9 @@ TLiteParamDesc ParamOf(const std::string &name, const TLiteCell &c)
 } // namespace
 
 TDbDataSet::TDbDataSet(TDbConnection *connection)
-    : IDbConnectionClient([](IDbConnectionClient &s, TDbConnection &c) { static_cast<TDbDataSet &>(s).ConnectionClosing(c); },
-                          [](IDbConnectionClient &s, TDbConnection &c) {
-                              static_cast<TDbDataSet &>(s).ConnectionDestroying(c);
-                          }),
+    : IDbConnectionClient(
+          [](IDbConnectionClient &s, TDbConnection &c) { static_cast<TDbDataSet &>(s).ConnectionClosing(c); },
+          [](IDbConnectionClient &s, TDbConnection &c) { static_cast<TDbDataSet &>(s).ConnectionDestroying(c); }),
       FRecordSet(std::make_unique<TLiteRecordSet>())
 {
     FRecordSet->Command().Component = this;
@@ -633,7 +632,8 @@ std::string TDbDataSet::KeyWhere(const TWriteInfo &w, const std::vector<TLiteCel
     for (int k : w.Keys) {
         const std::string name = "p" + std::to_string(params.size());
         params.push_back(ParamOf(name, row[static_cast<size_t>(k)].View()));
-        where += (where.empty() ? " WHERE " : " AND ") + QuoteSqlName(w.Columns[static_cast<size_t>(k)]) + " IS :" + name;
+        where +=
+            (where.empty() ? " WHERE " : " AND ") + QuoteSqlName(w.Columns[static_cast<size_t>(k)]) + " IS :" + name;
     }
     return where;
 }
@@ -668,8 +668,8 @@ void TDbDataSet::WriteRow(bool inserting)
             columns += (columns.empty() ? "" : ", ") + QuoteSqlName(w.Columns[i]);
             values += (values.empty() ? "" : ", ") + addParam(FEditRow[i].View());
         } else {
-            columns += (columns.empty() ? "" : ", ") + QuoteSqlName(w.Columns[i]) + " = " +
-                       addParam(FEditRow[i].View());
+            columns +=
+                (columns.empty() ? "" : ", ") + QuoteSqlName(w.Columns[i]) + " = " + addParam(FEditRow[i].View());
         }
     }
     if (inserting) {

@@ -196,7 +196,7 @@ private:
     bool FUniDirectional = false;
     bool FFetchAll = false;
     int FCurrent = -1; // index of the current record among those fetched
-    int FUniBase = 0;  // records a forward-only reader has already passed
+    int FUniBase = 0; // records a forward-only reader has already passed
     bool FEof = true;
     bool FBof = true;
     TField *FIdentityField = nullptr;

@@ -4,8 +4,7 @@
 
 class EDbError : public EDAError {
 public:
-    EDbError(const ESQLiteError &inner)
-        : EDAError(inner.ErrorCode(), inner.Message()), FInnerError(&inner)
+    EDbError(const ESQLiteError &inner) : EDAError(inner.ErrorCode(), inner.Message()), FInnerError(&inner)
     {
         SetComponent(inner.Component());
     }

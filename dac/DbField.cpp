@@ -102,10 +102,10 @@ TFieldType FieldTypeOf(int t)
 const char *FieldTypeName(TFieldType type)
 {
     static const char *const names[] = {
-        "ftUnknown", "ftString",   "ftSmallint", "ftInteger",   "ftWord",    "ftBoolean",      "ftFloat",
-        "ftCurrency", "ftBCD",     "ftDate",     "ftTime",      "ftDateTime", "ftBytes",       "ftVarBytes",
-        "ftAutoInc", "ftBlob",     "ftMemo",     "ftGraphic",   "ftFmtMemo", "ftFixedChar",    "ftWideString",
-        "ftLargeint", "ftGuid",    "ftTimeStamp", "ftFMTBcd",   "ftFixedWideChar", "ftWideMemo"};
+        "ftUnknown",  "ftString", "ftSmallint",  "ftInteger", "ftWord",          "ftBoolean",   "ftFloat",
+        "ftCurrency", "ftBCD",    "ftDate",      "ftTime",    "ftDateTime",      "ftBytes",     "ftVarBytes",
+        "ftAutoInc",  "ftBlob",   "ftMemo",      "ftGraphic", "ftFmtMemo",       "ftFixedChar", "ftWideString",
+        "ftLargeint", "ftGuid",   "ftTimeStamp", "ftFMTBcd",  "ftFixedWideChar", "ftWideMemo"};
     const int i = static_cast<int>(type);
     return i >= 0 && i < static_cast<int>(sizeof names / sizeof names[0]) ? names[i] : "ftUnknown";
 }
@@ -113,8 +113,7 @@ const char *FieldTypeName(TFieldType type)
 TField::TField(TDbDataSet *dataSet, int index, std::string name, TFieldType type, int size, int fieldDataType)
     : FDataSet(dataSet), FIndex(index), FFieldName(std::move(name)), FDataType(type), FSize(size),
       FFieldDataType(fieldDataType)
-{
-}
+{}
 
 bool TField::IsNull() const { return FDataSet->CurrentKind(FIndex) == ckNull; }
 
@@ -124,10 +123,7 @@ bool TField::IsBlob() const
            FDataType == ftFmtMemo;
 }
 
-std::string TField::AsString() const
-{
-    return std::string(AsStringView());
-}
+std::string TField::AsString() const { return std::string(AsStringView()); }
 
 std::string_view TField::AsStringView() const { return TextOf(FDataSet->CurrentCell(FIndex)); }
 

@@ -3,7 +3,6 @@
 #include "base/Exception.h"
 #include "base/TextUtil.h"
 
-
 TDbParam *TDbParams::FindParam(const std::string &name)
 {
     for (auto &p : FItems)

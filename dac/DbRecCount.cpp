@@ -25,8 +25,8 @@ std::string WithoutOrderBy(const std::string &sql)
                  TLiteParser::WordOf(p.Peek()) == "by") {
             orderAt = t.Offset;
             orderEnd = std::string::npos;
-        } else if (depth == 0 && t.Kind == TLiteTokenKind::Keyword && t.Text == "LIMIT" && orderAt != std::string::npos &&
-                   orderEnd == std::string::npos)
+        } else if (depth == 0 && t.Kind == TLiteTokenKind::Keyword && t.Text == "LIMIT" &&
+                   orderAt != std::string::npos && orderEnd == std::string::npos)
             orderEnd = t.Offset;
     }
     if (orderAt == std::string::npos)

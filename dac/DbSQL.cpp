@@ -3,8 +3,9 @@
 #include <mutex>
 
 TDbSQL::TDbSQL(TDbConnection *connection)
-    : IDbConnectionClient([](IDbConnectionClient &s, TDbConnection &c) { static_cast<TDbSQL &>(s).ConnectionClosing(c); },
-                          [](IDbConnectionClient &s, TDbConnection &c) { static_cast<TDbSQL &>(s).ConnectionDestroying(c); })
+    : IDbConnectionClient(
+          [](IDbConnectionClient &s, TDbConnection &c) { static_cast<TDbSQL &>(s).ConnectionClosing(c); },
+          [](IDbConnectionClient &s, TDbConnection &c) { static_cast<TDbSQL &>(s).ConnectionDestroying(c); })
 {
     FCommand.Component = this;
     SQL.OnChange = [this] { SqlChanged(); };

@@ -41,7 +41,8 @@ bool TDbTable::FindInTableList(TLiteConnection &provider, TLiteRecordSet &rs) co
     rs.SetConnection(&provider);
     rs.FetchAll = true;
     // The engine matches names without regard to ASCII case; an exact match would miss "T" for t.
-    ReadSchema(rs, "select type, wr from pragma_table_list where schema = :s collate nocase and name = :t collate nocase");
+    ReadSchema(rs,
+               "select type, wr from pragma_table_list where schema = :s collate nocase and name = :t collate nocase");
     return rs.Rows().RowCount() > 0;
 }
 

@@ -37,8 +37,8 @@ int CountTableReferences(const std::string &sql, const std::string &table)
             while (!fromDepths.empty() && fromDepths.back() >= depth)
                 fromDepths.pop_back();
             --depth;
-        } else if (t.Kind == TLiteTokenKind::Keyword && (t.Text == "FROM" || t.Text == "JOIN" || t.Text == "UPDATE" ||
-                                                          t.Text == "INTO")) {
+        } else if (t.Kind == TLiteTokenKind::Keyword &&
+                   (t.Text == "FROM" || t.Text == "JOIN" || t.Text == "UPDATE" || t.Text == "INTO")) {
             if (fromDepths.empty() || fromDepths.back() != depth)
                 fromDepths.push_back(depth);
             expectSource = true;

@@ -115,7 +115,9 @@ uint64_t KvHeaderDatabaseSize(const std::string &head)
     if (head.size() < 100 || head.compare(0, sizeof magic, magic, sizeof magic) != 0)
         return UINT64_MAX;
     auto at = [&](size_t i) { return static_cast<unsigned char>(head[i]); };
-    auto u32 = [&](size_t i) { return (uint32_t{at(i)} << 24) | (uint32_t{at(i + 1)} << 16) | (uint32_t{at(i + 2)} << 8) | at(i + 3); };
+    auto u32 = [&](size_t i) {
+        return (uint32_t{at(i)} << 24) | (uint32_t{at(i + 1)} << 16) | (uint32_t{at(i + 2)} << 8) | at(i + 3);
+    };
     const uint32_t raw = (uint32_t{at(16)} << 8) | at(17);
     const uint64_t pageSize = raw == 1 ? 65536 : raw;
     const uint32_t pages = u32(28);

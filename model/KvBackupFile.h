@@ -20,8 +20,7 @@ inline constexpr size_t RestoreChunk = 102400;
 // Compresses the marker and what is left of source into target. onBuffer(takenIn) runs each time a full
 // output buffer is written, takenIn being the bytes the stream has taken in so far (marker included);
 // finishing the stream reports nothing. Raises on file errors; target then holds no finished stream.
-void KvWriteBackup(TKvFileReader &source, TKvSideFile &target,
-                   const std::function<void(uint64_t takenIn)> &onBuffer);
+void KvWriteBackup(TKvFileReader &source, TKvSideFile &target, const std::function<void(uint64_t takenIn)> &onBuffer);
 
 enum class TKvBackupRead { Ok, NotBackup };
 

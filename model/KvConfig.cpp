@@ -94,8 +94,7 @@ std::string TKvConfig::DefaultSearchDirs()
     return ProgramFolder() + "ScriptInfos;" + ProgramFolder() + "ScriptInfos/窗口实例;";
 }
 
-TKvConfig::TKvConfig(std::string fileName, IKvConfigPool *pool)
-    : FFileName(std::move(fileName)), FPool(pool)
+TKvConfig::TKvConfig(std::string fileName, IKvConfigPool *pool) : FFileName(std::move(fileName)), FPool(pool)
 {
     FDllPath = DefaultDllPath();
     FSearchDirs = DefaultSearchDirs();
@@ -211,8 +210,8 @@ void TKvConfig::SaveDataTypes()
     ClearElement(FDataTypesNode);
     for (int i = 0; i < FDataTypes.DataTypeCount(); ++i) {
         const TKvDataTypeInfo *info = FDataTypes.DataTypeItems(i);
-        xmlNode *e = xmlNewChild(FDataTypesNode, nullptr, reinterpret_cast<const xmlChar *>(info->Name.c_str()),
-                                 nullptr);
+        xmlNode *e =
+            xmlNewChild(FDataTypesNode, nullptr, reinterpret_cast<const xmlChar *>(info->Name.c_str()), nullptr);
         SetAttribute(e, "MaxLen", std::to_string(info->MaxLen));
         SetAttribute(e, "MinLen", std::to_string(info->MinLen));
         SetAttribute(e, "DefaultLen", std::to_string(info->DefaultLen));
@@ -230,8 +229,8 @@ bool TKvConfig::SaveConfig()
     if (FSaveAllRegDbInfo) {
         if (FPool)
             for (const TKvRegisteredDb &db : FPool->RegisteredDbs()) {
-                xmlNode *e = xmlNewChild(FRegisterDbNode, nullptr, reinterpret_cast<const xmlChar *>("Database"),
-                                         nullptr);
+                xmlNode *e =
+                    xmlNewChild(FRegisterDbNode, nullptr, reinterpret_cast<const xmlChar *>("Database"), nullptr);
                 SetAttribute(e, "DbFile", db.DbFile);
                 SetAttribute(e, "DbName", db.DbName);
                 SetAttribute(e, "HasPwd", BoolText(db.HasPwd));
@@ -288,8 +287,8 @@ std::vector<TKvRegisteredDb> TKvConfig::RegisteredDbs() const
         // A name given twice would be refused by the pool and so dropped from the file at exit.
         if (!taken.insert(LowerCaseAscii(db.DbName)).second) {
             std::string unique;
-            for (int i = 2; !taken.insert(LowerCaseAscii(unique = db.DbName + "(" + std::to_string(i) + ")")).second; ++i) {
-            }
+            for (int i = 2; !taken.insert(LowerCaseAscii(unique = db.DbName + "(" + std::to_string(i) + ")")).second;
+                 ++i) {}
             renamed += "\n“" + db.DbName + "”→“" + unique + "”（" + db.DbFile + "）";
             db.DbName = unique;
         }
@@ -320,7 +319,10 @@ bool TKvConfig::ChangeBool(bool &member, const char *name, bool value)
     return true;
 }
 
-void TKvConfig::SetShowTableValuesLimit(bool value) { ChangeBool(FShowTableValuesLimit, "ShowTableValuesLimit", value); }
+void TKvConfig::SetShowTableValuesLimit(bool value)
+{
+    ChangeBool(FShowTableValuesLimit, "ShowTableValuesLimit", value);
+}
 
 void TKvConfig::SetShowMemoryDb(bool value) { ChangeBool(FShowMemoryDb, "ShowMemoryDb", value); }
 
@@ -353,8 +355,8 @@ bool TKvConfig::ShowSettingsDialog() { return KvHooks().ShowSettingsDialog(*this
 
 TKvSettings TKvConfig::Settings() const
 {
-    return {FShowTableValuesLimit, FShowMemoryDb, FSaveAllRegDbInfo, FShowSysTable, FShowSkinHint, FDllPath,
-            FSearchDirs};
+    return {FShowTableValuesLimit, FShowMemoryDb, FSaveAllRegDbInfo, FShowSysTable,
+            FShowSkinHint,         FDllPath,      FSearchDirs};
 }
 
 bool TKvSettings::Storable() const { return IsXmlSafeText(DllPath) && IsXmlSafeText(SearchDirs); }

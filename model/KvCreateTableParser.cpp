@@ -28,8 +28,8 @@ bool IsNameToken(const TLiteToken &tok)
 // The words that end a column's type: the start of a column constraint.
 bool EndsType(const std::string &word)
 {
-    return IsOneOf(word, {"constraint", "primary", "not", "null", "unique", "check", "default", "collate",
-                          "references", "generated", "as"});
+    return IsOneOf(word, {"constraint", "primary", "not", "null", "unique", "check", "default", "collate", "references",
+                          "generated", "as"});
 }
 
 // Reads the column definitions of a stored CREATE TABLE text the way the engine does: a column is a name,

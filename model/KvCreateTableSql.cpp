@@ -90,7 +90,8 @@ bool IsOneLiteral(const std::vector<TLiteToken> &tokens)
 bool IsStandAlone(const std::string &text)
 {
     const std::vector<TLiteToken> tokens = Tokens(text);
-    return Covers(tokens, text) && (IsOneLiteral(tokens) || IsSignedNumber(tokens) || IsOneParenthesisedExpression(tokens));
+    return Covers(tokens, text) &&
+           (IsOneLiteral(tokens) || IsSignedNumber(tokens) || IsOneParenthesisedExpression(tokens));
 }
 } // namespace
 
@@ -136,8 +137,8 @@ bool KvIsTypeName(const std::string &type)
 
 std::string KvAutoIncrementProblem(const std::vector<TKvColumnSql> &columns, bool otherKey)
 {
-    const auto keys = std::count_if(columns.begin(), columns.end(),
-                                    [](const TKvColumnSql &c) { return c.Key || c.AutoIncrement; });
+    const auto keys =
+        std::count_if(columns.begin(), columns.end(), [](const TKvColumnSql &c) { return c.Key || c.AutoIncrement; });
     for (const TKvColumnSql &c : columns)
         if (c.AutoIncrement && !SameTextAscii(TrimText(c.Definition->DataType()), "integer"))
             return KvCreateTableMsg::AutoIncrement + c.Definition->FieldName();
@@ -150,7 +151,8 @@ std::string KvAutoIncrementProblem(const std::vector<TKvColumnSql> &columns, boo
 std::string KvCreateTableText(const TKvSqliteDataBase &db, const std::string &name,
                               const std::vector<TKvColumnSql> &columns, const std::vector<std::string> &constraints)
 {
-    std::string sql = "Create Table " + (db.IsMainDb() ? "Main." + KvQuoteName(name) : db.QualifiedName(name)) + "(\r\n";
+    std::string sql =
+        "Create Table " + (db.IsMainDb() ? "Main." + KvQuoteName(name) : db.QualifiedName(name)) + "(\r\n";
     std::string keys;
     for (size_t i = 0; i < columns.size(); ++i) {
         const TKvColumnSql &c = columns[i];

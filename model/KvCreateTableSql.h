@@ -10,17 +10,18 @@ class TKvSqliteDataBase;
 // One column as the statement writes it.
 struct TKvColumnSql {
     const TKvFieldInfo *Definition = nullptr; // name, type and NOT NULL
-    std::string Default;                      // the text after DEFAULT; empty for none
-    bool Unique = false;                      // a UNIQUE of its own
-    bool AutoIncrement = false;               // " PRIMARY KEY AUTOINCREMENT"
-    bool Key = false;                         // in the table-level key list
+    std::string Default; // the text after DEFAULT; empty for none
+    bool Unique = false; // a UNIQUE of its own
+    bool AutoIncrement = false; // " PRIMARY KEY AUTOINCREMENT"
+    bool Key = false; // in the table-level key list
 };
 
 // "Create Table Main.[name](" with one line per column, a table-level key list for the key columns, the
 // table constraints as given, and ");". Lines end in CR LF. Raises when a column's type is not a type
 // name (KvIsTypeName).
 std::string KvCreateTableText(const TKvSqliteDataBase &db, const std::string &name,
-                              const std::vector<TKvColumnSql> &columns, const std::vector<std::string> &constraints = {});
+                              const std::vector<TKvColumnSql> &columns,
+                              const std::vector<std::string> &constraints = {});
 // Columns written as typed: their own flags, their typed defaults, the key list for the key columns
 // without AUTOINCREMENT.
 std::vector<TKvColumnSql> KvColumnsAsTyped(const std::vector<const TKvFieldInfo *> &columns);

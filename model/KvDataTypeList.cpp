@@ -16,11 +16,11 @@ struct TBuiltInType {
 };
 
 constexpr TBuiltInType BuiltInTypes[TKvDataTypeList::BuiltInCount] = {
-    {"Blob", 0, 0, 0, false},       {"BigInt", 8, 8, 8, false},       {"Char", 255, 1, 50, false},
-    {"DateTime", 8, 8, 8, false},   {"Decimal", 30, 5, 5, true},      {"Double", 8, 8, 8, false},
-    {"Float", 4, 4, 4, false},      {"Graphic", 127, 1, 50, false},   {"Integer", 4, 4, 4, false},
-    {"Real", 4, 4, 4, false},       {"Varchar", 4000, 1, 50, false},  {"VarGraphic", 2000, 1, 50, false},
-    {"SmallInt", 4, 4, 4, false},   {"Text", 0, 0, 0, false},         {"TimeStamp", 8, 8, 8, false},
+    {"Blob", 0, 0, 0, false},     {"BigInt", 8, 8, 8, false},      {"Char", 255, 1, 50, false},
+    {"DateTime", 8, 8, 8, false}, {"Decimal", 30, 5, 5, true},     {"Double", 8, 8, 8, false},
+    {"Float", 4, 4, 4, false},    {"Graphic", 127, 1, 50, false},  {"Integer", 4, 4, 4, false},
+    {"Real", 4, 4, 4, false},     {"Varchar", 4000, 1, 50, false}, {"VarGraphic", 2000, 1, 50, false},
+    {"SmallInt", 4, 4, 4, false}, {"Text", 0, 0, 0, false},        {"TimeStamp", 8, 8, 8, false},
 };
 
 // True when iconv can write every character of the UTF-8 text in the encoding; an encoding iconv

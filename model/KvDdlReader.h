@@ -9,10 +9,10 @@
 std::string KvViewSelectText(const std::string &createViewSql);
 
 struct TKvTriggerParts {
-    int Timing = 0;                   // 0 none (or INSTEAD OF), 1 BEFORE, 2 AFTER
-    int Event = 0;                    // 0 INSERT, 1 DELETE, 2 UPDATE, 3 UPDATE OF columns
+    int Timing = 0; // 0 none (or INSTEAD OF), 1 BEFORE, 2 AFTER
+    int Event = 0; // 0 INSERT, 1 DELETE, 2 UPDATE, 3 UPDATE OF columns
     std::vector<std::string> Columns; // the UPDATE OF columns, unquoted
-    std::string Body;                 // between BEGIN and the final END, trimmed
+    std::string Body; // between BEGIN and the final END, trimmed
 };
 
 TKvTriggerParts KvReadTrigger(const std::string &createTriggerSql);

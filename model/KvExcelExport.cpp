@@ -88,7 +88,8 @@ bool KvSaveExcelFile(TXlsWorkbook &book, const std::string &file, mode_t mode, c
         if (!book.Save(out.Fd(), file, progress))
             return false;
     } catch (const EXlsError &e) {
-        throw Exception(e.Errno() ? KvWriteFailureText(file, e.Errno()) : KvWriteFailureText(file, 0) + ": " + e.what());
+        throw Exception(e.Errno() ? KvWriteFailureText(file, e.Errno())
+                                  : KvWriteFailureText(file, 0) + ": " + e.what());
     }
     out.Commit(mode);
     return true;

@@ -25,7 +25,8 @@ TKvExcelExportResult KvFillExcelWorkbook(TKvExportSource &source, TXlsWorkbook &
 // progress(percent) answers false to cancel; false when cancelled. A file that cannot be written raises
 // Exception with file's own name and the reason ("磁盘空间已满" for a full disk). The file gets mode
 // (see KvContentFileMode).
-bool KvSaveExcelFile(TXlsWorkbook &book, const std::string &file, mode_t mode, const std::function<bool(int)> &progress);
+bool KvSaveExcelFile(TXlsWorkbook &book, const std::string &file, mode_t mode,
+                     const std::function<bool(int)> &progress);
 
 // Texts of the export.
 namespace KvExportMsg {

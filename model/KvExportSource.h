@@ -23,9 +23,9 @@ struct TKvExportTable {
 
 // Hooks of a running export. Every one may be empty.
 struct TKvExportEvents {
-    std::function<bool()> Cancelled;       // asked before every table and every row
-    std::function<void()> Pump;            // after every row and every table (the GUI's message pump)
-    std::function<void(int)> TableDone;    // after a user table: its index in the table list
+    std::function<bool()> Cancelled; // asked before every table and every row
+    std::function<void()> Pump; // after every row and every table (the GUI's message pump)
+    std::function<void(int)> TableDone; // after a user table: its index in the table list
 };
 
 class TKvExportSource {

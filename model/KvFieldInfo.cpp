@@ -50,7 +50,8 @@ std::string TKvFieldInfo::CheckStr() const
     if (FDataTypeStr.empty())
         return {};
     const std::string lead = FDataType + " ";
-    if (FDataTypeStr.size() >= lead.size() && SameTextAscii(std::string_view(FDataTypeStr).substr(0, lead.size()), lead))
+    if (FDataTypeStr.size() >= lead.size() &&
+        SameTextAscii(std::string_view(FDataTypeStr).substr(0, lead.size()), lead))
         return FDataTypeStr.substr(lead.size());
     // The type grew after the words were started (a CHECK or DEFAULT in parentheses): the words still
     // follow the first blank, as a parsed type has none.

@@ -28,8 +28,7 @@ private:
 
 // A weak reference to a model object. Main thread only: nothing stops the owner freeing the object
 // between Get() and its use on another thread.
-template <class T>
-class TKvHandle {
+template <class T> class TKvHandle {
 public:
     TKvHandle() = default;
     TKvHandle(T *object) : FObject(object)
@@ -47,8 +46,7 @@ private:
 
 // A list of owned objects under text keys (ASCII case ignored; one key may appear twice), in insertion
 // order. Clearing frees the objects last first.
-template <class T>
-class TKvOwnedList {
+template <class T> class TKvOwnedList {
 public:
     TKvOwnedList() = default;
     TKvOwnedList(const TKvOwnedList &) = delete;

@@ -36,7 +36,8 @@ void TKvSqliteDataBase::RefreshTables()
     ClearTables();
     if (!Active())
         return;
-    for (const auto &[name, ddl] : {std::pair{"sqlite_master", MasterDdl}, std::pair{"sqlite_temp_master", TempMasterDdl}}) {
+    for (const auto &[name, ddl] :
+         {std::pair{"sqlite_master", MasterDdl}, std::pair{"sqlite_temp_master", TempMasterDdl}}) {
         auto pseudo = std::make_unique<TKvSqliteTable>(this);
         pseudo->PutTableName(name);
         pseudo->PutIsSystemTable(true);
@@ -53,7 +54,8 @@ void TKvSqliteDataBase::RefreshTables()
         return it == lists.end() ? 0 : static_cast<int>(it->second.size());
     };
 
-    TDbQuery &q = OpenShared(FPool->MetaQuery(), *this, "select name, sql from " + MasterTable() + " where type='table'");
+    TDbQuery &q =
+        OpenShared(FPool->MetaQuery(), *this, "select name, sql from " + MasterTable() + " where type='table'");
     CloseOnExit closer{q};
     for (; !q.Eof(); q.Next()) {
         auto table = std::make_unique<TKvSqliteTable>(this);
@@ -74,7 +76,8 @@ bool TKvSqliteDataBase::RefreshViews()
     ClearViews();
     if (!Active())
         return false;
-    TDbQuery &q = OpenShared(FPool->MetaQuery(), *this, "select name, sql from " + MasterTable() + " where type='view'");
+    TDbQuery &q =
+        OpenShared(FPool->MetaQuery(), *this, "select name, sql from " + MasterTable() + " where type='view'");
     CloseOnExit closer{q};
     for (; !q.Eof(); q.Next()) {
         auto view = std::make_unique<TKvSqliteTable>(this);
@@ -93,8 +96,9 @@ const TKvSchemaCache &TKvSqliteDataBase::SchemaRows()
         return FSchema;
     int64_t version = 0;
     {
-        TDbQuery &q = OpenShared(FPool->DetailQuery(), *this,
-                                 "PRAGMA " + (IsMainDb() ? std::string("main") : KvQuoteName(DbName())) + ".schema_version");
+        TDbQuery &q =
+            OpenShared(FPool->DetailQuery(), *this,
+                       "PRAGMA " + (IsMainDb() ? std::string("main") : KvQuoteName(DbName())) + ".schema_version");
         CloseOnExit closer{q};
         version = q.Eof() ? 0 : q.Fields(0).AsLargeInt();
     }

@@ -52,14 +52,9 @@ Value WrapOwnedHost(HostCall &c, const char *className, std::shared_ptr<Componen
 }
 
 // The component a method is called on, checked to be of the kind the method needs.
-template <class H>
-H &HostOf(HostCall &c)
-{
-    return *c.host<H>();
-}
+template <class H> H &HostOf(HostCall &c) { return *c.host<H>(); }
 
-template <class D>
-D &DataSetAs(HostCall &c)
+template <class D> D &DataSetAs(HostCall &c)
 {
     auto *d = dynamic_cast<D *>(HostOf<TDataSetHost>(c).DataSet.get());
     if (!d)
@@ -215,10 +210,12 @@ std::vector<TMember> ConnectionMembers()
                    if (!HostOf<TConnectionHost>(c).Owned)
                        c.raise("The program owns this connection: a script cannot free it", "EInvalidPointer");
                }),
-        Prop("Database", "string", [](HostCall &c) { c.returnStr(Conn(c).Database()); },
-             [](HostCall &c) { Conn(c).SetDatabase(c.argStr(0)); }),
-        Prop("Connected", "Boolean", [](HostCall &c) { c.returnBool(Conn(c).Connected()); },
-             [](HostCall &c) { Conn(c).SetConnected(c.argBool(0)); }),
+        Prop(
+            "Database", "string", [](HostCall &c) { c.returnStr(Conn(c).Database()); },
+            [](HostCall &c) { Conn(c).SetDatabase(c.argStr(0)); }),
+        Prop(
+            "Connected", "Boolean", [](HostCall &c) { c.returnBool(Conn(c).Connected()); },
+            [](HostCall &c) { Conn(c).SetConnected(c.argBool(0)); }),
         Method("procedure Connect;", [](HostCall &c) { Conn(c).Connect(); }),
         Method("procedure Disconnect;", [](HostCall &c) { Conn(c).Disconnect(); }),
         Method("procedure Open;", [](HostCall &c) { Conn(c).Connect(); }),
@@ -228,7 +225,8 @@ std::vector<TMember> ConnectionMembers()
         Method("procedure Rollback;", [](HostCall &c) { Conn(c).Rollback(); }),
         Prop("InTransaction", "Boolean", [](HostCall &c) { c.returnBool(Conn(c).InTransaction()); }),
         Method("procedure Savepoint(const Name: string);", [](HostCall &c) { Conn(c).Savepoint(c.argStr(0)); }),
-        Method("procedure ReleaseSavepoint(const Name: string);", [](HostCall &c) { Conn(c).ReleaseSavepoint(c.argStr(0)); }),
+        Method("procedure ReleaseSavepoint(const Name: string);",
+               [](HostCall &c) { Conn(c).ReleaseSavepoint(c.argStr(0)); }),
         Method("procedure RollbackToSavepoint(const Name: string);",
                [](HostCall &c) { Conn(c).RollbackToSavepoint(c.argStr(0)); }),
         Method("function ExecSqlCommand(Sql: string): Boolean;",
@@ -262,8 +260,9 @@ std::vector<TMember> SqlLinesMembers()
         Method("procedure Append(const S: string);", [](HostCall &c) { Lines(c).Add(c.argStr(0)); }),
         Method("procedure Clear;", [](HostCall &c) { Lines(c).Clear(); }),
         Prop("Count", "Integer", [](HostCall &c) { c.returnInt(Lines(c).Count()); }),
-        Prop("Text", "string", [](HostCall &c) { c.returnStr(Lines(c).Text()); },
-             [](HostCall &c) { Lines(c).SetText(c.argStr(0)); }),
+        Prop(
+            "Text", "string", [](HostCall &c) { c.returnStr(Lines(c).Text()); },
+            [](HostCall &c) { Lines(c).SetText(c.argStr(0)); }),
     };
 }
 
@@ -278,12 +277,13 @@ std::vector<TMember> DataSetMembers()
     return {
         Method("procedure Open;", [](HostCall &c) { DataSet(c).Open(); }),
         Method("procedure Close;", [](HostCall &c) { DataSet(c).Close(); }),
-        Prop("Active", "Boolean", [](HostCall &c) { c.returnBool(DataSet(c).Active()); },
-             [](HostCall &c) { DataSet(c).SetActive(c.argBool(0)); }),
+        Prop(
+            "Active", "Boolean", [](HostCall &c) { c.returnBool(DataSet(c).Active()); },
+            [](HostCall &c) { DataSet(c).SetActive(c.argBool(0)); }),
         Prop("State", "TDataSetState", [](HostCall &c) { c.returnInt(DataSet(c).State()); }),
-        Prop("Connection", "TDbConnection",
-             [](HostCall &c) { c.result() = WrapConnection(c, DataSet(c).Connection()); },
-             [](HostCall &c) { SetConnectionOf(c, DataSet(c)); }),
+        Prop(
+            "Connection", "TDbConnection", [](HostCall &c) { c.result() = WrapConnection(c, DataSet(c).Connection()); },
+            [](HostCall &c) { SetConnectionOf(c, DataSet(c)); }),
         Prop("Eof", "Boolean", [](HostCall &c) { c.returnBool(DataSet(c).Eof()); }),
         Prop("Bof", "Boolean", [](HostCall &c) { c.returnBool(DataSet(c).Bof()); }),
         Method("procedure Next;", [](HostCall &c) { DataSet(c).Next(); }),
@@ -292,8 +292,9 @@ std::vector<TMember> DataSetMembers()
         Method("procedure Last;", [](HostCall &c) { DataSet(c).Last(); }),
         Method("procedure MoveBy(Distance: Integer);", [](HostCall &c) { DataSet(c).MoveBy(int(c.argInt(0))); }),
         Prop("RecordCount", "Integer", [](HostCall &c) { c.returnInt(DataSet(c).RecordCount()); }),
-        Prop("RecNo", "Integer", [](HostCall &c) { c.returnInt(DataSet(c).RecNo()); },
-             [](HostCall &c) { DataSet(c).SetRecNo(int(c.argInt(0))); }),
+        Prop(
+            "RecNo", "Integer", [](HostCall &c) { c.returnInt(DataSet(c).RecNo()); },
+            [](HostCall &c) { DataSet(c).SetRecNo(int(c.argInt(0))); }),
         Method("function IsEmpty: Boolean;", [](HostCall &c) { c.returnBool(DataSet(c).IsEmpty()); }),
         Prop("FieldCount", "Integer", [](HostCall &c) { c.returnInt(DataSet(c).FieldCount()); }),
         IndexedProp("Fields", "TField", "Integer",
@@ -324,21 +325,25 @@ std::vector<TMember> DataSetMembers()
         Method("procedure Cancel;", [](HostCall &c) { DataSet(c).Cancel(); }),
         Method("procedure Delete;", [](HostCall &c) { DataSet(c).Delete(); }),
         Method("function CanModify: Boolean;", [](HostCall &c) { c.returnBool(DataSet(c).CanModify()); }),
-        Prop("FetchRows", "Integer", [](HostCall &c) { c.returnInt(DataSet(c).FetchRows()); },
-             [](HostCall &c) { DataSet(c).SetFetchRows(int(c.argInt(0))); }),
-        Prop("UniDirectional", "Boolean", [](HostCall &c) { c.returnBool(DataSet(c).UniDirectional()); },
-             [](HostCall &c) { DataSet(c).SetUniDirectional(c.argBool(0)); }),
-        Prop("FetchAll", "Boolean", [](HostCall &c) { c.returnBool(DataSet(c).FetchAll()); },
-             [](HostCall &c) { DataSet(c).SetFetchAll(c.argBool(0)); }),
-        Prop("ReadOnly", "Boolean", [](HostCall &c) { c.returnBool(DataSet(c).ReadOnly); },
-             [](HostCall &c) { DataSet(c).ReadOnly = c.argBool(0); }),
-        Prop("QueryRecCount", "Boolean", [](HostCall &c) { c.returnBool(DataSet(c).Options.QueryRecCount); },
-             [](HostCall &c) { DataSet(c).Options.QueryRecCount = c.argBool(0); }),
+        Prop(
+            "FetchRows", "Integer", [](HostCall &c) { c.returnInt(DataSet(c).FetchRows()); },
+            [](HostCall &c) { DataSet(c).SetFetchRows(int(c.argInt(0))); }),
+        Prop(
+            "UniDirectional", "Boolean", [](HostCall &c) { c.returnBool(DataSet(c).UniDirectional()); },
+            [](HostCall &c) { DataSet(c).SetUniDirectional(c.argBool(0)); }),
+        Prop(
+            "FetchAll", "Boolean", [](HostCall &c) { c.returnBool(DataSet(c).FetchAll()); },
+            [](HostCall &c) { DataSet(c).SetFetchAll(c.argBool(0)); }),
+        Prop(
+            "ReadOnly", "Boolean", [](HostCall &c) { c.returnBool(DataSet(c).ReadOnly); },
+            [](HostCall &c) { DataSet(c).ReadOnly = c.argBool(0); }),
+        Prop(
+            "QueryRecCount", "Boolean", [](HostCall &c) { c.returnBool(DataSet(c).Options.QueryRecCount); },
+            [](HostCall &c) { DataSet(c).Options.QueryRecCount = c.argBool(0); }),
     };
 }
 
-template <class D>
-HostRoutine DataSetConstructor()
+template <class D> HostRoutine DataSetConstructor()
 {
     return [](HostCall &c) {
         auto h = std::make_shared<TDataSetHost>();
@@ -368,12 +373,13 @@ std::vector<TMember> TableMembers()
 {
     return {
         Method("constructor Create(AOwner: TComponent); override;", DataSetConstructor<TDbTable>()),
-        Prop("TableName", "string", [](HostCall &c) { c.returnStr(Table(c).TableName); },
-             [](HostCall &c) {
-                 TDbTable &t = Table(c);
-                 t.Close();
-                 t.TableName = c.argStr(0);
-             }),
+        Prop(
+            "TableName", "string", [](HostCall &c) { c.returnStr(Table(c).TableName); },
+            [](HostCall &c) {
+                TDbTable &t = Table(c);
+                t.Close();
+                t.TableName = c.argStr(0);
+            }),
     };
 }
 
@@ -386,12 +392,13 @@ std::vector<TMember> MetaDataMembers()
                    SetOwner(c, *h);
                    c.attach(std::shared_ptr<ComponentHost>(h));
                }),
-        Prop("MetaDataKind", "string", [](HostCall &c) { c.returnStr(Meta(c).MetaDataKind); },
-             [](HostCall &c) {
-                 TDbMetaData &m = Meta(c);
-                 m.Close();
-                 m.MetaDataKind = c.argStr(0);
-             }),
+        Prop(
+            "MetaDataKind", "string", [](HostCall &c) { c.returnStr(Meta(c).MetaDataKind); },
+            [](HostCall &c) {
+                TDbMetaData &m = Meta(c);
+                m.Close();
+                m.MetaDataKind = c.argStr(0);
+            }),
         Prop("Restrictions", "TDbSQLStrings",
              [](HostCall &c) { c.result() = WrapLines(c, SelfAlive(c), HostOf<TMetaDataHost>(c).RestrictionLines); }),
         Method("procedure GetMetaDataKinds(List: TStrings);",
@@ -411,9 +418,10 @@ std::vector<TMember> StatementMembers()
                    h->Statement = std::make_shared<TDbSQL>();
                    c.attach(std::shared_ptr<ComponentHost>(h));
                }),
-        Prop("Connection", "TDbConnection",
-             [](HostCall &c) { c.result() = WrapConnection(c, Statement(c).Connection()); },
-             [](HostCall &c) { Statement(c).SetConnection(ConnectionOf(c, c.arg(0))); }),
+        Prop(
+            "Connection", "TDbConnection",
+            [](HostCall &c) { c.result() = WrapConnection(c, Statement(c).Connection()); },
+            [](HostCall &c) { Statement(c).SetConnection(ConnectionOf(c, c.arg(0))); }),
         Prop("SQL", "TDbSQLStrings", [](HostCall &c) { c.result() = WrapLines(c, SelfAlive(c), Statement(c).SQL); }),
         Method("function ParamByName(const Value: string): TParam;",
                [](HostCall &c) { c.result() = WrapParam(c, SelfAlive(c), Statement(c).Params, c.argStr(0)); }),
@@ -433,24 +441,34 @@ std::vector<TMember> FieldMembers()
         Prop("Size", "Integer", [](HostCall &c) { c.returnInt(FieldOf(c).Size()); }),
         Prop("Index", "Integer", [](HostCall &c) { c.returnInt(FieldOf(c).Index()); }),
         Prop("IsNull", "Boolean", [](HostCall &c) { c.returnBool(FieldOf(c).IsNull()); }),
-        Prop("AsString", "string", [](HostCall &c) { c.returnStr(FieldOf(c).AsString()); },
-             [](HostCall &c) { FieldOf(c).SetAsString(c.argStr(0)); }),
-        Prop("AsInteger", "Integer", [](HostCall &c) { c.returnInt(FieldOf(c).AsInteger()); },
-             [](HostCall &c) { FieldOf(c).SetAsLargeInt(c.argInt(0)); }),
-        Prop("AsLargeInt", "Int64", [](HostCall &c) { c.returnInt(FieldOf(c).AsLargeInt()); },
-             [](HostCall &c) { FieldOf(c).SetAsLargeInt(c.argInt(0)); }),
-        Prop("AsFloat", "Double", [](HostCall &c) { c.returnReal(FieldOf(c).AsFloat()); },
-             [](HostCall &c) { FieldOf(c).SetAsFloat(c.argReal(0)); }),
-        Prop("AsCurrency", "Currency", [](HostCall &c) { c.result() = Value::ofCur(currencyFromReal(FieldOf(c).AsFloat())); },
-             [](HostCall &c) { FieldOf(c).SetAsFloat(c.argReal(0)); }),
-        Prop("AsBoolean", "Boolean", [](HostCall &c) { c.returnBool(FieldOf(c).AsBoolean()); },
-             [](HostCall &c) { FieldOf(c).SetAsBoolean(c.argBool(0)); }),
-        Prop("AsDateTime", "TDateTime", [](HostCall &c) { c.result() = Value::ofDate(FieldOf(c).AsDateTime().Value); },
-             [](HostCall &c) { FieldOf(c).SetAsDateTime(TDateTime{c.argReal(0)}); }),
-        Prop("Value", "Variant", [](HostCall &c) { c.result() = FromVariant(FieldOf(c).Value()); },
-             [](HostCall &c) { FieldOf(c).SetValue(ToVariant(c.arg(0))); }),
-        Prop("AsVariant", "Variant", [](HostCall &c) { c.result() = FromVariant(FieldOf(c).Value()); },
-             [](HostCall &c) { FieldOf(c).SetValue(ToVariant(c.arg(0))); }),
+        Prop(
+            "AsString", "string", [](HostCall &c) { c.returnStr(FieldOf(c).AsString()); },
+            [](HostCall &c) { FieldOf(c).SetAsString(c.argStr(0)); }),
+        Prop(
+            "AsInteger", "Integer", [](HostCall &c) { c.returnInt(FieldOf(c).AsInteger()); },
+            [](HostCall &c) { FieldOf(c).SetAsLargeInt(c.argInt(0)); }),
+        Prop(
+            "AsLargeInt", "Int64", [](HostCall &c) { c.returnInt(FieldOf(c).AsLargeInt()); },
+            [](HostCall &c) { FieldOf(c).SetAsLargeInt(c.argInt(0)); }),
+        Prop(
+            "AsFloat", "Double", [](HostCall &c) { c.returnReal(FieldOf(c).AsFloat()); },
+            [](HostCall &c) { FieldOf(c).SetAsFloat(c.argReal(0)); }),
+        Prop(
+            "AsCurrency", "Currency",
+            [](HostCall &c) { c.result() = Value::ofCur(currencyFromReal(FieldOf(c).AsFloat())); },
+            [](HostCall &c) { FieldOf(c).SetAsFloat(c.argReal(0)); }),
+        Prop(
+            "AsBoolean", "Boolean", [](HostCall &c) { c.returnBool(FieldOf(c).AsBoolean()); },
+            [](HostCall &c) { FieldOf(c).SetAsBoolean(c.argBool(0)); }),
+        Prop(
+            "AsDateTime", "TDateTime", [](HostCall &c) { c.result() = Value::ofDate(FieldOf(c).AsDateTime().Value); },
+            [](HostCall &c) { FieldOf(c).SetAsDateTime(TDateTime{c.argReal(0)}); }),
+        Prop(
+            "Value", "Variant", [](HostCall &c) { c.result() = FromVariant(FieldOf(c).Value()); },
+            [](HostCall &c) { FieldOf(c).SetValue(ToVariant(c.arg(0))); }),
+        Prop(
+            "AsVariant", "Variant", [](HostCall &c) { c.result() = FromVariant(FieldOf(c).Value()); },
+            [](HostCall &c) { FieldOf(c).SetValue(ToVariant(c.arg(0))); }),
         Method("procedure Clear;", [](HostCall &c) { FieldOf(c).Clear(); }),
     };
 }
@@ -460,32 +478,43 @@ std::vector<TMember> ParamMembers()
     return {
         Prop("Name", "string", [](HostCall &c) { c.returnStr(ParamOf(c).Name); }),
         Prop("IsNull", "Boolean", [](HostCall &c) { c.returnBool(ParamOf(c).IsNull()); }),
-        Prop("AsString", "string", [](HostCall &c) { c.returnStr(ParamOf(c).AsString()); },
-             [](HostCall &c) { ParamOf(c).SetAsString(c.argStr(0)); }),
-        Prop("AsInteger", "Integer", [](HostCall &c) { c.returnInt(ParamOf(c).AsLargeInt()); },
-             [](HostCall &c) { ParamOf(c).SetAsLargeInt(c.argInt(0)); }),
-        Prop("AsLargeInt", "Int64", [](HostCall &c) { c.returnInt(ParamOf(c).AsLargeInt()); },
-             [](HostCall &c) { ParamOf(c).SetAsLargeInt(c.argInt(0)); }),
-        Prop("AsFloat", "Double", [](HostCall &c) { c.returnReal(ParamOf(c).AsFloat()); },
-             [](HostCall &c) { ParamOf(c).SetAsFloat(c.argReal(0)); }),
-        Prop("AsCurrency", "Currency", [](HostCall &c) { c.result() = Value::ofCur(currencyFromReal(ParamOf(c).AsFloat())); },
-             [](HostCall &c) { ParamOf(c).SetAsFloat(c.argReal(0)); }),
-        Prop("AsBoolean", "Boolean", [](HostCall &c) { c.returnBool(ParamOf(c).AsBoolean()); },
-             [](HostCall &c) { ParamOf(c).SetAsBoolean(c.argBool(0)); }),
-        Prop("AsDateTime", "TDateTime", [](HostCall &c) { c.result() = Value::ofDate(ParamOf(c).Value.AsDateTime().Value); },
-             [](HostCall &c) { ParamOf(c).SetAsDateTime(TDateTime{c.argReal(0)}); }),
-        Prop("Value", "Variant", [](HostCall &c) { c.result() = FromVariant(ParamOf(c).Value); },
-             [](HostCall &c) {
-                 TDbParam &p = ParamOf(c);
-                 p.Value = ToVariant(c.arg(0));
-                 p.DataType = fdtUnknown;
-             }),
+        Prop(
+            "AsString", "string", [](HostCall &c) { c.returnStr(ParamOf(c).AsString()); },
+            [](HostCall &c) { ParamOf(c).SetAsString(c.argStr(0)); }),
+        Prop(
+            "AsInteger", "Integer", [](HostCall &c) { c.returnInt(ParamOf(c).AsLargeInt()); },
+            [](HostCall &c) { ParamOf(c).SetAsLargeInt(c.argInt(0)); }),
+        Prop(
+            "AsLargeInt", "Int64", [](HostCall &c) { c.returnInt(ParamOf(c).AsLargeInt()); },
+            [](HostCall &c) { ParamOf(c).SetAsLargeInt(c.argInt(0)); }),
+        Prop(
+            "AsFloat", "Double", [](HostCall &c) { c.returnReal(ParamOf(c).AsFloat()); },
+            [](HostCall &c) { ParamOf(c).SetAsFloat(c.argReal(0)); }),
+        Prop(
+            "AsCurrency", "Currency",
+            [](HostCall &c) { c.result() = Value::ofCur(currencyFromReal(ParamOf(c).AsFloat())); },
+            [](HostCall &c) { ParamOf(c).SetAsFloat(c.argReal(0)); }),
+        Prop(
+            "AsBoolean", "Boolean", [](HostCall &c) { c.returnBool(ParamOf(c).AsBoolean()); },
+            [](HostCall &c) { ParamOf(c).SetAsBoolean(c.argBool(0)); }),
+        Prop(
+            "AsDateTime", "TDateTime",
+            [](HostCall &c) { c.result() = Value::ofDate(ParamOf(c).Value.AsDateTime().Value); },
+            [](HostCall &c) { ParamOf(c).SetAsDateTime(TDateTime{c.argReal(0)}); }),
+        Prop(
+            "Value", "Variant", [](HostCall &c) { c.result() = FromVariant(ParamOf(c).Value); },
+            [](HostCall &c) {
+                TDbParam &p = ParamOf(c);
+                p.Value = ToVariant(c.arg(0));
+                p.DataType = fdtUnknown;
+            }),
         Method("procedure Clear;", [](HostCall &c) { ParamOf(c).Clear(); }),
     };
 }
 
 // ADO and OLE DB do not exist on this platform: the components compile, and making one is an error.
-constexpr const char *NoAdo = " cannot be used: there is no ADO/OLE DB on this platform; use TDbConnection and TDbQuery";
+constexpr const char *NoAdo =
+    " cannot be used: there is no ADO/OLE DB on this platform; use TDbConnection and TDbQuery";
 
 HostRoutine AdoRefused(const std::string &cls)
 {

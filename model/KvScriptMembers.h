@@ -13,16 +13,19 @@ using orv::script::HostRoutine;
 using orv::script::Registry;
 
 struct TMember {
-    std::string Decl;  // a method's declaration text; empty for a property
-    std::string Name;  // a property's name
-    std::string Type;  // a property's type, spelled as registered
+    std::string Decl; // a method's declaration text; empty for a property
+    std::string Name; // a property's name
+    std::string Type; // a property's type, spelled as registered
     std::string Index; // an indexed property's index type
-    HostRoutine Fn;    // a method
+    HostRoutine Fn; // a method
     HostRoutine Get;
-    HostRoutine Put;   // none: read-only
+    HostRoutine Put; // none: read-only
 };
 
-inline TMember Method(std::string decl, HostRoutine fn) { return TMember{std::move(decl), {}, {}, {}, std::move(fn), {}, {}}; }
+inline TMember Method(std::string decl, HostRoutine fn)
+{
+    return TMember{std::move(decl), {}, {}, {}, std::move(fn), {}, {}};
+}
 inline TMember Prop(std::string name, std::string type, HostRoutine get, HostRoutine put = nullptr)
 {
     return TMember{{}, std::move(name), std::move(type), {}, {}, std::move(get), std::move(put)};

@@ -14,8 +14,7 @@ using orv::script::HostCall;
 using orv::script::Value;
 
 // A weak reference to a model object, alive exactly as long as the object.
-template <class T>
-std::weak_ptr<void> Ref(T *object)
+template <class T> std::weak_ptr<void> Ref(T *object)
 {
     if (!object)
         return {};
@@ -26,22 +25,13 @@ std::weak_ptr<void> Ref(T *object)
 }
 
 // The script value for a model object (nil for none).
-template <class T>
-Value Wrap(HostCall &c, const char *className, T *object)
-{
-    return c.wrap(className, Ref(object));
-}
+template <class T> Value Wrap(HostCall &c, const char *className, T *object) { return c.wrap(className, Ref(object)); }
 
 // The object a method is called on; raises a script error when it is gone.
-template <class T>
-T *Self(HostCall &c)
-{
-    return static_cast<T *>(c.host<void>().get());
-}
+template <class T> T *Self(HostCall &c) { return static_cast<T *>(c.host<void>().get()); }
 
 // An object argument: nullptr for nil; raises when the object is gone.
-template <class T>
-T *Arg(HostCall &c, int i)
+template <class T> T *Arg(HostCall &c, int i)
 {
     const Value &v = c.arg(i);
     if (!orv::script::objOf(v))
@@ -61,11 +51,10 @@ struct ScriptDeleter {
 };
 
 // Gives a constructor's new script object its model object, owned by the script object.
-template <class T>
-void Attach(HostCall &c, T *object)
+template <class T> void Attach(HostCall &c, T *object)
 {
-    c.attach(std::shared_ptr<void>(static_cast<void *>(object),
-                                   ScriptDeleter{[](void *p) { delete static_cast<T *>(p); }}));
+    c.attach(
+        std::shared_ptr<void>(static_cast<void *>(object), ScriptDeleter{[](void *p) { delete static_cast<T *>(p); }}));
 }
 
 // Stops the script object owning its model object; false when it was not made by Attach.
@@ -73,8 +62,7 @@ bool ReleaseOwnership(orv::script::ObjectData &o);
 
 // The model takes over an object the script made: the script object then holds it weakly. Returns the
 // object, or nullptr when the script object does not own it.
-template <class T>
-T *Adopt(const Value &v)
+template <class T> T *Adopt(const Value &v)
 {
     orv::script::ObjectData *o = orv::script::objOf(v);
     if (!o || !o->hostOwned)
@@ -85,7 +73,6 @@ T *Adopt(const Value &v)
     o->host = Ref(object);
     return object;
 }
-
 
 // Refuses to free an object the program owns: a script may free only what it made.
 void CheckScriptOwned(HostCall &c);

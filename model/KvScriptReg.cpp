@@ -49,15 +49,36 @@ void SynSleep(HostCall &c, uint32_t seconds)
 
 void RegisterTypeAliases(Registry &r)
 {
-    static const char *const aliases[] = {
-        "WCHAR:WideChar",          "PWChar:PWideChar",          "LPSTR:PAnsiChar",         "LPCSTR:PAnsiChar",
-        "LPCTSTR:PAnsiChar",       "LPTSTR:PAnsiChar",          "LPWSTR:PWideChar",        "LPCWSTR:PWideChar",
-        "DWORD:Types.DWORD",       "BOOL:LongBool",             "PByte:Types.PByte",       "LPDWORD:PDWORD",
-        "UCHAR:Byte",              "SHORT:Smallint",            "UINT:LongWord",           "ULONG:Cardinal",
-        "PLongint:System.PLongint", "PInteger:System.PInteger", "PLongWord:System.PLongWord",
-        "PSmallInt:System.PSmallInt", "PDouble:System.PDouble", "PShortInt:System.PShortInt", "LCID:DWORD",
-        "LANGID:Word",             "THandle:System.THandle",    "INT_PTR:Integer",         "LONG_PTR:Integer",
-        "UINT_PTR:Cardinal",       "ULONG_PTR:Cardinal",        "DWORD_PTR:ULONG_PTR"};
+    static const char *const aliases[] = {"WCHAR:WideChar",
+                                          "PWChar:PWideChar",
+                                          "LPSTR:PAnsiChar",
+                                          "LPCSTR:PAnsiChar",
+                                          "LPCTSTR:PAnsiChar",
+                                          "LPTSTR:PAnsiChar",
+                                          "LPWSTR:PWideChar",
+                                          "LPCWSTR:PWideChar",
+                                          "DWORD:Types.DWORD",
+                                          "BOOL:LongBool",
+                                          "PByte:Types.PByte",
+                                          "LPDWORD:PDWORD",
+                                          "UCHAR:Byte",
+                                          "SHORT:Smallint",
+                                          "UINT:LongWord",
+                                          "ULONG:Cardinal",
+                                          "PLongint:System.PLongint",
+                                          "PInteger:System.PInteger",
+                                          "PLongWord:System.PLongWord",
+                                          "PSmallInt:System.PSmallInt",
+                                          "PDouble:System.PDouble",
+                                          "PShortInt:System.PShortInt",
+                                          "LCID:DWORD",
+                                          "LANGID:Word",
+                                          "THandle:System.THandle",
+                                          "INT_PTR:Integer",
+                                          "LONG_PTR:Integer",
+                                          "UINT_PTR:Cardinal",
+                                          "ULONG_PTR:Cardinal",
+                                          "DWORD_PTR:ULONG_PTR"};
     for (const char *a : aliases)
         r.addAlias("", a);
 }
@@ -67,22 +88,26 @@ void RegisterScriptRoutines(Registry &r)
     r.addRoutine("", "procedure ShowMessage(const Msg: string);",
                  [](HostCall &c) { KvHooks().ScriptMessageBox({}, c.argStr(0), mtInformation, 1u << mbOK); });
     r.addRoutine("", "function Ask(const Caption,Msg: string): Boolean;", [](HostCall &c) {
-        c.returnBool(KvHooks().ScriptMessageBox(c.argStr(0), c.argStr(1), mtConfirmation, (1u << mbYes) | (1u << mbNo)) == mrYes);
+        c.returnBool(KvHooks().ScriptMessageBox(c.argStr(0), c.argStr(1), mtConfirmation,
+                                                (1u << mbYes) | (1u << mbNo)) == mrYes);
     });
-    r.addRoutine("",
-                 "function MessageBox(const Caption,Msg: string;DlgType: TMsgDlgType;Buttons: TMsgDlgButtons): Integer;",
-                 [](HostCall &c) {
-                     c.returnInt(KvHooks().ScriptMessageBox(c.argStr(0), c.argStr(1), int(c.argInt(2)), ButtonsOf(c.arg(3))));
-                 });
+    r.addRoutine(
+        "", "function MessageBox(const Caption,Msg: string;DlgType: TMsgDlgType;Buttons: TMsgDlgButtons): Integer;",
+        [](HostCall &c) {
+            c.returnInt(KvHooks().ScriptMessageBox(c.argStr(0), c.argStr(1), int(c.argInt(2)), ButtonsOf(c.arg(3))));
+        });
     r.addRoutine("", "procedure ProcessMessage;", [](HostCall &) { KvHooks().ProcessMessages(); });
     r.addRoutine("", "function Str(st: variant): string;",
                  [](HostCall &c) { c.returnStr(orv::script::valueToText(c.arg(0))); });
     r.addRoutine("", "function PosEx(const SubStr, S: string; Offset: Integer = 1): Integer;",
                  [](HostCall &c) { c.returnInt(PosEx(c.argStr(0), c.argStr(1), c.argInt(2))); });
-    r.addRoutine("", "function StrToHex(Const str: string): string;", [](HostCall &c) { c.returnStr(StrToHex(c.argStr(0))); });
-    r.addRoutine("", "function SubStrWithTokenOfIndex(const Src: String;const Index: Integer;Token:String = ','): String;",
+    r.addRoutine("", "function StrToHex(Const str: string): string;",
+                 [](HostCall &c) { c.returnStr(StrToHex(c.argStr(0))); });
+    r.addRoutine("",
+                 "function SubStrWithTokenOfIndex(const Src: String;const Index: Integer;Token:String = ','): String;",
                  [](HostCall &c) { c.returnStr(SubStrWithTokenOfIndex(c.argStr(0), c.argInt(1), c.argStr(2))); });
-    r.addRoutine("", "procedure synSleep(const Seconds: DWORD);", [](HostCall &c) { SynSleep(c, uint32_t(c.argInt(0))); });
+    r.addRoutine("", "procedure synSleep(const Seconds: DWORD);",
+                 [](HostCall &c) { SynSleep(c, uint32_t(c.argInt(0))); });
 }
 
 void RegisterDbScriptClasses(Registry &r) { RegisterSqliteOperateUnit(r, &SqliteDataBaseTypeId); }

@@ -52,8 +52,7 @@ public:
                       flag.requestIdle();
               }
           })
-    {
-    }
+    {}
     ~TIdleTicker()
     {
         {
@@ -155,7 +154,7 @@ void TKvScriptRun::RegisterScriptHost()
                 QueryDb = db;
         });
     FEngine->registerRoutine("procedure print(st: variant);stdcall;",
-                            [this](HostCall &c) { Add(orv::script::valueToText(c.arg(0))); });
+                             [this](HostCall &c) { Add(orv::script::valueToText(c.arg(0))); });
 }
 
 bool TKvScriptRun::RunScript(const std::string &text)

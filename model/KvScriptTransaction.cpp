@@ -40,14 +40,17 @@ std::vector<TMember> TransactionMembers()
                    SetOwner(c, *h);
                    c.attach(std::shared_ptr<ComponentHost>(h));
                }),
-        Prop("DefaultConnection", "TDbConnection", [](HostCall &c) { c.result() = Host(c).Connection; },
-             [](HostCall &c) { Host(c).Connection = c.arg(0); }),
-        Prop("IsolationLevel", "TBaseIsolationLevel", [](HostCall &c) { c.returnInt(Host(c).IsolationLevel); },
-             [](HostCall &c) { Host(c).IsolationLevel = static_cast<TBaseIsolationLevel>(c.argInt(0)); }),
-        Prop("Active", "Boolean", [](HostCall &c) {
-            TDbConnection *conn = ConnectionOf(c, Host(c).Connection);
-            c.returnBool(conn && conn->InTransaction());
-        }),
+        Prop(
+            "DefaultConnection", "TDbConnection", [](HostCall &c) { c.result() = Host(c).Connection; },
+            [](HostCall &c) { Host(c).Connection = c.arg(0); }),
+        Prop(
+            "IsolationLevel", "TBaseIsolationLevel", [](HostCall &c) { c.returnInt(Host(c).IsolationLevel); },
+            [](HostCall &c) { Host(c).IsolationLevel = static_cast<TBaseIsolationLevel>(c.argInt(0)); }),
+        Prop("Active", "Boolean",
+             [](HostCall &c) {
+                 TDbConnection *conn = ConnectionOf(c, Host(c).Connection);
+                 c.returnBool(conn && conn->InTransaction());
+             }),
         Method("procedure StartTransaction;",
                [](HostCall &c) { Target(c, LiteMsg::NoTransConnections).StartTransaction(Host(c).IsolationLevel); }),
         Method("procedure Commit;", [](HostCall &c) { ActiveTarget(c).Commit(); }),

@@ -58,10 +58,7 @@ void TKvSqlRunLog::AnalysisStatement(const std::string &text)
     Lines(text);
 }
 
-void TKvSqlRunLog::AnalysisSuccess()
-{
-    Line(std::string(16, ' ') + "语句信息分析成功！" + std::string(18, ' '));
-}
+void TKvSqlRunLog::AnalysisSuccess() { Line(std::string(16, ' ') + "语句信息分析成功！" + std::string(18, ' ')); }
 
 void TKvSqlRunLog::AnalysisFailure(const std::string &message) { Line("'" + message + "',发现错误"); }
 

@@ -32,7 +32,8 @@ std::vector<std::string> KvSplitSqlStatements(const std::string &text)
     for (size_t pos = 0; pos < text.size();) {
         const TLiteStatementEnd e = LiteStatementEnd(text, pos);
         if (!e.Empty)
-            result.push_back(KvSqlStatementText(std::string_view(text).substr(pos, e.End - (e.Semicolon ? 1 : 0) - pos)));
+            result.push_back(
+                KvSqlStatementText(std::string_view(text).substr(pos, e.End - (e.Semicolon ? 1 : 0) - pos)));
         pos = e.End;
     }
     return result;

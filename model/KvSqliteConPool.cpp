@@ -31,7 +31,8 @@ std::string CanonicalPath(const std::string &FileName)
 }
 } // namespace
 
-TKvSqliteConPool::TKvSqliteConPool() : FMetaQuery(std::make_unique<TDbQuery>()), FDetailQuery(std::make_unique<TDbQuery>())
+TKvSqliteConPool::TKvSqliteConPool()
+    : FMetaQuery(std::make_unique<TDbQuery>()), FDetailQuery(std::make_unique<TDbQuery>())
 {
     // Schema reads need no key detection of their own.
     FMetaQuery->Options.ExtendedFieldsInfo = false;
@@ -95,7 +96,9 @@ TKvSqliteDataBase *TKvSqliteConPool::CreateDb(const std::string &FileName, const
     const std::string real = link ? fs::canonical(FileName, ec).string() : FileName;
     if (fs::exists(FileName, ec) && fs::file_size(FileName, ec) > 0 && !KvHooks().ConfirmOverwriteFile(real))
         throw EAbort();
-    { std::ofstream(FileName, std::ios::binary | std::ios::trunc); }
+    {
+        std::ofstream(FileName, std::ios::binary | std::ios::trunc);
+    }
 
     std::unique_ptr<TDbConnection> connection = NewConnection(FileName, Pwd);
     connection->Connect(); // a failure leaves nothing behind in the pool

@@ -53,10 +53,7 @@ public:
     TDbConnection *AdoptConnection(const std::string &DbName, std::unique_ptr<TDbConnection> connection);
     // Disconnects and frees a connection the pool keeps (by object).
     void FreeConnection(TDbConnection *connection);
-    bool OwnsConnection(const TDbConnection *connection) const
-    {
-        return Connections.IndexOfObject(connection) >= 0;
-    }
+    bool OwnsConnection(const TDbConnection *connection) const { return Connections.IndexOfObject(connection) >= 0; }
 
     // Shared queries: MetaQuery for the table and view lists, the view probe and the PRAGMA reads (the
     // exports switch its connection too), DetailQuery for counts and the index and trigger lists.

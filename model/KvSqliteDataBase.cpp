@@ -10,8 +10,7 @@
 
 TKvSqliteDataBase::TKvSqliteDataBase(TKvSqliteConPool *pool, TDbConnection *connection)
     : FPool(pool), FConnection(connection)
-{
-}
+{}
 
 TKvSqliteDataBase::~TKvSqliteDataBase()
 {

@@ -193,11 +193,15 @@ inline constexpr const char *BackupOntoJournal = "备份文件不能是数据库
 inline constexpr const char *Busy = "数据库正在备份或还原，请稍后";
 inline constexpr const char *KeyedTempStore =
     "加密的数据库不能把临时表与临时索引存放到临时文件中：文件中会是解密后的数据，所以它们只存放在内存中";
-inline constexpr const char *KeyUnknownBackup = "数据库已加密，本次运行中还没有输入它的密码：请先用密码打开数据库，再备份";
-inline constexpr const char *KeyUnknownRestore = "数据库已加密，本次运行中还没有输入它的密码：请先用密码打开数据库，再还原";
+inline constexpr const char *KeyUnknownBackup =
+    "数据库已加密，本次运行中还没有输入它的密码：请先用密码打开数据库，再备份";
+inline constexpr const char *KeyUnknownRestore =
+    "数据库已加密，本次运行中还没有输入它的密码：请先用密码打开数据库，再还原";
 inline constexpr const char *BackupContentDamaged = "备份中的数据库已损坏，数据库未被改动：";
 inline constexpr const char *RestoreInUse = "另一个程序正在使用数据库，还原未能进行，数据库未被改动";
-inline constexpr const char *RestorePageSize = "数据库处于WAL模式，且页大小与备份中的数据库不同，引擎无法还原，数据库未被改动";
+inline constexpr const char *RestorePageSize =
+    "数据库处于WAL模式，且页大小与备份中的数据库不同，引擎无法还原，数据库未被改动";
 inline constexpr const char *RestoreFailed = "还原失败，数据库未被改动：";
-inline constexpr const char *LiveJournal = "数据库文件旁有其他程序未完成的日志文件（-journal 或 -wal），还原会损坏数据库，已取消";
+inline constexpr const char *LiveJournal =
+    "数据库文件旁有其他程序未完成的日志文件（-journal 或 -wal），还原会损坏数据库，已取消";
 } // namespace KvDbMsg

@@ -58,7 +58,7 @@ mode_t FileMode(const std::string &path, mode_t fallback)
 std::string LocalMoment()
 {
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm tm {};
+    std::tm tm{};
     localtime_r(&now, &tm);
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H-%M-%S", &tm);
@@ -303,11 +303,14 @@ bool TKvSqliteDataBase::RestoreDb(const std::string &BackFile)
     // database the file is sealed: plain content stays unreadable on disk until it has the database's key.
     TKvSideFile temp(FDbFilePath, liveEncrypted);
     const uint64_t limit = FRestoreSpaceLimit ? FRestoreSpaceLimit : FreeSpace(KvFolderOf(FDbFilePath));
-    const TKvBackupRead read = KvReadBackup(BackFile, temp, [this](double fraction) {
-        if (OnRestoreProgress)
-            OnRestoreProgress(this, static_cast<float>(fraction));
-        KvHooks().ProcessMessages();
-    }, limit);
+    const TKvBackupRead read = KvReadBackup(
+        BackFile, temp,
+        [this](double fraction) {
+            if (OnRestoreProgress)
+                OnRestoreProgress(this, static_cast<float>(fraction));
+            KvHooks().ProcessMessages();
+        },
+        limit);
     if (read == TKvBackupRead::NotBackup) {
         KvHooks().ShowError(KvDbMsg::NotBackup);
         return false;

@@ -141,10 +141,14 @@ std::vector<std::unique_ptr<TKvFieldInfo>> TKvSqliteTable::MakeWorkingCopies()
 
 void TKvSqliteTable::RefreshTableInfo()
 {
-    if (FIsSystemTable && (SameTextAscii(FTableName, "sqlite_master") || SameTextAscii(FTableName, "sqlite_temp_master"))) {
+    if (FIsSystemTable &&
+        (SameTextAscii(FTableName, "sqlite_master") || SameTextAscii(FTableName, "sqlite_temp_master"))) {
         ClearFields();
-        static const char *const columns[][2] = {
-            {"type", "Text"}, {"name", "Text"}, {"tbl_name", "Text"}, {"rootpage", "int"}, {"sql", "Text"}};
+        static const char *const columns[][2] = {{"type", "Text"},
+                                                 {"name", "Text"},
+                                                 {"tbl_name", "Text"},
+                                                 {"rootpage", "int"},
+                                                 {"sql", "Text"}};
         for (const auto &c : columns) {
             auto field = std::make_unique<TKvFieldInfo>(this);
             field->PutFieldName(c[0]);

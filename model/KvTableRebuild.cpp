@@ -35,10 +35,7 @@ std::vector<std::vector<std::string>> Rows(TDbConnection &conn, const std::strin
     return rows;
 }
 
-std::string SchemaOf(const TKvSqliteDataBase &db)
-{
-    return db.IsMainDb() ? std::string("main") : db.DbName();
-}
+std::string SchemaOf(const TKvSqliteDataBase &db) { return db.IsMainDb() ? std::string("main") : db.DbName(); }
 } // namespace
 
 namespace {
@@ -46,7 +43,8 @@ namespace {
 bool IsInexpressible(const TKvSourceItem &column)
 {
     static const char *const columnWords[] = {"check", "references", "collate", "generated", "as", "conflict"};
-    return std::any_of(std::begin(columnWords), std::end(columnWords), [&](const char *w) { return column.HasWord(w); });
+    return std::any_of(std::begin(columnWords), std::end(columnWords),
+                       [&](const char *w) { return column.HasWord(w); });
 }
 } // namespace
 
@@ -64,8 +62,7 @@ std::vector<std::string> KvInexpressibleClauses(const std::string &createSql)
 
 TKvTableRebuild::TKvTableRebuild(TKvSqliteTable &table, std::string newName, std::vector<TKvColumnPlan> columns)
     : FTable(table), FNewName(std::move(newName)), FColumns(std::move(columns))
-{
-}
+{}
 
 std::vector<std::string> TKvTableRebuild::DeletedColumns() const
 {
@@ -83,9 +80,10 @@ std::vector<std::string> TKvTableRebuild::DeletedColumns() const
 std::vector<TKvTableRebuild::TSchemaObject> TKvTableRebuild::Dependants(TDbConnection &conn) const
 {
     std::vector<TSchemaObject> objects;
-    const std::string sql = "select type, name, sql from " + FTable.Owner()->MasterTable() +
-                            " where sql is not null and (type = 'view' or (type in ('index','trigger') and tbl_name = " +
-                            KvQuoteText(FTable.TableName()) + " collate nocase)) order by rowid";
+    const std::string sql =
+        "select type, name, sql from " + FTable.Owner()->MasterTable() +
+        " where sql is not null and (type = 'view' or (type in ('index','trigger') and tbl_name = " +
+        KvQuoteText(FTable.TableName()) + " collate nocase)) order by rowid";
     for (auto &row : Rows(conn, sql))
         objects.push_back({row[0], row[1], row[2]});
     return objects;
@@ -117,8 +115,9 @@ TKvTableRebuild::TLoaded TKvTableRebuild::Load(TDbConnection &conn) const
 {
     TLoaded loaded;
     loaded.Source = KvReadTableSource(FTable.DDLSql());
-    for (const auto &row : Rows(conn, "select name, dflt_value, pk from pragma_table_xinfo(" +
-                                          KvQuoteText(FTable.TableName()) + ", " + KvQuoteText(SchemaOf(*FTable.Owner())) + ")")) {
+    for (const auto &row :
+         Rows(conn, "select name, dflt_value, pk from pragma_table_xinfo(" + KvQuoteText(FTable.TableName()) + ", " +
+                        KvQuoteText(SchemaOf(*FTable.Owner())) + ")")) {
         loaded.Names.push_back(row[0]);
         loaded.Defaults.push_back(row[1]);
         loaded.KeyPositions.push_back(std::atoi(row[2].c_str()));
@@ -131,7 +130,8 @@ std::vector<bool> TKvTableRebuild::DroppedConstraints(const TKvTableSource &sour
     const std::vector<std::string> deleted = DeletedColumns();
     std::vector<bool> dropped;
     for (const TKvSourceItem &c : source.Constraints)
-        dropped.push_back(std::any_of(deleted.begin(), deleted.end(), [&](const std::string &d) { return c.Names(d); }));
+        dropped.push_back(
+            std::any_of(deleted.begin(), deleted.end(), [&](const std::string &d) { return c.Names(d); }));
     return dropped;
 }
 
@@ -186,9 +186,10 @@ std::vector<std::string> TKvTableRebuild::Obstacles()
         keyDeleted = keyDeleted || (loaded.KeyPositions[i] > 0 && Contains(deleted, loaded.Names[i]));
     // A foreign key names its parent's columns, or means the parent's key when it names none.
     const std::string schema = KvQuoteText(SchemaOf(db));
-    for (const auto &row : Rows(conn, "select m.name, f.\"to\" from " + db.MasterTable() +
-                                          " m, pragma_foreign_key_list(m.name, " + schema + ") f where m.type = 'table' and f.\"table\" = " +
-                                          KvQuoteText(FTable.TableName()) + " collate nocase")) {
+    for (const auto &row :
+         Rows(conn, "select m.name, f.\"to\" from " + db.MasterTable() + " m, pragma_foreign_key_list(m.name, " +
+                        schema + ") f where m.type = 'table' and f.\"table\" = " + KvQuoteText(FTable.TableName()) +
+                        " collate nocase")) {
         const bool usesDeleted = row[1].empty() ? keyDeleted : Contains(deleted, row[1]);
         const std::string line = KvRebuildMsg::Table + row[0] + KvRebuildMsg::Referenced +
                                  (row[1].empty() ? std::string(KvRebuildMsg::Key) : row[1]);
@@ -264,8 +265,8 @@ void TKvTableRebuild::Execute()
 
     // The object follows the database only now that the change is committed.
     FTable.StoreTableName(FNewName);
-    const auto ddl = Rows(conn, "select sql from " + db.MasterTable() + " where type = 'table' and name = " +
-                                    KvQuoteText(FNewName) + " collate nocase");
+    const auto ddl = Rows(conn, "select sql from " + db.MasterTable() +
+                                    " where type = 'table' and name = " + KvQuoteText(FNewName) + " collate nocase");
     if (!ddl.empty())
         FTable.PutDDLSql(ddl.front().front());
     FTable.RefreshTableInfo();
@@ -342,7 +343,8 @@ std::string TKvTableRebuild::InSchema(const std::string &createSql) const
             n += 3; // IF NOT EXISTS
         if (n >= tokens.size() || (n + 1 < tokens.size() && KvIsSymbol(tokens[n + 1], ".")))
             return createSql;
-        return createSql.substr(0, tokens[n].Offset) + KvQuoteName(db.DbName()) + "." + createSql.substr(tokens[n].Offset);
+        return createSql.substr(0, tokens[n].Offset) + KvQuoteName(db.DbName()) + "." +
+               createSql.substr(tokens[n].Offset);
     }
     return createSql;
 }
@@ -401,8 +403,8 @@ void TKvTableRebuild::Run(TDbConnection &conn)
     // Without a carried column every row still comes back, with the new columns' defaults.
     Exec(into.empty() ? "INSERT INTO " + table + "(rowid) SELECT NULL FROM " + copy
                       : "INSERT INTO " + table + "(" + into + ") SELECT " + from + " FROM " + copy);
-    const bool autoIncrement = std::any_of(FColumns.begin(), FColumns.end(),
-                                           [](const TKvColumnPlan &c) { return c.Definition->IsAutoAdd(); });
+    const bool autoIncrement =
+        std::any_of(FColumns.begin(), FColumns.end(), [](const TKvColumnPlan &c) { return c.Definition->IsAutoAdd(); });
     if (!counter.empty() && autoIncrement) {
         const std::string value = KvQuoteText(counter) + "+0";
         Exec("UPDATE " + sequence + " SET seq = max(seq, " + value + ")" + ownRow);

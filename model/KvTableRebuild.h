@@ -15,7 +15,7 @@ class TDbConnection;
 // One column of the new layout.
 struct TKvColumnPlan {
     const TKvFieldInfo *Definition = nullptr; // the column as it is to be
-    std::string SourceName;                   // the loaded column whose data it carries; empty for a new one
+    std::string SourceName; // the loaded column whose data it carries; empty for a new one
 };
 
 class TKvTableRebuild {

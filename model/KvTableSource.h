@@ -9,8 +9,8 @@
 
 // One comma-separated item of the column list.
 struct TKvSourceItem {
-    std::string Text;                // as written, from its first token to its last
-    std::vector<TLiteToken> Tokens;  // blanks and comments left out; offsets into the whole text
+    std::string Text; // as written, from its first token to its last
+    std::vector<TLiteToken> Tokens; // blanks and comments left out; offsets into the whole text
     // The column a column definition defines (its first token unquoted); empty for a table constraint.
     std::string ColumnName;
     // Names the column: for a table constraint, among the names before REFERENCES (the columns of its own

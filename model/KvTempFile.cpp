@@ -85,7 +85,8 @@ void RemoveRegularFile(const std::string &path)
 
 bool KvTempFileStillNamed(int fd, const std::string &path)
 {
-    struct stat opened {}, named {};
+    struct stat opened {
+    }, named{};
     if (::fstat(fd, &opened) != 0 || ::lstat(path.c_str(), &named) != 0)
         return false;
     if (SameInode(opened, named))
@@ -120,7 +121,8 @@ int KvCreateTempFile(const std::string &target, std::string &path)
             return -1;
         }
         // A clean-up of another run may hold the new name for a moment, and may then have removed it.
-        struct stat opened {}, named {};
+        struct stat opened {
+        }, named{};
         if (LockByte(fd) && ::fstat(fd, &opened) == 0 && ::lstat(path.c_str(), &named) == 0 && SameInode(opened, named))
             return fd;
         ::close(fd);

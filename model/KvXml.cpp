@@ -24,8 +24,8 @@ bool CodeUnitOf(const std::string &bytes, size_t &start, int &width, bool &bigEn
 {
     auto at = [&](size_t i, const char *pattern, size_t n) { return bytes.compare(i, n, pattern, n) == 0; };
     start = 0;
-    for (const auto &[bom, n] : {std::pair{"\xEF\xBB\xBF", 3}, std::pair{"\xFF\xFE\0\0", 4}, std::pair{"\0\0\xFE\xFF", 4},
-                                 std::pair{"\xFF\xFE", 2}, std::pair{"\xFE\xFF", 2}})
+    for (const auto &[bom, n] : {std::pair{"\xEF\xBB\xBF", 3}, std::pair{"\xFF\xFE\0\0", 4},
+                                 std::pair{"\0\0\xFE\xFF", 4}, std::pair{"\xFF\xFE", 2}, std::pair{"\xFE\xFF", 2}})
         if (at(0, bom, static_cast<size_t>(n))) {
             start = static_cast<size_t>(n);
             break;
@@ -35,7 +35,11 @@ bool CodeUnitOf(const std::string &bytes, size_t &start, int &width, bool &bigEn
         size_t Size;
         int Width;
         bool Big;
-    } forms[] = {{"<\0\0\0", 4, 4, false}, {"\0\0\0<", 4, 4, true}, {"<\0", 2, 2, false}, {"\0<", 2, 2, true}, {"<", 1, 1, false}};
+    } forms[] = {{"<\0\0\0", 4, 4, false},
+                 {"\0\0\0<", 4, 4, true},
+                 {"<\0", 2, 2, false},
+                 {"\0<", 2, 2, true},
+                 {"<", 1, 1, false}};
     for (const auto &f : forms)
         if (at(start, f.Lt, f.Size)) {
             width = f.Width;

@@ -22,16 +22,25 @@ enum : unsigned char { Plain = 0, Escaped = 1, Careful = 2 };
 const char *EscapeOf(unsigned char c)
 {
     switch (c) {
-    case '&': return "&amp;";
-    case '<': return "&lt;";
-    case '>': return "&gt;";
-    case '\'': return "&apos;";
-    case '"': return "&quot;";
+    case '&':
+        return "&amp;";
+    case '<':
+        return "&lt;";
+    case '>':
+        return "&gt;";
+    case '\'':
+        return "&apos;";
+    case '"':
+        return "&quot;";
     // kept through attribute-value normalization
-    case '\t': return "&#9;";
-    case '\n': return "&#10;";
-    case '\r': return "&#13;";
-    default: return nullptr;
+    case '\t':
+        return "&#9;";
+    case '\n':
+        return "&#10;";
+    case '\r':
+        return "&#13;";
+    default:
+        return nullptr;
     }
 }
 
@@ -106,10 +115,7 @@ TXmlOut::TXmlOut(int fd, const std::string &label)
     Put("<?xml version=\"1.0\" encoding=\"gbk\"?>\n");
 }
 
-TXmlOut::~TXmlOut()
-{
-    iconv_close(FGbk);
-}
+TXmlOut::~TXmlOut() { iconv_close(FGbk); }
 
 void TXmlOut::Start(std::string_view name)
 {

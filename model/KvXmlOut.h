@@ -57,7 +57,7 @@ private:
     std::unique_ptr<char[]> FBlock;
     size_t FUsed = 0;
     std::vector<std::string> FOpen; // the names of the open elements, outermost first
-    bool FTagOpen = false;          // the innermost start tag still takes attributes
+    bool FTagOpen = false; // the innermost start tag still takes attributes
     std::string FScratch;
 };
 

@@ -36,5 +36,4 @@ inline constexpr const char *SqlFunctionWords =
     "julianday,table_info,database_list,foreign_key_list,index_info,index_list";
 
 // 4 table names, shown as table names.
-inline constexpr const char *SqlTableNameWords =
-    "sqlite_master,sqlite_temp_master,sqlite_sequence,sqlite_stat1";
+inline constexpr const char *SqlTableNameWords = "sqlite_master,sqlite_temp_master,sqlite_sequence,sqlite_stat1";

@@ -15,7 +15,21 @@ struct AstRoutine;
 struct AstDecls;
 
 enum class EK : uint8_t {
-  Int, Real, Str, Nil, Name, Member, Index, Call, Unary, Binary, SetCons, Inherited, AddrOf, Deref, Paren,
+  Int,
+  Real,
+  Str,
+  Nil,
+  Name,
+  Member,
+  Index,
+  Call,
+  Unary,
+  Binary,
+  SetCons,
+  Inherited,
+  AddrOf,
+  Deref,
+  Paren,
   FieldInit,  // `name: value` in a typed record constant: name, a = value
 };
 
@@ -83,18 +97,18 @@ struct AstClassBody {
 struct AstType {
   TK2 k;
   Loc loc;
-  std::vector<std::string> qname;      // Named: possibly unit-qualified; ClassRef/Pointer: target
-  std::vector<std::string> enumNames;  // Enum
-  std::vector<ExprP> enumValues;       // Enum: explicit ordinal values, null where none is written
-  std::unique_ptr<AstType> elem;       // Set base, Array element
+  std::vector<std::string> qname;              // Named: possibly unit-qualified; ClassRef/Pointer: target
+  std::vector<std::string> enumNames;          // Enum
+  std::vector<ExprP> enumValues;               // Enum: explicit ordinal values, null where none is written
+  std::unique_ptr<AstType> elem;               // Set base, Array element
   std::vector<std::unique_ptr<AstType>> dims;  // Array index types; empty = dynamic
-  bool openArray = false;              // array of T in a parameter list
-  bool ofConst = false;                // array of const
-  ExprP lo, hi;                        // Subrange, String[n]
-  std::vector<AstField> fields;        // Record
-  std::unique_ptr<AstClassBody> cls;   // Class
-  std::unique_ptr<AstRoutine> proc;    // ProcType
-  bool ofObject = false;               // ProcType: a method pointer
+  bool openArray = false;                      // array of T in a parameter list
+  bool ofConst = false;                        // array of const
+  ExprP lo, hi;                                // Subrange, String[n]
+  std::vector<AstField> fields;                // Record
+  std::unique_ptr<AstClassBody> cls;           // Class
+  std::unique_ptr<AstRoutine> proc;            // ProcType
+  bool ofObject = false;                       // ProcType: a method pointer
 };
 using TypeP = std::unique_ptr<AstType>;
 
@@ -115,8 +129,22 @@ struct AstRoutine {
 };
 
 enum class SK : uint8_t {
-  Empty, Compound, Assign, Call, If, Case, For, While, Repeat, Break, Continue, Exit, With, TryExcept,
-  TryFinally, Raise,
+  Empty,
+  Compound,
+  Assign,
+  Call,
+  If,
+  Case,
+  For,
+  While,
+  Repeat,
+  Break,
+  Continue,
+  Exit,
+  With,
+  TryExcept,
+  TryFinally,
+  Raise,
 };
 
 struct AstCaseArm {
@@ -126,8 +154,8 @@ struct AstCaseArm {
 
 struct AstHandler {
   Loc loc;
-  std::string var;                 // may be empty
-  std::vector<std::string> type;   // qualified class name
+  std::string var;                // may be empty
+  std::vector<std::string> type;  // qualified class name
   std::unique_ptr<AstStmt> body;
 };
 
@@ -153,7 +181,7 @@ struct AstDecl {
   Loc loc;
   std::vector<std::string> names;  // Var: several names; Const/Type: one
   TypeP type;
-  ExprP value;                     // Const value, Var initial value
+  ExprP value;  // Const value, Var initial value
   std::unique_ptr<AstRoutine> routine;
 };
 

@@ -32,7 +32,7 @@ struct UnitSource {
 class Binder {
  public:
   struct Env {
-    std::vector<const Registry*> registries;  // run-time library first, then the program's
+    std::vector<const Registry*> registries;                    // run-time library first, then the program's
     std::vector<std::pair<std::string, std::string>> preludes;  // built-in unit name, its source
     std::vector<std::string> builtinUnits;
     // Finds a used unit: false with `error` set when it cannot be found.

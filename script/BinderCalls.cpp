@@ -32,27 +32,38 @@ int Binder::Impl::convRank(const Type* from, const Type* to) {
   Kind f = from->kind, t = to->kind;
   if (f == Kind::Error || t == Kind::Error) return 1;
   if (t == Kind::Variant) return 3;
-  if (f == Kind::Variant) return (t == Kind::Int || t == Kind::Real || t == Kind::Str || t == Kind::Bool || t == Kind::Char || t == Kind::Enum) ? 3 : -1;
+  if (f == Kind::Variant)
+    return (t == Kind::Int || t == Kind::Real || t == Kind::Str || t == Kind::Bool || t == Kind::Char || t == Kind::Enum) ? 3 : -1;
   if (f == t) {
     switch (f) {
       // a 64-bit value fits a parameter of 64 bits better than one of fewer bits
       case Kind::Int: return to->holds(from) ? 1 : from->width() == IntWidth::None && to->width() != IntWidth::None ? 3 : 2;
       case Kind::Real: return from->isCurrency == to->isCurrency ? 0 : 1;
-      case Kind::Str: case Kind::Bool: case Kind::Pointer: return 0;
+      case Kind::Str:
+      case Kind::Bool:
+      case Kind::Pointer: return 0;
       case Kind::Char: return from->wide == to->wide ? 0 : 1;
       case Kind::Enum: return from->ordBase == to->ordBase ? 0 : -1;
       case Kind::Class: return from->cls->inherits(to->cls) ? 1 : -1;
       case Kind::ClassRef: return from->cls->inherits(to->cls) ? 1 : -1;
-      case Kind::Set: return !from->elem || !to->elem || from->elem->ordBase == to->elem->ordBase || (from->elem->kind == to->elem->kind && from->elem->kind != Kind::Enum) ? 0 : -1;
-      case Kind::DynArray: case Kind::OpenArray: case Kind::ConstArray: return sameElem(from->elem, to->elem) ? 0 : -1;
+      case Kind::Set:
+        return !from->elem || !to->elem || from->elem->ordBase == to->elem->ordBase ||
+                       (from->elem->kind == to->elem->kind && from->elem->kind != Kind::Enum)
+                   ? 0
+                   : -1;
+      case Kind::DynArray:
+      case Kind::OpenArray:
+      case Kind::ConstArray: return sameElem(from->elem, to->elem) ? 0 : -1;
       case Kind::ProcType: return from->sig && to->sig && sameProcType(from, to) ? 0 : -1;
       default: return -1;
     }
   }
   if (f == Kind::Int && t == Kind::Real) return 2;
   if (f == Kind::Char && t == Kind::Str) return 2;
-  if (f == Kind::Nil && (t == Kind::Class || t == Kind::ClassRef || t == Kind::Pointer || t == Kind::DynArray || t == Kind::ProcType)) return 1;
-  if (t == Kind::OpenArray && (f == Kind::DynArray || f == Kind::Array || f == Kind::OpenArray)) return sameElem(from->elem, to->elem) ? 1 : -1;
+  if (f == Kind::Nil && (t == Kind::Class || t == Kind::ClassRef || t == Kind::Pointer || t == Kind::DynArray || t == Kind::ProcType))
+    return 1;
+  if (t == Kind::OpenArray && (f == Kind::DynArray || f == Kind::Array || f == Kind::OpenArray))
+    return sameElem(from->elem, to->elem) ? 1 : -1;
   if (t == Kind::ConstArray && (f == Kind::DynArray || f == Kind::OpenArray) && from->elem->kind == Kind::Variant) return 1;
   if (t == Kind::Pointer && (f == Kind::Class || f == Kind::Int)) return 3;
   return -1;
@@ -63,7 +74,11 @@ bool Binder::Impl::sameElem(const Type* a, const Type* b) {
   if (!a || !b) return false;
   if (a->kind != b->kind) return false;
   switch (a->kind) {
-    case Kind::Int: case Kind::Real: case Kind::Str: case Kind::Bool: case Kind::Variant: return true;
+    case Kind::Int:
+    case Kind::Real:
+    case Kind::Str:
+    case Kind::Bool:
+    case Kind::Variant: return true;
     case Kind::Char: return a->wide == b->wide;
     case Kind::DynArray: return sameElem(a->elem, b->elem);
     default: return false;
@@ -84,14 +99,18 @@ EP Binder::Impl::coerce(EP e, const Type* to, Loc loc) {
   bool c = e->isConst;
   EP r;
   if (t == Kind::Variant) {
-    if (f == Kind::Void) { error(loc, "Expression has no value"); return errExpr(loc); }
+    if (f == Kind::Void) {
+      error(loc, "Expression has no value");
+      return errExpr(loc);
+    }
     auto v = std::make_unique<ToVariant>();
     v->from = f;
     v->date = from->isDate;
     v->wide = from->wide;
     v->a = std::move(e);
     r = std::move(v);
-  } else if (int64_t exact; to->isCurrency && dynamic_cast<ConstE*>(e.get()) && readCurrency(static_cast<ConstE*>(e.get())->literal, '.', exact)) {
+  } else if (int64_t exact;
+             to->isCurrency && dynamic_cast<ConstE*>(e.get()) && readCurrency(static_cast<ConstE*>(e.get())->literal, '.', exact)) {
     return constant(to, Value::ofCur(exact), loc);  // a literal's digits, exactly
   } else if (to->isCurrency && (f == Kind::Int || f == Kind::Real || f == Kind::Variant)) {
     auto v = std::make_unique<ToCurE>();
@@ -101,7 +120,8 @@ EP Binder::Impl::coerce(EP e, const Type* to, Loc loc) {
     auto v = std::make_unique<CurToRealE>();
     v->a = std::move(e);
     r = std::move(v);
-  } else if (f == Kind::Variant && (t == Kind::Int || t == Kind::Real || t == Kind::Str || t == Kind::Bool || t == Kind::Char || t == Kind::Enum)) {
+  } else if (f == Kind::Variant &&
+             (t == Kind::Int || t == Kind::Real || t == Kind::Str || t == Kind::Bool || t == Kind::Char || t == Kind::Enum)) {
     auto v = std::make_unique<FromVariant>();
     v->to = t;
     v->a = std::move(e);
@@ -206,9 +226,7 @@ Item Binder::Impl::bindCallExpr(const AstExpr& e) {
       if (callee.e->type->kind == Kind::ProcType && callee.e->type->sig) return valItem(callProc(std::move(callee.e), e.args, e.loc));
       error(e.loc, "Routine expected");
       return valItem(errExpr(e.loc));
-    default:
-      error(e.loc, "Routine expected");
-      return valItem(errExpr(e.loc));
+    default: error(e.loc, "Routine expected"); return valItem(errExpr(e.loc));
   }
 }
 
@@ -216,7 +234,9 @@ Item Binder::Impl::bindCallExpr(const AstExpr& e) {
 VT Binder::Impl::simpleInitTag(const Type* t) {
   if (!t) return VT::Empty;
   switch (t->kind) {
-    case Kind::Int: case Kind::Char: case Kind::Enum: return VT::Int;
+    case Kind::Int:
+    case Kind::Char:
+    case Kind::Enum: return VT::Int;
     case Kind::Bool: return VT::Bool;
     case Kind::Real: return t->isCurrency ? VT::Cur : VT::Real;
     case Kind::Str: return VT::Str;
@@ -348,8 +368,10 @@ Routine* Binder::Impl::choose(std::vector<Routine*>& group, const std::vector<EP
     bool ok = true;
     for (size_t k = 0; k < args.size() && ok; ++k) {
       int f = fit(args[k].get(), r->params[k]);
-      if (f < 0) ok = false;
-      else score += f;
+      if (f < 0)
+        ok = false;
+      else
+        score += f;
     }
     if (!ok) continue;
     if (score < bestScore) {
@@ -366,13 +388,17 @@ Routine* Binder::Impl::choose(std::vector<Routine*>& group, const std::vector<EP
       size_t req = 0;
       for (auto& p : r->params)
         if (!p.hasDefault) ++req;
-      if (args.size() < req) error(loc, "Not enough actual parameters for '" + name + "'");
-      else if (args.size() > r->params.size()) error(loc, "Too many actual parameters for '" + name + "'");
+      if (args.size() < req)
+        error(loc, "Not enough actual parameters for '" + name + "'");
+      else if (args.size() > r->params.size())
+        error(loc, "Too many actual parameters for '" + name + "'");
       else
         for (size_t k = 0; k < args.size(); ++k)
           if (fit(args[k].get(), r->params[k]) < 0) {
-            if (r->params[k].byRef() && !args[k]->addressable()) error(args[k]->loc, "Variable required");
-            else error(args[k]->loc, "Incompatible types: '" + typeName(r->params[k].type) + "' and '" + typeName(args[k]->type) + "'");
+            if (r->params[k].byRef() && !args[k]->addressable())
+              error(args[k]->loc, "Variable required");
+            else
+              error(args[k]->loc, "Incompatible types: '" + typeName(r->params[k].type) + "' and '" + typeName(args[k]->type) + "'");
             break;
           }
     } else {
@@ -429,7 +455,8 @@ bool Binder::Impl::bindParams(const Routine* r, std::vector<EP>& args, Loc loc, 
         a.e = std::move(args[k]);
         if (r->isHost() && p.type && p.type->kind == Kind::Int && a.e->type->kind == Kind::Int && a.e->type->width() != p.type->width())
           a.narrowBack = a.e->type->width();
-        if (p.mode == ParamMode::Out && p.type && (p.type->kind == Kind::Str || p.type->kind == Kind::DynArray || p.type->kind == Kind::Variant))
+        if (p.mode == ParamMode::Out && p.type &&
+            (p.type->kind == Kind::Str || p.type->kind == Kind::DynArray || p.type->kind == Kind::Variant))
           a.clearOut = p.type;
       } else {
         bool lv = args[k]->addressable();
@@ -438,7 +465,8 @@ bool Binder::Impl::bindParams(const Routine* r, std::vector<EP>& args, Loc loc, 
         // a program routine reads a const record where it is; a script routine gets its own copy
         a.copy = lv && p.type && p.type->valueSemantic() && !(r->isHost() && p.mode == ParamMode::Const);
         a.copyArray = !cons && p.mode == ParamMode::Value && p.type && p.type->kind == Kind::OpenArray;
-        if (p.type && a.e->type && a.e->type->isOrdinal() && (p.type->kind == Kind::Int || p.type->kind == Kind::Enum || p.type->kind == Kind::Bool))
+        if (p.type && a.e->type && a.e->type->isOrdinal() &&
+            (p.type->kind == Kind::Int || p.type->kind == Kind::Enum || p.type->kind == Kind::Bool))
           a.ordinal = p.type->kind == Kind::Bool ? VT::Bool : VT::Int;
       }
     } else {
@@ -501,7 +529,8 @@ EP Binder::Impl::callWithArgs(Item& callee, std::vector<EP> args, Loc loc) {
       error(loc, "Method '" + r->name + "' needs an object, not a class");
       return errExpr(loc);
     }
-    if (callee.self) selfE = callee.self();
+    if (callee.self)
+      selfE = callee.self();
     else {
       error(loc, "Method '" + r->name + "' needs an object");
       return errExpr(loc);

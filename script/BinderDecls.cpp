@@ -102,9 +102,12 @@ EP Binder::Impl::initialValue(const AstExpr& init, const Type* t) {
       int idx = -1;
       for (const FieldInfo& fi : t->fields)
         if (lower(fi.name) == lower(f->name)) idx = fi.index;
-      if (idx < 0) error(f->loc, "Undeclared identifier: '" + f->name + "'");
-      else if (idx <= last) error(f->loc, "Field '" + f->name + "' is out of the record's order");
-      else rc->fields.emplace_back(idx, initialValue(*f->a, t->fields[size_t(idx)].type));
+      if (idx < 0)
+        error(f->loc, "Undeclared identifier: '" + f->name + "'");
+      else if (idx <= last)
+        error(f->loc, "Field '" + f->name + "' is out of the record's order");
+      else
+        rc->fields.emplace_back(idx, initialValue(*f->a, t->fields[size_t(idx)].type));
       last = std::max(last, idx);
     }
     rc->type = t;
@@ -216,7 +219,8 @@ void Binder::Impl::bindMethodBody(const AstRoutine& a) {
     return;
   }
   Routine* r = nullptr;
-  if (it->second.size() == 1 && a.params.empty() && !a.result) r = it->second[0];
+  if (it->second.size() == 1 && a.params.empty() && !a.result)
+    r = it->second[0];
   else {
     Routine* probe = declareRoutine(a, c);
     for (Routine* m : it->second)

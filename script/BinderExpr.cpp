@@ -120,15 +120,25 @@ Item Binder::Impl::fromSym(Sym* s, const std::string& name, Loc loc) {
       EP c = constant(s->type, s->cval, loc);
       return valItem(std::move(c));
     }
-    case Sym::TypeS: it.k = Item::TypeRef; it.type = s->type; return it;
-    case Sym::Unit: it.k = Item::UnitRef; it.unit = s->unit; return it;
+    case Sym::TypeS:
+      it.k = Item::TypeRef;
+      it.type = s->type;
+      return it;
+    case Sym::Unit:
+      it.k = Item::UnitRef;
+      it.unit = s->unit;
+      return it;
     case Sym::Routines:
       materialize(*s);
       it.k = Item::Group;
       it.group = s->routines;
       it.name = name;
       return it;
-    case Sym::Intrinsic: it.k = Item::Intr; it.intr = s->intr; it.name = name; return it;
+    case Sym::Intrinsic:
+      it.k = Item::Intr;
+      it.intr = s->intr;
+      it.name = name;
+      return it;
     case Sym::HostVar: {
       auto h = std::make_unique<HostVarE>();
       h->get = s->hostVar->get;
@@ -210,13 +220,15 @@ Item Binder::Impl::bindName(const std::string& name, Loc loc) {
     for (auto w = s->withs.rbegin(); w != s->withs.rend(); ++w) {
       WithEntry we = *w;
       if (we.type->kind == Kind::Class) {
-        Item it = memberOf(we.type->cls, [this, we, loc] { return varNode(we.slot, we.level, false, we.type, loc); }, false, name, loc);
+        Item it = memberOf(
+            we.type->cls, [this, we, loc] { return varNode(we.slot, we.level, false, we.type, loc); }, false, name, loc);
         if (it.k != Item::None) return it;
       } else if (we.type->kind == Kind::Record) {
         for (const FieldInfo& f : we.type->fields)
           if (lower(f.name) == l) return valItem(recordField(varNode(we.slot, we.level, we.byRef, we.type, loc), f.index, f.type, loc));
         if (we.type->cls) {
-          Item it = memberOf(we.type->cls, [this, we, loc] { return varNode(we.slot, we.level, we.byRef, we.type, loc); }, false, name, loc);
+          Item it = memberOf(
+              we.type->cls, [this, we, loc] { return varNode(we.slot, we.level, we.byRef, we.type, loc); }, false, name, loc);
           if (it.k != Item::None) return it;
         }
       }
@@ -225,7 +237,8 @@ Item Binder::Impl::bindName(const std::string& name, Loc loc) {
     if (s->selfClass) {
       if (l == "self") return valItem(selfNode(s, loc));
       Scope* ss = s;
-      Item it = memberOf(s->selfClass, [this, ss, loc] { return selfNode(ss, loc); }, s->selfIsClass, name, loc);
+      Item it = memberOf(
+          s->selfClass, [this, ss, loc] { return selfNode(ss, loc); }, s->selfIsClass, name, loc);
       if (it.k != Item::None) return it;
     }
     if (Sym* x = findInUnits(s->uses, l)) return fromSym(x, name, loc);
@@ -290,9 +303,7 @@ Item Binder::Impl::bindItem(const AstExpr& e) {
       error(e.loc, "Pointers are not supported");
       return valItem(errExpr(e.loc));
     }
-    case EK::FieldInit:
-      error(e.loc, "Field values are allowed in typed constants only");
-      return valItem(errExpr(e.loc));
+    case EK::FieldInit: error(e.loc, "Field values are allowed in typed constants only"); return valItem(errExpr(e.loc));
     case EK::Deref: {
       // Args[i].VExtended^ and the like: the V fields are the values themselves
       if (e.a->k == EK::Member) {
@@ -328,16 +339,20 @@ Item Binder::Impl::bindMember(const AstExpr& e) {
     }
     if (t->kind == Kind::Class) {
       ClassInfo* c = t->cls;
-      Item it = memberOf(c, [this, c, loc = e.loc] { return constant(c->refType, classValue(c), loc); }, true, e.name, e.loc);
+      Item it = memberOf(
+          c, [this, c, loc = e.loc] { return constant(c->refType, classValue(c), loc); }, true, e.name, e.loc);
       if (it.k != Item::None) return it;
     } else if (t->kind == Kind::Record && t->cls) {
       // static methods, and constructors, which fill a record of their own
-      Item it = memberOf(t->cls, [t, loc = e.loc] {
-        auto n = std::make_unique<NewRecordE>();
-        n->type = t;
-        n->loc = loc;
-        return EP(std::move(n));
-      }, true, e.name, e.loc);
+      Item it = memberOf(
+          t->cls,
+          [t, loc = e.loc] {
+            auto n = std::make_unique<NewRecordE>();
+            n->type = t;
+            n->loc = loc;
+            return EP(std::move(n));
+          },
+          true, e.name, e.loc);
       if (it.k != Item::None) return it;
     } else if (t->kind == Kind::Enum) {
       for (size_t k = 0; k < t->enumNames.size() && k < t->enumValues.size(); ++k)
@@ -379,10 +394,10 @@ Item Binder::Impl::bindMember(const AstExpr& e) {
 EP Binder::Impl::varRecField(EP entry, const std::string& name, Loc loc) {
   using F = VarRecFieldE::F;
   static const std::pair<const char*, F> fields[] = {
-      {"vtype", F::VType}, {"vinteger", F::Int}, {"vint64", F::Int64}, {"vboolean", F::Bool}, {"vchar", F::Char},
-      {"vwidechar", F::Char}, {"vextended", F::Real}, {"vcurrency", F::Cur}, {"vstring", F::Str}, {"vansistring", F::Str},
-      {"vunicodestring", F::Str}, {"vwidestring", F::Str}, {"vpchar", F::Str}, {"vpwidechar", F::Str}, {"vobject", F::Obj},
-      {"vclass", F::Cls}, {"vvariant", F::Var}};
+      {"vtype", F::VType},        {"vinteger", F::Int},    {"vint64", F::Int64},  {"vboolean", F::Bool},  {"vchar", F::Char},
+      {"vwidechar", F::Char},     {"vextended", F::Real},  {"vcurrency", F::Cur}, {"vstring", F::Str},    {"vansistring", F::Str},
+      {"vunicodestring", F::Str}, {"vwidestring", F::Str}, {"vpchar", F::Str},    {"vpwidechar", F::Str}, {"vobject", F::Obj},
+      {"vclass", F::Cls},         {"vvariant", F::Var}};
   std::string l = lower(name);
   for (auto& [n, f] : fields) {
     if (l != n) continue;
@@ -394,8 +409,16 @@ EP Binder::Impl::varRecField(EP entry, const std::string& name, Loc loc) {
     } else {
       r->item = std::move(entry);
     }
-    r->type = f == F::VType || f == F::Int ? tInt : f == F::Int64 ? tInt64 : f == F::Bool ? tBool : f == F::Char ? tChar
-            : f == F::Real ? tReal : f == F::Cur ? tCurrency : f == F::Str ? tStr : f == F::Obj ? objectClass->type : f == F::Cls ? objectClass->refType : tVariant;
+    r->type = f == F::VType || f == F::Int ? tInt
+              : f == F::Int64              ? tInt64
+              : f == F::Bool               ? tBool
+              : f == F::Char               ? tChar
+              : f == F::Real               ? tReal
+              : f == F::Cur                ? tCurrency
+              : f == F::Str                ? tStr
+              : f == F::Obj                ? objectClass->type
+              : f == F::Cls                ? objectClass->refType
+                                           : tVariant;
     r->loc = loc;
     return r;
   }
@@ -406,14 +429,17 @@ EP Binder::Impl::varRecField(EP entry, const std::string& name, Loc loc) {
 // The VType an argument of static type t gets in an `array of const`.
 uint8_t Binder::Impl::vtypeFor(const Type* t) {
   switch (t->kind) {
-    case Kind::Int: case Kind::Enum: return t->lo >= INT32_MIN && t->hi <= INT32_MAX ? kVtInteger : kVtInt64;
+    case Kind::Int:
+    case Kind::Enum: return t->lo >= INT32_MIN && t->hi <= INT32_MAX ? kVtInteger : kVtInt64;
     case Kind::Bool: return kVtBoolean;
     case Kind::Char: return t->wide ? kVtWideChar : kVtChar;
     case Kind::Real: return t->isCurrency ? kVtCurrency : kVtExtended;
     case Kind::Str: return kVtUnicodeString;
-    case Kind::Class: case Kind::Nil: return kVtObject;
+    case Kind::Class:
+    case Kind::Nil: return kVtObject;
     case Kind::ClassRef: return kVtClass;
-    case Kind::Pointer: case Kind::ProcType: return kVtPointer;
+    case Kind::Pointer:
+    case Kind::ProcType: return kVtPointer;
     default: return kVtVariant;
   }
 }

@@ -22,7 +22,23 @@ inline std::string lower(std::string s) {
 }
 
 enum class IntrinsicFn {
-  Copy, Length, SetLength, High, Low, Inc, Dec, Ord, Chr, Succ, Pred, Assigned, Include, Exclude, FreeAndNil, SizeOf, Val,
+  Copy,
+  Length,
+  SetLength,
+  High,
+  Low,
+  Inc,
+  Dec,
+  Ord,
+  Chr,
+  Succ,
+  Pred,
+  Assigned,
+  Include,
+  Exclude,
+  FreeAndNil,
+  SizeOf,
+  Val,
 };
 
 struct UnitInfo;
@@ -65,7 +81,7 @@ struct Scope {
   std::vector<UnitInfo*> uses;
   ClassInfo* selfClass = nullptr;  // method bodies: members of Self are in scope
   int selfLevel = 0;
-  bool selfIsClass = false;        // class methods: Self is the class
+  bool selfIsClass = false;  // class methods: Self is the class
   std::vector<WithEntry> withs;
   Sym* find(const std::string& l) {
     auto it = syms.find(l);
@@ -111,7 +127,8 @@ struct Binder::Impl {
   TypeTable& tt;
 
   // primitive types
-  Type *tRoutineRef, *tError, *tVoid, *tInt, *tInt64, *tCardinal, *tReal, *tBool, *tChar, *tWChar, *tStr, *tVariant, *tPointer, *tNil, *tDate;
+  Type *tRoutineRef, *tError, *tVoid, *tInt, *tInt64, *tCardinal, *tReal, *tBool, *tChar, *tWChar, *tStr, *tVariant, *tPointer, *tNil,
+      *tDate;
   Type* tVarRec;  // an `array of const` entry: a variant with VType and the V fields
   Type* tCurrency;
   ClassInfo* objectClass = nullptr;

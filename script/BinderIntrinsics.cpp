@@ -89,7 +89,8 @@ EP Binder::Impl::intrinsic(IntrinsicFn f, const std::vector<ExprP>& astArgs, Loc
       n->loc = loc;
       return n;
     }
-    case IntrinsicFn::High: case IntrinsicFn::Low: {
+    case IntrinsicFn::High:
+    case IntrinsicFn::Low: {
       if (!need(1, 1)) return errExpr(loc);
       bool low = f == IntrinsicFn::Low;
       Item it = bindItem(*astArgs[0]);
@@ -120,7 +121,8 @@ EP Binder::Impl::intrinsic(IntrinsicFn f, const std::vector<ExprP>& astArgs, Loc
       error(loc, "Ordinal or array type required");
       return errExpr(loc);
     }
-    case IntrinsicFn::Inc: case IntrinsicFn::Dec: {
+    case IntrinsicFn::Inc:
+    case IntrinsicFn::Dec: {
       if (!need(1, 2)) return errExpr(loc);
       EP a = bindExpr(*astArgs[0]);
       if (a->type->kind == Kind::Error) return a;
@@ -137,7 +139,10 @@ EP Binder::Impl::intrinsic(IntrinsicFn f, const std::vector<ExprP>& astArgs, Loc
       n->loc = loc;
       return n;
     }
-    case IntrinsicFn::Ord: case IntrinsicFn::Chr: case IntrinsicFn::Succ: case IntrinsicFn::Pred: {
+    case IntrinsicFn::Ord:
+    case IntrinsicFn::Chr:
+    case IntrinsicFn::Succ:
+    case IntrinsicFn::Pred: {
       if (!need(1, 1)) return errExpr(loc);
       EP a = bindExpr(*astArgs[0]);
       if (a->type->kind == Kind::Error) return a;
@@ -147,8 +152,9 @@ EP Binder::Impl::intrinsic(IntrinsicFn f, const std::vector<ExprP>& astArgs, Loc
         return errExpr(loc);
       }
       bool c = a->isConst;
-      const Type* t = f == IntrinsicFn::Ord ? (a->type->width() == IntWidth::None || a->type->width() == IntWidth::U32 ? tInt64 : tInt)
-                    : f == IntrinsicFn::Chr ? tChar : a->type;
+      const Type* t = f == IntrinsicFn::Ord   ? (a->type->width() == IntWidth::None || a->type->width() == IntWidth::U32 ? tInt64 : tInt)
+                      : f == IntrinsicFn::Chr ? tChar
+                                              : a->type;
       EP inner = std::move(a);
       if (f == IntrinsicFn::Succ || f == IntrinsicFn::Pred) {
         inner = mkInt<OpAdd>(std::move(inner), constant(tInt64, Value::ofInt(f == IntrinsicFn::Succ ? 1 : -1), loc), tInt64);
@@ -173,7 +179,8 @@ EP Binder::Impl::intrinsic(IntrinsicFn f, const std::vector<ExprP>& astArgs, Loc
       n->loc = loc;
       return n;
     }
-    case IntrinsicFn::Include: case IntrinsicFn::Exclude: {
+    case IntrinsicFn::Include:
+    case IntrinsicFn::Exclude: {
       if (!need(2, 2)) return errExpr(loc);
       EP a = bindExpr(*astArgs[0]);
       if (a->type->kind == Kind::Error) return a;
@@ -265,11 +272,16 @@ struct Layout {
 int64_t Binder::Impl::sizeOfType(const Type* t) {
   std::function<Layout(const Type*)> layout = [&](const Type* x) -> Layout {
     switch (x->kind) {
-      case Kind::Int: case Kind::Char: case Kind::Enum: {
+      case Kind::Int:
+      case Kind::Char:
+      case Kind::Enum: {
         switch (x->width()) {
-          case IntWidth::S8: case IntWidth::U8: return {1, 1};
-          case IntWidth::S16: case IntWidth::U16: return {2, 2};
-          case IntWidth::S32: case IntWidth::U32: return {4, 4};
+          case IntWidth::S8:
+          case IntWidth::U8: return {1, 1};
+          case IntWidth::S16:
+          case IntWidth::U16: return {2, 2};
+          case IntWidth::S32:
+          case IntWidth::U32: return {4, 4};
           default: return {8, 8};
         }
       }
@@ -297,8 +309,12 @@ int64_t Binder::Impl::sizeOfType(const Type* t) {
         return {(size + align - 1) / align * align, align};
       }
       case Kind::ProcType: return x->ofObject ? Layout{16, 8} : Layout{8, 8};
-      case Kind::Str: case Kind::DynArray: case Kind::Class: case Kind::ClassRef: case Kind::Pointer: case Kind::Nil:
-        return {8, 8};
+      case Kind::Str:
+      case Kind::DynArray:
+      case Kind::Class:
+      case Kind::ClassRef:
+      case Kind::Pointer:
+      case Kind::Nil: return {8, 8};
       default: return {-1, 1};
     }
   };

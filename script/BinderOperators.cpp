@@ -48,7 +48,8 @@ EP Binder::Impl::bindUnary(const AstExpr& e) {
     v->op = '~';
     v->type = t;
     r = std::move(v);
-  } else if (op == Tok::Minus && t->kind == Kind::Real && dynamic_cast<ConstE*>(a.get()) && !static_cast<ConstE*>(a.get())->literal.empty()) {
+  } else if (op == Tok::Minus && t->kind == Kind::Real && dynamic_cast<ConstE*>(a.get()) &&
+             !static_cast<ConstE*>(a.get())->literal.empty()) {
     // a negative literal keeps its digits as written
     auto* k = static_cast<ConstE*>(a.get());
     EP n = constant(t, Value::ofReal(-k->v.r), e.loc);
@@ -175,7 +176,7 @@ EP Binder::Impl::applyBinary(const AstExpr& e, EP a) {
   // a constant sum, difference or product of Integers is computed in 64 bits and stays an Integer
   // only when its value fits one
   if (auto* k = dynamic_cast<ConstE*>(r.get()); k && k->type == tInt64 && ta->kind == Kind::Int && tb->kind == Kind::Int &&
-      (op == Tok::Plus || op == Tok::Minus || op == Tok::Star) && intResult(ta, tb) != tInt64) {
+                                                (op == Tok::Plus || op == Tok::Minus || op == Tok::Star) && intResult(ta, tb) != tInt64) {
     const Type* narrow = intResult(ta, tb);
     if (k->v.i >= narrow->lo && k->v.i <= narrow->hi) k->type = narrow;
   }
@@ -202,8 +203,10 @@ EP Binder::Impl::binaryNode(Tok op, EP a, EP b, Loc loc) {
     return nullptr;
   }
   // @Proc compared with a procedural value takes that value's type
-  if (dynamic_cast<RoutineRefE*>(a.get()) && kb == Kind::ProcType && tb->sig) return binaryNode(op, coerce(std::move(a), tb, loc), std::move(b), loc);
-  if (dynamic_cast<RoutineRefE*>(b.get()) && ka == Kind::ProcType && ta->sig) return binaryNode(op, std::move(a), coerce(std::move(b), ta, loc), loc);
+  if (dynamic_cast<RoutineRefE*>(a.get()) && kb == Kind::ProcType && tb->sig)
+    return binaryNode(op, coerce(std::move(a), tb, loc), std::move(b), loc);
+  if (dynamic_cast<RoutineRefE*>(b.get()) && ka == Kind::ProcType && ta->sig)
+    return binaryNode(op, std::move(a), coerce(std::move(b), ta, loc), loc);
   if (ta == tRoutineRef || tb == tRoutineRef) return bad();
   if (ka == Kind::Variant || kb == Kind::Variant) {
     auto v = std::make_unique<VarBin>();
@@ -241,8 +244,10 @@ EP Binder::Impl::binaryNode(Tok op, EP a, EP b, Loc loc) {
     if (ta->isNumeric() && tb->isNumeric()) return cmpNode<RealCmp>(op, std::move(a), std::move(b));
     if ((ka == Kind::Bool && kb == Kind::Bool) || (ka == Kind::Enum && kb == Kind::Enum && ta->ordBase == tb->ordBase))
       return cmpNode<IntCmp>(op, std::move(a), std::move(b));
-    bool refA = ka == Kind::Class || ka == Kind::ClassRef || ka == Kind::Nil || ka == Kind::Pointer || ka == Kind::DynArray || ka == Kind::ProcType;
-    bool refB = kb == Kind::Class || kb == Kind::ClassRef || kb == Kind::Nil || kb == Kind::Pointer || kb == Kind::DynArray || kb == Kind::ProcType;
+    bool refA =
+        ka == Kind::Class || ka == Kind::ClassRef || ka == Kind::Nil || ka == Kind::Pointer || ka == Kind::DynArray || ka == Kind::ProcType;
+    bool refB =
+        kb == Kind::Class || kb == Kind::ClassRef || kb == Kind::Nil || kb == Kind::Pointer || kb == Kind::DynArray || kb == Kind::ProcType;
     if (refA && refB && (op == Tok::Eq || op == Tok::Ne)) {
       auto n = std::make_unique<ObjCmp>();
       n->a = std::move(a);
@@ -290,7 +295,8 @@ EP Binder::Impl::binaryNode(Tok op, EP a, EP b, Loc loc) {
       case Tok::Plus: return mkInt<OpAdd>(std::move(a), std::move(b), t);
       case Tok::Minus: return mkInt<OpSub>(std::move(a), std::move(b), t);
       case Tok::Star: return mkInt<OpMul>(std::move(a), std::move(b), t);
-      case Tok::KwDiv: case Tok::KwMod:
+      case Tok::KwDiv:
+      case Tok::KwMod:
         if (auto* c = dynamic_cast<ConstE*>(b.get());
             c && !a->isConst && t->width() == IntWidth::S32 && c->v.i > 0 && c->v.i <= INT32_MAX) {
           EP n;
@@ -314,7 +320,8 @@ EP Binder::Impl::binaryNode(Tok op, EP a, EP b, Loc loc) {
         }
         if (t->width() == IntWidth::S32) return mkIntW<OpDiv32, IntWidth::S32>(std::move(a), std::move(b), t);
         return mkInt<OpDiv>(std::move(a), std::move(b), t);
-      case Tok::KwShl: case Tok::KwShr: {
+      case Tok::KwShl:
+      case Tok::KwShr: {
         // the left operand's size decides
         const Type* st = intResult(ta, ta);
         bool w32 = st->width() != IntWidth::None;
@@ -368,7 +375,8 @@ EP Binder::Impl::bindSetCons(const AstExpr& e, const Type* want, const Type* ele
       error(x->loc, "Ordinal type required");
       continue;
     }
-    if (!elem) elem = lo->type;
+    if (!elem)
+      elem = lo->type;
     else if (elem->kind != lo->type->kind || (elem->kind == Kind::Enum && elem->ordBase != lo->type->ordBase)) {
       error(x->loc, "Incompatible types: '" + typeName(elem) + "' and '" + typeName(lo->type) + "'");
       continue;
@@ -376,7 +384,8 @@ EP Binder::Impl::bindSetCons(const AstExpr& e, const Type* want, const Type* ele
     allConst = allConst && lo->isConst && (!hi || hi->isConst);
     s->items.emplace_back(std::move(lo), std::move(hi));
   }
-  if (want) s->type = want;
+  if (want)
+    s->type = want;
   else {
     Type* t = tt.add(Kind::Set, "");
     t->elem = elem;

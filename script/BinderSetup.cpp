@@ -69,14 +69,13 @@ void Binder::Impl::setupSystem() {
   tWChar = prim(s, Kind::Char, "WideChar", 0, 65535);
   tWChar->wide = true;
   tStr = prim(s, Kind::Str, "string");
-  for (const char* n : {"AnsiString", "UnicodeString", "ShortString", "UTF8String", "RawByteString", "WideString"})
-    alias(s, n, tStr);
+  for (const char* n : {"AnsiString", "UnicodeString", "ShortString", "UTF8String", "RawByteString", "WideString"}) alias(s, n, tStr);
   tVariant = prim(s, Kind::Variant, "Variant");
   tVarRec = prim(s, Kind::Variant, "TVarRec");
   alias(s, "OleVariant", tVariant);
   tPointer = prim(s, Kind::Pointer, "Pointer");
-  for (const char* n : {"PChar", "PAnsiChar", "PWideChar", "PInteger", "PLongint", "PLongWord", "PSmallInt", "PDouble",
-                        "PShortInt", "PByte", "PWord", "PCardinal", "PDWORD", "PVariant", "PString"})
+  for (const char* n : {"PChar", "PAnsiChar", "PWideChar", "PInteger", "PLongint", "PLongWord", "PSmallInt", "PDouble", "PShortInt",
+                        "PByte", "PWord", "PCardinal", "PDWORD", "PVariant", "PString"})
     alias(s, n, tPointer);
   // TObject: created here because every class needs it before any unit is read.
   objectClass = newClass("TObject", Loc{});
@@ -144,11 +143,12 @@ void Binder::Impl::setupSystem() {
     c.returnBool(k && a.t == VT::Cls && a.cls && k->inherits(a.cls));
   };
   const std::pair<const char*, IntrinsicFn> intr[] = {
-      {"Copy", IntrinsicFn::Copy}, {"Length", IntrinsicFn::Length}, {"SetLength", IntrinsicFn::SetLength}, {"High", IntrinsicFn::High},
-      {"Low", IntrinsicFn::Low}, {"Inc", IntrinsicFn::Inc}, {"Dec", IntrinsicFn::Dec}, {"Ord", IntrinsicFn::Ord},
-      {"Chr", IntrinsicFn::Chr}, {"Succ", IntrinsicFn::Succ}, {"Pred", IntrinsicFn::Pred},
-      {"Assigned", IntrinsicFn::Assigned}, {"Include", IntrinsicFn::Include}, {"Exclude", IntrinsicFn::Exclude},
-      {"FreeAndNil", IntrinsicFn::FreeAndNil}, {"SizeOf", IntrinsicFn::SizeOf}, {"Val", IntrinsicFn::Val}};
+      {"Copy", IntrinsicFn::Copy},       {"Length", IntrinsicFn::Length},   {"SetLength", IntrinsicFn::SetLength},
+      {"High", IntrinsicFn::High},       {"Low", IntrinsicFn::Low},         {"Inc", IntrinsicFn::Inc},
+      {"Dec", IntrinsicFn::Dec},         {"Ord", IntrinsicFn::Ord},         {"Chr", IntrinsicFn::Chr},
+      {"Succ", IntrinsicFn::Succ},       {"Pred", IntrinsicFn::Pred},       {"Assigned", IntrinsicFn::Assigned},
+      {"Include", IntrinsicFn::Include}, {"Exclude", IntrinsicFn::Exclude}, {"FreeAndNil", IntrinsicFn::FreeAndNil},
+      {"SizeOf", IntrinsicFn::SizeOf},   {"Val", IntrinsicFn::Val}};
   for (auto& [n, f] : intr) {
     Sym sym;
     sym.k = Sym::Intrinsic;
@@ -233,7 +233,8 @@ void Binder::Impl::materializeRegistrations() {
     for (const RegItem& it : reg->items) {
       Scope& s = unitScope(it.unit);
       switch (it.k) {
-        case RegItem::Alias: case RegItem::TypeDecl: {
+        case RegItem::Alias:
+        case RegItem::TypeDecl: {
           Scope* saved = scope;
           scope = &s;
           const Type* t = resolveTypeQuiet(*it.type, it.name);

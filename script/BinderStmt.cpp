@@ -83,7 +83,8 @@ SP Binder::Impl::bindStmtInner(const AstStmt& s) {
       auto x = std::make_unique<ForS>();
       EP v = bindExpr(*s.a);
       if (v->type->kind != Kind::Error) {
-        if (!v->type->isOrdinal()) error(s.a->loc, "Ordinal type required");
+        if (!v->type->isOrdinal())
+          error(s.a->loc, "Ordinal type required");
         else if (!dynamic_cast<LocalVar*>(v.get()) && !dynamic_cast<GlobalVar*>(v.get()) && !dynamic_cast<OuterVar*>(v.get()))
           error(s.a->loc, "For loop control variable must be a simple local variable");
       }
@@ -96,7 +97,8 @@ SP Binder::Impl::bindStmtInner(const AstStmt& s) {
       --loopDepth;
       return x;
     }
-    case SK::Break: case SK::Continue: {
+    case SK::Break:
+    case SK::Continue: {
       if (loopDepth == 0) {
         error(s.loc, std::string(s.k == SK::Break ? "BREAK" : "CONTINUE") + " outside a loop");
         return nullptr;
@@ -181,7 +183,8 @@ SP Binder::Impl::bindAssign(const AstStmt& s) {
     for (FnCtx* f = fn; f && !own; f = nullptr)
       for (Routine* g : ti.group)
         if (g == r) own = true;
-    if (own && r->result) target = varNode(r->resultSlot, fn->level, false, r->result, s.a->loc);
+    if (own && r->result)
+      target = varNode(r->resultSlot, fn->level, false, r->result, s.a->loc);
     else {
       error(s.a->loc, "Left side cannot be assigned to");
       return nullptr;
@@ -205,8 +208,8 @@ SP Binder::Impl::bindAssign(const AstStmt& s) {
   EP src = target->type->kind == Kind::ProcType ? bindValueOrRoutine(*s.b) : bindExpr(*s.b);
   EP v = assignValue(std::move(src), target->type, s.b->loc, *s.b);
   if (v->type->kind == Kind::Error) return nullptr;
-  bool plainSlot = dynamic_cast<LocalVar*>(target.get()) || dynamic_cast<GlobalVar*>(target.get()) ||
-                   dynamic_cast<RefVar*>(target.get()) || dynamic_cast<OuterVar*>(target.get());
+  bool plainSlot = dynamic_cast<LocalVar*>(target.get()) || dynamic_cast<GlobalVar*>(target.get()) || dynamic_cast<RefVar*>(target.get()) ||
+                   dynamic_cast<OuterVar*>(target.get());
   if (plainSlot && target->type->isOrdinal() && target->type->kind != Kind::Bool) {
     if (auto* lv = dynamic_cast<LocalVar*>(target.get())) {
       auto x = std::make_unique<AssignLocalOrdinal>();

@@ -89,8 +89,10 @@ const Type* Binder::Impl::resolveType(const AstType& t, const std::string& name)
       for (size_t k = 0; k < t.enumNames.size(); ++k) {
         if (k < t.enumValues.size() && t.enumValues[k]) {
           EP v = bindConst(*t.enumValues[k]);
-          if (v && (v->type->kind == Kind::Int || v->type->kind == Kind::Enum || v->type->kind == Kind::Char)) next = static_cast<ConstE*>(v.get())->v.i;
-          else if (v) error(t.enumValues[k]->loc, "Ordinal constant expected");
+          if (v && (v->type->kind == Kind::Int || v->type->kind == Kind::Enum || v->type->kind == Kind::Char))
+            next = static_cast<ConstE*>(v.get())->v.i;
+          else if (v)
+            error(t.enumValues[k]->loc, "Ordinal constant expected");
         }
         e->enumValues.push_back(next);
         e->lo = k == 0 ? next : std::min(e->lo, next);
@@ -209,9 +211,12 @@ void Binder::Impl::defineClass(ClassInfo* c, const AstClassBody& body) {
   if (body.parents.size() > 1) error(c->loc, "Interfaces are not supported: '" + body.parents[1] + "'");
   if (!body.parents.empty()) {
     const Type* pt = lookupTypeName(body.parents[0]);
-    if (!pt || pt->kind != Kind::Class) error(c->loc, "Undeclared class '" + body.parents[0] + "'");
-    else if (!pt->cls->complete) error(c->loc, "Class '" + pt->cls->name + "' is not yet completely defined");
-    else parent = pt->cls;
+    if (!pt || pt->kind != Kind::Class)
+      error(c->loc, "Undeclared class '" + body.parents[0] + "'");
+    else if (!pt->cls->complete)
+      error(c->loc, "Class '" + pt->cls->name + "' is not yet completely defined");
+    else
+      parent = pt->cls;
   }
   setParent(c, parent);
   for (const AstField& f : body.fields) {
@@ -264,8 +269,10 @@ void Binder::Impl::defineProperties(ClassInfo* c, const std::vector<AstProperty>
     pi->name = p.name;
     if (!p.type) {
       // redeclaration of an inherited property (to change visibility)
-      if (PropertyInfo* inh = c->parent ? c->parent->findProp(lower(p.name)) : nullptr) *pi = *inh;
-      else error(p.loc, "Property type expected");
+      if (PropertyInfo* inh = c->parent ? c->parent->findProp(lower(p.name)) : nullptr)
+        *pi = *inh;
+      else
+        error(p.loc, "Property type expected");
       c->props[lower(p.name)] = pi;
       continue;
     }

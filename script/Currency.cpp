@@ -56,8 +56,9 @@ bool readCurrency(const std::string& s, char decimalSep, int64_t& out) {
   }
   digits.erase(0, first);
   if (int64_t(digits.size()) + shift > 19) return false;
-  std::string whole = shift >= 0 ? digits + std::string(size_t(shift), '0')
-                                 : int64_t(digits.size()) + shift > 0 ? digits.substr(0, size_t(int64_t(digits.size()) + shift)) : "";
+  std::string whole = shift >= 0                           ? digits + std::string(size_t(shift), '0')
+                      : int64_t(digits.size()) + shift > 0 ? digits.substr(0, size_t(int64_t(digits.size()) + shift))
+                                                           : "";
   std::string rest = shift >= 0 ? "" : digits.substr(whole.size());
   if (int64_t(digits.size()) + shift < 0) rest = std::string(size_t(-(int64_t(digits.size()) + shift)), '0') + digits;
   uint64_t v = 0;

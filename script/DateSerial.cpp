@@ -9,9 +9,7 @@ namespace orv::script {
 
 namespace {
 
-[[noreturn]] void noDate(double dt) {
-  fault("EConvertError", "Invalid date-time value: " + floatToStr(dt));
-}
+[[noreturn]] void noDate(double dt) { fault("EConvertError", "Invalid date-time value: " + floatToStr(dt)); }
 
 }  // namespace
 

@@ -17,10 +17,10 @@ struct FormValue {
   Kind kind = Kind::Integer;
   int64_t integer = 0;
   double real = 0;
-  std::string text;                 // String (UTF-8), Ident, Binary (the hex digits as written)
-  std::vector<std::string> names;   // Set
-  std::vector<FormValue> items;     // List
-  std::vector<FormItem> collection; // Collection
+  std::string text;                  // String (UTF-8), Ident, Binary (the hex digits as written)
+  std::vector<std::string> names;    // Set
+  std::vector<FormValue> items;      // List
+  std::vector<FormItem> collection;  // Collection
   int32_t line = 0, col = 0;
 };
 
@@ -38,7 +38,7 @@ struct FormItem {
 struct FormObject {
   enum class Kind { Object, Inherited, Inline };
   Kind kind = Kind::Object;
-  std::string name;       // empty for an unnamed object
+  std::string name;  // empty for an unnamed object
   std::string className;
   int64_t order = -1;
   std::vector<FormProperty> properties;

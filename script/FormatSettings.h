@@ -11,9 +11,26 @@
 namespace orv::script {
 
 enum class FS {
-  CurrencyString, CurrencyFormat, CurrencyDecimals, DateSeparator, TimeSeparator, ListSeparator, ShortDateFormat,
-  LongDateFormat, TimeAMString, TimePMString, ShortTimeFormat, LongTimeFormat, ShortMonthNames, LongMonthNames,
-  ShortDayNames, LongDayNames, ThousandSeparator, DecimalSeparator, TwoDigitYearCenturyWindow, NegCurrFormat,
+  CurrencyString,
+  CurrencyFormat,
+  CurrencyDecimals,
+  DateSeparator,
+  TimeSeparator,
+  ListSeparator,
+  ShortDateFormat,
+  LongDateFormat,
+  TimeAMString,
+  TimePMString,
+  ShortTimeFormat,
+  LongTimeFormat,
+  ShortMonthNames,
+  LongMonthNames,
+  ShortDayNames,
+  LongDayNames,
+  ThousandSeparator,
+  DecimalSeparator,
+  TwoDigitYearCenturyWindow,
+  NegCurrFormat,
 };
 
 // SysUtils source: the record type with its Create functions, and their bodies.

@@ -25,9 +25,8 @@ constexpr uintptr_t HugePage = uintptr_t(2) << 20;
 // one per 4 kB, which is most of the cost where faults are dear (virtual machines).
 void growHeapInLargePages() {
   mallopt(M_TOP_PAD, static_cast<int>(HeapPad));
-  void *probe = std::malloc(1 << 20);
-  if (!probe)
-    return;
+  void* probe = std::malloc(1 << 20);
+  if (!probe) return;
   const auto from = reinterpret_cast<uintptr_t>(probe);
   const auto top = reinterpret_cast<uintptr_t>(sbrk(0));
   // Only a block that came from the program break marks the stretch; another allocator (a sanitizer's)
@@ -35,8 +34,7 @@ void growHeapInLargePages() {
   if (from < top && top - from <= HeapPad + (HugePage << 1)) {
     const uintptr_t begin = (from + HugePage - 1) & ~(HugePage - 1);
     const uintptr_t end = top & ~(HugePage - 1);
-    if (begin < end)
-      madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+    if (begin < end) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
   }
   std::free(probe);
 }

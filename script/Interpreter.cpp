@@ -65,8 +65,7 @@ void Runtime::stopRequested() {
     stopSeen_ = std::chrono::steady_clock::now();
     throw ScriptStop{};
   }
-  if (stop_->requests() >= 2 || std::chrono::steady_clock::now() - stopSeen_ >= std::chrono::milliseconds(stopGraceMs_))
-    throw ScriptKill{};
+  if (stop_->requests() >= 2 || std::chrono::steady_clock::now() - stopSeen_ >= std::chrono::milliseconds(stopGraceMs_)) throw ScriptKill{};
 }
 
 void Runtime::sleep(int64_t ms) {
@@ -283,8 +282,10 @@ void CallScript::call(Runtime& rt, Value* outp, int64_t* outInt) {
     if (construct || ctorOnSelf) out = selfv;
     // a virtual host constructor reached through a script class still announces the new object
     if (fresh && rt.onCreate) rt.onCreate(selfv);
-    if (outInt) *outInt = out.asInt();
-    else *outp = std::move(out);
+    if (outInt)
+      *outInt = out.asInt();
+    else
+      *outp = std::move(out);
     return;
   }
   Activation* up = nullptr;
@@ -326,18 +327,25 @@ void runScriptRoutine(Runtime& rt, Routine* target, const Value* self, std::vect
   // slots come emptied from the last pop: plain types need only their tag
   for (; k < n; ++k) {
     VT tag = target->initTags[size_t(k)];
-    if (tag != VT::Empty) base[k].t = tag;
-    else initValue(target->slotTypes[size_t(k)], base[k]);
+    if (tag != VT::Empty)
+      base[k].t = tag;
+    else
+      initValue(target->slotTypes[size_t(k)], base[k]);
   }
   Activation act{base, up};
   rt.act = &act;
-  if (target->single) runStmt(target->single, rt);
-  else target->body->exec(rt);
+  if (target->single)
+    runStmt(target->single, rt);
+  else
+    target->body->exec(rt);
   const Value* result = target->kind == RK::Constructor ? self : target->resultSlot >= 0 ? &base[target->resultSlot] : nullptr;
   if (!result) return;
-  if (outInt) *outInt = result->asInt();
-  else if (result == self) *out = *self;
-  else *out = std::move(base[target->resultSlot]);
+  if (outInt)
+    *outInt = result->asInt();
+  else if (result == self)
+    *out = *self;
+  else
+    *out = std::move(base[target->resultSlot]);
 }
 
 Value callProcWith(Runtime& rt, const Value& proc, std::vector<Value>& args) {
@@ -386,8 +394,10 @@ void MakeProcE::eval(Runtime& rt, Value& out) {
     self->eval(rt, d->self);
     d->hasSelf = true;
     const ClassInfo* cls = nullptr;
-    if (d->self.t == VT::Cls) cls = d->self.cls;
-    else cls = liveObject(d->self)->cls;
+    if (d->self.t == VT::Cls)
+      cls = d->self.cls;
+    else
+      cls = liveObject(d->self)->cls;
     if (fn->vindex >= 0 && cls && size_t(fn->vindex) < cls->vtable.size()) d->fn = cls->vtable[size_t(fn->vindex)];
   }
   out.clear();
@@ -422,8 +432,10 @@ auto CallPlainInt::run(Runtime& rt, F result) {
   for (; k < n; ++k) base[k].t = r->initTags[size_t(k)];
   Activation act{base, nullptr};
   rt.act = &act;
-  if (r->single) runStmt(r->single, rt);
-  else r->body->exec(rt);
+  if (r->single)
+    runStmt(r->single, rt);
+  else
+    r->body->exec(rt);
   return result(base[r->resultSlot]);
 }
 

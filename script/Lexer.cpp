@@ -10,22 +10,62 @@ namespace {
 
 const std::unordered_map<std::string, Tok>& keywords() {
   static const std::unordered_map<std::string, Tok> k = {
-      {"and", Tok::KwAnd}, {"array", Tok::KwArray}, {"as", Tok::KwAs}, {"begin", Tok::KwBegin},
-      {"case", Tok::KwCase}, {"class", Tok::KwClass}, {"const", Tok::KwConst},
-      {"constructor", Tok::KwConstructor}, {"destructor", Tok::KwDestructor}, {"div", Tok::KwDiv},
-      {"do", Tok::KwDo}, {"downto", Tok::KwDownto}, {"else", Tok::KwElse}, {"end", Tok::KwEnd},
-      {"except", Tok::KwExcept}, {"finalization", Tok::KwFinalization}, {"finally", Tok::KwFinally},
-      {"for", Tok::KwFor}, {"function", Tok::KwFunction}, {"goto", Tok::KwGoto}, {"if", Tok::KwIf},
-      {"implementation", Tok::KwImplementation}, {"in", Tok::KwIn}, {"inherited", Tok::KwInherited},
-      {"initialization", Tok::KwInitialization}, {"interface", Tok::KwInterface}, {"is", Tok::KwIs},
-      {"label", Tok::KwLabel}, {"mod", Tok::KwMod}, {"nil", Tok::KwNil}, {"not", Tok::KwNot},
-      {"of", Tok::KwOf}, {"or", Tok::KwOr}, {"packed", Tok::KwPacked}, {"procedure", Tok::KwProcedure},
-      {"program", Tok::KwProgram}, {"property", Tok::KwProperty}, {"raise", Tok::KwRaise},
-      {"record", Tok::KwRecord}, {"repeat", Tok::KwRepeat}, {"resourcestring", Tok::KwResourcestring},
-      {"set", Tok::KwSet}, {"shl", Tok::KwShl}, {"shr", Tok::KwShr}, {"string", Tok::KwString},
-      {"then", Tok::KwThen}, {"to", Tok::KwTo}, {"try", Tok::KwTry}, {"type", Tok::KwType},
-      {"unit", Tok::KwUnit}, {"until", Tok::KwUntil}, {"uses", Tok::KwUses}, {"var", Tok::KwVar},
-      {"while", Tok::KwWhile}, {"with", Tok::KwWith}, {"xor", Tok::KwXor},
+      {"and", Tok::KwAnd},
+      {"array", Tok::KwArray},
+      {"as", Tok::KwAs},
+      {"begin", Tok::KwBegin},
+      {"case", Tok::KwCase},
+      {"class", Tok::KwClass},
+      {"const", Tok::KwConst},
+      {"constructor", Tok::KwConstructor},
+      {"destructor", Tok::KwDestructor},
+      {"div", Tok::KwDiv},
+      {"do", Tok::KwDo},
+      {"downto", Tok::KwDownto},
+      {"else", Tok::KwElse},
+      {"end", Tok::KwEnd},
+      {"except", Tok::KwExcept},
+      {"finalization", Tok::KwFinalization},
+      {"finally", Tok::KwFinally},
+      {"for", Tok::KwFor},
+      {"function", Tok::KwFunction},
+      {"goto", Tok::KwGoto},
+      {"if", Tok::KwIf},
+      {"implementation", Tok::KwImplementation},
+      {"in", Tok::KwIn},
+      {"inherited", Tok::KwInherited},
+      {"initialization", Tok::KwInitialization},
+      {"interface", Tok::KwInterface},
+      {"is", Tok::KwIs},
+      {"label", Tok::KwLabel},
+      {"mod", Tok::KwMod},
+      {"nil", Tok::KwNil},
+      {"not", Tok::KwNot},
+      {"of", Tok::KwOf},
+      {"or", Tok::KwOr},
+      {"packed", Tok::KwPacked},
+      {"procedure", Tok::KwProcedure},
+      {"program", Tok::KwProgram},
+      {"property", Tok::KwProperty},
+      {"raise", Tok::KwRaise},
+      {"record", Tok::KwRecord},
+      {"repeat", Tok::KwRepeat},
+      {"resourcestring", Tok::KwResourcestring},
+      {"set", Tok::KwSet},
+      {"shl", Tok::KwShl},
+      {"shr", Tok::KwShr},
+      {"string", Tok::KwString},
+      {"then", Tok::KwThen},
+      {"to", Tok::KwTo},
+      {"try", Tok::KwTry},
+      {"type", Tok::KwType},
+      {"unit", Tok::KwUnit},
+      {"until", Tok::KwUntil},
+      {"uses", Tok::KwUses},
+      {"var", Tok::KwVar},
+      {"while", Tok::KwWhile},
+      {"with", Tok::KwWith},
+      {"xor", Tok::KwXor},
   };
   return k;
 }
@@ -189,25 +229,42 @@ Token Lexer::next() {
     case '^': t.kind = Tok::Caret; break;
     case '@': t.kind = Tok::At; break;
     case '<':
-      if (peek() == '>') { advance(); t.kind = Tok::Ne; }
-      else if (peek() == '=') { advance(); t.kind = Tok::Le; }
-      else t.kind = Tok::Lt;
+      if (peek() == '>') {
+        advance();
+        t.kind = Tok::Ne;
+      } else if (peek() == '=') {
+        advance();
+        t.kind = Tok::Le;
+      } else
+        t.kind = Tok::Lt;
       break;
     case '>':
-      if (peek() == '=') { advance(); t.kind = Tok::Ge; }
-      else t.kind = Tok::Gt;
+      if (peek() == '=') {
+        advance();
+        t.kind = Tok::Ge;
+      } else
+        t.kind = Tok::Gt;
       break;
     case ':':
-      if (peek() == '=') { advance(); t.kind = Tok::Assign; }
-      else t.kind = Tok::Colon;
+      if (peek() == '=') {
+        advance();
+        t.kind = Tok::Assign;
+      } else
+        t.kind = Tok::Colon;
       break;
     case '.':
-      if (peek() == '.') { advance(); t.kind = Tok::DotDot; }
-      else if (peek() == ')') { advance(); t.kind = Tok::RBrack; }
-      else t.kind = Tok::Dot;
+      if (peek() == '.') {
+        advance();
+        t.kind = Tok::DotDot;
+      } else if (peek() == ')') {
+        advance();
+        t.kind = Tok::RBrack;
+      } else
+        t.kind = Tok::Dot;
       break;
     default:
-      err(t.loc, std::string("Illegal character in input file: '") + (std::isprint((unsigned char)c) ? std::string(1, c) : "#" + std::to_string((unsigned char)c)) + "'");
+      err(t.loc, std::string("Illegal character in input file: '") +
+                     (std::isprint((unsigned char)c) ? std::string(1, c) : "#" + std::to_string((unsigned char)c)) + "'");
       return next();
   }
   return t;
@@ -300,9 +357,17 @@ Token Lexer::lexString(Loc start) {
       bool any = false;
       if (peek() == '$') {
         advance();
-        while (isHex(peek())) { if (v < 0x1000000) v = v * 16 + uint32_t(hexVal(peek())); any = true; advance(); }
+        while (isHex(peek())) {
+          if (v < 0x1000000) v = v * 16 + uint32_t(hexVal(peek()));
+          any = true;
+          advance();
+        }
       } else {
-        while (isDigit(peek())) { if (v < 0x1000000) v = v * 10 + uint32_t(peek() - '0'); any = true; advance(); }
+        while (isDigit(peek())) {
+          if (v < 0x1000000) v = v * 10 + uint32_t(peek() - '0');
+          any = true;
+          advance();
+        }
       }
       if (!any) {
         err(l, "Character code expected after '#'");
@@ -312,8 +377,10 @@ Token Lexer::lexString(Loc start) {
         err(l, "Character code out of range");
         v = '?';
       }
-      if (v < 256) t.text += char(v);
-      else appendUtf8(t.text, v);
+      if (v < 256)
+        t.text += char(v);
+      else
+        appendUtf8(t.text, v);
     } else {
       return t;
     }

@@ -346,9 +346,9 @@ struct Arg {
   EP e;
   VT ordinal = VT::Empty;  // value parameter of an ordinal type (Int or Bool): bound through evalInt
   bool byRef = false;
-  bool copy = false;       // value parameter of a record or static array type
-  bool copyArray = false;  // value open-array parameter: the callee gets its own elements
-  const Type* clearOut = nullptr;  // out parameter of a managed type: emptied on entry
+  bool copy = false;                     // value parameter of a record or static array type
+  bool copyArray = false;                // value open-array parameter: the callee gets its own elements
+  const Type* clearOut = nullptr;        // out parameter of a managed type: emptied on entry
   IntWidth narrowBack = IntWidth::None;  // var integer of another size given to a program routine: kept in its own
 };
 
@@ -362,12 +362,12 @@ struct CallScript : Expr {
   EP self;  // methods: the object, or class reference for class methods
   std::vector<Arg> args;
   int link = -1;
-  bool isVirtual = false;   // dispatch through the object's class
-  bool construct = false;   // constructor called on a class: make the object first
-  bool ctorOnSelf = false;  // constructor called as a method (inherited Create): no new object
+  bool isVirtual = false;                // dispatch through the object's class
+  bool construct = false;                // constructor called on a class: make the object first
+  bool ctorOnSelf = false;               // constructor called as a method (inherited Create): no new object
   const ClassInfo* ctorClass = nullptr;  // static class of a constructor call; null: from the class reference
-  int destroySlot = 0;  // an exception in a constructor frees the half-made object through Destroy
-  bool plain = false;   // a script routine without object: no dispatch, no Self
+  int destroySlot = 0;                   // an exception in a constructor frees the half-made object through Destroy
+  bool plain = false;                    // a script routine without object: no dispatch, no Self
   void eval(Runtime& rt, Value& out) override { call(rt, &out, nullptr); }
   int64_t evalInt(Runtime& rt) override {
     int64_t v = 0;
@@ -447,11 +447,17 @@ inline Flow runStmt(Stmt* s, Runtime& rt) {
   } catch (std::length_error&) {
     throw ScriptFault{"EOutOfMemory", "Out of memory", s->loc, true};
   } catch (ScriptFault& f) {
-    if (!f.located) { f.loc = s->loc; f.located = true; }
+    if (!f.located) {
+      f.loc = s->loc;
+      f.located = true;
+    }
     forgetUnwoundFrames();
     throw;
   } catch (ScriptRaise& r) {
-    if (!r.located) { r.loc = s->loc; r.located = true; }
+    if (!r.located) {
+      r.loc = s->loc;
+      r.located = true;
+    }
     forgetUnwoundFrames();
     throw;
   }

@@ -67,7 +67,10 @@ void roundDecimal(Decimal& d, int keep) {
   bool up = d.digits[size_t(keep)] >= '5';
   d.digits.resize(size_t(keep));
   if (!up) {
-    if (d.digits.empty()) { d.digits = "0"; d.exp10 = 1; }
+    if (d.digits.empty()) {
+      d.digits = "0";
+      d.exp10 = 1;
+    }
     return;
   }
   int k = keep - 1;
@@ -125,7 +128,6 @@ std::string fixedText(const Number& n, int prec) {
   bool zero = (ip + fp).find_first_not_of('0') == std::string::npos;
   return (n.neg && !zero ? "-" : "") + ip + (prec > 0 ? "." + fp : "");
 }
-
 
 // A number text made with '.' and ',' in the separators of the settings.
 std::string localized(std::string t, const FormatView& fs) {
@@ -406,7 +408,10 @@ std::string formatText(const std::string& fmt, const std::vector<Value>& args, c
         if (v < 0) piece = "-" + piece;
         break;
       }
-      case 'u': std::snprintf(buf, sizeof buf, "%llu", (unsigned long long)asInt(a)); piece = buf; break;
+      case 'u':
+        std::snprintf(buf, sizeof buf, "%llu", (unsigned long long)asInt(a));
+        piece = buf;
+        break;
       case 'x': {
         int64_t v = asInt(a);
         bool narrow = argi - 1 < widths.size() ? widths[argi - 1] : v >= INT32_MIN && v <= INT32_MAX;
@@ -421,11 +426,15 @@ std::string formatText(const std::string& fmt, const std::vector<Value>& args, c
       case 'n': piece = localized(thousands(fixedText(numberOf(realArg(a)), prec < 0 ? 2 : std::min(prec, 30))), fs); break;
       case 'm': piece = moneyText(numberOf(realArg(a)), prec < 0 ? int(fs.number(FS::CurrencyDecimals)) : std::min(prec, 30), fs); break;
       case 's':
-        if (a.t != VT::Str && a.t != VT::Empty && a.t != VT::Null) fault("EConvertError", "Format '" + fmt + "' invalid or incompatible with argument");
+        if (a.t != VT::Str && a.t != VT::Empty && a.t != VT::Null)
+          fault("EConvertError", "Format '" + fmt + "' invalid or incompatible with argument");
         piece = valueToText(a);
         if (prec >= 0 && size_t(prec) < piece.size()) piece = piece.substr(0, size_t(prec));
         break;
-      case 'p': std::snprintf(buf, sizeof buf, "%016llX", (unsigned long long)a.i); piece = buf; break;
+      case 'p':
+        std::snprintf(buf, sizeof buf, "%016llX", (unsigned long long)a.i);
+        piece = buf;
+        break;
       default: fault("EConvertError", "Format '" + fmt + "' invalid or incompatible with argument");
     }
     if (int(piece.size()) < width) {

@@ -54,9 +54,12 @@ bool parseInt(const std::string& s, int64_t& out) {
   char* end = nullptr;
   errno = 0;
   long long v;
-  if (t[0] == '$') v = std::strtoll(t.c_str() + 1, &end, 16);
-  else if (t.size() > 1 && t[0] == '-' && t[1] == '$') v = -std::strtoll(t.c_str() + 2, &end, 16);
-  else v = std::strtoll(t.c_str(), &end, 10);
+  if (t[0] == '$')
+    v = std::strtoll(t.c_str() + 1, &end, 16);
+  else if (t.size() > 1 && t[0] == '-' && t[1] == '$')
+    v = -std::strtoll(t.c_str() + 2, &end, 16);
+  else
+    v = std::strtoll(t.c_str(), &end, 10);
   if (errno || !end || *end || end == t.c_str()) return false;
   out = v;
   return true;
@@ -73,12 +76,33 @@ bool parseReal(const std::string& s, double& out) {
 // Numeric reading of a variant for arithmetic: strings are parsed, Empty is 0.
 bool varNumber(const Value& v, double& d, bool& isInt, int64_t& i) {
   switch (v.t) {
-    case VT::Empty: isInt = true; i = 0; d = 0; return true;
-    case VT::Int: case VT::Bool: isInt = true; i = v.i; d = double(v.i); return true;
-    case VT::Real: case VT::Date: case VT::Cur: isInt = false; d = v.asReal(); return true;
+    case VT::Empty:
+      isInt = true;
+      i = 0;
+      d = 0;
+      return true;
+    case VT::Int:
+    case VT::Bool:
+      isInt = true;
+      i = v.i;
+      d = double(v.i);
+      return true;
+    case VT::Real:
+    case VT::Date:
+    case VT::Cur:
+      isInt = false;
+      d = v.asReal();
+      return true;
     case VT::Str:
-      if (parseInt(v.s, i)) { isInt = true; d = double(i); return true; }
-      if (parseReal(v.s, d)) { isInt = false; return true; }
+      if (parseInt(v.s, i)) {
+        isInt = true;
+        d = double(i);
+        return true;
+      }
+      if (parseReal(v.s, d)) {
+        isInt = false;
+        return true;
+      }
       fault("EVariantError", "Could not convert variant of type (String) into type (Double)");
     default: cannotConvert(v.t, "Double");
   }
@@ -107,8 +131,10 @@ void ToCurE::eval(Runtime& rt, Value& out) {
   int64_t c = 0;
   switch (v.t) {
     case VT::Cur: c = v.i; break;
-    case VT::Int: case VT::Bool: c = checkedCurrency(Int128(v.i) * kCurrencyScale); break;
-    case VT::Real: case VT::Date: c = currencyFromReal(v.r); break;
+    case VT::Int:
+    case VT::Bool: c = checkedCurrency(Int128(v.i) * kCurrencyScale); break;
+    case VT::Real:
+    case VT::Date: c = currencyFromReal(v.r); break;
     case VT::Empty: break;
     case VT::Str:
       if (!readCurrency(v.s, '.', c)) cannotConvert(VT::Str, "Currency");
@@ -138,9 +164,12 @@ void CurArith::eval(Runtime& rt, Value& out) {
 
 void ToVariant::eval(Runtime& rt, Value& out) {
   a->eval(rt, out);
-  if (from == Kind::Char) out.setStr(charText(out.i, wide));
-  else if (from == Kind::Enum || from == Kind::Int) out.t = VT::Int;
-  else if (from == Kind::Real && date) out.t = VT::Date;
+  if (from == Kind::Char)
+    out.setStr(charText(out.i, wide));
+  else if (from == Kind::Enum || from == Kind::Int)
+    out.t = VT::Int;
+  else if (from == Kind::Real && date)
+    out.t = VT::Date;
 }
 
 void FromVariant::eval(Runtime& rt, Value& out) {
@@ -148,14 +177,22 @@ void FromVariant::eval(Runtime& rt, Value& out) {
   a->eval(rt, v);
   if (v.t == VT::Ref) v = *v.ref;
   switch (to) {
-    case Kind::Int: case Kind::Enum: case Kind::Char: {
+    case Kind::Int:
+    case Kind::Enum:
+    case Kind::Char: {
       int64_t i = 0;
       switch (v.t) {
         case VT::Empty: i = 0; break;
-        case VT::Int: case VT::Bool: i = v.i; break;
-        case VT::Real: case VT::Date: case VT::Cur: i = realToInt(std::nearbyint(v.asReal())); break;
+        case VT::Int:
+        case VT::Bool: i = v.i; break;
+        case VT::Real:
+        case VT::Date:
+        case VT::Cur: i = realToInt(std::nearbyint(v.asReal())); break;
         case VT::Str:
-          if (to == Kind::Char && v.s.size() == 1) { i = (unsigned char)v.s[0]; break; }
+          if (to == Kind::Char && v.s.size() == 1) {
+            i = (unsigned char)v.s[0];
+            break;
+          }
           if (!parseInt(v.s, i)) {
             double d;
             if (!parseReal(v.s, d)) cannotConvert(VT::Str, "Int64");
@@ -170,16 +207,27 @@ void FromVariant::eval(Runtime& rt, Value& out) {
     case Kind::Bool:
       switch (v.t) {
         case VT::Empty: out.setBool(false); return;
-        case VT::Int: case VT::Bool: out.setBool(v.i != 0); return;
-        case VT::Real: case VT::Date: out.setBool(v.r != 0); return;
+        case VT::Int:
+        case VT::Bool: out.setBool(v.i != 0); return;
+        case VT::Real:
+        case VT::Date: out.setBool(v.r != 0); return;
         case VT::Cur: out.setBool(v.i != 0); return;
         case VT::Str: {
           std::string l = v.s;
           for (auto& c : l) c = char(std::tolower((unsigned char)c));
-          if (l == "true") { out.setBool(true); return; }
-          if (l == "false") { out.setBool(false); return; }
+          if (l == "true") {
+            out.setBool(true);
+            return;
+          }
+          if (l == "false") {
+            out.setBool(false);
+            return;
+          }
           int64_t i;
-          if (parseInt(v.s, i)) { out.setBool(i != 0); return; }
+          if (parseInt(v.s, i)) {
+            out.setBool(i != 0);
+            return;
+          }
           cannotConvert(VT::Str, "Boolean");
         }
         default: cannotConvert(v.t, "Boolean");
@@ -197,9 +245,7 @@ void FromVariant::eval(Runtime& rt, Value& out) {
       if (v.t == VT::Obj || v.t == VT::Arr || v.t == VT::Rec) cannotConvert(v.t, "String");
       out.setStr(valueToText(v));
       return;
-    default:
-      out = std::move(v);
-      return;
+    default: out = std::move(v); return;
   }
 }
 
@@ -267,7 +313,12 @@ void VarBin::eval(Runtime& rt, Value& out) {
   }
   if (cmp && (x.t == VT::Str || y.t == VT::Str) && (x.t == VT::Empty || y.t == VT::Empty)) {
     int c = valueToText(x).compare(valueToText(y));
-    out.setBool(t == Tok::Eq ? c == 0 : t == Tok::Ne ? c != 0 : t == Tok::Lt ? c < 0 : t == Tok::Gt ? c > 0 : t == Tok::Le ? c <= 0 : c >= 0);
+    out.setBool(t == Tok::Eq   ? c == 0
+                : t == Tok::Ne ? c != 0
+                : t == Tok::Lt ? c < 0
+                : t == Tok::Gt ? c > 0
+                : t == Tok::Le ? c <= 0
+                               : c >= 0);
     return;
   }
   if ((t == Tok::KwAnd || t == Tok::KwOr || t == Tok::KwXor) && x.t == VT::Bool && y.t == VT::Bool) {
@@ -284,15 +335,42 @@ void VarBin::eval(Runtime& rt, Value& out) {
   bool ints = ix && iy;
   if (cmp) {
     bool r;
-    if (ints) r = t == Tok::Eq ? nx == ny : t == Tok::Ne ? nx != ny : t == Tok::Lt ? nx < ny : t == Tok::Gt ? nx > ny : t == Tok::Le ? nx <= ny : nx >= ny;
-    else r = t == Tok::Eq ? dx == dy : t == Tok::Ne ? dx != dy : t == Tok::Lt ? dx < dy : t == Tok::Gt ? dx > dy : t == Tok::Le ? dx <= dy : dx >= dy;
+    if (ints)
+      r = t == Tok::Eq   ? nx == ny
+          : t == Tok::Ne ? nx != ny
+          : t == Tok::Lt ? nx < ny
+          : t == Tok::Gt ? nx > ny
+          : t == Tok::Le ? nx <= ny
+                         : nx >= ny;
+    else
+      r = t == Tok::Eq   ? dx == dy
+          : t == Tok::Ne ? dx != dy
+          : t == Tok::Lt ? dx < dy
+          : t == Tok::Gt ? dx > dy
+          : t == Tok::Le ? dx <= dy
+                         : dx >= dy;
     out.setBool(r);
     return;
   }
   switch (t) {
-    case Tok::Plus: if (ints) out.setInt(OpAdd::apply(nx, ny)); else out.setReal(dx + dy); return;
-    case Tok::Minus: if (ints) out.setInt(OpSub::apply(nx, ny)); else out.setReal(dx - dy); return;
-    case Tok::Star: if (ints) out.setInt(OpMul::apply(nx, ny)); else out.setReal(dx * dy); return;
+    case Tok::Plus:
+      if (ints)
+        out.setInt(OpAdd::apply(nx, ny));
+      else
+        out.setReal(dx + dy);
+      return;
+    case Tok::Minus:
+      if (ints)
+        out.setInt(OpSub::apply(nx, ny));
+      else
+        out.setReal(dx - dy);
+      return;
+    case Tok::Star:
+      if (ints)
+        out.setInt(OpMul::apply(nx, ny));
+      else
+        out.setReal(dx * dy);
+      return;
     case Tok::Slash: out.setReal(OpRDiv::apply(dx, dy)); return;
     case Tok::KwDiv: out.setInt(OpDiv::apply(ints ? nx : realToInt(dx), ints ? ny : realToInt(dy))); return;
     case Tok::KwMod: out.setInt(OpMod::apply(ints ? nx : realToInt(dx), ints ? ny : realToInt(dy))); return;
@@ -308,11 +386,17 @@ void VarBin::eval(Runtime& rt, Value& out) {
 void VarNeg::eval(Runtime& rt, Value& out) {
   Value x;
   a->eval(rt, x);
-  if (x.t == VT::Null) { out = x; return; }
+  if (x.t == VT::Null) {
+    out = x;
+    return;
+  }
   if (isNot) {
-    if (x.t == VT::Bool) out.setBool(!x.i);
+    if (x.t == VT::Bool)
+      out.setBool(!x.i);
     else {
-      double d; bool ii; int64_t n;
+      double d;
+      bool ii;
+      int64_t n;
       varNumber(x, d, ii, n);
       out.setInt(~(ii ? n : realToInt(d)));
     }
@@ -322,10 +406,14 @@ void VarNeg::eval(Runtime& rt, Value& out) {
     out = Value::ofCur(checkedCurrency(-Int128(x.i)));
     return;
   }
-  double d; bool ii; int64_t n = 0;
+  double d;
+  bool ii;
+  int64_t n = 0;
   varNumber(x, d, ii, n);
-  if (ii) out.setInt(int64_t(0 - uint64_t(n)));
-  else out.setReal(-d);
+  if (ii)
+    out.setInt(int64_t(0 - uint64_t(n)));
+  else
+    out.setReal(-d);
 }
 
 static const void* identity(const Value& v) {
@@ -341,8 +429,10 @@ int64_t ObjCmp::evalInt(Runtime& rt) {
   bool eq = identity(x) == identity(y);
   if (x.t == VT::Ptr || y.t == VT::Ptr) {
     ProcData *px = procOf(x), *py = procOf(y);
-    if (px && py) eq = px->fn == py->fn && px->hasSelf == py->hasSelf && identity(px->self) == identity(py->self);
-    else eq = px == py && x.h == y.h && (px || x.i == y.i);
+    if (px && py)
+      eq = px->fn == py->fn && px->hasSelf == py->hasSelf && identity(px->self) == identity(py->self);
+    else
+      eq = px == py && x.h == y.h && (px || x.i == y.i);
   }
   return eq != ne ? 1 : 0;
 }
@@ -431,7 +521,10 @@ Value* RecFieldE::refKeep(Runtime& rt, std::shared_ptr<void>& owner) {
 void ClassOfE::eval(Runtime& rt, Value& out) {
   Value v;
   obj->eval(rt, v);
-  if (v.t == VT::Cls) { out = v; return; }
+  if (v.t == VT::Cls) {
+    out = v;
+    return;
+  }
   ObjectData* o = liveObject(v);
   out.t = VT::Cls;
   out.cls = o->cls;
@@ -526,9 +619,7 @@ static Value* arrayElement(Runtime& rt, Expr& arr, Expr& idx, Value& keep, std::
 
 Value* IndexE::ref(Runtime& rt) { return arrayElement(rt, *arr, *idx, keep, nullptr, open); }
 
-Value* IndexE::refKeep(Runtime& rt, std::shared_ptr<void>& owner) {
-  return arrayElement(rt, *arr, *idx, keep, &owner, open);
-}
+Value* IndexE::refKeep(Runtime& rt, std::shared_ptr<void>& owner) { return arrayElement(rt, *arr, *idx, keep, &owner, open); }
 
 namespace {
 Value* variantElement(Value& v, int64_t i) {
@@ -567,7 +658,8 @@ uint8_t vtypeOf(const Value& v) {
   switch (v.t) {
     case VT::Int: return v.i >= INT32_MIN && v.i <= INT32_MAX ? kVtInteger : kVtInt64;
     case VT::Bool: return kVtBoolean;
-    case VT::Real: case VT::Date: return kVtExtended;
+    case VT::Real:
+    case VT::Date: return kVtExtended;
     case VT::Cur: return kVtCurrency;
     case VT::Str: return kVtUnicodeString;
     case VT::Obj: return kVtObject;
@@ -587,7 +679,8 @@ void VarRecFieldE::eval(Runtime& rt, Value& out) {
     if (base.t == VT::Ref) base = *base.ref;
     ArrayData* d = arrOf(base);
     int64_t i = idx->evalInt(rt);
-    if (!d || i < 0 || size_t(i) >= d->items.size()) fault("ERangeError", "Range check error: index " + std::to_string(i) + " out of bounds");
+    if (!d || i < 0 || size_t(i) >= d->items.size())
+      fault("ERangeError", "Range check error: index " + std::to_string(i) + " out of bounds");
     v = d->items[size_t(i)];
     vt = size_t(i) < d->vtypes.size() ? d->vtypes[size_t(i)] : vtypeOf(v);
   } else {
@@ -604,8 +697,22 @@ void VarRecFieldE::eval(Runtime& rt, Value& out) {
     case Real: out.setReal(v.isNumber() ? v.asReal() : 0); break;
     case Cur: out = Value::ofCur(v.t == VT::Cur ? v.i : v.isNumber() ? currencyFromReal(v.asReal()) : 0); break;
     case Str: out.setStr(v.t == VT::Str ? v.s : std::string()); break;
-    case Obj: out.clear(); if (v.t == VT::Obj) out = v; else out.t = VT::Obj; break;
-    case Cls: out.clear(); if (v.t == VT::Cls) out = v; else { out.t = VT::Cls; out.cls = nullptr; } break;
+    case Obj:
+      out.clear();
+      if (v.t == VT::Obj)
+        out = v;
+      else
+        out.t = VT::Obj;
+      break;
+    case Cls:
+      out.clear();
+      if (v.t == VT::Cls)
+        out = v;
+      else {
+        out.t = VT::Cls;
+        out.cls = nullptr;
+      }
+      break;
     case Var: out = v; break;
   }
 }

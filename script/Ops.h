@@ -10,9 +10,18 @@
 namespace orv::script {
 
 // ---------- operator tables ----------
-struct OpAdd { static int64_t apply(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); } static double apply(double a, double b) { return a + b; } };
-struct OpSub { static int64_t apply(int64_t a, int64_t b) { return int64_t(uint64_t(a) - uint64_t(b)); } static double apply(double a, double b) { return a - b; } };
-struct OpMul { static int64_t apply(int64_t a, int64_t b) { return int64_t(uint64_t(a) * uint64_t(b)); } static double apply(double a, double b) { return a * b; } };
+struct OpAdd {
+  static int64_t apply(int64_t a, int64_t b) { return int64_t(uint64_t(a) + uint64_t(b)); }
+  static double apply(double a, double b) { return a + b; }
+};
+struct OpSub {
+  static int64_t apply(int64_t a, int64_t b) { return int64_t(uint64_t(a) - uint64_t(b)); }
+  static double apply(double a, double b) { return a - b; }
+};
+struct OpMul {
+  static int64_t apply(int64_t a, int64_t b) { return int64_t(uint64_t(a) * uint64_t(b)); }
+  static double apply(double a, double b) { return a * b; }
+};
 struct OpDiv {
   static int64_t apply(int64_t a, int64_t b) {
     if (b == 0) fault("EDivByZero", "Division by zero");
@@ -51,20 +60,64 @@ struct OpRDiv {
     return a / b;
   }
 };
-struct OpAnd { static int64_t apply(int64_t a, int64_t b) { return a & b; } };
-struct OpOr { static int64_t apply(int64_t a, int64_t b) { return a | b; } };
-struct OpXor { static int64_t apply(int64_t a, int64_t b) { return a ^ b; } };
+struct OpAnd {
+  static int64_t apply(int64_t a, int64_t b) { return a & b; }
+};
+struct OpOr {
+  static int64_t apply(int64_t a, int64_t b) { return a | b; }
+};
+struct OpXor {
+  static int64_t apply(int64_t a, int64_t b) { return a ^ b; }
+};
 // Shifts work on the operand's width and take the count modulo that width, as the processor does.
-struct OpShl { static int64_t apply(int64_t a, int64_t b) { return int64_t(uint64_t(a) << (b & 63)); } };
-struct OpShr { static int64_t apply(int64_t a, int64_t b) { return int64_t(uint64_t(a) >> (b & 63)); } };
-struct OpShl32 { static int64_t apply(int64_t a, int64_t b) { return int64_t(uint32_t(a) << (b & 31)); } };
-struct OpShr32 { static int64_t apply(int64_t a, int64_t b) { return int64_t(uint32_t(a) >> (b & 31)); } };
-struct CmpEq { template <class T> static bool apply(T a, T b) { return a == b; } };
-struct CmpNe { template <class T> static bool apply(T a, T b) { return a != b; } };
-struct CmpLt { template <class T> static bool apply(T a, T b) { return a < b; } };
-struct CmpGt { template <class T> static bool apply(T a, T b) { return a > b; } };
-struct CmpLe { template <class T> static bool apply(T a, T b) { return a <= b; } };
-struct CmpGe { template <class T> static bool apply(T a, T b) { return a >= b; } };
+struct OpShl {
+  static int64_t apply(int64_t a, int64_t b) { return int64_t(uint64_t(a) << (b & 63)); }
+};
+struct OpShr {
+  static int64_t apply(int64_t a, int64_t b) { return int64_t(uint64_t(a) >> (b & 63)); }
+};
+struct OpShl32 {
+  static int64_t apply(int64_t a, int64_t b) { return int64_t(uint32_t(a) << (b & 31)); }
+};
+struct OpShr32 {
+  static int64_t apply(int64_t a, int64_t b) { return int64_t(uint32_t(a) >> (b & 31)); }
+};
+struct CmpEq {
+  template <class T>
+  static bool apply(T a, T b) {
+    return a == b;
+  }
+};
+struct CmpNe {
+  template <class T>
+  static bool apply(T a, T b) {
+    return a != b;
+  }
+};
+struct CmpLt {
+  template <class T>
+  static bool apply(T a, T b) {
+    return a < b;
+  }
+};
+struct CmpGt {
+  template <class T>
+  static bool apply(T a, T b) {
+    return a > b;
+  }
+};
+struct CmpLe {
+  template <class T>
+  static bool apply(T a, T b) {
+    return a <= b;
+  }
+};
+struct CmpGe {
+  template <class T>
+  static bool apply(T a, T b) {
+    return a >= b;
+  }
+};
 
 // ---------- Booleans ----------
 struct BoolAnd : Expr {
@@ -316,8 +369,8 @@ struct ClassNameE : Expr {
 // Reads a property through its getter call, or writes it through its setter call. The setter call's
 // last argument is a slot the value is put in first.
 struct PropE : Expr {
-  EP getter;   // null: write-only
-  EP setter;   // null: read-only
+  EP getter;       // null: write-only
+  EP setter;       // null: read-only
   EP setterValue;  // the slot the setter call reads its value from
   void eval(Runtime& rt, Value& out) override {
     if (!getter) fault("Exception", "The property cannot be read");
@@ -439,8 +492,8 @@ struct SetLengthE : Expr {
 struct ValE : Expr {
   EP text, target, code;
   bool real = false;
-  bool currency = false;        // a Currency reads its four decimals exactly
-  int bits = 32;                // integers: read in 32 or 64 bits, then kept in the target's width
+  bool currency = false;  // a Currency reads its four decimals exactly
+  int bits = 32;          // integers: read in 32 or 64 bits, then kept in the target's width
   IntWidth w = IntWidth::None;
   IntWidth codeW = IntWidth::None;
   void eval(Runtime& rt, Value& out) override;
@@ -534,8 +587,10 @@ struct InclExclE : Expr {
       p->h = std::make_shared<SetData>(*d);
       d = static_cast<SetData*>(p->h.get());
     }
-    if (include) d->add(e);
-    else d->remove(e);
+    if (include)
+      d->add(e);
+    else
+      d->remove(e);
   }
 };
 
@@ -546,9 +601,18 @@ struct SpillE : Expr {
   void run(Runtime& rt) {
     for (auto& s : pre) s->exec(rt);
   }
-  void eval(Runtime& rt, Value& out) override { run(rt); value->eval(rt, out); }
-  int64_t evalInt(Runtime& rt) override { run(rt); return value->evalInt(rt); }
-  double evalReal(Runtime& rt) override { run(rt); return value->evalReal(rt); }
+  void eval(Runtime& rt, Value& out) override {
+    run(rt);
+    value->eval(rt, out);
+  }
+  int64_t evalInt(Runtime& rt) override {
+    run(rt);
+    return value->evalInt(rt);
+  }
+  double evalReal(Runtime& rt) override {
+    run(rt);
+    return value->evalReal(rt);
+  }
 };
 
 // ---------- statements ----------

@@ -14,10 +14,9 @@ bool ieq(const std::string& a, const char* b) {
   return true;
 }
 
-const char* const kDirectives[] = {"forward", "virtual", "override", "abstract", "overload", "reintroduce",
-                                   "stdcall", "cdecl", "register", "pascal", "safecall", "static", "inline",
-                                   "external", "dynamic", "deprecated", "platform", "assembler", "far", "near",
-                                   "export", "final", "message", "varargs"};
+const char* const kDirectives[] = {"forward",  "virtual",   "override", "abstract", "overload", "reintroduce", "stdcall", "cdecl",
+                                   "register", "pascal",    "safecall", "static",   "inline",   "external",    "dynamic", "deprecated",
+                                   "platform", "assembler", "far",      "near",     "export",   "final",       "message", "varargs"};
 
 bool isDirectiveWord(const Token& t) {
   if (t.kind != Tok::Ident) return false;
@@ -105,16 +104,25 @@ void Parser::sync() {
     switch (tok().kind) {
       case Tok::Eof: return;
       case Tok::Semi:
-        if (depth == 0) { take(); return; }
+        if (depth == 0) {
+          take();
+          return;
+        }
         break;
-      case Tok::KwBegin: case Tok::KwTry: case Tok::KwCase: case Tok::KwRepeat: case Tok::KwRecord:
-        ++depth;
-        break;
-      case Tok::KwEnd: case Tok::KwUntil:
+      case Tok::KwBegin:
+      case Tok::KwTry:
+      case Tok::KwCase:
+      case Tok::KwRepeat:
+      case Tok::KwRecord: ++depth; break;
+      case Tok::KwEnd:
+      case Tok::KwUntil:
         if (depth == 0) return;
         --depth;
         break;
-      case Tok::KwExcept: case Tok::KwFinally: case Tok::KwImplementation: case Tok::KwInitialization:
+      case Tok::KwExcept:
+      case Tok::KwFinally:
+      case Tok::KwImplementation:
+      case Tok::KwInitialization:
       case Tok::KwFinalization:
         if (depth == 0) return;
         break;
@@ -206,14 +214,27 @@ void Parser::parseDecls(AstDecls& out, bool interfacePart) {
   for (;;) {
     try {
       switch (tok().kind) {
-        case Tok::KwConst: case Tok::KwResourcestring: take(); parseConstSection(out); continue;
-        case Tok::KwVar: take(); parseVarSection(out); continue;
-        case Tok::KwType: take(); parseTypeSection(out); continue;
+        case Tok::KwConst:
+        case Tok::KwResourcestring:
+          take();
+          parseConstSection(out);
+          continue;
+        case Tok::KwVar:
+          take();
+          parseVarSection(out);
+          continue;
+        case Tok::KwType:
+          take();
+          parseTypeSection(out);
+          continue;
         case Tok::KwLabel:
           error(tok().loc, "Labels are not supported");
           sync();
           continue;
-        case Tok::KwProcedure: case Tok::KwFunction: case Tok::KwConstructor: case Tok::KwDestructor:
+        case Tok::KwProcedure:
+        case Tok::KwFunction:
+        case Tok::KwConstructor:
+        case Tok::KwDestructor:
         case Tok::KwClass: {
           if (is(Tok::KwClass) && !(is(Tok::KwProcedure, 1) || is(Tok::KwFunction, 1))) return;
           AstDecl d;
@@ -225,7 +246,11 @@ void Parser::parseDecls(AstDecls& out, bool interfacePart) {
           continue;
         }
         default:
-          if (isWord("threadvar")) { take(); parseVarSection(out); continue; }
+          if (isWord("threadvar")) {
+            take();
+            parseVarSection(out);
+            continue;
+          }
           return;
       }
     } catch (ParseError&) {
@@ -256,8 +281,10 @@ bool Parser::parenthesisedValue() {
   for (;; ++k) {
     Tok t = tok(k).kind;
     if (t == Tok::Eof) return true;
-    if (t == Tok::LParen) ++depth;
-    else if (t == Tok::RParen && --depth == 0) break;
+    if (t == Tok::LParen)
+      ++depth;
+    else if (t == Tok::RParen && --depth == 0)
+      break;
   }
   const Token& next = tok(k + 1);
   return next.kind == Tok::Semi || next.kind == Tok::Comma || next.kind == Tok::RParen || next.kind == Tok::Eof || isDirectiveWord(next);
@@ -338,9 +365,10 @@ std::unique_ptr<AstRoutine> Parser::parseRoutineHeader(bool inClass) {
   r->loc = tok().loc;
   if (accept(Tok::KwClass)) r->isClassMethod = true;
   Tok kind = take().kind;
-  r->kind = kind == Tok::KwFunction ? RK::Function
-          : kind == Tok::KwConstructor ? RK::Constructor
-          : kind == Tok::KwDestructor ? RK::Destructor : RK::Procedure;
+  r->kind = kind == Tok::KwFunction      ? RK::Function
+            : kind == Tok::KwConstructor ? RK::Constructor
+            : kind == Tok::KwDestructor  ? RK::Destructor
+                                         : RK::Procedure;
   r->loc = tok().loc;
   r->name = expectIdent();
   if (!inClass && accept(Tok::Dot)) {
@@ -360,11 +388,16 @@ std::unique_ptr<AstRoutine> Parser::parseRoutineHeader(bool inClass) {
 void Parser::parseDirectives(AstRoutine& r) {
   while (isDirectiveWord(tok())) {
     std::string w = take().text;
-    if (ieq(w, "forward")) r.isForward = true;
-    else if (ieq(w, "virtual") || ieq(w, "dynamic")) r.isVirtual = true;
-    else if (ieq(w, "override")) r.isOverride = true;
-    else if (ieq(w, "abstract")) r.isAbstract = true;
-    else if (ieq(w, "overload")) r.isOverload = true;
+    if (ieq(w, "forward"))
+      r.isForward = true;
+    else if (ieq(w, "virtual") || ieq(w, "dynamic"))
+      r.isVirtual = true;
+    else if (ieq(w, "override"))
+      r.isOverride = true;
+    else if (ieq(w, "abstract"))
+      r.isAbstract = true;
+    else if (ieq(w, "overload"))
+      r.isOverload = true;
     else if (ieq(w, "external")) {
       r.isExternal = true;
       while (!is(Tok::Semi) && !is(Tok::Eof)) take();
@@ -390,9 +423,14 @@ void Parser::parseParams(std::vector<AstParam>& out, Tok close) {
   for (;;) {
     AstParam p;
     p.loc = tok().loc;
-    if (accept(Tok::KwConst)) p.mode = ParamMode::Const;
-    else if (accept(Tok::KwVar)) p.mode = ParamMode::Var;
-    else if (isWord("out") && is(Tok::Ident, 1)) { take(); p.mode = ParamMode::Out; }
+    if (accept(Tok::KwConst))
+      p.mode = ParamMode::Const;
+    else if (accept(Tok::KwVar))
+      p.mode = ParamMode::Var;
+    else if (isWord("out") && is(Tok::Ident, 1)) {
+      take();
+      p.mode = ParamMode::Out;
+    }
     p.loc = tok().loc;
     p.names.push_back(expectIdent());
     while (accept(Tok::Comma)) p.names.push_back(expectIdent());
@@ -404,8 +442,10 @@ void Parser::parseParams(std::vector<AstParam>& out, Tok close) {
         t->k = TK2::Array;
         t->loc = l;
         t->openArray = true;
-        if (accept(Tok::KwConst)) t->ofConst = true;
-        else t->elem = parseType();
+        if (accept(Tok::KwConst))
+          t->ofConst = true;
+        else
+          t->elem = parseType();
         p.type = std::move(t);
       } else {
         p.type = parseType();
@@ -473,23 +513,24 @@ TypeP Parser::parseType() {
         expect(Tok::RBrack);
       }
       expect(Tok::KwOf);
-      if (accept(Tok::KwConst)) t->ofConst = true;
-      else t->elem = parseType();
+      if (accept(Tok::KwConst))
+        t->ofConst = true;
+      else
+        t->elem = parseType();
       return t;
     case Tok::KwRecord:
       take();
       t->k = TK2::Record;
       parseRecordBody(*t);
       return t;
-    case Tok::KwClass:
-      take();
-      return parseClassType(t->loc);
+    case Tok::KwClass: take(); return parseClassType(t->loc);
     case Tok::Caret:
       take();
       t->k = TK2::Pointer;
       t->qname = parseQualifiedName();
       return t;
-    case Tok::KwProcedure: case Tok::KwFunction: {
+    case Tok::KwProcedure:
+    case Tok::KwFunction: {
       t->k = TK2::ProcType;
       t->proc = std::make_unique<AstRoutine>();
       bool fn = take().kind == Tok::KwFunction;
@@ -511,7 +552,11 @@ TypeP Parser::parseType() {
         bool simple = true;
         // A name followed by an operator is the start of a constant expression of a subrange.
         for (size_t k = 1;; k += 2) {
-          if (!is(Tok::Dot, k)) { Tok n = tok(k).kind; simple = !(n == Tok::Plus || n == Tok::Minus || n == Tok::Star || n == Tok::LParen); break; }
+          if (!is(Tok::Dot, k)) {
+            Tok n = tok(k).kind;
+            simple = !(n == Tok::Plus || n == Tok::Minus || n == Tok::Star || n == Tok::LParen);
+            break;
+          }
           if (!is(Tok::Ident, k + 1)) break;
         }
         if (simple) {
@@ -557,8 +602,7 @@ TypeP Parser::parseClassType(Loc loc) {
     if (is(Tok::Semi)) return t;  // TFoo = class(TBar);
   }
   for (;;) {
-    if (isWord("private") || isWord("protected") || isWord("public") || isWord("published") ||
-        isWord("strict") || isWord("automated")) {
+    if (isWord("private") || isWord("protected") || isWord("public") || isWord("published") || isWord("strict") || isWord("automated")) {
       take();
       continue;
     }
@@ -638,8 +682,7 @@ void Parser::parseRecordBody(AstType& t) {
 
 void Parser::parseFieldList(std::vector<AstField>& out, bool inClass) {
   while (is(Tok::Ident)) {
-    if (inClass && (isWord("private") || isWord("protected") || isWord("public") || isWord("published") || isWord("strict")))
-      return;
+    if (inClass && (isWord("private") || isWord("protected") || isWord("public") || isWord("published") || isWord("strict"))) return;
     AstField f;
     f.loc = tok().loc;
     f.names.push_back(take().text);
@@ -660,13 +703,27 @@ AstProperty Parser::parseProperty() {
   if (accept(Tok::LBrack)) parseParams(p.index, Tok::RBrack);
   if (accept(Tok::Colon)) p.type = parseType();
   for (;;) {
-    if (isWord("read")) { take(); p.read = expectIdent(); while (accept(Tok::Dot)) p.read += "." + expectIdent(); }
-    else if (isWord("write")) { take(); p.write = expectIdent(); while (accept(Tok::Dot)) p.write += "." + expectIdent(); }
-    else if (isWord("index")) { take(); p.indexValue = parseExpr(); }
-    else if (isWord("stored") || isWord("implements")) { take(); parseExpr(); }
-    else if (isWord("default")) { take(); if (!is(Tok::Semi)) parseExpr(); }
-    else if (isWord("nodefault")) take();
-    else break;
+    if (isWord("read")) {
+      take();
+      p.read = expectIdent();
+      while (accept(Tok::Dot)) p.read += "." + expectIdent();
+    } else if (isWord("write")) {
+      take();
+      p.write = expectIdent();
+      while (accept(Tok::Dot)) p.write += "." + expectIdent();
+    } else if (isWord("index")) {
+      take();
+      p.indexValue = parseExpr();
+    } else if (isWord("stored") || isWord("implements")) {
+      take();
+      parseExpr();
+    } else if (isWord("default")) {
+      take();
+      if (!is(Tok::Semi)) parseExpr();
+    } else if (isWord("nodefault"))
+      take();
+    else
+      break;
   }
   if (!is(Tok::Eof)) expect(Tok::Semi);
   if (isWord("default") && is(Tok::Semi, 1)) {

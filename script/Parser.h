@@ -19,10 +19,10 @@ class Parser {
   std::unique_ptr<AstModule> parseModule();
 
   // Registration texts. Each returns null/empty after reporting an error.
-  std::unique_ptr<AstRoutine> parseHeaderText();   // "function F(a: T): R; stdcall;"
-  std::optional<AstProperty> parsePropertyText();  // "property P[i: T]: T read G write S;"
+  std::unique_ptr<AstRoutine> parseHeaderText();                  // "function F(a: T): R; stdcall;"
+  std::optional<AstProperty> parsePropertyText();                 // "property P[i: T]: T read G write S;"
   std::optional<std::pair<std::string, TypeP>> parseAliasText();  // "Name:Type" or "Name = Type"
-  TypeP parseTypeText();                            // "Type"
+  TypeP parseTypeText();                                          // "Type"
   bool atEnd();
 
  private:

@@ -41,9 +41,9 @@ void Parser::parseStmtList(std::vector<StmtP>& out, std::initializer_list<Tok> s
     // A missing ';' between two statements: report it and go on as if it were there.
     const Token& t = tok();
     error(t.loc, std::string("';' expected but ") + (t.kind == Tok::Ident ? "identifier '" + t.text + "'" : tokName(t.kind)) + " found");
-    if (t.kind != Tok::Ident && t.kind != Tok::KwBegin && t.kind != Tok::KwIf && t.kind != Tok::KwFor &&
-        t.kind != Tok::KwWhile && t.kind != Tok::KwRepeat && t.kind != Tok::KwCase && t.kind != Tok::KwTry &&
-        t.kind != Tok::KwWith && t.kind != Tok::KwRaise && t.kind != Tok::KwInherited)
+    if (t.kind != Tok::Ident && t.kind != Tok::KwBegin && t.kind != Tok::KwIf && t.kind != Tok::KwFor && t.kind != Tok::KwWhile &&
+        t.kind != Tok::KwRepeat && t.kind != Tok::KwCase && t.kind != Tok::KwTry && t.kind != Tok::KwWith && t.kind != Tok::KwRaise &&
+        t.kind != Tok::KwInherited)
       sync();
   }
 }
@@ -54,9 +54,12 @@ StmtP Parser::parseStatement() {
   s->loc = tok().loc;
   switch (tok().kind) {
     case Tok::KwBegin: return parseCompound();
-    case Tok::Semi: case Tok::KwEnd: case Tok::KwUntil: case Tok::KwExcept: case Tok::KwFinally: case Tok::KwElse:
-      s->k = SK::Empty;
-      return s;
+    case Tok::Semi:
+    case Tok::KwEnd:
+    case Tok::KwUntil:
+    case Tok::KwExcept:
+    case Tok::KwFinally:
+    case Tok::KwElse: s->k = SK::Empty; return s;
     case Tok::KwIf:
       take();
       s->k = SK::If;
@@ -89,8 +92,10 @@ StmtP Parser::parseStatement() {
       if (is(Tok::KwIn)) fail("'for ... in' loops are not supported");
       expect(Tok::Assign);
       s->b = parseExpr();
-      if (accept(Tok::KwDownto)) s->downto = true;
-      else expect(Tok::KwTo);
+      if (accept(Tok::KwDownto))
+        s->downto = true;
+      else
+        expect(Tok::KwTo);
       s->c = parseExpr();
       expect(Tok::KwDo);
       s->s1 = parseStatement();
@@ -112,14 +117,25 @@ StmtP Parser::parseStatement() {
       s->k = SK::Raise;
       if (!is(Tok::Semi) && !is(Tok::KwEnd) && !is(Tok::KwElse) && !is(Tok::KwUntil) && !is(Tok::KwExcept) && !is(Tok::KwFinally)) {
         s->a = parseExpr();
-        if (isWord("at")) { take(); parseExpr(); }
+        if (isWord("at")) {
+          take();
+          parseExpr();
+        }
       }
       return s;
     case Tok::KwGoto: fail("'goto' is not supported");
     default: break;
   }
-  if (isWord("break") && !is(Tok::Assign, 1)) { take(); s->k = SK::Break; return s; }
-  if (isWord("continue") && !is(Tok::Assign, 1)) { take(); s->k = SK::Continue; return s; }
+  if (isWord("break") && !is(Tok::Assign, 1)) {
+    take();
+    s->k = SK::Break;
+    return s;
+  }
+  if (isWord("continue") && !is(Tok::Assign, 1)) {
+    take();
+    s->k = SK::Continue;
+    return s;
+  }
   if (isWord("exit") && !is(Tok::Assign, 1)) {
     take();
     s->k = SK::Exit;
@@ -225,8 +241,7 @@ ExprP Parser::parseExpr() {
   ExprP e = parseSimple();
   for (;;) {
     Tok t = tok().kind;
-    if (t == Tok::Eq || t == Tok::Ne || t == Tok::Lt || t == Tok::Gt || t == Tok::Le || t == Tok::Ge ||
-        t == Tok::KwIn || t == Tok::KwIs) {
+    if (t == Tok::Eq || t == Tok::Ne || t == Tok::Lt || t == Tok::Gt || t == Tok::Le || t == Tok::Ge || t == Tok::KwIn || t == Tok::KwIs) {
       Loc l = take().loc;
       e = binary(int(t), l, std::move(e), parseSimple());
     } else {
@@ -253,8 +268,8 @@ ExprP Parser::parseTerm() {
   ExprP e = parseFactor();
   for (;;) {
     Tok t = tok().kind;
-    if (t == Tok::Star || t == Tok::Slash || t == Tok::KwDiv || t == Tok::KwMod || t == Tok::KwAnd ||
-        t == Tok::KwShl || t == Tok::KwShr || t == Tok::KwAs) {
+    if (t == Tok::Star || t == Tok::Slash || t == Tok::KwDiv || t == Tok::KwMod || t == Tok::KwAnd || t == Tok::KwShl || t == Tok::KwShr ||
+        t == Tok::KwAs) {
       Loc l = take().loc;
       e = binary(int(t), l, std::move(e), parseFactor());
     } else {
@@ -268,7 +283,10 @@ ExprP Parser::parseFactor() {
   auto e = std::make_unique<AstExpr>();
   e->loc = tok().loc;
   switch (tok().kind) {
-    case Tok::Int: e->k = EK::Int; e->ival = take().ival; return parsePostfix(std::move(e));
+    case Tok::Int:
+      e->k = EK::Int;
+      e->ival = take().ival;
+      return parsePostfix(std::move(e));
     case Tok::Real: {
       Token t = take();
       e->k = EK::Real;
@@ -276,10 +294,22 @@ ExprP Parser::parseFactor() {
       e->sval = t.text;  // the digits as written, which a Currency reads exactly
       return e;
     }
-    case Tok::Str: e->k = EK::Str; e->sval = take().text; return parsePostfix(std::move(e));
-    case Tok::KwNil: take(); e->k = EK::Nil; return e;
-    case Tok::KwString: e->k = EK::Name; e->name = take().text; return parsePostfix(std::move(e));
-    case Tok::Ident: e->k = EK::Name; e->name = take().text; return parsePostfix(std::move(e));
+    case Tok::Str:
+      e->k = EK::Str;
+      e->sval = take().text;
+      return parsePostfix(std::move(e));
+    case Tok::KwNil:
+      take();
+      e->k = EK::Nil;
+      return e;
+    case Tok::KwString:
+      e->k = EK::Name;
+      e->name = take().text;
+      return parsePostfix(std::move(e));
+    case Tok::Ident:
+      e->k = EK::Name;
+      e->name = take().text;
+      return parsePostfix(std::move(e));
     case Tok::LParen:
       take();
       e->k = EK::Paren;
@@ -307,7 +337,9 @@ ExprP Parser::parseFactor() {
         expect(Tok::RBrack);
       }
       return e;
-    case Tok::KwNot: case Tok::Minus: case Tok::Plus: {
+    case Tok::KwNot:
+    case Tok::Minus:
+    case Tok::Plus: {
       e->k = EK::Unary;
       e->op = int(take().kind);
       e->a = parseFactor();
@@ -323,8 +355,7 @@ ExprP Parser::parseFactor() {
       e->k = EK::Inherited;
       if (is(Tok::Ident)) e->name = take().text;
       return parsePostfix(std::move(e));
-    default:
-      failExpected("Expression");
+    default: failExpected("Expression");
   }
 }
 

@@ -67,8 +67,7 @@ void Preprocessor::directive(const Token& t) {
     if (directive_ && !directive_(body)) diag_.error(t.loc, "Unknown directive: '" + body + "'");
     return;
   }
-  if (arg.size() >= 2 && (arg.front() == '\'' || arg.front() == '"') && arg.back() == arg.front())
-    arg = arg.substr(1, arg.size() - 2);
+  if (arg.size() >= 2 && (arg.front() == '\'' || arg.front() == '"') && arg.back() == arg.front()) arg = arg.substr(1, arg.size() - 2);
   if (arg.empty()) {
     diag_.error(t.loc, "File name expected in include directive");
     return;
@@ -113,15 +112,20 @@ bool Preprocessor::conditional(const std::string& word, const std::string& arg, 
     return true;
   }
   if (word == "endif" || word == "ifend") {
-    if (conds_.empty()) diag_.error(t.loc, "Misplaced {$ENDIF}");
-    else conds_.pop_back();
+    if (conds_.empty())
+      diag_.error(t.loc, "Misplaced {$ENDIF}");
+    else
+      conds_.pop_back();
     return true;
   }
   if (word == "define" || word == "undef") {
     if (!on) return true;
-    if (sym.empty()) diag_.error(t.loc, "Symbol expected in {$" + word + "}");
-    else if (word == "define") defines_.insert(sym);
-    else defines_.erase(sym);
+    if (sym.empty())
+      diag_.error(t.loc, "Symbol expected in {$" + word + "}");
+    else if (word == "define")
+      defines_.insert(sym);
+    else
+      defines_.erase(sym);
     return true;
   }
   return false;

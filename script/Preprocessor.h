@@ -29,8 +29,8 @@ class Preprocessor {
   bool skipping() const { return !conds_.empty() && !conds_.back().active; }
 
   struct Cond {
-    bool active;     // this branch is compiled
-    bool outer;      // the enclosing text is compiled
+    bool active;  // this branch is compiled
+    bool outer;   // the enclosing text is compiled
     bool seenElse = false;
     Loc loc;
   };
@@ -41,7 +41,7 @@ class Preprocessor {
   std::vector<std::unique_ptr<Lexer>> stack_;
   std::vector<std::string> names_;  // include chain, to refuse recursive includes
   std::vector<Cond> conds_;
-  std::set<std::string> defines_;   // upper case
+  std::set<std::string> defines_;  // upper case
 };
 
 }  // namespace orv::script

@@ -124,8 +124,8 @@ size_t Registry::addConst(const std::string& unit, const std::string& name, cons
   return items.size() - 1;
 }
 
-size_t Registry::addVar(const std::string& unit, const std::string& name, const std::string& typeName,
-                        std::function<Value()> get, std::function<void(const Value&)> set) {
+size_t Registry::addVar(const std::string& unit, const std::string& name, const std::string& typeName, std::function<Value()> get,
+                        std::function<void(const Value&)> set) {
   RegItem it;
   it.k = RegItem::Var;
   it.unit = unit;

@@ -51,8 +51,8 @@ class Registry {
   size_t addEnum(const std::string& unit, const std::string& name, std::vector<std::string> values);
   size_t addType(const std::string& unit, const std::string& decl);  // "Name = type"
   size_t addConst(const std::string& unit, const std::string& name, const std::string& typeName, Value v);
-  size_t addVar(const std::string& unit, const std::string& name, const std::string& typeName,
-                std::function<Value()> get, std::function<void(const Value&)> set);
+  size_t addVar(const std::string& unit, const std::string& name, const std::string& typeName, std::function<Value()> get,
+                std::function<void(const Value&)> set);
   void clear() { items.clear(); }
 
   std::vector<RegItem> items;

@@ -64,12 +64,14 @@ type
   EArgumentException = class(Exception);
   EArgumentOutOfRangeException = class(EArgumentException);
   TDayTable = array[1..12] of Word;
-)") + formatSettingsDeclaration() + R"(var
+)") + formatSettingsDeclaration() +
+                       R"(var
   MonthDays: array[Boolean] of TDayTable;
   FormatSettings: TFormatSettings;
 procedure Abort;
 implementation
-)" + formatSettingsImplementation() + R"(constructor Exception.Create(const Msg: string);
+)" + formatSettingsImplementation() +
+                       R"(constructor Exception.Create(const Msg: string);
 begin
   FMessage := Msg;
 end;
@@ -119,10 +121,10 @@ std::string asciiLower(std::string s) {
 
 const std::vector<std::string>& builtinUnitNames() {
   // Units a script may name in "uses". Those without content here are filled by the program later.
-  static const std::vector<std::string> n = {
-      "System", "SysUtils", "Classes", "Contnrs", "Variants", "StrUtils", "Types", "Windows", "Messages", "Math", "DateUtils",
-      "WideStrings", "Graphics", "Controls", "StdCtrls", "ExtCtrls", "ComCtrls", "Buttons", "Dialogs", "Forms",
-      "DB", "ADODB", "GridsEh", "DBGridEh", "DbAccess", "DbComps", "MemDataSet"};
+  static const std::vector<std::string> n = {"System",   "SysUtils", "Classes",  "Contnrs",   "Variants",    "StrUtils",  "Types",
+                                             "Windows",  "Messages", "Math",     "DateUtils", "WideStrings", "Graphics",  "Controls",
+                                             "StdCtrls", "ExtCtrls", "ComCtrls", "Buttons",   "Dialogs",     "Forms",     "DB",
+                                             "ADODB",    "GridsEh",  "DBGridEh", "DbAccess",  "DbComps",     "MemDataSet"};
   return n;
 }
 

@@ -42,9 +42,7 @@ struct StringList {
     for (auto& c : s) c = char(std::tolower((unsigned char)c));
     return s;
   }
-  int compare(const std::string& a, const std::string& b) const {
-    return caseSensitive ? a.compare(b) : folded(a).compare(folded(b));
-  }
+  int compare(const std::string& a, const std::string& b) const { return caseSensitive ? a.compare(b) : folded(a).compare(folded(b)); }
   int indexOf(const std::string& s) const {
     for (size_t k = 0; k < items.size(); ++k)
       if (compare(items[k], s) == 0) return int(k);
@@ -185,7 +183,8 @@ struct StringList {
       inserted(items.size() - 1);
       return int(items.size()) - 1;
     }
-    auto at = std::lower_bound(items.begin(), items.end(), s, [this](const std::string& a, const std::string& b) { return compare(a, b) < 0; });
+    auto at =
+        std::lower_bound(items.begin(), items.end(), s, [this](const std::string& a, const std::string& b) { return compare(a, b) < 0; });
     if (at != items.end() && compare(*at, s) == 0) {
       if (duplicates == 0) return int(at - items.begin());
       if (duplicates == 2) c.raise("String list does not allow duplicates", "EStringListError");
@@ -230,8 +229,10 @@ std::shared_ptr<StringList> source(HostCall& c, int i, const char* target) {
 
 // A Char property kept in the list: getter, setter and the property itself.
 void addCharProperty(Registry& r, size_t cls, const std::string& name, char StringList::*field) {
-  r.addMethod(cls, "function TStrings_Get" + name + ": Char;", [field](HostCall& c) { c.returnInt((unsigned char)(list(c).get()->*field)); });
-  r.addMethod(cls, "procedure TStrings_Put" + name + "(const Value: Char);", [field](HostCall& c) { list(c).get()->*field = char(c.argInt(0)); });
+  r.addMethod(cls, "function TStrings_Get" + name + ": Char;",
+              [field](HostCall& c) { c.returnInt((unsigned char)(list(c).get()->*field)); });
+  r.addMethod(cls, "procedure TStrings_Put" + name + "(const Value: Char);",
+              [field](HostCall& c) { list(c).get()->*field = char(c.argInt(0)); });
   r.addProperty(cls, "property " + name + ":Char read TStrings_Get" + name + " write TStrings_Put" + name + ";");
 }
 
@@ -278,7 +279,8 @@ void registerClasses(Registry& r) {
     l->erased(size_t(c.argInt(0)));
   });
   r.addMethod(strings, "function IndexOf(const S: string): Integer;", [](HostCall& c) { c.returnInt(list(c)->indexOf(c.argStr(0))); });
-  r.addMethod(strings, "function IndexOfName(const Name: string): Integer;", [](HostCall& c) { c.returnInt(list(c)->indexOfName(c.argStr(0))); });
+  r.addMethod(strings, "function IndexOfName(const Name: string): Integer;",
+              [](HostCall& c) { c.returnInt(list(c)->indexOfName(c.argStr(0))); });
   r.addMethod(strings, "function TStrings_GetName(Index: Integer): string;", [](HostCall& c) {
     auto l = list(c);
     checkIndex(c, *l, c.argInt(0));
@@ -316,8 +318,10 @@ void registerClasses(Registry& r) {
     // here before anything changes
     checkUnsorted(c, *l);
     std::string line = c.argStr(0) + l->nameSeparator + c.argStr(1);
-    if (k >= 0) l->items[size_t(k)] = line;
-    else l->add(c, line);
+    if (k >= 0)
+      l->items[size_t(k)] = line;
+    else
+      l->add(c, line);
   });
   r.addMethod(strings, "function TStrings_GetCaseSensitive: Boolean;", [](HostCall& c) { c.returnBool(list(c)->caseSensitive); });
   r.addMethod(strings, "procedure TStrings_PutCaseSensitive(const Value: Boolean);", [](HostCall& c) {
@@ -326,7 +330,8 @@ void registerClasses(Registry& r) {
     if (l->sorted) l->sort();
   });
   r.addMethod(strings, "function TStrings_GetDuplicates: TDuplicates;", [](HostCall& c) { c.returnInt(list(c)->duplicates); });
-  r.addMethod(strings, "procedure TStrings_PutDuplicates(const Value: TDuplicates);", [](HostCall& c) { list(c)->duplicates = int(c.argInt(0)); });
+  r.addMethod(strings, "procedure TStrings_PutDuplicates(const Value: TDuplicates);",
+              [](HostCall& c) { list(c)->duplicates = int(c.argInt(0)); });
   r.addMethod(strings, "procedure Sort;", [](HostCall& c) { list(c)->sort(); });
   r.addMethod(strings, "procedure LoadFromFile(const FileName: string);", [](HostCall& c) {
     std::string text;
@@ -355,7 +360,8 @@ void registerClasses(Registry& r) {
   r.addMethod(strings, "function TStrings_GetText: string;", [](HostCall& c) { c.returnStr(list(c)->text()); });
   r.addMethod(strings, "procedure TStrings_PutText(const Value: string);", [](HostCall& c) { list(c)->setText(c.argStr(0)); });
   r.addMethod(strings, "function TStrings_GetCommaText: string;", [](HostCall& c) { c.returnStr(list(c)->delimited(',')); });
-  r.addMethod(strings, "procedure TStrings_PutCommaText(const Value: string);", [](HostCall& c) { list(c)->setDelimited(c.argStr(0), ',', true); });
+  r.addMethod(strings, "procedure TStrings_PutCommaText(const Value: string);",
+              [](HostCall& c) { list(c)->setDelimited(c.argStr(0), ',', true); });
   r.addMethod(strings, "function TStrings_GetDelimitedText: string;", [](HostCall& c) {
     auto l = list(c);
     c.returnStr(l->delimited(l->delimiter));
@@ -437,7 +443,8 @@ void registerClasses(Registry& r) {
   addCharProperty(r, strings, "QuoteChar", &StringList::quote);
   addCharProperty(r, strings, "NameValueSeparator", &StringList::nameSeparator);
   r.addMethod(strings, "function TStrings_GetStrictDelimiter: Boolean;", [](HostCall& c) { c.returnBool(list(c)->strictDelimiter); });
-  r.addMethod(strings, "procedure TStrings_PutStrictDelimiter(const Value: Boolean);", [](HostCall& c) { list(c)->strictDelimiter = c.argBool(0); });
+  r.addMethod(strings, "procedure TStrings_PutStrictDelimiter(const Value: Boolean);",
+              [](HostCall& c) { list(c)->strictDelimiter = c.argBool(0); });
   r.addProperty(strings, "property StrictDelimiter:Boolean read TStrings_GetStrictDelimiter write TStrings_PutStrictDelimiter;");
   r.addProperty(strings, "property Objects[Index: Integer]:TObject read TStrings_GetObject write TStrings_PutObject;");
   r.addProperty(strings, "property Count:Integer read TStrings_GetCount;");
@@ -448,7 +455,8 @@ void registerClasses(Registry& r) {
   r.addProperty(strings, "property Sorted:Boolean read TStrings_GetSorted write TStrings_PutSorted;");
   r.addProperty(strings, "property Names[Index: Integer]:string read TStrings_GetName;");
   r.addProperty(strings, "property Values[const Name: string]:string read TStrings_GetValue write TStrings_PutValue;");
-  r.addProperty(strings, "property ValueFromIndex[Index: Integer]:string read TStrings_GetValueFromIndex write TStrings_PutValueFromIndex;");
+  r.addProperty(strings,
+                "property ValueFromIndex[Index: Integer]:string read TStrings_GetValueFromIndex write TStrings_PutValueFromIndex;");
   r.addProperty(strings, "property CaseSensitive:Boolean read TStrings_GetCaseSensitive write TStrings_PutCaseSensitive;");
   r.addProperty(strings, "property Duplicates:TDuplicates read TStrings_GetDuplicates write TStrings_PutDuplicates;");
 
@@ -475,8 +483,10 @@ void registerClasses(Registry& r) {
             checkIndex(c, *l, i);
             checkIndex(c, *l, j);
             if (i != j) l->exchange(size_t(i), size_t(j));
-            if (p == i) p = j;
-            else if (p == j) p = i;
+            if (p == i)
+              p = j;
+            else if (p == j)
+              p = i;
             ++i;
             --j;
           }

@@ -17,7 +17,6 @@ bool startsWithNoCase(const std::string& s, size_t at, const char* w) {
   return true;
 }
 
-
 }  // namespace
 
 double nowAsDateTime() {
@@ -78,33 +77,67 @@ std::string formatDateTime(const std::string& fmt, double dt, const FormatView& 
         out += formatDateTime(fs.text(FS::ShortDateFormat), dt, fs);
         if (h || mi || s) out += " " + formatDateTime(fs.text(FS::LongTimeFormat), dt, fs);
         break;
-      case 'y': std::snprintf(buf, sizeof buf, n <= 2 ? "%02d" : "%04d", n <= 2 ? y % 100 : y); out += buf; break;
+      case 'y':
+        std::snprintf(buf, sizeof buf, n <= 2 ? "%02d" : "%04d", n <= 2 ? y % 100 : y);
+        out += buf;
+        break;
       case 'm':
-        if (n >= 3) out += fs.name(n == 3 ? FS::ShortMonthNames : FS::LongMonthNames, mo);
-        else { std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", lastHour ? mi : mo); out += buf; }
+        if (n >= 3)
+          out += fs.name(n == 3 ? FS::ShortMonthNames : FS::LongMonthNames, mo);
+        else {
+          std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", lastHour ? mi : mo);
+          out += buf;
+        }
         break;
       case 'd':
-        if (n == 3) out += fs.name(FS::ShortDayNames, dow + 1);
-        else if (n == 4) out += fs.name(FS::LongDayNames, dow + 1);
-        else if (n == 5) out += formatDateTime(fs.text(FS::ShortDateFormat), dt, fs);
-        else if (n >= 6) out += formatDateTime(fs.text(FS::LongDateFormat), dt, fs);
-        else { std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", d); out += buf; }
+        if (n == 3)
+          out += fs.name(FS::ShortDayNames, dow + 1);
+        else if (n == 4)
+          out += fs.name(FS::LongDayNames, dow + 1);
+        else if (n == 5)
+          out += formatDateTime(fs.text(FS::ShortDateFormat), dt, fs);
+        else if (n >= 6)
+          out += formatDateTime(fs.text(FS::LongDateFormat), dt, fs);
+        else {
+          std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", d);
+          out += buf;
+        }
         break;
-      case 'h': std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", hour); out += buf; break;
-      case 'n': std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", mi); out += buf; break;
-      case 's': std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", s); out += buf; break;
-      case 'z': std::snprintf(buf, sizeof buf, n >= 3 ? "%03d" : "%d", ms); out += buf; break;
+      case 'h':
+        std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", hour);
+        out += buf;
+        break;
+      case 'n':
+        std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", mi);
+        out += buf;
+        break;
+      case 's':
+        std::snprintf(buf, sizeof buf, n >= 2 ? "%02d" : "%d", s);
+        out += buf;
+        break;
+      case 'z':
+        std::snprintf(buf, sizeof buf, n >= 3 ? "%03d" : "%d", ms);
+        out += buf;
+        break;
       case 't': out += formatDateTime(fs.text(n >= 2 ? FS::LongTimeFormat : FS::ShortTimeFormat), dt, fs); break;
-      case '/': out += std::string(n, fs.sep(FS::DateSeparator)); i += n; continue;
-      case ':': out += std::string(n, fs.sep(FS::TimeSeparator)); i += n; continue;
-      default: out += fmt.substr(i, n); i += n; continue;
+      case '/':
+        out += std::string(n, fs.sep(FS::DateSeparator));
+        i += n;
+        continue;
+      case ':':
+        out += std::string(n, fs.sep(FS::TimeSeparator));
+        i += n;
+        continue;
+      default:
+        out += fmt.substr(i, n);
+        i += n;
+        continue;
     }
     lastHour = c == 'h';
     i += n;
   }
   return out;
 }
-
 
 void registerDateTime(Registry& r) {
   const std::string u = "SysUtils";
@@ -120,12 +153,10 @@ void registerDateTime(Registry& r) {
     if (!encodeTime(c.argInt(0), c.argInt(1), c.argInt(2), c.argInt(3), v)) c.raise("Invalid argument to time encode", "EConvertError");
     c.returnReal(v);
   });
-  addWithSettings(r, u, "function FormatDateTime(const Format: string; DateTime: TDateTime): string;", [](HostCall& c) {
-    c.returnStr(formatDateTime(c.argStr(0), c.argReal(1), formatSettingsOf(c, 2)));
-  });
-  addWithSettings(r, u, "function DateTimeToStr(DateTime: TDateTime): string;", [](HostCall& c) {
-    c.returnStr(formatDateTime("c", c.argReal(0), formatSettingsOf(c, 1)));
-  });
+  addWithSettings(r, u, "function FormatDateTime(const Format: string; DateTime: TDateTime): string;",
+                  [](HostCall& c) { c.returnStr(formatDateTime(c.argStr(0), c.argReal(1), formatSettingsOf(c, 2))); });
+  addWithSettings(r, u, "function DateTimeToStr(DateTime: TDateTime): string;",
+                  [](HostCall& c) { c.returnStr(formatDateTime("c", c.argReal(0), formatSettingsOf(c, 1))); });
   addWithSettings(r, u, "function DateToStr(DateTime: TDateTime): string;", [](HostCall& c) {
     FormatView fs = formatSettingsOf(c, 1);
     c.returnStr(formatDateTime(fs.text(FS::ShortDateFormat), c.argReal(0), fs));
@@ -134,22 +165,27 @@ void registerDateTime(Registry& r) {
     FormatView fs = formatSettingsOf(c, 1);
     c.returnStr(formatDateTime(fs.text(FS::LongTimeFormat), c.argReal(0), fs));
   });
-  r.addRoutine(u, "function Time: TDateTime;", [](HostCall& c) { double v = nowAsDateTime(); c.returnReal(v - std::floor(v)); });
+  r.addRoutine(u, "function Time: TDateTime;", [](HostCall& c) {
+    double v = nowAsDateTime();
+    c.returnReal(v - std::floor(v));
+  });
   // var parameters get the parts in order
   auto decode = [](HostCall& c, std::initializer_list<int DateParts::*> fields) {
     DateParts p = decodeDateTime(c.argReal(0));
     int k = 1;
     for (int DateParts::*f : fields) c.arg(k++).setInt(p.*f);
   };
-  r.addRoutine(u, "procedure DecodeDate(const DateTime: TDateTime; var Year, Month, Day: Word);",
-               [decode](HostCall& c) { decode(c, {&DateParts::y, &DateParts::mo, &DateParts::d}); });
-  r.addRoutine(u, "procedure DecodeTime(const DateTime: TDateTime; var Hour, Min, Sec, MSec: Word);",
-               [decode](HostCall& c) { decode(c, {&DateParts::h, &DateParts::mi, &DateParts::s, &DateParts::ms}); });
-  r.addRoutine(u, "function DayOfWeek(const DateTime: TDateTime): Word;", [](HostCall& c) { c.returnInt(decodeDateTime(c.argReal(0)).dow + 1); });
-  // The day is kept, or the month's last day where the new month is shorter; the time is kept.
-  r.addRoutine(u, "function IncMonth(const DateTime: TDateTime; NumberOfMonths: Integer = 1): TDateTime;", [](HostCall& c) {
-    c.returnReal(addMonths(c.argReal(0), c.argInt(1)));
+  r.addRoutine(u, "procedure DecodeDate(const DateTime: TDateTime; var Year, Month, Day: Word);", [decode](HostCall& c) {
+    decode(c, {&DateParts::y, &DateParts::mo, &DateParts::d});
   });
+  r.addRoutine(u, "procedure DecodeTime(const DateTime: TDateTime; var Hour, Min, Sec, MSec: Word);", [decode](HostCall& c) {
+    decode(c, {&DateParts::h, &DateParts::mi, &DateParts::s, &DateParts::ms});
+  });
+  r.addRoutine(u, "function DayOfWeek(const DateTime: TDateTime): Word;",
+               [](HostCall& c) { c.returnInt(decodeDateTime(c.argReal(0)).dow + 1); });
+  // The day is kept, or the month's last day where the new month is shorter; the time is kept.
+  r.addRoutine(u, "function IncMonth(const DateTime: TDateTime; NumberOfMonths: Integer = 1): TDateTime;",
+               [](HostCall& c) { c.returnReal(addMonths(c.argReal(0), c.argInt(1))); });
   r.addRoutine(u, "function IsLeapYear(Year: Word): Boolean;", [](HostCall& c) { c.returnBool(isLeapYear(c.argInt(0))); });
   r.addRoutine(u, "function TryEncodeDate(Year, Month, Day: Word; out Date: TDateTime): Boolean;", [](HostCall& c) {
     double v;

@@ -103,34 +103,38 @@ int64_t timeMs(double dt) {
 void registerDateUtils(Registry& r) {
   const std::string u = "DateUtils";
   r.addType("Types", "TValueRelationship = -1..1");
-  for (auto& [n, v] : std::initializer_list<std::pair<const char*, int>>{{"LessThanValue", -1}, {"EqualsValue", 0}, {"GreaterThanValue", 1}})
+  for (auto& [n, v] :
+       std::initializer_list<std::pair<const char*, int>>{{"LessThanValue", -1}, {"EqualsValue", 0}, {"GreaterThanValue", 1}})
     r.addConst("Types", n, "TValueRelationship", Value::ofInt(v));
-  const std::pair<const char*, int64_t> counts[] = {
-      {"HoursPerDay", 24}, {"MinsPerHour", 60}, {"SecsPerMin", 60}, {"MSecsPerSec", 1000}, {"MinsPerDay", 1440},
-      {"SecsPerDay", SecsPerDay}, {"MSecsPerDay", kMsPerDay}, {"DateDelta", DateDelta}, {"UnixDateDelta", UnixDateDelta}};
+  const std::pair<const char*, int64_t> counts[] = {{"HoursPerDay", 24},        {"MinsPerHour", 60},      {"SecsPerMin", 60},
+                                                    {"MSecsPerSec", 1000},      {"MinsPerDay", 1440},     {"SecsPerDay", SecsPerDay},
+                                                    {"MSecsPerDay", kMsPerDay}, {"DateDelta", DateDelta}, {"UnixDateDelta", UnixDateDelta}};
   for (auto& [n, v] : counts) r.addConst("SysUtils", n, "Integer", Value::ofInt(v));
-  const std::pair<const char*, int64_t> units[] = {
-      {"DaysPerWeek", 7}, {"MonthsPerYear", 12}, {"RecodeLeaveFieldAsIs", kLeaveAsIs}, {"DayMonday", 1}, {"DayTuesday", 2},
-      {"DayWednesday", 3}, {"DayThursday", 4}, {"DayFriday", 5}, {"DaySaturday", 6}, {"DaySunday", 7}};
+  const std::pair<const char*, int64_t> units[] = {{"DaysPerWeek", 7}, {"MonthsPerYear", 12}, {"RecodeLeaveFieldAsIs", kLeaveAsIs},
+                                                   {"DayMonday", 1},   {"DayTuesday", 2},     {"DayWednesday", 3},
+                                                   {"DayThursday", 4}, {"DayFriday", 5},      {"DaySaturday", 6},
+                                                   {"DaySunday", 7}};
   for (auto& [n, v] : units) r.addConst(u, n, "Integer", Value::ofInt(v));
-  const std::pair<const char*, double> parts[] = {
-      {"ApproxDaysPerMonth", kApproxDaysPerMonth}, {"ApproxDaysPerYear", kApproxDaysPerYear}, {"OneHour", 1.0 / 24},
-      {"OneMinute", 1.0 / 1440}, {"OneSecond", 1.0 / double(SecsPerDay)}, {"OneMillisecond", 1.0 / double(kMsPerDay)}};
+  const std::pair<const char*, double> parts[] = {{"ApproxDaysPerMonth", kApproxDaysPerMonth},
+                                                  {"ApproxDaysPerYear", kApproxDaysPerYear},
+                                                  {"OneHour", 1.0 / 24},
+                                                  {"OneMinute", 1.0 / 1440},
+                                                  {"OneSecond", 1.0 / double(SecsPerDay)},
+                                                  {"OneMillisecond", 1.0 / double(kMsPerDay)}};
   for (auto& [n, v] : parts) r.addConst(u, n, "Double", Value::ofReal(v));
 
   // Whole units between two moments, and the spans as fractions of a unit.
-  const std::pair<const char*, int64_t> between[] = {{"MilliSeconds", 1}, {"Seconds", kMsPerSecond}, {"Minutes", kMsPerMinute},
-                                                     {"Hours", kMsPerHour}, {"Days", kMsPerDay}, {"Weeks", 7 * kMsPerDay}};
+  const std::pair<const char*, int64_t> between[] = {{"MilliSeconds", 1},   {"Seconds", kMsPerSecond}, {"Minutes", kMsPerMinute},
+                                                     {"Hours", kMsPerHour}, {"Days", kMsPerDay},       {"Weeks", 7 * kMsPerDay}};
   for (auto& [n, unit] : between) {
     std::string result = std::string(n) == "Days" || std::string(n) == "Weeks" ? "Integer" : "Int64";
     r.addRoutine(u, std::string("function ") + n + "Between(const ANow, AThen: TDateTime): " + result + ";",
                  [unit](HostCall& c) { c.returnInt(spanMs(c) / unit); });
     std::string span = std::string(n).substr(0, std::string(n).size() - 1);
-    r.addRoutine(u, "function " + span + "Span(const ANow, AThen: TDateTime): Double;",
-                 [unit](HostCall& c) {
-                   double days = spanDays(c);
-                   c.returnReal(unit > kMsPerDay ? days / double(unit / kMsPerDay) : days * double(kMsPerDay / unit));
-                 });
+    r.addRoutine(u, "function " + span + "Span(const ANow, AThen: TDateTime): Double;", [unit](HostCall& c) {
+      double days = spanDays(c);
+      c.returnReal(unit > kMsPerDay ? days / double(unit / kMsPerDay) : days * double(kMsPerDay / unit));
+    });
   }
   // Months and years are counted in their average lengths, as the dialect counts them.
   const std::pair<const char*, double> approx[] = {{"Month", kApproxDaysPerMonth}, {"Year", kApproxDaysPerYear}};
@@ -143,9 +147,9 @@ void registerDateUtils(Registry& r) {
 
   // Steps forward or back.
   const std::tuple<const char*, const char*, int64_t> steps[] = {
-      {"IncMilliSecond", "ANumberOfMilliSeconds: Int64", 1}, {"IncSecond", "ANumberOfSeconds: Int64", kMsPerSecond},
+      {"IncMilliSecond", "ANumberOfMilliSeconds: Int64", 1},  {"IncSecond", "ANumberOfSeconds: Int64", kMsPerSecond},
       {"IncMinute", "ANumberOfMinutes: Int64", kMsPerMinute}, {"IncHour", "ANumberOfHours: Int64", kMsPerHour},
-      {"IncDay", "ANumberOfDays: Integer", kMsPerDay}, {"IncWeek", "ANumberOfWeeks: Integer", 7 * kMsPerDay}};
+      {"IncDay", "ANumberOfDays: Integer", kMsPerDay},        {"IncWeek", "ANumberOfWeeks: Integer", 7 * kMsPerDay}};
   for (auto& [n, param, unit] : steps)
     r.addRoutine(u, std::string("function ") + n + "(const AValue: TDateTime; const " + param + " = 1): TDateTime;",
                  [unit = unit](HostCall& c) { c.returnReal(steppedMs(c, unit)); });
@@ -153,28 +157,33 @@ void registerDateUtils(Registry& r) {
                [](HostCall& c) { c.returnReal(addMonths(c.argReal(0), c.argInt(1) * 12)); });
 
   // Whole dates and times.
-  r.addRoutine(u, "function EncodeDateTime(const AYear, AMonth, ADay, AHour, AMinute, ASecond, AMilliSecond: Word): TDateTime;", [](HostCall& c) {
-    Fields v;
-    for (size_t k = 0; k < 7; ++k) v[k] = c.argInt(int(k));
-    double out;
-    if (!encodeFields(v, out)) invalidDateTime(c, v);
-    c.returnReal(out);
-  });
-  r.addRoutine(u, "function TryEncodeDateTime(const AYear, AMonth, ADay, AHour, AMinute, ASecond, AMilliSecond: Word; out AValue: TDateTime): Boolean;",
+  r.addRoutine(u, "function EncodeDateTime(const AYear, AMonth, ADay, AHour, AMinute, ASecond, AMilliSecond: Word): TDateTime;",
                [](HostCall& c) {
                  Fields v;
                  for (size_t k = 0; k < 7; ++k) v[k] = c.argInt(int(k));
                  double out;
-                 bool ok = encodeFields(v, out);
-                 if (ok) c.arg(7).setReal(out);
-                 c.returnBool(ok);
+                 if (!encodeFields(v, out)) invalidDateTime(c, v);
+                 c.returnReal(out);
                });
-  r.addRoutine(u, "procedure DecodeDateTime(const AValue: TDateTime; out AYear, AMonth, ADay, AHour, AMinute, ASecond, AMilliSecond: Word);",
+  r.addRoutine(
+      u,
+      "function TryEncodeDateTime(const AYear, AMonth, ADay, AHour, AMinute, ASecond, AMilliSecond: Word; out AValue: TDateTime): Boolean;",
+      [](HostCall& c) {
+        Fields v;
+        for (size_t k = 0; k < 7; ++k) v[k] = c.argInt(int(k));
+        double out;
+        bool ok = encodeFields(v, out);
+        if (ok) c.arg(7).setReal(out);
+        c.returnBool(ok);
+      });
+  r.addRoutine(u,
+               "procedure DecodeDateTime(const AValue: TDateTime; out AYear, AMonth, ADay, AHour, AMinute, ASecond, AMilliSecond: Word);",
                [](HostCall& c) {
                  Fields v = fieldsOf(c.argReal(0));
                  for (size_t k = 0; k < 7; ++k) c.arg(int(k) + 1).setInt(v[k]);
                });
-  r.addRoutine(u, "function DateOf(const AValue: TDateTime): TDateTime;", [](HostCall& c) { c.returnReal(double(dayNumber(c.argReal(0)))); });
+  r.addRoutine(u, "function DateOf(const AValue: TDateTime): TDateTime;",
+               [](HostCall& c) { c.returnReal(double(dayNumber(c.argReal(0)))); });
   r.addRoutine(u, "function TimeOf(const AValue: TDateTime): TDateTime;", [](HostCall& c) {
     double v = c.argReal(0);
     dayNumber(v);
@@ -200,31 +209,34 @@ void registerDateUtils(Registry& r) {
     });
     auto month = [dayOf, end](HostCall& c, int64_t y, int64_t m) {
       double d;
-      if (!encodeDate(y, m, end ? daysInMonth(y, std::clamp<int64_t>(m, 1, 12)) : 1, d)) c.raise("Invalid argument to date encode", "EConvertError");
+      if (!encodeDate(y, m, end ? daysInMonth(y, std::clamp<int64_t>(m, 1, 12)) : 1, d))
+        c.raise("Invalid argument to date encode", "EConvertError");
       dayOf(c, int64_t(d), end);
     };
     r.addRoutine(u, "function " + what + "TheMonth(const AValue: TDateTime): TDateTime;", [month](HostCall& c) {
       DateParts p = decodeDateTime(c.argReal(0));
       month(c, p.y, p.mo);
     });
-    r.addRoutine(u, "function " + what + "AMonth(const AYear, AMonth: Word): TDateTime;", [month](HostCall& c) { month(c, c.argInt(0), c.argInt(1)); });
+    r.addRoutine(u, "function " + what + "AMonth(const AYear, AMonth: Word): TDateTime;",
+                 [month](HostCall& c) { month(c, c.argInt(0), c.argInt(1)); });
     r.addRoutine(u, "function " + what + "TheYear(const AValue: TDateTime): TDateTime;",
                  [month, end](HostCall& c) { month(c, decodeDateTime(c.argReal(0)).y, end ? 12 : 1); });
-    r.addRoutine(u, "function " + what + "AYear(const AYear: Word): TDateTime;", [month, end](HostCall& c) { month(c, c.argInt(0), end ? 12 : 1); });
+    r.addRoutine(u, "function " + what + "AYear(const AYear: Word): TDateTime;",
+                 [month, end](HostCall& c) { month(c, c.argInt(0), end ? 12 : 1); });
   }
 
   // Parts.
   const std::pair<const char*, int DateParts::*> partOf[] = {
-      {"YearOf", &DateParts::y}, {"MonthOf", &DateParts::mo}, {"DayOf", &DateParts::d}, {"HourOf", &DateParts::h},
-      {"MinuteOf", &DateParts::mi}, {"SecondOf", &DateParts::s}, {"MilliSecondOf", &DateParts::ms},
-      {"MonthOfTheYear", &DateParts::mo}, {"DayOfTheMonth", &DateParts::d}};
+      {"YearOf", &DateParts::y},         {"MonthOf", &DateParts::mo},        {"DayOf", &DateParts::d},
+      {"HourOf", &DateParts::h},         {"MinuteOf", &DateParts::mi},       {"SecondOf", &DateParts::s},
+      {"MilliSecondOf", &DateParts::ms}, {"MonthOfTheYear", &DateParts::mo}, {"DayOfTheMonth", &DateParts::d}};
   for (auto& [n, f] : partOf)
     r.addRoutine(u, std::string("function ") + n + "(const AValue: TDateTime): Word;",
                  [f = f](HostCall& c) { c.returnInt(decodeDateTime(c.argReal(0)).*f); });
-  r.addRoutine(u, "function DayOfTheWeek(const AValue: TDateTime): Word;", [](HostCall& c) { c.returnInt(isoDayOfWeek(decodeDateTime(c.argReal(0)))); });
-  r.addRoutine(u, "function DayOfTheYear(const AValue: TDateTime): Word;", [](HostCall& c) {
-    c.returnInt(dayNumber(c.argReal(0)) - int64_t(firstOfYear(decodeDateTime(c.argReal(0)).y)) + 1);
-  });
+  r.addRoutine(u, "function DayOfTheWeek(const AValue: TDateTime): Word;",
+               [](HostCall& c) { c.returnInt(isoDayOfWeek(decodeDateTime(c.argReal(0)))); });
+  r.addRoutine(u, "function DayOfTheYear(const AValue: TDateTime): Word;",
+               [](HostCall& c) { c.returnInt(dayNumber(c.argReal(0)) - int64_t(firstOfYear(decodeDateTime(c.argReal(0)).y)) + 1); });
   r.addRoutine(u, "function WeekOfTheYear(const AValue: TDateTime): Word; overload;", [](HostCall& c) {
     int year;
     c.returnInt(isoWeek(c.argReal(0), year));
@@ -234,8 +246,10 @@ void registerDateUtils(Registry& r) {
     c.returnInt(isoWeek(c.argReal(0), year));
     c.arg(1).setInt(year);
   });
-  r.addRoutine(u, "function IsPM(const AValue: TDateTime): Boolean;", [](HostCall& c) { c.returnBool(decodeDateTime(c.argReal(0)).h >= 12); });
-  r.addRoutine(u, "function IsAM(const AValue: TDateTime): Boolean;", [](HostCall& c) { c.returnBool(decodeDateTime(c.argReal(0)).h < 12); });
+  r.addRoutine(u, "function IsPM(const AValue: TDateTime): Boolean;",
+               [](HostCall& c) { c.returnBool(decodeDateTime(c.argReal(0)).h >= 12); });
+  r.addRoutine(u, "function IsAM(const AValue: TDateTime): Boolean;",
+               [](HostCall& c) { c.returnBool(decodeDateTime(c.argReal(0)).h < 12); });
 
   // Comparisons to the millisecond, of the days, or of the times of day.
   r.addRoutine(u, "function CompareDateTime(const A, B: TDateTime): TValueRelationship;",
@@ -246,8 +260,10 @@ void registerDateUtils(Registry& r) {
                [](HostCall& c) { c.returnInt(compare(timeMs(c.argReal(0)), timeMs(c.argReal(1)))); });
   r.addRoutine(u, "function SameDateTime(const A, B: TDateTime): Boolean;",
                [](HostCall& c) { c.returnBool(dateTimeToMs(c.argReal(0)) == dateTimeToMs(c.argReal(1))); });
-  r.addRoutine(u, "function SameDate(const A, B: TDateTime): Boolean;", [](HostCall& c) { c.returnBool(dayNumber(c.argReal(0)) == dayNumber(c.argReal(1))); });
-  r.addRoutine(u, "function SameTime(const A, B: TDateTime): Boolean;", [](HostCall& c) { c.returnBool(timeMs(c.argReal(0)) == timeMs(c.argReal(1))); });
+  r.addRoutine(u, "function SameDate(const A, B: TDateTime): Boolean;",
+               [](HostCall& c) { c.returnBool(dayNumber(c.argReal(0)) == dayNumber(c.argReal(1))); });
+  r.addRoutine(u, "function SameTime(const A, B: TDateTime): Boolean;",
+               [](HostCall& c) { c.returnBool(timeMs(c.argReal(0)) == timeMs(c.argReal(1))); });
 
   // Recoding: the same moment with some fields replaced.
   const std::pair<const char*, std::vector<int>> recodes[] = {
@@ -300,10 +316,13 @@ void registerDateUtils(Registry& r) {
     if (m < 1 || m > 12) c.raise("Invalid argument to date encode", "EConvertError");
     c.returnInt(daysInMonth(c.argInt(0), m));
   });
-  r.addRoutine(u, "function DaysInYear(const AValue: TDateTime): Word;", [](HostCall& c) { c.returnInt(isLeapYear(decodeDateTime(c.argReal(0)).y) ? 366 : 365); });
+  r.addRoutine(u, "function DaysInYear(const AValue: TDateTime): Word;",
+               [](HostCall& c) { c.returnInt(isLeapYear(decodeDateTime(c.argReal(0)).y) ? 366 : 365); });
   r.addRoutine(u, "function DaysInAYear(const AYear: Word): Word;", [](HostCall& c) { c.returnInt(isLeapYear(c.argInt(0)) ? 366 : 365); });
-  r.addRoutine(u, "function IsInLeapYear(const AValue: TDateTime): Boolean;", [](HostCall& c) { c.returnBool(isLeapYear(decodeDateTime(c.argReal(0)).y)); });
-  r.addRoutine(u, "function WeeksInYear(const AValue: TDateTime): Word;", [](HostCall& c) { c.returnInt(weeksInYear(decodeDateTime(c.argReal(0)).y)); });
+  r.addRoutine(u, "function IsInLeapYear(const AValue: TDateTime): Boolean;",
+               [](HostCall& c) { c.returnBool(isLeapYear(decodeDateTime(c.argReal(0)).y)); });
+  r.addRoutine(u, "function WeeksInYear(const AValue: TDateTime): Word;",
+               [](HostCall& c) { c.returnInt(weeksInYear(decodeDateTime(c.argReal(0)).y)); });
   r.addRoutine(u, "function WeeksInAYear(const AYear: Word): Word;", [](HostCall& c) { c.returnInt(weeksInYear(c.argInt(0))); });
 
   // Unix time: seconds since 1970-01-01 00:00.

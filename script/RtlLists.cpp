@@ -37,7 +37,8 @@ int64_t indexOf(const PointerList& l, const Value& item) {
 
 // An index of an item, or with `orEnd` also the place after the last one.
 void checkIndex(HostCall& c, const PointerList& l, int64_t i, bool orEnd = false) {
-  if (i < 0 || i >= int64_t(l.items.size()) + (orEnd ? 1 : 0)) c.raise("List index out of bounds (" + std::to_string(i) + ")", "EListError");
+  if (i < 0 || i >= int64_t(l.items.size()) + (orEnd ? 1 : 0))
+    c.raise("List index out of bounds (" + std::to_string(i) + ")", "EListError");
 }
 
 // Frees the objects a list let go of, when it owns them; taken out of the list first, so that a
@@ -223,7 +224,8 @@ void registerLists(Registry& r) {
     c.result() = asObject(c, l->items[size_t(c.argInt(0))]);
   });
   r.addMethod(objects, "function TObjectList_GetOwnsObjects: Boolean;", [](HostCall& c) { c.returnBool(plist(c)->ownsObjects); });
-  r.addMethod(objects, "procedure TObjectList_PutOwnsObjects(const Value: Boolean);", [](HostCall& c) { plist(c)->ownsObjects = c.argBool(0); });
+  r.addMethod(objects, "procedure TObjectList_PutOwnsObjects(const Value: Boolean);",
+              [](HostCall& c) { plist(c)->ownsObjects = c.argBool(0); });
   r.addProperty(objects, "property Items[Index: Integer]:TObject read TObjectList_GetItems write TList_PutItems; default;");
   r.addProperty(objects, "property OwnsObjects:Boolean read TObjectList_GetOwnsObjects write TObjectList_PutOwnsObjects;");
 }

@@ -83,7 +83,8 @@ void registerMath(Registry& r) {
   r.addRoutine(s, "function Pi: Double;", [](HostCall& c) { c.returnReal(3.14159265358979323846); });
   r.addRoutine(s, "function Sqrt(X: Double): Double;", [](HostCall& c) { c.returnReal(checked(std::sqrt(c.argReal(0)), {c.argReal(0)})); });
   r.addRoutine(s, "function Exp(X: Double): Double;", [](HostCall& c) { c.returnReal(checked(std::exp(c.argReal(0)), {c.argReal(0)})); });
-  r.addRoutine(s, "function Ln(X: Double): Double;", [](HostCall& c) { c.returnReal(checked(std::log(c.argReal(0)), {c.argReal(0)}, true)); });
+  r.addRoutine(s, "function Ln(X: Double): Double;",
+               [](HostCall& c) { c.returnReal(checked(std::log(c.argReal(0)), {c.argReal(0)}, true)); });
   r.addRoutine(s, "function Sin(X: Double): Double;", [](HostCall& c) { c.returnReal(checked(std::sin(c.argReal(0)), {c.argReal(0)})); });
   r.addRoutine(s, "function Cos(X: Double): Double;", [](HostCall& c) { c.returnReal(checked(std::cos(c.argReal(0)), {c.argReal(0)})); });
   r.addRoutine(s, "function ArcTan(X: Double): Double;", [](HostCall& c) { c.returnReal(std::atan(c.argReal(0))); });
@@ -96,12 +97,16 @@ void registerMath(Registry& r) {
   r.addRoutine(m, "function Max(A, B: Double): Double; overload;", [](HostCall& c) { c.returnReal(std::max(c.argReal(0), c.argReal(1))); });
   r.addRoutine(m, "function Min(A, B: Int64): Int64; overload;", [](HostCall& c) { c.returnInt(std::min(c.argInt(0), c.argInt(1))); });
   r.addRoutine(m, "function Min(A, B: Double): Double; overload;", [](HostCall& c) { c.returnReal(std::min(c.argReal(0), c.argReal(1))); });
-  r.addRoutine(m, "function Power(Base, Exponent: Double): Double;", [](HostCall& c) { c.returnReal(powerOf(c.argReal(0), c.argReal(1))); });
-  r.addRoutine(m, "function IntPower(Base: Double; Exponent: Integer): Double;", [](HostCall& c) { c.returnReal(powerOf(c.argReal(0), double(c.argInt(1)))); });
+  r.addRoutine(m, "function Power(Base, Exponent: Double): Double;",
+               [](HostCall& c) { c.returnReal(powerOf(c.argReal(0), c.argReal(1))); });
+  r.addRoutine(m, "function IntPower(Base: Double; Exponent: Integer): Double;",
+               [](HostCall& c) { c.returnReal(powerOf(c.argReal(0), double(c.argInt(1)))); });
   r.addRoutine(m, "function Floor(X: Double): Integer;", [](HostCall& c) { c.returnInt(realToInt(std::floor(c.argReal(0)))); });
   r.addRoutine(m, "function Ceil(X: Double): Integer;", [](HostCall& c) { c.returnInt(realToInt(std::ceil(c.argReal(0)))); });
-  r.addRoutine(m, "function Log10(X: Double): Double;", [](HostCall& c) { c.returnReal(checked(std::log10(c.argReal(0)), {c.argReal(0)}, true)); });
-  r.addRoutine(m, "function Log2(X: Double): Double;", [](HostCall& c) { c.returnReal(checked(std::log2(c.argReal(0)), {c.argReal(0)}, true)); });
+  r.addRoutine(m, "function Log10(X: Double): Double;",
+               [](HostCall& c) { c.returnReal(checked(std::log10(c.argReal(0)), {c.argReal(0)}, true)); });
+  r.addRoutine(m, "function Log2(X: Double): Double;",
+               [](HostCall& c) { c.returnReal(checked(std::log2(c.argReal(0)), {c.argReal(0)}, true)); });
   r.addRoutine(m, "function LogN(Base, X: Double): Double;", [](HostCall& c) {
     c.returnReal(checked(std::log(c.argReal(1)) / std::log(c.argReal(0)), {c.argReal(0), c.argReal(1)}, true));
   });
@@ -114,13 +119,15 @@ void registerMath(Registry& r) {
     double v = c.argReal(0), f = scale(-c.argInt(1));
     c.returnReal((v < 0 ? std::trunc(v * f - 0.5) : std::trunc(v * f + 0.5)) / f);
   });
-  auto sign = [](HostCall& c) { double v = c.argReal(0); c.returnInt(v > 0 ? 1 : v < 0 ? -1 : 0); };
+  auto sign = [](HostCall& c) {
+    double v = c.argReal(0);
+    c.returnInt(v > 0 ? 1 : v < 0 ? -1 : 0);
+  };
   r.addRoutine(m, "function Sign(const AValue: Int64): Integer; overload;", sign);
   r.addRoutine(m, "function Sign(const AValue: Double): Integer; overload;", sign);
   // Without an epsilon, values within kResolution of each other (relative to the smaller one) are the same.
-  r.addRoutine(m, "function SameValue(const A, B: Double; Epsilon: Double = 0): Boolean;", [](HostCall& c) {
-    c.returnBool(compareReals(c.argReal(0), c.argReal(1), c.argReal(2)) == 0);
-  });
+  r.addRoutine(m, "function SameValue(const A, B: Double; Epsilon: Double = 0): Boolean;",
+               [](HostCall& c) { c.returnBool(compareReals(c.argReal(0), c.argReal(1), c.argReal(2)) == 0); });
   r.addRoutine(m, "function IsZero(const A: Double; Epsilon: Double = 0): Boolean;", [](HostCall& c) {
     double e = c.argReal(1);
     c.returnBool(std::fabs(c.argReal(0)) <= (e == 0 ? kResolution : e));
@@ -146,16 +153,23 @@ void registerMath(Registry& r) {
     c.returnReal(best);
   });
   using Fn = double (*)(double);
-  const std::pair<const char*, Fn> functions[] = {
-      {"Tan", [](double x) { return std::tan(x); }},     {"ArcSin", [](double x) { return std::asin(x); }},
-      {"ArcCos", [](double x) { return std::acos(x); }}, {"Sinh", [](double x) { return std::sinh(x); }},
-      {"Cosh", [](double x) { return std::cosh(x); }},   {"Tanh", [](double x) { return std::tanh(x); }},
-      {"Cot", [](double x) { return 1 / std::tan(x); }}, {"DegToRad", [](double x) { return x * (3.14159265358979323846 / 180); }},
-      {"RadToDeg", [](double x) { return x * (180 / 3.14159265358979323846); }}};
+  const std::pair<const char*, Fn> functions[] = {{"Tan", [](double x) { return std::tan(x); }},
+                                                  {"ArcSin", [](double x) { return std::asin(x); }},
+                                                  {"ArcCos", [](double x) { return std::acos(x); }},
+                                                  {"Sinh", [](double x) { return std::sinh(x); }},
+                                                  {"Cosh", [](double x) { return std::cosh(x); }},
+                                                  {"Tanh", [](double x) { return std::tanh(x); }},
+                                                  {"Cot", [](double x) { return 1 / std::tan(x); }},
+                                                  {"DegToRad", [](double x) { return x * (3.14159265358979323846 / 180); }},
+                                                  {"RadToDeg", [](double x) { return x * (180 / 3.14159265358979323846); }}};
   for (auto& [n, f] : functions)
-    r.addRoutine(m, std::string("function ") + n + "(const X: Double): Double;", [f = f](HostCall& c) { c.returnReal(checked(f(c.argReal(0)), {c.argReal(0)})); });
-  r.addRoutine(m, "function ArcTan2(const Y, X: Double): Double;", [](HostCall& c) { c.returnReal(std::atan2(c.argReal(0), c.argReal(1))); });
-  r.addRoutine(m, "function Hypot(const X, Y: Double): Double;", [](HostCall& c) { c.returnReal(checked(std::hypot(c.argReal(0), c.argReal(1)), {c.argReal(0), c.argReal(1)})); });
+    r.addRoutine(m, std::string("function ") + n + "(const X: Double): Double;",
+                 [f = f](HostCall& c) { c.returnReal(checked(f(c.argReal(0)), {c.argReal(0)})); });
+  r.addRoutine(m, "function ArcTan2(const Y, X: Double): Double;",
+               [](HostCall& c) { c.returnReal(std::atan2(c.argReal(0), c.argReal(1))); });
+  r.addRoutine(m, "function Hypot(const X, Y: Double): Double;", [](HostCall& c) {
+    c.returnReal(checked(std::hypot(c.argReal(0), c.argReal(1)), {c.argReal(0), c.argReal(1)}));
+  });
   r.addRoutine(m, "function IsNan(const AValue: Double): Boolean;", [](HostCall& c) { c.returnBool(std::isnan(c.argReal(0))); });
   r.addRoutine(m, "function IsInfinite(const AValue: Double): Boolean;", [](HostCall& c) { c.returnBool(std::isinf(c.argReal(0))); });
   // The quotient and remainder of a division, truncated towards zero; each kept in its variable's size.
@@ -185,9 +199,8 @@ void registerMath(Registry& r) {
   r.addRoutine(m, "function CompareValue(const A, B: Int64): TValueRelationship; overload;", [](HostCall& c) {
     c.returnInt(c.argInt(0) < c.argInt(1) ? -1 : c.argInt(0) > c.argInt(1) ? 1 : 0);
   });
-  r.addRoutine(m, "function CompareValue(const A, B: Double; Epsilon: Double = 0): TValueRelationship; overload;", [](HostCall& c) {
-    c.returnInt(compareReals(c.argReal(0), c.argReal(1), c.argReal(2)));
-  });
+  r.addRoutine(m, "function CompareValue(const A, B: Double; Epsilon: Double = 0): TValueRelationship; overload;",
+               [](HostCall& c) { c.returnInt(compareReals(c.argReal(0), c.argReal(1), c.argReal(2))); });
   // A number from AFrom up to (not including) ATo, whichever way round they are given.
   r.addRoutine(m, "function RandomRange(const AFrom, ATo: Integer): Integer;", [](HostCall& c) {
     int64_t lo = std::min(c.argInt(0), c.argInt(1)), span = std::llabs(c.argInt(0) - c.argInt(1));

@@ -81,7 +81,8 @@ void registerStrUtils(Registry& r) {
         // ContainsStr(AText, ASubText), but StartsStr(ASubText, AText) and EndsStr(ASubText, AText)
         bool partFirst = std::string(what) != "Contains";
         std::string name = std::string(prefix) + what + (anyCase ? "Text" : "Str");
-        std::string decl = "function " + name + (partFirst ? "(const ASubText, AText: string): Boolean;" : "(const AText, ASubText: string): Boolean;");
+        std::string decl =
+            "function " + name + (partFirst ? "(const ASubText, AText: string): Boolean;" : "(const AText, ASubText: string): Boolean;");
         r.addRoutine(u, decl, [fn, anyCase, partFirst](HostCall& c) {
           const std::string& text = c.argStr(partFirst ? 1 : 0);
           const std::string& part = c.argStr(partFirst ? 0 : 1);
@@ -105,9 +106,8 @@ void registerStrUtils(Registry& r) {
     c.returnInt(p == std::string::npos ? 0 : int64_t(p + 1));
   });
   // The Ansi forms count characters, so that they never cut one of several bytes.
-  r.addRoutine(u, "function AnsiLeftStr(const AText: string; const ACount: Integer): string;", [](HostCall& c) {
-    c.returnStr(c.argStr(0).substr(0, charStart(c.argStr(0), c.argInt(1))));
-  });
+  r.addRoutine(u, "function AnsiLeftStr(const AText: string; const ACount: Integer): string;",
+               [](HostCall& c) { c.returnStr(c.argStr(0).substr(0, charStart(c.argStr(0), c.argInt(1)))); });
   r.addRoutine(u, "function AnsiRightStr(const AText: string; const ACount: Integer): string;", [](HostCall& c) {
     const std::string& s = c.argStr(0);
     int64_t skip = charCount(s) - std::max<int64_t>(c.argInt(1), 0);
@@ -131,9 +131,11 @@ void registerStrUtils(Registry& r) {
   for (const char* prefix : {"", "Ansi"})
     for (bool anyCase : {false, true}) {
       std::string kind = anyCase ? "Text" : "Str";
-      r.addRoutine(u, std::string("function ") + prefix + "Index" + kind + "(const AText: string; const AValues: array of string): Integer;",
+      r.addRoutine(u,
+                   std::string("function ") + prefix + "Index" + kind + "(const AText: string; const AValues: array of string): Integer;",
                    [anyCase](HostCall& c) { c.returnInt(indexIn(c, anyCase)); });
-      r.addRoutine(u, std::string("function ") + prefix + "Match" + kind + "(const AText: string; const AValues: array of string): Boolean;",
+      r.addRoutine(u,
+                   std::string("function ") + prefix + "Match" + kind + "(const AText: string; const AValues: array of string): Boolean;",
                    [anyCase](HostCall& c) { c.returnBool(indexIn(c, anyCase) >= 0); });
     }
   r.addType("Types", "TStringDynArray = array of string");

@@ -72,12 +72,16 @@ void registerStringBuilder(Registry& r) {
   r.addMethod(sb, "constructor Create(const Value: string; aCapacity: Integer); overload;", create);
   // The text overload first: a variant argument goes to it.
   r.addMethod(sb, "function Append(const Value: string): TStringBuilder; overload;", [](HostCall& c) { append(c, c.argStr(0)); });
-  r.addMethod(sb, "function Append(Value: Char): TStringBuilder; overload;", [](HostCall& c) { append(c, std::string(1, char(c.argInt(0)))); });
+  r.addMethod(sb, "function Append(Value: Char): TStringBuilder; overload;",
+              [](HostCall& c) { append(c, std::string(1, char(c.argInt(0)))); });
   r.addMethod(sb, "function Append(Value: Boolean): TStringBuilder; overload;", [](HostCall& c) { append(c, boolText(c.argBool(0))); });
-  r.addMethod(sb, "function Append(Value: Integer): TStringBuilder; overload;", [](HostCall& c) { append(c, std::to_string(c.argInt(0))); });
+  r.addMethod(sb, "function Append(Value: Integer): TStringBuilder; overload;",
+              [](HostCall& c) { append(c, std::to_string(c.argInt(0))); });
   r.addMethod(sb, "function Append(Value: Int64): TStringBuilder; overload;", [](HostCall& c) { append(c, std::to_string(c.argInt(0))); });
-  r.addMethod(sb, "function Append(Value: Cardinal): TStringBuilder; overload;", [](HostCall& c) { append(c, std::to_string(c.argInt(0))); });
-  r.addMethod(sb, "function Append(Value: Double): TStringBuilder; overload;", [](HostCall& c) { append(c, floatText(c.argReal(0), formatSettingsOf(c))); });
+  r.addMethod(sb, "function Append(Value: Cardinal): TStringBuilder; overload;",
+              [](HostCall& c) { append(c, std::to_string(c.argInt(0))); });
+  r.addMethod(sb, "function Append(Value: Double): TStringBuilder; overload;",
+              [](HostCall& c) { append(c, floatText(c.argReal(0), formatSettingsOf(c))); });
   r.addMethod(sb, "function Append(Value: Char; RepeatCount: Integer): TStringBuilder; overload;", [](HostCall& c) {
     int64_t n = c.argInt(1);
     if (n < 0) negative(c, "RepeatCount");
@@ -89,17 +93,22 @@ void registerStringBuilder(Registry& r) {
     checkSpan(c, v, c.argInt(1), c.argInt(2), "Count");
     append(c, v.substr(size_t(c.argInt(1)), size_t(c.argInt(2))));
   });
-  r.addMethod(sb, "function AppendFormat(const Format: string; const Args: array of const): TStringBuilder;", [](HostCall& c) {
-    append(c, formatArgs(c.argStr(0), c.arg(1), formatSettingsOf(c)));
-  });
+  r.addMethod(sb, "function AppendFormat(const Format: string; const Args: array of const): TStringBuilder;",
+              [](HostCall& c) { append(c, formatArgs(c.argStr(0), c.arg(1), formatSettingsOf(c))); });
   r.addMethod(sb, "function AppendLine: TStringBuilder; overload;", [](HostCall& c) { append(c, "\n"); });
-  r.addMethod(sb, "function AppendLine(const Value: string): TStringBuilder; overload;", [](HostCall& c) { append(c, c.argStr(0) + "\n"); });
+  r.addMethod(sb, "function AppendLine(const Value: string): TStringBuilder; overload;",
+              [](HostCall& c) { append(c, c.argStr(0) + "\n"); });
   r.addMethod(sb, "procedure Clear;", [](HostCall& c) { builder(c)->s.clear(); });
-  r.addMethod(sb, "function Insert(Index: Integer; const Value: string): TStringBuilder; overload;", [](HostCall& c) { insert(c, c.argStr(1)); });
-  r.addMethod(sb, "function Insert(Index: Integer; Value: Char): TStringBuilder; overload;", [](HostCall& c) { insert(c, std::string(1, char(c.argInt(1)))); });
-  r.addMethod(sb, "function Insert(Index: Integer; Value: Boolean): TStringBuilder; overload;", [](HostCall& c) { insert(c, boolText(c.argBool(1))); });
-  r.addMethod(sb, "function Insert(Index: Integer; Value: Int64): TStringBuilder; overload;", [](HostCall& c) { insert(c, std::to_string(c.argInt(1))); });
-  r.addMethod(sb, "function Insert(Index: Integer; Value: Double): TStringBuilder; overload;", [](HostCall& c) { insert(c, floatText(c.argReal(1), formatSettingsOf(c))); });
+  r.addMethod(sb, "function Insert(Index: Integer; const Value: string): TStringBuilder; overload;",
+              [](HostCall& c) { insert(c, c.argStr(1)); });
+  r.addMethod(sb, "function Insert(Index: Integer; Value: Char): TStringBuilder; overload;",
+              [](HostCall& c) { insert(c, std::string(1, char(c.argInt(1)))); });
+  r.addMethod(sb, "function Insert(Index: Integer; Value: Boolean): TStringBuilder; overload;",
+              [](HostCall& c) { insert(c, boolText(c.argBool(1))); });
+  r.addMethod(sb, "function Insert(Index: Integer; Value: Int64): TStringBuilder; overload;",
+              [](HostCall& c) { insert(c, std::to_string(c.argInt(1))); });
+  r.addMethod(sb, "function Insert(Index: Integer; Value: Double): TStringBuilder; overload;",
+              [](HostCall& c) { insert(c, floatText(c.argReal(1), formatSettingsOf(c))); });
   r.addMethod(sb, "function Remove(StartIndex, RemoveLength: Integer): TStringBuilder;", [](HostCall& c) {
     auto b = builder(c);
     int64_t start = c.argInt(0), n = c.argInt(1);
@@ -109,9 +118,8 @@ void registerStringBuilder(Registry& r) {
     }
     c.result() = c.self();
   });
-  r.addMethod(sb, "function Replace(const OldValue, NewValue: string): TStringBuilder; overload;", [](HostCall& c) {
-    replace(c, c.argStr(0), c.argStr(1), 0, int64_t(builder(c)->s.size()));
-  });
+  r.addMethod(sb, "function Replace(const OldValue, NewValue: string): TStringBuilder; overload;",
+              [](HostCall& c) { replace(c, c.argStr(0), c.argStr(1), 0, int64_t(builder(c)->s.size())); });
   r.addMethod(sb, "function Replace(const OldValue, NewValue: string; StartIndex, Count: Integer): TStringBuilder; overload;",
               [](HostCall& c) { replace(c, c.argStr(0), c.argStr(1), c.argInt(2), c.argInt(3)); });
   r.addMethod(sb, "function Replace(OldChar, NewChar: Char): TStringBuilder; overload;", [](HostCall& c) {

@@ -46,14 +46,19 @@ std::string quoted(const std::string& s, char q) {
 // FillChar with zero: every number, text and flag inside the variable back to its empty value.
 void zeroFill(Value& v) {
   switch (v.t) {
-    case VT::Int: case VT::Bool: case VT::Cur: v.i = 0; break;
-    case VT::Real: case VT::Date: v.r = 0; break;
+    case VT::Int:
+    case VT::Bool:
+    case VT::Cur: v.i = 0; break;
+    case VT::Real:
+    case VT::Date: v.r = 0; break;
     case VT::Str: v.s.clear(); break;
     case VT::Arr:
-      if (ArrayData* a = arrOf(v)) for (Value& x : a->items) zeroFill(x);
+      if (ArrayData* a = arrOf(v))
+        for (Value& x : a->items) zeroFill(x);
       break;
     case VT::Rec:
-      if (RecordData* r = recOf(v)) for (Value& x : r->fields) zeroFill(x);
+      if (RecordData* r = recOf(v))
+        for (Value& x : r->fields) zeroFill(x);
       break;
     default: break;
   }
@@ -73,7 +78,6 @@ bool parseFloatStrict(const std::string& s, double& out, const FormatView& fs) {
   }
   return readReal(t, out) == 0;
 }
-
 
 }  // namespace
 
@@ -99,8 +103,10 @@ void registerSysUtils(Registry& r) {
     std::snprintf(buf, sizeof buf, "%0*llX", int(std::clamp<int64_t>(c.argInt(1), 0, 16)), (unsigned long long)bits);
     c.returnStr(buf);
   };
-  r.addRoutine(u, "function IntToHex(Value: Integer; Digits: Integer): string; overload;", [hex](HostCall& c) { hex(c, uint32_t(c.argInt(0))); });
-  r.addRoutine(u, "function IntToHex(Value: Int64; Digits: Integer): string; overload;", [hex](HostCall& c) { hex(c, uint64_t(c.argInt(0))); });
+  r.addRoutine(u, "function IntToHex(Value: Integer; Digits: Integer): string; overload;",
+               [hex](HostCall& c) { hex(c, uint32_t(c.argInt(0))); });
+  r.addRoutine(u, "function IntToHex(Value: Int64; Digits: Integer): string; overload;",
+               [hex](HostCall& c) { hex(c, uint64_t(c.argInt(0))); });
   // The conversions read as Val does: hexadecimal after $, x or 0x, using all 32 (or 64) bits.
   auto strToInt = [](HostCall& c, int bits) {
     int64_t v;
@@ -116,21 +122,24 @@ void registerSysUtils(Registry& r) {
   r.addRoutine(u, "function StrToIntDef(const S: string; Default: Integer): Integer;", [strToIntDef](HostCall& c) { strToIntDef(c, 32); });
   r.addRoutine(u, "function StrToInt64Def(const S: string; Default: Int64): Int64;", [strToIntDef](HostCall& c) { strToIntDef(c, 64); });
   // An unsigned 32-bit value shows as such; a wider one is read as unsigned 64 bits.
-  r.addRoutine(u, "function UIntToStr(Value: Cardinal): string; overload;", [](HostCall& c) { c.returnStr(std::to_string(uint32_t(c.argInt(0)))); });
-  r.addRoutine(u, "function UIntToStr(Value: UInt64): string; overload;", [](HostCall& c) { c.returnStr(std::to_string(uint64_t(c.argInt(0)))); });
-  addWithSettings(r, u, "function FloatToStr(Value: Double): string;", [](HostCall& c) { c.returnStr(floatText(c.argReal(0), formatSettingsOf(c, 1))); });
+  r.addRoutine(u, "function UIntToStr(Value: Cardinal): string; overload;",
+               [](HostCall& c) { c.returnStr(std::to_string(uint32_t(c.argInt(0)))); });
+  r.addRoutine(u, "function UIntToStr(Value: UInt64): string; overload;",
+               [](HostCall& c) { c.returnStr(std::to_string(uint64_t(c.argInt(0)))); });
+  addWithSettings(r, u, "function FloatToStr(Value: Double): string;",
+                  [](HostCall& c) { c.returnStr(floatText(c.argReal(0), formatSettingsOf(c, 1))); });
   addWithSettings(r, u, "function StrToFloat(const S: string): Double;", [](HostCall& c) {
     double v;
-    if (!parseFloatStrict(c.argStr(0), v, formatSettingsOf(c, 1))) c.raise("'" + c.argStr(0) + "' is not a valid floating point value", "EConvertError");
+    if (!parseFloatStrict(c.argStr(0), v, formatSettingsOf(c, 1)))
+      c.raise("'" + c.argStr(0) + "' is not a valid floating point value", "EConvertError");
     c.returnReal(v);
   });
   addWithSettings(r, u, "function StrToFloatDef(const S: string; const Default: Double): Double;", [](HostCall& c) {
     double v;
     c.returnReal(parseFloatStrict(c.argStr(0), v, formatSettingsOf(c, 2)) ? v : c.argReal(1));
   });
-  addWithSettings(r, u, "function Format(const Fmt: string; const Args: array of const): string;", [](HostCall& c) {
-    c.returnStr(formatArgs(c.argStr(0), c.arg(1), formatSettingsOf(c, 2)));
-  });
+  addWithSettings(r, u, "function Format(const Fmt: string; const Args: array of const): string;",
+                  [](HostCall& c) { c.returnStr(formatArgs(c.argStr(0), c.arg(1), formatSettingsOf(c, 2))); });
   r.addRoutine(u, "function Trim(const S: string): string;", [](HostCall& c) {
     const std::string& s = c.argStr(0);
     size_t b = 0, e = s.size();
@@ -154,9 +163,12 @@ void registerSysUtils(Registry& r) {
   r.addRoutine(u, "function LowerCase(const S: string): string;", [](HostCall& c) { c.returnStr(asciiLower(c.argStr(0))); });
   r.addRoutine(u, "function AnsiUpperCase(const S: string): string;", [](HostCall& c) { c.returnStr(asciiUpper(c.argStr(0))); });
   r.addRoutine(u, "function AnsiLowerCase(const S: string): string;", [](HostCall& c) { c.returnStr(asciiLower(c.argStr(0))); });
-  r.addRoutine(u, "function SameText(const S1, S2: string): Boolean;", [](HostCall& c) { c.returnBool(asciiLower(c.argStr(0)) == asciiLower(c.argStr(1))); });
-  r.addRoutine(u, "function CompareText(const S1, S2: string): Integer;", [](HostCall& c) { c.returnInt(compareBytes(asciiUpper(c.argStr(0)), asciiUpper(c.argStr(1)))); });
-  r.addRoutine(u, "function CompareStr(const S1, S2: string): Integer;", [](HostCall& c) { c.returnInt(compareBytes(c.argStr(0), c.argStr(1))); });
+  r.addRoutine(u, "function SameText(const S1, S2: string): Boolean;",
+               [](HostCall& c) { c.returnBool(asciiLower(c.argStr(0)) == asciiLower(c.argStr(1))); });
+  r.addRoutine(u, "function CompareText(const S1, S2: string): Integer;",
+               [](HostCall& c) { c.returnInt(compareBytes(asciiUpper(c.argStr(0)), asciiUpper(c.argStr(1)))); });
+  r.addRoutine(u, "function CompareStr(const S1, S2: string): Integer;",
+               [](HostCall& c) { c.returnInt(compareBytes(c.argStr(0), c.argStr(1))); });
   r.addRoutine(u, "function QuotedStr(const S: string): string;", [](HostCall& c) { c.returnStr(quoted(c.argStr(0), '\'')); });
   r.addEnum(u, "TReplaceFlag", {"rfReplaceAll", "rfIgnoreCase"});
   r.addType(u, "TReplaceFlags = set of TReplaceFlag");
@@ -195,12 +207,9 @@ void registerSysUtils(Registry& r) {
     std::string base = d == std::string::npos || (p != std::string::npos && d < p) ? s : s.substr(0, d);
     c.returnStr(base + c.argStr(1));
   });
-  r.addRoutine(u, "procedure Sleep(Milliseconds: Cardinal);", [](HostCall& c) {
-    c.sleep(c.argInt(0));
-  });
-  r.addRoutine(u, "function BoolToStr(B: Boolean; UseBoolStrs: Boolean = False): string;", [](HostCall& c) {
-    c.returnStr(c.argBool(1) ? (c.argBool(0) ? "True" : "False") : (c.argBool(0) ? "-1" : "0"));
-  });
+  r.addRoutine(u, "procedure Sleep(Milliseconds: Cardinal);", [](HostCall& c) { c.sleep(c.argInt(0)); });
+  r.addRoutine(u, "function BoolToStr(B: Boolean; UseBoolStrs: Boolean = False): string;",
+               [](HostCall& c) { c.returnStr(c.argBool(1) ? (c.argBool(0) ? "True" : "False") : (c.argBool(0) ? "-1" : "0")); });
 
   // Try forms: the reading of the raising forms, told instead of raised; Value is untouched on failure.
   auto tryInt = [](HostCall& c, int bits) {
@@ -221,10 +230,14 @@ void registerSysUtils(Registry& r) {
   auto strToBool = [](const std::string& s, bool& out) {
     std::string l = asciiLower(s);
     double v;
-    if (l == "true") out = true;
-    else if (l == "false") out = false;
-    else if (parseFloatStrict(s, v, FormatView())) out = v != 0;
-    else return false;
+    if (l == "true")
+      out = true;
+    else if (l == "false")
+      out = false;
+    else if (parseFloatStrict(s, v, FormatView()))
+      out = v != 0;
+    else
+      return false;
     return true;
   };
   r.addRoutine(u, "function StrToBool(const S: string): Boolean;", [strToBool](HostCall& c) {
@@ -241,7 +254,8 @@ void registerSysUtils(Registry& r) {
                [](HostCall& c) { c.arg(1) = defaultFormatSettings(); });
   // A Currency argument keeps its exact decimals: 1.005 is 1.01 to two places.
   for (const char* type : {"Double", "Currency"}) {
-    addWithSettings(r, u, std::string("function FloatToStrF(Value: ") + type + "; Format: TFloatFormat; Precision, Digits: Integer): string;",
+    addWithSettings(r, u,
+                    std::string("function FloatToStrF(Value: ") + type + "; Format: TFloatFormat; Precision, Digits: Integer): string;",
                     [](HostCall& c) {
                       c.returnStr(floatToStrF(c.arg(0), int(c.argInt(1)), int(std::clamp<int64_t>(c.argInt(2), 1, 18)),
                                               int(std::clamp<int64_t>(c.argInt(3), 0, 18)), formatSettingsOf(c, 4)));
@@ -255,18 +269,16 @@ void registerSysUtils(Registry& r) {
     std::replace(t.begin(), t.end(), '.', fs.sep(FS::DecimalSeparator));
     return t;
   };
-  addWithSettings(r, u, "function CurrToStr(Value: Currency): string;", [currText](HostCall& c) {
-    c.returnStr(currText(currencyOf(c.arg(0)), formatSettingsOf(c, 1)));
-  });
+  addWithSettings(r, u, "function CurrToStr(Value: Currency): string;",
+                  [currText](HostCall& c) { c.returnStr(currText(currencyOf(c.arg(0)), formatSettingsOf(c, 1))); });
   addWithSettings(r, u, "function CurrToStrF(Value: Currency; Format: TFloatFormat; Digits: Integer): string;", [currText](HostCall& c) {
     FormatView fs = formatSettingsOf(c, 3);
     int64_t v = currencyOf(c.arg(0));
     if (c.argInt(1) == 0) return c.returnStr(currText(v, fs));
     c.returnStr(floatToStrF(Value::ofCur(v), int(c.argInt(1)), 18, int(std::clamp<int64_t>(c.argInt(2), 0, 4)), fs));
   });
-  addWithSettings(r, u, "function FormatCurr(const Format: string; Value: Currency): string;", [](HostCall& c) {
-    c.returnStr(formatFloat(c.argStr(0), Value::ofCur(currencyOf(c.arg(1))), formatSettingsOf(c, 2)));
-  });
+  addWithSettings(r, u, "function FormatCurr(const Format: string; Value: Currency): string;",
+                  [](HostCall& c) { c.returnStr(formatFloat(c.argStr(0), Value::ofCur(currencyOf(c.arg(1))), formatSettingsOf(c, 2))); });
   addWithSettings(r, u, "function StrToCurr(const S: string): Currency;", [](HostCall& c) {
     int64_t v;
     if (!readCurrency(c.argStr(0), formatSettingsOf(c, 1).sep(FS::DecimalSeparator), v))
@@ -307,7 +319,8 @@ void registerSysUtils(Registry& r) {
     size_t p = c.argStr(1).find_last_of(c.argStr(0));
     c.returnInt(p == std::string::npos || c.argStr(0).empty() ? 0 : int64_t(p + 1));
   });
-  r.addRoutine(u, "function AnsiQuotedStr(const S: string; Quote: Char): string;", [](HostCall& c) { c.returnStr(quoted(c.argStr(0), char(c.argInt(1)))); });
+  r.addRoutine(u, "function AnsiQuotedStr(const S: string; Quote: Char): string;",
+               [](HostCall& c) { c.returnStr(quoted(c.argStr(0), char(c.argInt(1)))); });
   // The text between the quotes with doubled quotes made single; S itself when it is not quoted.
   r.addRoutine(u, "function AnsiDequotedStr(const S: string; AQuote: Char): string;", [](HostCall& c) {
     const std::string& s = c.argStr(0);
@@ -329,9 +342,12 @@ void registerSysUtils(Registry& r) {
     bool atEnd = i + 1 >= s.size();
     c.returnStr((out.empty() || atEnd) && s.back() != q ? s : out);
   });
-  r.addRoutine(u, "function AnsiCompareText(const S1, S2: string): Integer;", [](HostCall& c) { c.returnInt(collate(c.argStr(0), c.argStr(1), false)); });
-  r.addRoutine(u, "function AnsiCompareStr(const S1, S2: string): Integer;", [](HostCall& c) { c.returnInt(collate(c.argStr(0), c.argStr(1), true)); });
-  r.addRoutine(u, "function AnsiSameText(const S1, S2: string): Boolean;", [](HostCall& c) { c.returnBool(asciiLower(c.argStr(0)) == asciiLower(c.argStr(1))); });
+  r.addRoutine(u, "function AnsiCompareText(const S1, S2: string): Integer;",
+               [](HostCall& c) { c.returnInt(collate(c.argStr(0), c.argStr(1), false)); });
+  r.addRoutine(u, "function AnsiCompareStr(const S1, S2: string): Integer;",
+               [](HostCall& c) { c.returnInt(collate(c.argStr(0), c.argStr(1), true)); });
+  r.addRoutine(u, "function AnsiSameText(const S1, S2: string): Boolean;",
+               [](HostCall& c) { c.returnBool(asciiLower(c.argStr(0)) == asciiLower(c.argStr(1))); });
   r.addRoutine(u, "function AnsiSameStr(const S1, S2: string): Boolean;", [](HostCall& c) { c.returnBool(c.argStr(0) == c.argStr(1)); });
   r.addRoutine(u, "function SameStr(const S1, S2: string): Boolean;", [](HostCall& c) { c.returnBool(c.argStr(0) == c.argStr(1)); });
   // Whether the byte at Index (from 1) is one of the delimiters; False outside the text.

@@ -5,15 +5,17 @@ namespace orv::script {
 
 void registerVariants(Registry& r) {
   const std::string u = "Variants";
-  const std::pair<const char*, int> types[] = {
-      {"varEmpty", 0}, {"varNull", 1}, {"varSmallint", 2}, {"varInteger", 3}, {"varSingle", 4}, {"varDouble", 5},
-      {"varCurrency", 6}, {"varDate", 7}, {"varOleStr", 8}, {"varBoolean", 11}, {"varVariant", 12}, {"varShortInt", 16},
-      {"varByte", 17}, {"varWord", 18}, {"varLongWord", 19}, {"varInt64", 20}, {"varString", 256}, {"varUString", 258},
-      {"varArray", 0x2000}};
+  const std::pair<const char*, int> types[] = {{"varEmpty", 0},    {"varNull", 1},      {"varSmallint", 2},  {"varInteger", 3},
+                                               {"varSingle", 4},   {"varDouble", 5},    {"varCurrency", 6},  {"varDate", 7},
+                                               {"varOleStr", 8},   {"varBoolean", 11},  {"varVariant", 12},  {"varShortInt", 16},
+                                               {"varByte", 17},    {"varWord", 18},     {"varLongWord", 19}, {"varInt64", 20},
+                                               {"varString", 256}, {"varUString", 258}, {"varArray", 0x2000}};
   for (auto& [n, v] : types) r.addConst(u, n, "Integer", Value::ofInt(v));
   r.addRoutine(u, "function VarIsStr(const V: Variant): Boolean;", [](HostCall& c) { c.returnBool(c.arg(0).t == VT::Str); });
-  r.addRoutine(u, "function VarIsOrdinal(const V: Variant): Boolean;", [](HostCall& c) { c.returnBool(c.arg(0).t == VT::Int || c.arg(0).t == VT::Bool); });
-  r.addRoutine(u, "function VarIsFloat(const V: Variant): Boolean;", [](HostCall& c) { c.returnBool(c.arg(0).t == VT::Real || c.arg(0).t == VT::Cur); });
+  r.addRoutine(u, "function VarIsOrdinal(const V: Variant): Boolean;",
+               [](HostCall& c) { c.returnBool(c.arg(0).t == VT::Int || c.arg(0).t == VT::Bool); });
+  r.addRoutine(u, "function VarIsFloat(const V: Variant): Boolean;",
+               [](HostCall& c) { c.returnBool(c.arg(0).t == VT::Real || c.arg(0).t == VT::Cur); });
   r.addRoutine(u, "function VarIsArray(const A: Variant): Boolean;", [](HostCall& c) { c.returnBool(c.arg(0).t == VT::Arr); });
   r.addRoutine(u, "function VarArrayOf(const Values: array of Variant): Variant;", [](HostCall& c) {
     auto a = std::make_shared<ArrayData>();
@@ -33,11 +35,20 @@ void registerVariants(Registry& r) {
     a->low = lo;
     Value zero;
     switch (c.argInt(1)) {
-      case 2: case 3: case 16: case 17: case 18: case 19: case 20: zero.setInt(0); break;
-      case 4: case 5: zero.setReal(0); break;
+      case 2:
+      case 3:
+      case 16:
+      case 17:
+      case 18:
+      case 19:
+      case 20: zero.setInt(0); break;
+      case 4:
+      case 5: zero.setReal(0); break;
       case 6: zero = Value::ofCur(0); break;
       case 7: zero = Value::ofDate(0); break;
-      case 8: case 256: case 258: zero.setStr(""); break;
+      case 8:
+      case 256:
+      case 258: zero.setStr(""); break;
       case 11: zero.setBool(false); break;
       default: break;
     }
@@ -82,12 +93,12 @@ void registerVariants(Registry& r) {
 void registerDialogs(Registry& r) {
   // The dialog types that message-box routines of the program use; the boxes come with the program.
   r.addEnum("Dialogs", "TMsgDlgType", {"mtWarning", "mtError", "mtInformation", "mtConfirmation", "mtCustom"});
-  r.addEnum("Dialogs", "TMsgDlgBtn", {"mbYes", "mbNo", "mbOK", "mbCancel", "mbAbort", "mbRetry", "mbIgnore", "mbAll",
-                                      "mbNoToAll", "mbYesToAll", "mbHelp"});
+  r.addEnum("Dialogs", "TMsgDlgBtn",
+            {"mbYes", "mbNo", "mbOK", "mbCancel", "mbAbort", "mbRetry", "mbIgnore", "mbAll", "mbNoToAll", "mbYesToAll", "mbHelp"});
   r.addType("Dialogs", "TMsgDlgButtons = set of TMsgDlgBtn");
-  const std::pair<const char*, int> results[] = {{"mrNone", 0}, {"mrOk", 1}, {"mrCancel", 2}, {"mrAbort", 3}, {"mrRetry", 4},
-                                                 {"mrIgnore", 5}, {"mrYes", 6}, {"mrNo", 7}, {"mrAll", 8}, {"mrNoToAll", 9},
-                                                 {"mrYesToAll", 10}};
+  const std::pair<const char*, int> results[] = {{"mrNone", 0},  {"mrOk", 1},      {"mrCancel", 2},   {"mrAbort", 3},
+                                                 {"mrRetry", 4}, {"mrIgnore", 5},  {"mrYes", 6},      {"mrNo", 7},
+                                                 {"mrAll", 8},   {"mrNoToAll", 9}, {"mrYesToAll", 10}};
   for (auto& [n, v] : results) r.addConst("Controls", n, "Integer", Value::ofInt(v));
 }
 

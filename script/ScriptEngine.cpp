@@ -90,7 +90,9 @@ size_t ScriptEngine::registerClass(const std::string& name, const std::string& p
 void ScriptEngine::registerMethod(size_t cls, const std::string& decl, HostRoutine fn) { own_.addMethod(cls, decl, std::move(fn)); }
 void ScriptEngine::registerProperty(size_t cls, const std::string& decl) { own_.addProperty(cls, decl); }
 void ScriptEngine::registerEnum(const std::string& name, std::vector<std::string> values) { own_.addEnum("", name, std::move(values)); }
-void ScriptEngine::registerConst(const std::string& name, const std::string& typeName, Value v) { own_.addConst("", name, typeName, std::move(v)); }
+void ScriptEngine::registerConst(const std::string& name, const std::string& typeName, Value v) {
+  own_.addConst("", name, typeName, std::move(v));
+}
 void ScriptEngine::registerAlias(const std::string& decl) { own_.addAlias("", decl); }
 
 void ScriptEngine::setSearchPath(const std::string& delimited) {
@@ -220,9 +222,7 @@ std::string ScriptEngine::programWhere(const Loc& l) const {
   return f + "(" + std::to_string(l.line) + ":" + std::to_string(l.col) + ")";
 }
 
-Value ScriptEngine::wrap(const std::string& className, std::weak_ptr<void> obj) {
-  return wrapAs(className, std::move(obj), nullptr);
-}
+Value ScriptEngine::wrap(const std::string& className, std::weak_ptr<void> obj) { return wrapAs(className, std::move(obj), nullptr); }
 
 Value ScriptEngine::wrapComponent(const std::string& className, const std::shared_ptr<ComponentHost>& obj) {
   return wrapAs(className, std::static_pointer_cast<void>(obj), obj.get());

@@ -18,8 +18,27 @@ struct Routine;
 class HostCall;
 
 enum class Kind : uint8_t {
-  Error, Void, Int, Real, Bool, Char, Str, Variant, Enum, Set, Record, Array, DynArray, OpenArray, ConstArray,
-  Class, ClassRef, Pointer, Nil, Untyped, ProcType,
+  Error,
+  Void,
+  Int,
+  Real,
+  Bool,
+  Char,
+  Str,
+  Variant,
+  Enum,
+  Set,
+  Record,
+  Array,
+  DynArray,
+  OpenArray,
+  ConstArray,
+  Class,
+  ClassRef,
+  Pointer,
+  Nil,
+  Untyped,
+  ProcType,
 };
 
 enum class IntWidth : uint8_t { None, S8, U8, S16, U16, S32, U32 };
@@ -46,19 +65,19 @@ struct FieldInfo {
 struct Type {
   Kind kind = Kind::Error;
   std::string name;
-  int64_t lo = 0, hi = 0;                // ordinal range; static array bounds
-  bool wide = false;                     // WideChar / WideString
-  bool isDate = false;                   // TDateTime
-  bool isCurrency = false;               // Currency: held as VT::Cur
-  const Type* elem = nullptr;            // set base, array element
-  const Type* ordBase = nullptr;         // enum type of an enum subrange
-  const Type* index = nullptr;           // static arrays: the index type
+  int64_t lo = 0, hi = 0;         // ordinal range; static array bounds
+  bool wide = false;              // WideChar / WideString
+  bool isDate = false;            // TDateTime
+  bool isCurrency = false;        // Currency: held as VT::Cur
+  const Type* elem = nullptr;     // set base, array element
+  const Type* ordBase = nullptr;  // enum type of an enum subrange
+  const Type* index = nullptr;    // static arrays: the index type
   std::vector<std::string> enumNames;
-  std::vector<int64_t> enumValues;       // ordinal of each name (explicit values may leave gaps)
-  std::vector<FieldInfo> fields;         // records
-  struct ClassInfo* cls = nullptr;       // classes, class references
-  const struct Routine* sig = nullptr;   // procedural types: parameters and result
-  bool ofObject = false;                 // procedural types: a method with its object
+  std::vector<int64_t> enumValues;      // ordinal of each name (explicit values may leave gaps)
+  std::vector<FieldInfo> fields;        // records
+  struct ClassInfo* cls = nullptr;      // classes, class references
+  const struct Routine* sig = nullptr;  // procedural types: parameters and result
+  bool ofObject = false;                // procedural types: a method with its object
 
   bool isOrdinal() const { return kind == Kind::Int || kind == Kind::Bool || kind == Kind::Char || kind == Kind::Enum; }
   bool isNumeric() const { return kind == Kind::Int || kind == Kind::Real; }
@@ -107,7 +126,7 @@ struct Routine {
   Stmt* single = nullptr;  // the body's only statement, run without the block around it
   bool defined = false;
   const AstRoutine* decl = nullptr;
-  int level = 0;                   // nesting: 0 = global routine or method
+  int level = 0;  // nesting: 0 = global routine or method
   int frameSize = 0;
   std::vector<const Type*> slotTypes;
   std::vector<VT> initTags;  // per slot: the tag an emptied slot needs, or Empty for initValue
@@ -117,7 +136,7 @@ struct Routine {
   // Host routines
   HostRoutine host;
   bool isHost() const { return bool(host); }
-  bool unresolved = false;  // a registered declaration whose types could not be resolved
+  bool unresolved = false;     // a registered declaration whose types could not be resolved
   bool afterHostCall = false;  // a Currency result or a var integer parameter: fixed up after the call
   std::string unresolvedWhy;
 };
@@ -141,10 +160,10 @@ struct ClassInfo {
   bool isHost = false;      // registered by the program (or by the run-time library in C++)
   bool isRecord = false;    // the methods and properties of a record type (`type` is the record)
   std::vector<FieldInfo> ownFields;
-  std::vector<const Type*> fieldTypes;  // all fields, inherited first
+  std::vector<const Type*> fieldTypes;                             // all fields, inherited first
   std::unordered_map<std::string, std::vector<Routine*>> methods;  // lower-case name
   std::unordered_map<std::string, PropertyInfo*> props;
-  std::unordered_map<std::string, int> fieldIndex;                 // own fields
+  std::unordered_map<std::string, int> fieldIndex;  // own fields
   std::vector<Routine*> vtable;
   PropertyInfo* defaultProp = nullptr;
   bool complete = false;

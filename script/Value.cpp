@@ -100,7 +100,8 @@ std::string dateTimeToStr(double v) {
 
 std::string valueToText(const Value& v) {
   switch (v.t) {
-    case VT::Empty: case VT::Null: return {};
+    case VT::Empty:
+    case VT::Null: return {};
     case VT::Int: return std::to_string(v.i);
     case VT::Real: return floatToStr(v.r);
     case VT::Bool: return v.i ? "True" : "False";
@@ -116,16 +117,24 @@ void initValue(const Type* t, Value& v) {
   v.s.clear();
   v.h.reset();
   v.i = 0;
-  if (!t) { v.t = VT::Empty; return; }
+  if (!t) {
+    v.t = VT::Empty;
+    return;
+  }
   switch (t->kind) {
-    case Kind::Int: case Kind::Char: case Kind::Enum: v.t = VT::Int; break;
+    case Kind::Int:
+    case Kind::Char:
+    case Kind::Enum: v.t = VT::Int; break;
     case Kind::Bool: v.t = VT::Bool; break;
     case Kind::Real:
       v.t = t->isCurrency ? VT::Cur : VT::Real;  // i, and so r, is 0
       break;
     case Kind::Str: v.t = VT::Str; break;
     case Kind::Variant: v.t = VT::Empty; break;
-    case Kind::Set: v.t = VT::Set; v.h = std::make_shared<SetData>(); break;
+    case Kind::Set:
+      v.t = VT::Set;
+      v.h = std::make_shared<SetData>();
+      break;
     case Kind::Record: {
       auto r = std::make_shared<RecordData>();
       r->fields.resize(t->fields.size());
@@ -145,10 +154,16 @@ void initValue(const Type* t, Value& v) {
       v.h = std::move(a);
       break;
     }
-    case Kind::DynArray: case Kind::OpenArray: case Kind::ConstArray: v.t = VT::Arr; break;
+    case Kind::DynArray:
+    case Kind::OpenArray:
+    case Kind::ConstArray: v.t = VT::Arr; break;
     case Kind::Class: v.t = VT::Obj; break;
-    case Kind::ClassRef: v.t = VT::Cls; v.cls = nullptr; break;
-    case Kind::Pointer: case Kind::ProcType: v.t = VT::Ptr; break;
+    case Kind::ClassRef:
+      v.t = VT::Cls;
+      v.cls = nullptr;
+      break;
+    case Kind::Pointer:
+    case Kind::ProcType: v.t = VT::Ptr; break;
     default: v.t = VT::Empty; break;
   }
 }

@@ -27,20 +27,71 @@ struct Value {
   std::string s;
   std::shared_ptr<void> h;
 
-  static Value ofInt(int64_t v) { Value x; x.t = VT::Int; x.i = v; return x; }
-  static Value ofReal(double v) { Value x; x.t = VT::Real; x.r = v; return x; }
-  static Value ofBool(bool v) { Value x; x.t = VT::Bool; x.i = v ? 1 : 0; return x; }
-  static Value ofStr(std::string v) { Value x; x.t = VT::Str; x.s = std::move(v); return x; }
-  static Value ofDate(double v) { Value x; x.t = VT::Date; x.r = v; return x; }
-  static Value ofCur(int64_t scaled) { Value x; x.t = VT::Cur; x.i = scaled; return x; }
-  static Value null() { Value x; x.t = VT::Null; return x; }
+  static Value ofInt(int64_t v) {
+    Value x;
+    x.t = VT::Int;
+    x.i = v;
+    return x;
+  }
+  static Value ofReal(double v) {
+    Value x;
+    x.t = VT::Real;
+    x.r = v;
+    return x;
+  }
+  static Value ofBool(bool v) {
+    Value x;
+    x.t = VT::Bool;
+    x.i = v ? 1 : 0;
+    return x;
+  }
+  static Value ofStr(std::string v) {
+    Value x;
+    x.t = VT::Str;
+    x.s = std::move(v);
+    return x;
+  }
+  static Value ofDate(double v) {
+    Value x;
+    x.t = VT::Date;
+    x.r = v;
+    return x;
+  }
+  static Value ofCur(int64_t scaled) {
+    Value x;
+    x.t = VT::Cur;
+    x.i = scaled;
+    return x;
+  }
+  static Value null() {
+    Value x;
+    x.t = VT::Null;
+    return x;
+  }
 
-  void setInt(int64_t v) { t = VT::Int; i = v; }
-  void setReal(double v) { t = VT::Real; r = v; }
-  void setBool(bool v) { t = VT::Bool; i = v ? 1 : 0; }
-  void setStr(std::string v) { t = VT::Str; s = std::move(v); }
+  void setInt(int64_t v) {
+    t = VT::Int;
+    i = v;
+  }
+  void setReal(double v) {
+    t = VT::Real;
+    r = v;
+  }
+  void setBool(bool v) {
+    t = VT::Bool;
+    i = v ? 1 : 0;
+  }
+  void setStr(std::string v) {
+    t = VT::Str;
+    s = std::move(v);
+  }
   // Drops text and references but keeps the string's buffer for the next use of the slot.
-  void clear() { t = VT::Empty; i = 0; s.clear(); h.reset(); }
+  void clear() {
+    t = VT::Empty;
+    i = 0;
+    s.clear();
+    h.reset();
+  }
 
   bool isNumber() const { return t == VT::Int || t == VT::Real || t == VT::Bool || t == VT::Date || t == VT::Cur; }
   // A number that is no whole number as such: a real, a date or a currency.
@@ -71,9 +122,24 @@ struct ObjectData {
 
 // The VType of an `array of const` entry, numbered as the dialect numbers them.
 enum VarRecType : uint8_t {
-  kVtInteger = 0, kVtBoolean = 1, kVtChar = 2, kVtExtended = 3, kVtString = 4, kVtPointer = 5, kVtPChar = 6,
-  kVtObject = 7, kVtClass = 8, kVtWideChar = 9, kVtPWideChar = 10, kVtAnsiString = 11, kVtCurrency = 12,
-  kVtVariant = 13, kVtInterface = 14, kVtWideString = 15, kVtInt64 = 16, kVtUnicodeString = 17,
+  kVtInteger = 0,
+  kVtBoolean = 1,
+  kVtChar = 2,
+  kVtExtended = 3,
+  kVtString = 4,
+  kVtPointer = 5,
+  kVtPChar = 6,
+  kVtObject = 7,
+  kVtClass = 8,
+  kVtWideChar = 9,
+  kVtPWideChar = 10,
+  kVtAnsiString = 11,
+  kVtCurrency = 12,
+  kVtVariant = 13,
+  kVtInterface = 14,
+  kVtWideString = 15,
+  kVtInt64 = 16,
+  kVtUnicodeString = 17,
 };
 
 struct ArrayData {
@@ -95,8 +161,12 @@ struct RecordData {
 struct SetData {
   std::array<uint64_t, 4> bits{};
   bool has(int64_t e) const { return e >= 0 && e < 256 && (bits[size_t(e) >> 6] >> (e & 63)) & 1; }
-  void add(int64_t e) { if (e >= 0 && e < 256) bits[size_t(e) >> 6] |= uint64_t(1) << (e & 63); }
-  void remove(int64_t e) { if (e >= 0 && e < 256) bits[size_t(e) >> 6] &= ~(uint64_t(1) << (e & 63)); }
+  void add(int64_t e) {
+    if (e >= 0 && e < 256) bits[size_t(e) >> 6] |= uint64_t(1) << (e & 63);
+  }
+  void remove(int64_t e) {
+    if (e >= 0 && e < 256) bits[size_t(e) >> 6] &= ~(uint64_t(1) << (e & 63));
+  }
 };
 
 // The value of a procedural variable: a routine, and for a method pointer the object it is called on.

@@ -14,8 +14,7 @@ void CopyEngineDatabase(sqlite3 *source, sqlite3 *dest)
     if (!init || !step || !finish || !source || !dest)
         throw Exception(LiteMsg::NotLinked);
     sqlite3_backup *copy = init(dest, "main", source, "main");
-    if (!copy)
-    {
+    if (!copy) {
         const auto errcode = EngineEntryPoint<int (*)(sqlite3 *)>("sqlite3_errcode");
         throw ESQLiteError(errcode ? errcode(dest) : 1, GetEngineErrorText(dest));
     }

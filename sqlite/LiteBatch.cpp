@@ -102,7 +102,10 @@ void TLiteBatch::Execute(TLiteConnection &connection)
     connection.LastInsertId = Lite.last_insert_rowid(connection.SQLiteHandle());
 }
 
-void TLiteBatch::RaiseRefusal(TLiteConnection &connection) { connection.RaiseEngineError(FErrorCode, connection.Component); }
+void TLiteBatch::RaiseRefusal(TLiteConnection &connection)
+{
+    connection.RaiseEngineError(FErrorCode, connection.Component);
+}
 
 bool TLiteBatch::RunQuietly(TLiteConnection &connection, const std::string &sql, std::string &msg)
 {
@@ -122,8 +125,7 @@ bool TLiteBatch::RunQuietly(TLiteConnection &connection, const std::string &sql,
             return false;
         }
         int rc;
-        while ((rc = Lite.step(batch.FStmt)) == SQLITE_ROW_CODE) {
-        }
+        while ((rc = Lite.step(batch.FStmt)) == SQLITE_ROW_CODE) {}
         if (rc != SQLITE_DONE_CODE) {
             msg = GetEngineErrorText(handle);
             return false;

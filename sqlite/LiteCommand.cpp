@@ -11,7 +11,6 @@
 
 namespace {
 
-
 std::optional<std::unique_lock<std::recursive_mutex>> LockOf(TLiteConnection *c)
 {
     if (!c)

@@ -28,8 +28,7 @@ int TLiteConnection::ActiveConnectionCount() { return g_activeConnectionCount.lo
 
 TLiteConnection::TLiteConnection(std::recursive_mutex *lock)
     : FInternalTransaction(std::make_unique<TLiteTransaction>(this)), FLockRef(lock ? lock : &FOwnLock)
-{
-}
+{}
 
 TLiteConnection::~TLiteConnection()
 {

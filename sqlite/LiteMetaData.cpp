@@ -230,15 +230,19 @@ constexpr int kStr = fdtString, kInt = fdtInteger, kMemo = fdtMemo;
 std::vector<TColumnSpec> LayoutOf(const std::string &kind)
 {
     if (kind == "tables")
-        return {{"TABLE_CATALOG", kStr, 100}, {"TABLE_SCHEMA", kStr, 100}, {"TABLE_NAME", kStr, 100},
+        return {{"TABLE_CATALOG", kStr, 100},
+                {"TABLE_SCHEMA", kStr, 100},
+                {"TABLE_NAME", kStr, 100},
                 {"TABLE_TYPE", kStr, 50}};
     if (kind == "columns")
         return {{"TABLE_CATALOG", kStr, 100}, {"TABLE_SCHEMA", kStr, 100}, {"TABLE_NAME", kStr, 100},
-                {"COLUMN_NAME", kStr, 100},   {"POSITION", kInt, 0},        {"DATA_TYPE", kStr, 50},
-                {"DATA_LENGTH", kInt, 0},     {"DATA_PRECISION", kInt, 0},  {"DATA_SCALE", kInt, 0},
+                {"COLUMN_NAME", kStr, 100},   {"POSITION", kInt, 0},       {"DATA_TYPE", kStr, 50},
+                {"DATA_LENGTH", kInt, 0},     {"DATA_PRECISION", kInt, 0}, {"DATA_SCALE", kInt, 0},
                 {"NULLABLE", kInt, 0},        {"DEFAULT_VALUE", kMemo, 0}};
     if (kind == "procedures")
-        return {{"PROCEDURE_CATALOG", kStr, 100}, {"PROCEDURE_SCHEMA", kStr, 100}, {"PROCEDURE_NAME", kStr, 100},
+        return {{"PROCEDURE_CATALOG", kStr, 100},
+                {"PROCEDURE_SCHEMA", kStr, 100},
+                {"PROCEDURE_NAME", kStr, 100},
                 {"PROCEDURE_TYPE", kStr, 50}};
     if (kind == "procedureparameters")
         return {{"PROCEDURE_CATALOG", kStr, 100}, {"PROCEDURE_SCHEMA", kStr, 100}, {"PROCEDURE_NAME", kStr, 100},
@@ -250,13 +254,13 @@ std::vector<TColumnSpec> LayoutOf(const std::string &kind)
                 {"INDEX_CATALOG", kStr, 100}, {"INDEX_SCHEMA", kStr, 100}, {"INDEX_NAME", kStr, 100},
                 {"UNIQUE", kInt, 0}};
     if (kind == "indexcolumns")
-        return {{"TABLE_CATALOG", kStr, 100}, {"TABLE_SCHEMA", kStr, 100}, {"TABLE_NAME", kStr, 100},
-                {"INDEX_CATALOG", kStr, 100}, {"INDEX_SCHEMA", kStr, 100}, {"INDEX_NAME", kStr, 100},
+        return {{"TABLE_CATALOG", kStr, 100}, {"TABLE_SCHEMA", kStr, 100},  {"TABLE_NAME", kStr, 100},
+                {"INDEX_CATALOG", kStr, 100}, {"INDEX_SCHEMA", kStr, 100},  {"INDEX_NAME", kStr, 100},
                 {"COLUMN_NAME", kStr, 100},   {"COLUMN_POSITION", kInt, 0}, {"SORT_ORDER", kStr, 4}};
     if (kind == "constraints")
-        return {{"TABLE_CATALOG", kStr, 100}, {"TABLE_SCHEMA", kStr, 100}, {"TABLE_NAME", kStr, 100},
+        return {{"TABLE_CATALOG", kStr, 100},   {"TABLE_SCHEMA", kStr, 100},    {"TABLE_NAME", kStr, 100},
                 {"CONSTRAINT_NAME", kStr, 100}, {"CONSTRAINT_TYPE", kStr, 100}, {"INDEX_CATALOG", kStr, 100},
-                {"INDEX_SCHEMA", kStr, 100},  {"INDEX_NAME", kStr, 100}};
+                {"INDEX_SCHEMA", kStr, 100},    {"INDEX_NAME", kStr, 100}};
     if (kind == "metadatakinds")
         return {{"METAINFO_NAME", kStr, 100}};
     if (kind == "restrictions")
@@ -286,7 +290,10 @@ public:
     }
     ~TAnswer() { FRows.BlockChanged(); }
     void AddRow() { FRow = FBlock->AddRow(); }
-    void Text(const char *field, const std::string &v) { FBlock->SetBytes(FRow, Index(field), ckText, v.data(), v.size()); }
+    void Text(const char *field, const std::string &v)
+    {
+        FBlock->SetBytes(FRow, Index(field), ckText, v.data(), v.size());
+    }
     void Int(const char *field, int64_t v) { FBlock->SetInt(FRow, Index(field), v); }
 
 private:
@@ -412,8 +419,8 @@ TLiteMetaData::TLiteMetaData(TLiteConnection *connection) : FConnection(connecti
 
 std::vector<std::string> TLiteMetaData::MetaDataKinds()
 {
-    return {"MetaDataKinds", "Restrictions", "Tables", "Columns", "Procedures", "ProcedureParameters",
-            "Indexes", "IndexColumns", "Constraints"};
+    return {"MetaDataKinds",       "Restrictions", "Tables",       "Columns",    "Procedures",
+            "ProcedureParameters", "Indexes",      "IndexColumns", "Constraints"};
 }
 
 std::vector<std::string> TLiteMetaData::RestrictionsOf(const std::string &kind)
@@ -494,9 +501,9 @@ void TLiteMetaData::GetMetaData(const std::string &kindName, const std::vector<s
             nameClause = "name = :name AND ";
             params.push_back(NormalizeName(name));
         }
-        for (const auto &row : q.Run("SELECT name, type FROM " + master + " WHERE " + nameClause + "type IN (" + list +
-                                         ") ORDER BY name",
-                                     params)) {
+        for (const auto &row :
+             q.Run("SELECT name, type FROM " + master + " WHERE " + nameClause + "type IN (" + list + ") ORDER BY name",
+                   params)) {
             answer.AddRow();
             answer.Text("TABLE_NAME", row[0]);
             answer.Text("TABLE_TYPE", row[1]);

@@ -10,7 +10,7 @@
 class TLiteConnection;
 
 struct TColumnInfo {
-    std::string Name;     // unquoted
+    std::string Name; // unquoted
     std::string DataType; // the type words as written, joined by single blanks
     uint8_t IsAutoInc = 0;
     std::string DefaultValue; // the token after DEFAULT, as written

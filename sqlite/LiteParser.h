@@ -6,20 +6,20 @@
 
 enum class TLiteTokenKind {
     End,
-    Blank,   // white space
+    Blank, // white space
     Comment, // "-- ..." up to the line end (included), or "/* ... */" (unterminated runs to the end)
-    Ident,   // a name; a quoted name ("x", [x], `x`) keeps its quotes in Text
+    Ident, // a name; a quoted name ("x", [x], `x`) keeps its quotes in Text
     Keyword, // a reserved word of the dialect, Text in upper case
-    Number,  // 12, 1.5, .5e3, 0x1F
-    String,  // '...' or a blob literal X'..'; quotes kept or stripped as the options say
-    Symbol,  // operators and punctuation, one or more characters
+    Number, // 12, 1.5, .5e3, 0x1F
+    String, // '...' or a blob literal X'..'; quotes kept or stripped as the options say
+    Symbol, // operators and punctuation, one or more characters
 };
 
 struct TLiteToken {
     TLiteTokenKind Kind = TLiteTokenKind::End;
-    std::string Text;    // as the options shape it
-    size_t Offset = 0;   // byte offset of the token in the source
-    size_t Length = 0;   // bytes of source the token covers
+    std::string Text; // as the options shape it
+    size_t Offset = 0; // byte offset of the token in the source
+    size_t Length = 0; // bytes of source the token covers
     bool Quoted = false; // an Ident written in quotes or brackets
     // The text ends before the token does: a string, blob literal, quoted name or /* comment without its
     // closing quote or "*/", or a -- comment without a line end. Such a token swallows whatever follows it.

@@ -363,8 +363,7 @@ TLiteRecordSet::~TLiteRecordSet()
 {
     try {
         Close();
-    } catch (...) {
-    }
+    } catch (...) {}
     FCommand.Unprepare();
 }
 
@@ -628,8 +627,7 @@ void TLiteRecordSet::ReleaseWhenFetched()
 
 void TLiteRecordSet::MoveToEnd()
 {
-    while (FetchMore()) {
-    }
+    while (FetchMore()) {}
 }
 
 bool TLiteRecordSet::FetchBlock()
@@ -778,8 +776,8 @@ void TLiteRecordSet::ReadRowAsSqlLiterals(TLiteRowBlock &block, int row)
         } else if (c.Kind == ckFloat) {
             c.Float = Lite.column_double(stmt, i);
         } else if (c.Kind == ckText || c.Kind == ckBlob) {
-            const void *p = c.Kind == ckText ? static_cast<const void *>(Lite.column_text(stmt, i))
-                                             : Lite.column_blob(stmt, i);
+            const void *p =
+                c.Kind == ckText ? static_cast<const void *>(Lite.column_text(stmt, i)) : Lite.column_blob(stmt, i);
             const int len = Lite.column_bytes(stmt, i);
             bytes.assign(static_cast<const char *>(p ? p : ""), static_cast<size_t>(len));
             c.Bytes = bytes;

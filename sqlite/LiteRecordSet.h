@@ -29,10 +29,10 @@ enum : uint8_t { rkNone = 0, rkNoResult = 1, rkCursor = 2 };
 struct TLiteFieldDesc {
     int FieldNo = 0;
     int ActualFieldNo = 0;
-    std::string Name;       // the engine's column name (alias if given)
+    std::string Name; // the engine's column name (alias if given)
     std::string ActualName; // origin column; empty for expressions
-    std::string TableName;  // "main.t", "db2.t"; empty for expressions
-    int TableIndex = -1;    // into Tables()
+    std::string TableName; // "main.t", "db2.t"; empty for expressions
+    int TableIndex = -1; // into Tables()
     int DataType = fdtUnknown;
     int Length = 0;
     int Scale = 0;

@@ -114,10 +114,10 @@ size_t TLiteBlockPool::Held() const
 namespace {
 // What the packing learns of one column in its first pass, and where its second pass writes.
 struct TColumnPlan {
-    unsigned Kinds = 0;  // a bit per kind of the non-NULL values
-    uint32_t Count = 0;  // non-NULL values
+    unsigned Kinds = 0; // a bit per kind of the non-NULL values
+    uint32_t Count = 0; // non-NULL values
     uint64_t TextBytes = 0;
-    uint32_t Texts = 0;  // text and byte values
+    uint32_t Texts = 0; // text and byte values
     uint32_t Length = 0; // of the first text, and whether every text has it
     bool SameLength = true;
     // Integers: the first, the step to the second, and whether each is the first plus its index times
@@ -235,7 +235,8 @@ bool TLiteStoredBlock::Pack(const TLiteRowBlock &rows, TLiteBlockPool &pool, TLi
                     c.Step = static_cast<int64_t>(p.Step);
                 } else {
                     c.Base = p.Min;
-                    c.Width = static_cast<uint8_t>(WidthFor(static_cast<uint64_t>(p.Max) - static_cast<uint64_t>(p.Min)));
+                    c.Width =
+                        static_cast<uint8_t>(WidthFor(static_cast<uint64_t>(p.Max) - static_cast<uint64_t>(p.Min)));
                 }
                 cellBytes = size_t(c.Width) * p.Count;
             } else if (c.Kind == ckFloat) {
@@ -602,7 +603,8 @@ std::pair<int, int> TLiteRowStore::Locate(int row) const
     auto it = std::upper_bound(FStarts.begin(), FStarts.end(), row);
     int b = static_cast<int>(it - FStarts.begin()) - 1;
     // Empty blocks share their start with the next one; step past them.
-    while (b + 1 < static_cast<int>(FBlocks.size()) && row - FStarts[static_cast<size_t>(b)] >= FBlocks[static_cast<size_t>(b)].Count())
+    while (b + 1 < static_cast<int>(FBlocks.size()) &&
+           row - FStarts[static_cast<size_t>(b)] >= FBlocks[static_cast<size_t>(b)].Count())
         ++b;
     return {b, row - FStarts[static_cast<size_t>(b)]};
 }

@@ -31,7 +31,10 @@ struct TLiteCellValue {
     double Float = 0;
     std::string Bytes;
     TLiteCell View() const { return TLiteCell{Kind, Int, Float, Bytes}; }
-    static TLiteCellValue From(const TLiteCell &c) { return TLiteCellValue{c.Kind, c.Int, c.Float, std::string(c.Bytes)}; }
+    static TLiteCellValue From(const TLiteCell &c)
+    {
+        return TLiteCellValue{c.Kind, c.Int, c.Float, std::string(c.Bytes)};
+    }
 };
 
 // Rows being read or edited: row-major cells, one allocation each for cells, kinds and texts.
@@ -152,12 +155,12 @@ private:
 
 // How one column of a packed piece is stored; the offsets count from the start of the piece.
 struct TLitePackedColumn {
-    uint32_t Masks = 0;  // a non-NULL mask per 64 rows; 0 when no value is NULL
+    uint32_t Masks = 0; // a non-NULL mask per 64 rows; 0 when no value is NULL
     uint32_t Firsts = 0; // with masks: the index of the first non-NULL value of each 64 rows
-    uint32_t Kinds = 0;  // a kind byte per row; 0 when every non-NULL value is of Kind
+    uint32_t Kinds = 0; // a kind byte per row; 0 when every non-NULL value is of Kind
     uint32_t Cells = 0;
     uint32_t Texts = 0;
-    uint8_t Kind = 0;  // the kind of every non-NULL value (ckNull when all are NULL); 0 for several kinds
+    uint8_t Kind = 0; // the kind of every non-NULL value (ckNull when all are NULL); 0 for several kinds
     uint8_t Width = 0; // bytes per cell
     int64_t Base = 0;
     int64_t Step = 0;
@@ -259,7 +262,8 @@ private:
             else if (cell.Kind == ckFloat)
                 std::memcpy(&cell.Float, &bits, sizeof cell.Float);
             else
-                cell.Bytes = std::string_view(FPacked + c.Texts + static_cast<uint32_t>(bits), static_cast<size_t>(bits >> 32));
+                cell.Bytes =
+                    std::string_view(FPacked + c.Texts + static_cast<uint32_t>(bits), static_cast<size_t>(bits >> 32));
             return cell;
         }
         switch (cell.Kind) {

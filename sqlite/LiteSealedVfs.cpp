@@ -19,8 +19,8 @@ constexpr const char *EncryptedLayerName = "multipleciphers-orvsealed";
 
 // The process's sealing key and nonce, drawn once.
 struct TSealKey {
-    std::array<uint32_t, 8> Key {};
-    std::array<uint32_t, 2> Nonce {};
+    std::array<uint32_t, 8> Key{};
+    std::array<uint32_t, 2> Nonce{};
     TSealKey()
     {
         uint32_t words[10];
@@ -45,19 +45,40 @@ uint32_t Rotate(uint32_t v, int n) { return (v << n) | (v >> (32 - n)); }
 
 void QuarterRound(uint32_t &a, uint32_t &b, uint32_t &c, uint32_t &d)
 {
-    a += b; d ^= a; d = Rotate(d, 16);
-    c += d; b ^= c; b = Rotate(b, 12);
-    a += b; d ^= a; d = Rotate(d, 8);
-    c += d; b ^= c; b = Rotate(b, 7);
+    a += b;
+    d ^= a;
+    d = Rotate(d, 16);
+    c += d;
+    b ^= c;
+    b = Rotate(b, 12);
+    a += b;
+    d ^= a;
+    d = Rotate(d, 8);
+    c += d;
+    b ^= c;
+    b = Rotate(b, 7);
 }
 
 // One 64-byte block of the ChaCha20 key stream (64-bit block counter, 64-bit nonce).
 void StreamBlock(uint64_t counter, uint8_t out[64])
 {
     const TSealKey &k = SealKey();
-    const uint32_t input[16] = {0x61707865, 0x3320646e, 0x79622d32, 0x6b206574, k.Key[0], k.Key[1], k.Key[2],
-                                k.Key[3], k.Key[4], k.Key[5], k.Key[6], k.Key[7], static_cast<uint32_t>(counter),
-                                static_cast<uint32_t>(counter >> 32), k.Nonce[0], k.Nonce[1]};
+    const uint32_t input[16] = {0x61707865,
+                                0x3320646e,
+                                0x79622d32,
+                                0x6b206574,
+                                k.Key[0],
+                                k.Key[1],
+                                k.Key[2],
+                                k.Key[3],
+                                k.Key[4],
+                                k.Key[5],
+                                k.Key[6],
+                                k.Key[7],
+                                static_cast<uint32_t>(counter),
+                                static_cast<uint32_t>(counter >> 32),
+                                k.Nonce[0],
+                                k.Nonce[1]};
     uint32_t x[16];
     std::memcpy(x, input, sizeof x);
     for (int i = 0; i < 10; ++i) {
@@ -102,7 +123,8 @@ int SealedRead(sqlite3_file *f, void *data, int amount, sqlite3_int64 offset)
         // What lies past the end reads as zeros, as the engine expects.
         sqlite3_int64 size = 0;
         if (real->pMethods->xFileSize(real, &size) == SQLITE_OK && size > offset)
-            SealBytes(data, static_cast<size_t>(std::min<sqlite3_int64>(amount, size - offset)), static_cast<uint64_t>(offset));
+            SealBytes(data, static_cast<size_t>(std::min<sqlite3_int64>(amount, size - offset)),
+                      static_cast<uint64_t>(offset));
     }
     return rc;
 }
@@ -121,8 +143,14 @@ int SealedSync(sqlite3_file *f, int flags) { return RealOf(f)->pMethods->xSync(R
 int SealedFileSize(sqlite3_file *f, sqlite3_int64 *size) { return RealOf(f)->pMethods->xFileSize(RealOf(f), size); }
 int SealedLock(sqlite3_file *f, int level) { return RealOf(f)->pMethods->xLock(RealOf(f), level); }
 int SealedUnlock(sqlite3_file *f, int level) { return RealOf(f)->pMethods->xUnlock(RealOf(f), level); }
-int SealedCheckReservedLock(sqlite3_file *f, int *out) { return RealOf(f)->pMethods->xCheckReservedLock(RealOf(f), out); }
-int SealedFileControl(sqlite3_file *f, int op, void *arg) { return RealOf(f)->pMethods->xFileControl(RealOf(f), op, arg); }
+int SealedCheckReservedLock(sqlite3_file *f, int *out)
+{
+    return RealOf(f)->pMethods->xCheckReservedLock(RealOf(f), out);
+}
+int SealedFileControl(sqlite3_file *f, int op, void *arg)
+{
+    return RealOf(f)->pMethods->xFileControl(RealOf(f), op, arg);
+}
 int SealedSectorSize(sqlite3_file *f) { return RealOf(f)->pMethods->xSectorSize(RealOf(f)); }
 int SealedDeviceCharacteristics(sqlite3_file *f) { return RealOf(f)->pMethods->xDeviceCharacteristics(RealOf(f)); }
 // The shared memory holds the WAL index (page numbers, never page content): passed through.
@@ -130,15 +158,33 @@ int SealedShmMap(sqlite3_file *f, int page, int size, int extend, void volatile 
 {
     return RealOf(f)->pMethods->xShmMap(RealOf(f), page, size, extend, out);
 }
-int SealedShmLock(sqlite3_file *f, int offset, int n, int flags) { return RealOf(f)->pMethods->xShmLock(RealOf(f), offset, n, flags); }
+int SealedShmLock(sqlite3_file *f, int offset, int n, int flags)
+{
+    return RealOf(f)->pMethods->xShmLock(RealOf(f), offset, n, flags);
+}
 void SealedShmBarrier(sqlite3_file *f) { RealOf(f)->pMethods->xShmBarrier(RealOf(f)); }
 int SealedShmUnmap(sqlite3_file *f, int deleteFlag) { return RealOf(f)->pMethods->xShmUnmap(RealOf(f), deleteFlag); }
 
 // Version 2: no memory mapping, so every page passes through SealedRead.
-const sqlite3_io_methods SealedMethods = {
-    2, SealedClose, SealedRead, SealedWrite, SealedTruncate, SealedSync, SealedFileSize, SealedLock, SealedUnlock,
-    SealedCheckReservedLock, SealedFileControl, SealedSectorSize, SealedDeviceCharacteristics, SealedShmMap,
-    SealedShmLock, SealedShmBarrier, SealedShmUnmap, nullptr, nullptr};
+const sqlite3_io_methods SealedMethods = {2,
+                                          SealedClose,
+                                          SealedRead,
+                                          SealedWrite,
+                                          SealedTruncate,
+                                          SealedSync,
+                                          SealedFileSize,
+                                          SealedLock,
+                                          SealedUnlock,
+                                          SealedCheckReservedLock,
+                                          SealedFileControl,
+                                          SealedSectorSize,
+                                          SealedDeviceCharacteristics,
+                                          SealedShmMap,
+                                          SealedShmLock,
+                                          SealedShmBarrier,
+                                          SealedShmUnmap,
+                                          nullptr,
+                                          nullptr};
 
 int SealedOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *f, int flags, int *outFlags)
 {

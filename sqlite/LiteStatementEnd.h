@@ -7,9 +7,9 @@
 #include <string_view>
 
 struct TLiteStatementEnd {
-    size_t End = 0;         // just after the closing ';', or the end of the text
+    size_t End = 0; // just after the closing ';', or the end of the text
     bool Semicolon = false; // a ';' closed it
-    bool Empty = true;      // only blanks and comments before the end
+    bool Empty = true; // only blanks and comments before the end
 };
 
 TLiteStatementEnd LiteStatementEnd(std::string_view text, size_t from);

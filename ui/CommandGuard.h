@@ -7,8 +7,7 @@
 // Shows (or swallows, for EAbort) the exception being handled. Call only inside a catch block.
 void ShowCurrentException() noexcept;
 
-template <class F>
-void RunCommand(F &&command) noexcept
+template <class F> void RunCommand(F &&command) noexcept
 {
     try {
         std::forward<F>(command)();
@@ -18,8 +17,7 @@ void RunCommand(F &&command) noexcept
 }
 
 // Wraps a command for connect(): the slot it gives never lets an exception out.
-template <class F>
-auto Guarded(F command)
+template <class F> auto Guarded(F command)
 {
     return [command = std::move(command)](auto &&...) mutable { RunCommand(command); };
 }

@@ -33,8 +33,8 @@ void ShowBox(const QString &msg, TKvSkinMessage::TMsgDlgType type)
     }
     if (QThread::currentThread() != app->thread()) {
         // Queued, never blocking: the GUI thread may itself be waiting for this worker.
-        QMetaObject::invokeMethod(app, [msg, type] { UiDataModule().SkinMessageDlg.MessageDlg(msg, type); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [msg, type] { UiDataModule().SkinMessageDlg.MessageDlg(msg, type); }, Qt::QueuedConnection);
         return;
     }
     UiDataModule().SkinMessageDlg.MessageDlg(msg, type);

@@ -49,13 +49,13 @@ void TKvUiHooks::SkinHintChanged(bool on)
 int TKvUiHooks::ScriptMessageBox(const std::string &caption, const std::string &msg, int dlgType, unsigned buttons)
 {
     return UiDataModule().SkinMessageDlg.MessageDlg(QString::fromStdString(caption), QString::fromStdString(msg),
-                                                   dlgType, buttons);
+                                                    dlgType, buttons);
 }
 
 bool TKvUiHooks::ConfirmOverwriteFile(const std::string &fileName)
 {
-    return TKvSkinMessage::AskOkCancel(
-        KvFormMain(), QMessageBox::Question, "确认",
-        "文件“" + QString::fromStdString(fileName) + "”已经存在，新建数据库将清空其中的全部内容。是否继续？",
-        "ConfirmOverwriteFile");
+    return TKvSkinMessage::AskOkCancel(KvFormMain(), QMessageBox::Question, "确认",
+                                       "文件“" + QString::fromStdString(fileName) +
+                                           "”已经存在，新建数据库将清空其中的全部内容。是否继续？",
+                                       "ConfirmOverwriteFile");
 }

@@ -32,8 +32,7 @@ struct TGsfCalls {
     std::string Failure;
 };
 
-template <class F>
-void Bind(void *library, const char *name, F &to, std::string &failure)
+template <class F> void Bind(void *library, const char *name, F &to, std::string &failure)
 {
     to = reinterpret_cast<F>(dlsym(library, name));
     if (!to && failure.empty())
@@ -115,7 +114,7 @@ TXlsOleFile::TXlsOleFile(int fd, const std::string &label) : FPath(label)
     if (!gsf.Failure.empty())
         throw EXlsError(label + ": " + gsf.Failure);
     FState.Fd = fd;
-    cookie_io_functions_t io {};
+    cookie_io_functions_t io{};
     io.write = SinkWrite;
     io.seek = SinkSeek;
     std::FILE *f = ::fopencookie(&FState, "wb", io);

@@ -72,8 +72,8 @@ uint32_t TXlsSharedStrings::Add(std::u16string_view text)
             FStride *= 2;
         }
         if (index % FStride == 0)
-            FBuckets.push_back({static_cast<uint32_t>(FSpool.Size() + 4 + FRecord.size()),
-                                static_cast<uint16_t>(4 + FRecord.size())});
+            FBuckets.push_back(
+                {static_cast<uint32_t>(FSpool.Size() + 4 + FRecord.size()), static_cast<uint16_t>(4 + FRecord.size())});
     }
     biff::U16(FRecord, static_cast<unsigned>(text.size()));
     biff::U8(FRecord, wide ? 1 : 0);

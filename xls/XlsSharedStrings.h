@@ -30,7 +30,7 @@ private:
     void EnsureRoom(size_t bytes);
 
     struct Bucket {
-        uint32_t Pos;    // of the text's header, from the spool's start
+        uint32_t Pos; // of the text's header, from the spool's start
         uint16_t Offset; // of the text's header, from its record's start
     };
 

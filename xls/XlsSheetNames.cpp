@@ -28,9 +28,8 @@ struct GFree {
 // "äRGER").
 std::string Folded(const std::u16string &name)
 {
-    std::unique_ptr<gchar, GFree> utf8(
-        g_utf16_to_utf8(reinterpret_cast<const gunichar2 *>(name.data()), static_cast<glong>(name.size()), nullptr,
-                        nullptr, nullptr));
+    std::unique_ptr<gchar, GFree> utf8(g_utf16_to_utf8(reinterpret_cast<const gunichar2 *>(name.data()),
+                                                       static_cast<glong>(name.size()), nullptr, nullptr, nullptr));
     if (!utf8) // half of a surrogate pair: compared unit by unit
         return std::string(reinterpret_cast<const char *>(name.data()), name.size() * sizeof(char16_t));
     std::unique_ptr<gchar, GFree> folded(g_utf8_casefold(utf8.get(), -1));
@@ -54,10 +53,7 @@ std::u16string Clean(const std::u16string &wanted)
 
 } // namespace
 
-bool TXlsSheetNames::TakeIfFree(const std::u16string &name)
-{
-    return FTaken.insert(Folded(name)).second;
-}
+bool TXlsSheetNames::TakeIfFree(const std::u16string &name) { return FTaken.insert(Folded(name)).second; }
 
 std::u16string TXlsSheetNames::TakePart(const std::u16string &wanted, int part)
 {

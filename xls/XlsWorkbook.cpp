@@ -50,8 +50,8 @@ std::string Font(const TXlsFont &f)
     biff::U16(d, static_cast<unsigned>(f.ColorIndex));
     biff::U16(d, f.Bold ? 700 : 400);
     biff::U16(d, 0);
-    biff::U8(d, 0);    // no underline
-    biff::U8(d, 0);    // family
+    biff::U8(d, 0); // no underline
+    biff::U8(d, 0); // family
     biff::U8(d, 0x86); // GB 2312 character set
     biff::U8(d, 0);
     d += biff::ShortString(XlsUtf16(f.Name));
@@ -64,9 +64,9 @@ std::string Xf(unsigned font, bool style)
 {
     std::string d;
     biff::U16(d, font);
-    biff::U16(d, 0);                       // General number format
+    biff::U16(d, 0); // General number format
     biff::U16(d, style ? 0xFFF5 : 0x0001); // style XF with no parent / locked cell of style 0
-    biff::U8(d, 0x20);                     // bottom aligned
+    biff::U8(d, 0x20); // bottom aligned
     biff::U8(d, 0);
     biff::U8(d, 0);
     biff::U8(d, style ? 0x00 : 0xF8);
@@ -132,12 +132,20 @@ void TXlsWorkbook::WriteText(int row, int col, std::string_view utf8, int style,
     XlsUtf16Into(FText, utf8);
     const uint32_t index = FStrings.Add(FText);
     const unsigned xf = DefaultCellXf + static_cast<unsigned>(style);
-    const char record[14] = {static_cast<char>(biff::idLabelSst & 0xFF), static_cast<char>(biff::idLabelSst >> 8), 10, 0,
-                             static_cast<char>(row & 0xFF), static_cast<char>(row >> 8),
-                             static_cast<char>(col & 0xFF), static_cast<char>(col >> 8),
-                             static_cast<char>(xf & 0xFF), static_cast<char>(xf >> 8),
-                             static_cast<char>(index & 0xFF), static_cast<char>((index >> 8) & 0xFF),
-                             static_cast<char>((index >> 16) & 0xFF), static_cast<char>(index >> 24)};
+    const char record[14] = {static_cast<char>(biff::idLabelSst & 0xFF),
+                             static_cast<char>(biff::idLabelSst >> 8),
+                             10,
+                             0,
+                             static_cast<char>(row & 0xFF),
+                             static_cast<char>(row >> 8),
+                             static_cast<char>(col & 0xFF),
+                             static_cast<char>(col >> 8),
+                             static_cast<char>(xf & 0xFF),
+                             static_cast<char>(xf >> 8),
+                             static_cast<char>(index & 0xFF),
+                             static_cast<char>((index >> 8) & 0xFF),
+                             static_cast<char>((index >> 16) & 0xFF),
+                             static_cast<char>(index >> 24)};
     FCells.Write(record, sizeof record);
 
     if (FFirstRow < 0)
@@ -289,8 +297,8 @@ std::string TXlsWorkbook::Globals(std::vector<size_t> &offsetFields) const
     for (const SheetEntry &s : FSheets) {
         std::string d;
         biff::U32(d, 0); // stream offset of the sheet's BOF, filled in by Save
-        biff::U8(d, 0);  // visible
-        biff::U8(d, 0);  // worksheet
+        biff::U8(d, 0); // visible
+        biff::U8(d, 0); // worksheet
         d += biff::ShortString(s.Name);
         offsetFields.push_back(g.size() + 4);
         biff::Record(g, biff::idBoundSheet, d);

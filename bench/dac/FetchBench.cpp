@@ -27,9 +27,9 @@
 
 namespace {
 using bench::Clock;
+using bench::ResetPeak;
 using bench::Seconds;
 using bench::StatusKb;
-using bench::ResetPeak;
 
 void Fill(TDbConnection &c, const std::string &table, long rows)
 {
@@ -190,9 +190,16 @@ int main(int argc, char **argv)
         const std::string self = std::filesystem::canonical("/proc/self/exe").string();
         const std::string peer = ProgramFolder() + "bench_peer_fetch";
         const std::string ours = folder + "/orv_fetch_ours.txt", theirs = folder + "/orv_fetch_peer.txt";
-        bench::Pairs("full fetch of " + std::to_string(rows) + " rows in fresh processes", 7,
-                     [&] { return bench::RunProcess({self, "--query", file}, {}, ours); }, "program",
-                     [&] { return bench::RunProcess({peer, file, "select * from t"}, {}, theirs); }, "peer");
+        bench::Pairs(
+            "full fetch of " + std::to_string(rows) + " rows in fresh processes", 7,
+            [&] {
+                return bench::RunProcess({self, "--query", file}, {}, ours);
+            },
+            "program",
+            [&] {
+                return bench::RunProcess({peer, file, "select * from t"}, {}, theirs);
+            },
+            "peer");
         std::string a, b;
         std::getline(std::ifstream(ours), a);
         std::getline(std::ifstream(theirs), b);

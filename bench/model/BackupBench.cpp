@@ -21,9 +21,9 @@ namespace fs = std::filesystem;
 namespace {
 using bench::Clock;
 using bench::CpuSeconds;
+using bench::ResetPeak;
 using bench::Seconds;
 using bench::StatusKb;
-using bench::ResetPeak;
 
 std::string Quote(const std::string &s) { return "'" + s + "'"; }
 
@@ -103,7 +103,8 @@ void Print(const char *what, const Figures &f)
     std::printf("%s: database %.1f MB, backup file %.1f MB\n", what, f.dbBytes / 1048576.0, f.backBytes / 1048576.0);
     std::printf("  backup  %7.2f s   gzip -9 %7.2f s   ratio %.2f   peak memory %ld kB\n", f.backup, f.gzip,
                 f.backup / f.gzip, f.backupPeakKb);
-    std::printf("          cpu %5.2f s       cpu %5.2f s   ratio %.2f\n", f.backupCpu, f.gzipCpu, f.backupCpu / f.gzipCpu);
+    std::printf("          cpu %5.2f s       cpu %5.2f s   ratio %.2f\n", f.backupCpu, f.gzipCpu,
+                f.backupCpu / f.gzipCpu);
     std::printf("  restore %7.2f s   gzip -d %7.2f s   ratio %.2f   peak memory %ld kB\n", f.restore, f.gunzip,
                 f.restore / f.gunzip, f.restorePeakKb);
     std::printf("          cpu %5.2f s       cpu %5.2f s   ratio %.2f\n", f.restoreCpu, f.gunzipCpu,
@@ -122,20 +123,21 @@ void RestorePairs(TKvSqliteConPool &pool, const std::string &folder, long megaby
     db->BackupDb(back);
     double cpu = 0;
     Timed("gzip -9 -c " + Quote(file) + " > " + Quote(gz), &cpu);
-    bench::Pairs("restore " + std::to_string(megabytes) + " MB", pairs,
-                 [&] {
-                     const auto started = Clock::now();
-                     if (!db->RestoreDb(back))
-                         std::exit(1);
-                     return Seconds(started);
-                 },
-                 "program",
-                 [&] {
-                     return Timed("gzip -d -c " + Quote(gz) + " > " + Quote(inflated) + " && sqlite3 " + Quote(file) +
-                                      " " + Quote(".restore " + inflated),
-                                  &cpu);
-                 },
-                 "gzip -d + sqlite3 .restore");
+    bench::Pairs(
+        "restore " + std::to_string(megabytes) + " MB", pairs,
+        [&] {
+            const auto started = Clock::now();
+            if (!db->RestoreDb(back))
+                std::exit(1);
+            return Seconds(started);
+        },
+        "program",
+        [&] {
+            return Timed("gzip -d -c " + Quote(gz) + " > " + Quote(inflated) + " && sqlite3 " + Quote(file) + " " +
+                             Quote(".restore " + inflated),
+                         &cpu);
+        },
+        "gzip -d + sqlite3 .restore");
     pool.UnRegisterDb(db);
     for (const std::string &s : {file, back, gz, inflated})
         fs::remove(s);

@@ -7,10 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 
-static void Append(char *sql, size_t size, const char *text)
-{
-    strncat(sql, text, size - strlen(sql) - 1);
-}
+static void Append(char *sql, size_t size, const char *text) { strncat(sql, text, size - strlen(sql) - 1); }
 
 int main(int argc, char **argv)
 {

@@ -25,9 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 using bench::Clock;
+using bench::ResetPeak;
 using bench::Seconds;
 using bench::StatusKb;
-using bench::ResetPeak;
 
 std::string Quote(const std::string &s)
 {
@@ -121,9 +121,10 @@ int main(int argc, char **argv)
         const std::string out = folder + (xml ? "/out.xml" : "/out.xls"), dump = folder + "/dump.sql";
         const Run a = xml ? Xml(small, out) : Xls(small, out);
         const Run b = xml ? Xml(large, out) : Xls(large, out);
-        bench::Pairs(std::string(what) + " export of " + std::to_string(count) + " rows", pairs,
-                     [&] { return (xml ? Xml(large, out) : Xls(large, out)).Seconds; }, "export",
-                     [&] { return Dump(large, dump); }, "dump");
+        bench::Pairs(
+            std::string(what) + " export of " + std::to_string(count) + " rows", pairs,
+            [&] { return (xml ? Xml(large, out) : Xls(large, out)).Seconds; }, "export",
+            [&] { return Dump(large, dump); }, "dump");
         std::printf("      files: export %.1f MB, dump %.1f MB\n", fs::file_size(out) / 1e6, fs::file_size(dump) / 1e6);
         std::printf("      peak memory: %ld kB at %ld rows, %ld kB at %ld rows\n", a.PeakKb, count / 10, b.PeakKb,
                     count);

@@ -43,8 +43,8 @@ int Read(const std::string &file)
         indexes += static_cast<size_t>(t->Indexes.Count());
         triggers += static_cast<size_t>(t->Triggers.Count());
     }
-    std::printf("%d tables, %zu columns, %zu indexes, %zu triggers\nwork %.6f\n", db->Tables.Count(), columns,
-                indexes, triggers, bench::Seconds(started));
+    std::printf("%d tables, %zu columns, %zu indexes, %zu triggers\nwork %.6f\n", db->Tables.Count(), columns, indexes,
+                triggers, bench::Seconds(started));
     pool.UnRegisterDb(db);
     return 0;
 }
@@ -54,6 +54,7 @@ int main(int argc, char **argv)
 {
     if (argc > 2 && std::strcmp(argv[1], "--read") == 0)
         return Read(argv[2]);
-    const std::filesystem::path folder = argc > 1 ? argv[1] : std::filesystem::temp_directory_path() / "orv-schema-bench";
+    const std::filesystem::path folder =
+        argc > 1 ? argv[1] : std::filesystem::temp_directory_path() / "orv-schema-bench";
     return bench::SchemaPairs(folder, argc > 2 ? std::atoi(argv[2]) : 5000, argc > 3 ? std::atoi(argv[3]) : 7);
 }

@@ -101,7 +101,8 @@ int main(int argc, char **argv)
     };
 
     std::printf("rows: %ld, pairs: %d\n", rows, pairs);
-    for (const auto &[name, script] : {std::pair{"per-row FieldByName", PerRowLookup}, std::pair{"field held", HeldField}}) {
+    for (const auto &[name, script] :
+         {std::pair{"per-row FieldByName", PerRowLookup}, std::pair{"field held", HeldField}}) {
         std::vector<double> cpp, scr, ratio;
         int64_t want = 0;
         for (int p = 0; p < pairs; ++p) {

@@ -28,7 +28,10 @@ inline double ThreadCpuSeconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-inline double Ms(Clock::time_point from) { return std::chrono::duration<double, std::milli>(Clock::now() - from).count(); }
+inline double Ms(Clock::time_point from)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+}
 
 // A line of /proc/self/status in kB, e.g. StatusKb("VmHWM:").
 inline long StatusKb(const char *key)
@@ -45,7 +48,7 @@ inline long StatusKb(const char *key)
 // wall clock, not stretched when other programs share the processors.
 inline double CpuSeconds(int who = RUSAGE_SELF)
 {
-    rusage u {};
+    rusage u{};
     ::getrusage(who, &u);
     return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;

@@ -43,7 +43,8 @@ inline bool MakeWideSchema(const std::string &file, int tables)
         // Appended rather than "t" + ...: GCC 12 warns falsely (-Wrestrict) on that form.
         std::string t = "t";
         t += std::to_string(i);
-        db->ExecSql("CREATE TABLE " + t + "(id INTEGER PRIMARY KEY, name TEXT NOT NULL, amount DECIMAL(10,2), "
+        db->ExecSql("CREATE TABLE " + t +
+                    "(id INTEGER PRIMARY KEY, name TEXT NOT NULL, amount DECIMAL(10,2), "
                     "created DATETIME DEFAULT CURRENT_TIMESTAMP, UNIQUE (name))");
         db->ExecSql("CREATE INDEX " + t + "_amount ON " + t + "(amount)");
         db->ExecSql("CREATE TRIGGER " + t + "_g AFTER INSERT ON " + t + " BEGIN SELECT 1; END");
@@ -78,7 +79,8 @@ inline int SchemaPairs(const std::filesystem::path &folder, int tables, int pair
     const std::string peer = (folder / "schema_peer.py").string();
     std::ofstream(peer) << PythonSchemaPeer;
     const std::string python = PythonInterpreter(folder.string());
-    std::vector<std::string> env = {"LD_LIBRARY_PATH=" + PeerLibraryFolder(folder.string(), ProgramFolder() + "libsqlite3.so")};
+    std::vector<std::string> env = {"LD_LIBRARY_PATH=" +
+                                    PeerLibraryFolder(folder.string(), ProgramFolder() + "libsqlite3.so")};
     if (!Succeeds({python, "-c", "import sqlite3"}, env)) {
         std::printf("%s cannot load the program's engine library; it runs on its own\n", python.c_str());
         env.clear();
@@ -86,19 +88,20 @@ inline int SchemaPairs(const std::filesystem::path &folder, int tables, int pair
     const std::string self = std::filesystem::canonical("/proc/self/exe").string();
     const std::string ours = (folder / "ours.txt").string(), theirs = (folder / "python.txt").string();
     std::vector<double> ourWork, theirWork, workRatios;
-    Pairs("cold read of " + std::to_string(tables) + " tables, whole processes", pairs,
-          [&] {
-              const double s = RunProcess({self, "--read", file}, {}, ours);
-              ourWork.push_back(WorkSeconds(ours));
-              return s;
-          },
-          "program",
-          [&] {
-              const double s = RunProcess({python, peer, file}, env, theirs);
-              theirWork.push_back(WorkSeconds(theirs));
-              return s;
-          },
-          python);
+    Pairs(
+        "cold read of " + std::to_string(tables) + " tables, whole processes", pairs,
+        [&] {
+            const double s = RunProcess({self, "--read", file}, {}, ours);
+            ourWork.push_back(WorkSeconds(ours));
+            return s;
+        },
+        "program",
+        [&] {
+            const double s = RunProcess({python, peer, file}, env, theirs);
+            theirWork.push_back(WorkSeconds(theirs));
+            return s;
+        },
+        python);
     // The first of each is the run not counted.
     for (size_t i = 1; i < ourWork.size() && i < theirWork.size(); ++i)
         workRatios.push_back(ourWork[i] / theirWork[i]);

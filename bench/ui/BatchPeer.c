@@ -33,8 +33,7 @@ int main(int argc, char **argv)
         }
         if (!stmt)
             continue;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-        }
+        while (sqlite3_step(stmt) == SQLITE_ROW) {}
         if (sqlite3_finalize(stmt) != SQLITE_OK) {
             fprintf(stderr, "%s\n", sqlite3_errmsg(db));
             return 1;

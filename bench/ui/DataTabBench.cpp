@@ -97,23 +97,25 @@ int main(int argc, char **argv)
     if (pairs > 0) {
         // The widgets' one-time set-up, not counted.
         FirstScreen(db, "small");
-        bench::Pairs("first screen", pairs, [&] { return FirstScreen(db, "big"); }, std::to_string(big) + " rows",
-                     [&] { return FirstScreen(db, "small"); }, "1,000 rows");
+        bench::Pairs(
+            "first screen", pairs, [&] { return FirstScreen(db, "big"); }, std::to_string(big) + " rows",
+            [&] { return FirstScreen(db, "small"); }, "1,000 rows");
 
         const long midRows = std::min(big, 1000000L);
-        bench::Pairs("Ctrl+End", pairs,
-                     [&] {
-                         auto sheet = OpenSheet(db, "mid");
-                         WaitForCount(*sheet);
-                         return CtrlEnd(*sheet, midRows);
-                     },
-                     std::to_string(midRows) + " rows",
-                     [&] {
-                         auto sheet = OpenSheet(db, "small");
-                         WaitForCount(*sheet);
-                         return CtrlEnd(*sheet, 1000);
-                     },
-                     "1,000 rows");
+        bench::Pairs(
+            "Ctrl+End", pairs,
+            [&] {
+                auto sheet = OpenSheet(db, "mid");
+                WaitForCount(*sheet);
+                return CtrlEnd(*sheet, midRows);
+            },
+            std::to_string(midRows) + " rows",
+            [&] {
+                auto sheet = OpenSheet(db, "small");
+                WaitForCount(*sheet);
+                return CtrlEnd(*sheet, 1000);
+            },
+            "1,000 rows");
     }
 
     // Every row of the big table, with the progress box looked for while it reads.

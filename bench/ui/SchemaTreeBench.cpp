@@ -59,6 +59,7 @@ int main(int argc, char **argv)
 {
     if (argc > 2 && std::strcmp(argv[1], "--read") == 0)
         return Read(argc, argv, argv[2]);
-    const std::filesystem::path folder = argc > 1 ? argv[1] : std::filesystem::temp_directory_path() / "orv-schema-tree";
+    const std::filesystem::path folder =
+        argc > 1 ? argv[1] : std::filesystem::temp_directory_path() / "orv-schema-tree";
     return bench::SchemaPairs(folder, argc > 2 ? std::atoi(argv[2]) : 5000, argc > 3 ? std::atoi(argv[3]) : 7);
 }

@@ -111,7 +111,8 @@ int main(int argc, char **argv)
         const std::string db = std::filesystem::absolute(argv[2]);
         std::ifstream in(argv[3], std::ios::binary);
         const std::string sql((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::string folder = std::filesystem::temp_directory_path() / ("orv_run_file_" + std::to_string(::getpid()));
+        const std::string folder =
+            std::filesystem::temp_directory_path() / ("orv_run_file_" + std::to_string(::getpid()));
         {
             bench::TBenchWindow w(folder);
             int lines = 0;

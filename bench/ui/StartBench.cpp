@@ -89,7 +89,8 @@ public:
         waitpid(pid, &status, 0);
         Settle();
         if (seconds < 0) {
-            std::fprintf(stderr, "%s mapped no window titled \"%s\" within 30 s\n", args.front().c_str(), title.c_str());
+            std::fprintf(stderr, "%s mapped no window titled \"%s\" within 30 s\n", args.front().c_str(),
+                         title.c_str());
             std::exit(1);
         }
         return seconds;
@@ -168,8 +169,12 @@ int main(int argc, char **argv)
     const std::string program = PrepareProgram(folder, databases);
     const std::string peer = (BuildFolder() / "bench_peer_window").string();
     TMapWatch watch;
-    bench::Pairs("cold start to the mapped window, " + std::to_string(databases) + " databases registered", pairs,
-                 [&] { return watch.Run({program}, "Orvandel"); }, "program",
-                 [&] { return watch.Run({peer, "Orvandel"}, "Orvandel"); }, "empty Qt window");
+    bench::Pairs(
+        "cold start to the mapped window, " + std::to_string(databases) + " databases registered", pairs,
+        [&] { return watch.Run({program}, "Orvandel"); }, "program",
+        [&] {
+            return watch.Run({peer, "Orvandel"}, "Orvandel");
+        },
+        "empty Qt window");
     return 0;
 }

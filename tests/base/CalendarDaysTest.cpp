@@ -23,9 +23,9 @@ TEST(CalendarDays, KnownDays)
         TCivilDate Date;
         int64_t Day;
     } cases[] = {
-        {{1899, 12, 30}, 0},  {{1899, 12, 29}, -1}, {{1900, 1, 1}, 2},       {{1900, 3, 1}, 61},
-        {{1970, 1, 1}, UnixDateDelta}, {{2000, 2, 29}, 36585}, {{2000, 3, 1}, 36586}, {{2024, 3, 5}, 45356},
-        {{1, 1, 1}, FirstDateDay}, {{10000, 1, 1}, EndDateDay}, {{1600, 2, 29}, -109512},
+        {{1899, 12, 30}, 0},           {{1899, 12, 29}, -1},        {{1900, 1, 1}, 2},        {{1900, 3, 1}, 61},
+        {{1970, 1, 1}, UnixDateDelta}, {{2000, 2, 29}, 36585},      {{2000, 3, 1}, 36586},    {{2024, 3, 5}, 45356},
+        {{1, 1, 1}, FirstDateDay},     {{10000, 1, 1}, EndDateDay}, {{1600, 2, 29}, -109512},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(DayOfCivil(c.Date.Year, c.Date.Month, c.Date.Day), c.Day) << c.Date.Year << "-" << c.Date.Month;

@@ -49,12 +49,12 @@ protected:
         Pool.SetClientLibrary(testsupport::ProjectEngine());
         const std::string file = Dir.File("shared.db");
         int status = -1;
-        const std::string out = testsupport::Sqlite3Shell(
-            file,
-            "create table t(id integer primary key, name text);"
-            "with recursive c(x) as (select 1 union all select x + 1 from c where x < " + std::to_string(kRows) +
-                ") insert into t select x, 'row ' || x from c;",
-            &status);
+        const std::string out =
+            testsupport::Sqlite3Shell(file,
+                                      "create table t(id integer primary key, name text);"
+                                      "with recursive c(x) as (select 1 union all select x + 1 from c where x < " +
+                                          std::to_string(kRows) + ") insert into t select x, 'row ' || x from c;",
+                                      &status);
         ASSERT_EQ(status, 0) << out;
         Db = Pool.RegisterDb(file, "shared", "");
         ASSERT_NE(Db, nullptr);
@@ -302,8 +302,7 @@ TEST_F(SharedConnectionTest, WorkerFetchesWhileTheGuiThreadDisconnectsAndReconne
     stop = true;
     worker.join();
     q.Close();
-    const std::set<std::string> allowed = {kClosedDataSet, "未连接上任何数据库",
-                                           kClosedUnderFetch};
+    const std::set<std::string> allowed = {kClosedDataSet, "未连接上任何数据库", kClosedUnderFetch};
     for (const std::string &e : workerErrors)
         EXPECT_TRUE(allowed.count(e)) << e;
     EXPECT_TRUE(Hooks.Errors.empty());

@@ -235,8 +235,7 @@ TEST(DbConnection, ClientsAreToldOnceInTheirOrder)
                   },
                   [](IDbConnectionClient &, TDbConnection &) {}),
               Told(told), Id(id)
-        {
-        }
+        {}
     };
     TDbConnection c;
     SetUpConnection(c, ":memory:");

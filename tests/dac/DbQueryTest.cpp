@@ -158,15 +158,15 @@ TEST_F(DbQueryTest, ExpressionsAreTypedByTheirFirstValue)
     Exec("create table t(a)");
     Open("select 1, 1.5, 'a', NULL, x'00', (select count(*) from t), a from t");
     ASSERT_EQ(Q.FieldCount(), 7);
-    const char *expected[] = {"ftLargeint", "ftWideString", "ftWideString", "ftWideString", "ftWideString",
-                              "ftWideString", "ftWideString"};
+    const char *expected[] = {"ftLargeint",   "ftWideString", "ftWideString", "ftWideString",
+                              "ftWideString", "ftWideString", "ftWideString"};
     // Without rows every expression is a NULL: a string.
     for (int i = 0; i < 7; ++i)
         EXPECT_STREQ(FieldTypeName(Q.Fields(i).DataType()), i == 0 ? "ftWideString" : expected[i]) << i;
     Exec("insert into t values(1)");
     Open("select 1, 1.5, 'a', NULL, x'00', (select count(*) from t), a from t");
-    const char *withRow[] = {"ftLargeint", "ftFloat", "ftWideString", "ftWideString", "ftBlob", "ftLargeint",
-                             "ftWideString"};
+    const char *withRow[] = {"ftLargeint", "ftFloat",    "ftWideString", "ftWideString",
+                             "ftBlob",     "ftLargeint", "ftWideString"};
     for (int i = 0; i < 7; ++i)
         EXPECT_STREQ(FieldTypeName(Q.Fields(i).DataType()), withRow[i]) << i;
     EXPECT_EQ(Q.Fields(6).Size(), 4095);
@@ -196,8 +196,8 @@ TEST_F(DbQueryTest, TheIdentityIsTheKeyColumnNotAFieldNamedLikeIt)
     };
     Exec("create table k(id integer primary key, name text)");
     Exec("create table r(name text)");
-    for (const Case c : {Case{"select name as id, id as n from k", true},
-                         Case{"select name as rowid, rowid as n from r", false}}) {
+    for (const Case c :
+         {Case{"select name as id, id as n from k", true}, Case{"select name as rowid, rowid as n from r", false}}) {
         SCOPED_TRACE(c.Sql);
         Open(c.Sql);
         EXPECT_FALSE(Q.Fields(0).AutoIncrement());
@@ -221,8 +221,8 @@ TEST_F(DbQueryTest, BlocksOfTwentyFive)
         int StateAfterOpen;
         bool StatementHeld;
     };
-    for (const Case c : {Case{0, 0, csFetched, false}, Case{25, 25, csFetched, false},
-                         Case{26, 25, csFetching, true}}) {
+    for (const Case c :
+         {Case{0, 0, csFetched, false}, Case{25, 25, csFetched, false}, Case{26, 25, csFetching, true}}) {
         SCOPED_TRACE(c.Rows);
         Exec("drop table if exists n");
         FillRows(c.Rows);
@@ -411,8 +411,7 @@ TEST_F(DbQueryTest, BigValuesComeBackWhole)
     EXPECT_EQ(Q.Fields(4).AsString(), "中文文本");
     EXPECT_EQ(Q.Fields(0).Value(), TVariant(int64_t(3000000000LL)));
     // A reader that asks for 32 bits is told, never given a cut value.
-    EXPECT_EQ(MessageOf([&] { Q.Fields(0).AsInteger(); }),
-              "3000000000 is not a valid integer value for field 'i'");
+    EXPECT_EQ(MessageOf([&] { Q.Fields(0).AsInteger(); }), "3000000000 is not a valid integer value for field 'i'");
 }
 
 TEST_F(DbQueryTest, ValuesThatDoNotFitTheirTypeStayAsHeld)

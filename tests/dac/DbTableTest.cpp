@@ -8,8 +8,7 @@ using testsupport::Sqlite3Shell;
 
 namespace {
 
-class DbTableTest : public DacFileTest {
-};
+class DbTableTest : public DacFileTest {};
 
 TEST_F(DbTableTest, InsertEditDeleteRoundTrips)
 {
@@ -310,7 +309,11 @@ TEST_F(DbTableTest, PostAfterACloseUnderAnEditRaises)
         EXPECT_EQ(MessageOf([&] { t.Post(); }), "The dataset was closed: the edited record was not saved");
         EXPECT_EQ(Shell("select group_concat(a) from t;"), "1\n");
     }
-    EXPECT_EQ(MessageOf([&] { TDbTable other(&Conn); other.TableName = "t"; other.Post(); }),
+    EXPECT_EQ(MessageOf([&] {
+                  TDbTable other(&Conn);
+                  other.TableName = "t";
+                  other.Post();
+              }),
               "Cannot perform this operation on a closed dataset");
     t.Open();
     t.Post();

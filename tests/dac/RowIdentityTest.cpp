@@ -13,8 +13,7 @@ namespace {
 
 constexpr const char *kChanged = "Record not found or changed by another user";
 
-class RowIdentityTest : public DacFileTest {
-};
+class RowIdentityTest : public DacFileTest {};
 
 // A text key may hold NULL in many rows: the table component reaches one row by its row id.
 TEST_F(RowIdentityTest, NullKeysEditAndDeleteOneRow)

@@ -28,35 +28,36 @@ protected:
 TEST_F(RowWriteCheckTest, RowsRenumberedUnderTheDataSet)
 {
     for (const bool otherProgram : {false, true})
-    for (const bool deleting : {false, true}) {
-        SCOPED_TRACE(std::string(otherProgram ? "the shell's VACUUM, " : "own VACUUM, ") + (deleting ? "delete" : "edit"));
-        MakeRenumberableTable();
-        TDbTable t(&Conn);
-        t.TableName = "t";
-        t.Open();
-        ASSERT_EQ(t.FieldByName("a").AsString(), "y");
-        if (otherProgram) {
-            int status = -1;
-            testsupport::Sqlite3Shell(File, "vacuum", &status);
-            ASSERT_EQ(status, 0);
-        } else {
-            Exec("vacuum");
+        for (const bool deleting : {false, true}) {
+            SCOPED_TRACE(std::string(otherProgram ? "the shell's VACUUM, " : "own VACUUM, ") +
+                         (deleting ? "delete" : "edit"));
+            MakeRenumberableTable();
+            TDbTable t(&Conn);
+            t.TableName = "t";
+            t.Open();
+            ASSERT_EQ(t.FieldByName("a").AsString(), "y");
+            if (otherProgram) {
+                int status = -1;
+                testsupport::Sqlite3Shell(File, "vacuum", &status);
+                ASSERT_EQ(status, 0);
+            } else {
+                Exec("vacuum");
+            }
+            ASSERT_EQ(Shell("select rowid, a from t order by rowid"), "1|y\n2|z\n");
+            if (deleting) {
+                EXPECT_EQ(MessageOf([&] { t.Delete(); }), kRowChanged);
+            } else {
+                t.Edit();
+                t.FieldByName("a").SetAsString("Y");
+                EXPECT_EQ(MessageOf([&] { t.Post(); }), kRowChanged);
+            }
+            EXPECT_EQ(Rows(), "y\nz\n");
+            // The row is read again: row id 2 now holds z, and a write keyed by it is checked against that.
+            EXPECT_EQ(t.State(), dsBrowse);
+            EXPECT_EQ(t.FieldByName("a").AsString(), "z");
+            t.Close();
+            Exec("drop table t");
         }
-        ASSERT_EQ(Shell("select rowid, a from t order by rowid"), "1|y\n2|z\n");
-        if (deleting) {
-            EXPECT_EQ(MessageOf([&] { t.Delete(); }), kRowChanged);
-        } else {
-            t.Edit();
-            t.FieldByName("a").SetAsString("Y");
-            EXPECT_EQ(MessageOf([&] { t.Post(); }), kRowChanged);
-        }
-        EXPECT_EQ(Rows(), "y\nz\n");
-        // The row is read again: row id 2 now holds z, and a write keyed by it is checked against that.
-        EXPECT_EQ(t.State(), dsBrowse);
-        EXPECT_EQ(t.FieldByName("a").AsString(), "z");
-        t.Close();
-        Exec("drop table t");
-    }
 }
 
 // Without a renumbering the same edit and delete land on the row shown.
@@ -79,7 +80,7 @@ struct ChangeCase {
     const char *Name;
     const char *Column; // declared type and constraints of column v
     const char *Before; // v's value as the data set reads it
-    const char *After;  // what another program stores there meanwhile; nullptr for no change
+    const char *After; // what another program stores there meanwhile; nullptr for no change
 };
 
 // Changes that an affinity, a collation or a numeric comparison would let pass for the value read.

@@ -69,10 +69,11 @@ std::string TargetState(const std::string &kind, const std::string &target, cons
         out = RunCommand("xmllint --xpath 'count(/*/t/Record)' " + ShellQuote(target) + " 2>&1", &status);
         return status == 0 ? "rows " + out.substr(0, out.find_last_not_of("\n") + 1) : "bad xml: " + out;
     }
-    out = RunCommand(testsupport::DebianPython() + " -c " +
-                         ShellQuote("import sys, xlrd; print(xlrd.open_workbook(sys.argv[1]).sheet_by_name('t').nrows - 1)") +
-                         " " + ShellQuote(target) + " 2>&1",
-                     &status);
+    out = RunCommand(
+        testsupport::DebianPython() + " -c " +
+            ShellQuote("import sys, xlrd; print(xlrd.open_workbook(sys.argv[1]).sheet_by_name('t').nrows - 1)") + " " +
+            ShellQuote(target) + " 2>&1",
+        &status);
     return status == 0 ? "rows " + out.substr(0, out.find_last_not_of("\n") + 1) : "bad xls: " + out;
 }
 
@@ -100,7 +101,8 @@ protected:
         ASSERT_TRUE(WaitForGo(first));
         const auto started = std::chrono::steady_clock::now();
         ASSERT_TRUE(Reap(first));
-        const auto span = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+        const auto span =
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
         ASSERT_EQ(TargetState(kind, watched, "", Dir.File("scratch.db")), "rows " + std::to_string(NewRows));
 
         int completed = 0, keptOld = 0, tookNew = 0, leftovers = 0;
@@ -117,7 +119,8 @@ protected:
             completed += Reap(child);
             const std::string state = TargetState(kind, watched, old, Dir.File("scratch.db"));
             // A database written through the engine may be left with its journal: read back, it is old.
-            const bool keptOldRows = state == "old" || (kind == "database" && state == "rows " + std::to_string(OldRows));
+            const bool keptOldRows =
+                state == "old" || (kind == "database" && state == "rows " + std::to_string(OldRows));
             EXPECT_TRUE(keptOldRows || state == "rows " + std::to_string(NewRows)) << state;
             keptOld += keptOldRows;
             tookNew += !keptOldRows;
@@ -155,8 +158,9 @@ TEST_F(BackupCrashTest, KilledBackup)
     TKvSqliteDataBase *oldDb = Pool.RegisterDb(old, "old", "");
     oldDb->BackupDb(Dir.File("old.bak"));
     const std::string oldBackup = Bytes(Dir.File("old.bak"));
-    KillRepeatedly("backup", live, Dir.File("x.bak"), Dir.File("x.bak"), "backup",
-                   [&] { WriteBytes(Dir.File("x.bak"), oldBackup); }, Rows({NewRows}));
+    KillRepeatedly(
+        "backup", live, Dir.File("x.bak"), Dir.File("x.bak"), "backup",
+        [&] { WriteBytes(Dir.File("x.bak"), oldBackup); }, Rows({NewRows}));
 }
 
 TEST_F(BackupCrashTest, KilledRestore)
@@ -167,8 +171,9 @@ TEST_F(BackupCrashTest, KilledRestore)
     sourceDb->BackupDb(Dir.File("new.bak"));
     const std::string oldLive = Bytes(live);
     // What a restore replaces is the database itself: old or whole new, never anything between.
-    KillRepeatedly("restore", live, Dir.File("new.bak"), live, "database", [&] { WriteBytes(live, oldLive); },
-                   Rows({OldRows, NewRows}));
+    KillRepeatedly(
+        "restore", live, Dir.File("new.bak"), live, "database", [&] { WriteBytes(live, oldLive); },
+        Rows({OldRows, NewRows}));
 }
 
 TEST_F(BackupCrashTest, KilledExports)
@@ -177,6 +182,7 @@ TEST_F(BackupCrashTest, KilledExports)
     for (const char *kind : {"xml", "xls"}) {
         const std::string target = Dir.File(std::string("x.") + kind);
         const std::string old = std::string("old ") + kind + " file";
-        KillRepeatedly(kind, live, target, target, kind, [&] { WriteBytes(target, old); }, Rows({NewRows}));
+        KillRepeatedly(
+            kind, live, target, target, kind, [&] { WriteBytes(target, old); }, Rows({NewRows}));
     }
 }

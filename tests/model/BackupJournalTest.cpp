@@ -40,8 +40,9 @@ c.execute('insert into t select randomblob(500) from t')
 os.kill(os.getpid(), 9)
 )";
 
-const std::string Fill = "create table t(b); with recursive n(x) as (select 1 union all select x + 1 from n where x < 500)"
-                         " insert into t select randomblob(1000) from n;";
+const std::string Fill =
+    "create table t(b); with recursive n(x) as (select 1 union all select x + 1 from n where x < 500)"
+    " insert into t select randomblob(1000) from n;";
 
 class BackupJournalTest : public ModelTest {
 protected:
@@ -99,7 +100,7 @@ TEST_F(BackupJournalTest, ClosedDatabaseWithAJournalLeftBesideIt)
         const char *name, *script, *journal, *liveRows;
     } const cases[] = {
         {"hot.db", DieWithHotJournal, "-journal", "500\n"}, // the transaction rolled back
-        {"walfile.db", DieWithWal, "-wal", "2000\n"},       // the rows of the WAL kept
+        {"walfile.db", DieWithWal, "-wal", "2000\n"}, // the rows of the WAL kept
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

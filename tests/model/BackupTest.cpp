@@ -28,7 +28,8 @@ TEST_F(BackupTest, PlainDatabaseOpenAndClosedInflatesToMarkerAndFile)
 {
     for (bool open : {true, false}) {
         SCOPED_TRACE(open ? "open" : "closed");
-        const std::string file = MakeDb(open ? "open.db" : "closed.db", "create table t(a); insert into t values ('x');");
+        const std::string file =
+            MakeDb(open ? "open.db" : "closed.db", "create table t(a); insert into t values ('x');");
         auto closed = std::make_unique<TKvSqliteDataBase>(&Pool, nullptr);
         closed->PutDbFilePath(file);
         TKvSqliteDataBase *db = open ? Pool.RegisterDb(file, "p", "") : closed.get();
@@ -180,14 +181,14 @@ TEST_F(BackupTest, BadBackupsLeaveTheDatabaseUntouched)
         std::string message; // shown (result false) or raised; compared up to its length
         bool raises;
     } cases[] = {
-        {Back("other.bak"), KvDbMsg::NotBackup, false},        // wrong marker
-        {Back("short.bak"), KvDbMsg::NotBackup, false},        // shorter than the marker
-        {source, KvDbMsg::NotBackup, false},                   // a database file, not a backup
+        {Back("other.bak"), KvDbMsg::NotBackup, false}, // wrong marker
+        {Back("short.bak"), KvDbMsg::NotBackup, false}, // shorter than the marker
+        {source, KvDbMsg::NotBackup, false}, // a database file, not a backup
         {Back("notdb.bak"), KvDbMsg::NotSqliteContent, false}, // marker, then no database
         {Back("garbage.bak"), KvDbMsg::BackupContentDamaged, false}, // marker, header, garbage
-        {Back("half.bak"), KvBackupMsg::NotWhole, true},             // half a database
-        {Back("marker.bak"), KvBackupMsg::NotWhole, true},           // the marker alone
-        {Back("padded.bak"), KvBackupMsg::NotWhole, true},           // more than its header's size
+        {Back("half.bak"), KvBackupMsg::NotWhole, true}, // half a database
+        {Back("marker.bak"), KvBackupMsg::NotWhole, true}, // the marker alone
+        {Back("padded.bak"), KvBackupMsg::NotWhole, true}, // more than its header's size
         {Back("cut.bak"), KvBackupMsg::Truncated, true},
         {Back("flipped.bak"), damaged, true},
         {Back("trailing.bak"), KvBackupMsg::TrailingData, true},

@@ -23,7 +23,8 @@ TEST_F(ModelTest, RegisteringDerivesNamesAndRefusesDuplicates)
         {other, "SHOP", "数据库名称\"SHOP\"已经被注册，请重新命名"},
         {Dir.File("Shop.db"), "", "数据库名称\"Shop\"已经被注册，请重新命名"}, // the derived name too
         {shop, "again", "数据库文件\"" + shop + "\"已经被注册为名称为 “Shop” 的数据库"},
-        {Dir.Path() + "/./" + "Shop.Backup.db", "again", "数据库文件\"" + shop + "\"已经被注册为名称为 “Shop” 的数据库"},
+        {Dir.Path() + "/./" + "Shop.Backup.db", "again",
+         "数据库文件\"" + shop + "\"已经被注册为名称为 “Shop” 的数据库"},
         {Dir.File("missing.db"), "missing", "数据库文件不存在：" + Dir.File("missing.db")},
     };
     for (const Case &c : refused)

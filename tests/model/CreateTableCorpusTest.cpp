@@ -200,7 +200,7 @@ TEST(KvCreateTableParserFlags, AutoIncrementAndConstraintWords)
 {
     struct Case {
         const char *ddl;
-        const char *auto_;    // names of auto-increment columns
+        const char *auto_; // names of auto-increment columns
         const char *typeStr; // DataTypeStr of the first column
     } cases[] = {
         {"CREATE TABLE t(id INTEGER PRIMARY KEY AUTOINCREMENT, a)", "id", "integer PRIMARY KEY AUTOINCREMENT"},

@@ -65,7 +65,8 @@ TEST(KvCreateTableParser, ColumnsOfDdl)
         // a quoted name or a string that is a parenthesis or a comma is no list punctuation
         {"CREATE TABLE t(\",\" INT, \")\" TEXT, [(] REAL, PRIMARY KEY (\")\", \",\"))",
          {{",", "int", "", "P"}, {")", "text", "", "P"}, {"(", "real", "", ""}}},
-        {"CREATE TABLE t(a TEXT DEFAULT '(', b INT NOT NULL)", {{"a", "text", "", ""}, {"b", "int", "int NOT NULL", "N"}}},
+        {"CREATE TABLE t(a TEXT DEFAULT '(', b INT NOT NULL)",
+         {{"a", "text", "", ""}, {"b", "int", "int NOT NULL", "N"}}},
         {"CREATE TABLE t(a TEXT DEFAULT ')', b INT)", {{"a", "text", "", ""}, {"b", "int", "", ""}}},
         {"CREATE TABLE t(a TEXT DEFAULT ',', b INT)", {{"a", "text", "", ""}, {"b", "int", "", ""}}},
         {"CREATE TABLE t(b TEXT, c INT, CHECK (b <> '('), UNIQUE (c))", {{"b", "text", "", ""}, {"c", "int", "", "U"}}},

@@ -13,9 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-using testsupport::TempDir;
 using configtest::TConfigHooks;
 using configtest::Xpath;
+using testsupport::TempDir;
 
 namespace {
 
@@ -38,7 +38,8 @@ TEST_F(DModuleTest, FirstStartUsesTheProgramFolderEngineAndOpensMemory)
 
 TEST_F(DModuleTest, AnEmptyDllPathBecomesTheDefaultForTheRunAndTheFile)
 {
-    std::ofstream(File, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"gbk\"?>\r\n<SysConfig DllPath=\"\"/>\r\n";
+    std::ofstream(File, std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"gbk\"?>\r\n<SysConfig DllPath=\"\"/>\r\n";
     {
         TDModule dm(File);
         EXPECT_EQ(dm.Pool().ClientLibrary(), ProgramFolder() + "libsqlite3.so");
@@ -87,9 +88,10 @@ TEST_F(DModuleTest, RelativePathsAreReadInTheProgramFolder)
     std::filesystem::copy_file(ORV_EVIL_ENGINE, start.File("evil/libsqlite3.so"));
     const std::string mark = start.File("loaded");
     ::setenv("ORV_EVIL_MARK", mark.c_str(), 1);
-    std::ofstream(File, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"gbk\"?>\r\n<SysConfig DllPath=\"evil/libsqlite3.so\">"
-                                             "<RegisterDb><Database DbName=\"rel\" DbFile=\"data/rel.db\" HasPwd=\"False\"/>"
-                                             "</RegisterDb></SysConfig>\r\n";
+    std::ofstream(File, std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"gbk\"?>\r\n<SysConfig DllPath=\"evil/libsqlite3.so\">"
+           "<RegisterDb><Database DbName=\"rel\" DbFile=\"data/rel.db\" HasPwd=\"False\"/>"
+           "</RegisterDb></SysConfig>\r\n";
     const std::string here = std::filesystem::current_path().string();
     std::filesystem::current_path(start.Path());
     {
@@ -129,13 +131,14 @@ TEST_F(DModuleTest, StartRemovesTemporaryFilesOfEndedRunsBesideTheDatabases)
     ASSERT_GT(n, 0);
     const std::string leftover(buffer, static_cast<size_t>(n));
     std::ofstream(leftover + "-journal") << "x";
-    const std::vector<std::string> kept = {"shop.db", "shop.db.orvtmp-1-0", ".out.xls.tmp-1-2", "out.xml.tmp-1-3",
-                                           "notes.orvtmp-1-x", ".notes.tmp-2024-01"};
+    const std::vector<std::string> kept = {"shop.db",         "shop.db.orvtmp-1-0", ".out.xls.tmp-1-2",
+                                           "out.xml.tmp-1-3", "notes.orvtmp-1-x",   ".notes.tmp-2024-01"};
     for (const auto &name : kept)
         std::ofstream(data.File(name)) << "x";
-    std::ofstream(File, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"gbk\"?>\r\n<SysConfig><RegisterDb>"
-                                             "<Database DbName=\"shop\" DbFile=\""
-                                          << data.File("shop.db") << "\" HasPwd=\"False\"/></RegisterDb></SysConfig>\r\n";
+    std::ofstream(File, std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"gbk\"?>\r\n<SysConfig><RegisterDb>"
+           "<Database DbName=\"shop\" DbFile=\""
+        << data.File("shop.db") << "\" HasPwd=\"False\"/></RegisterDb></SysConfig>\r\n";
     TDModule dm(File);
     EXPECT_FALSE(std::filesystem::exists(leftover));
     EXPECT_FALSE(std::filesystem::exists(leftover + "-journal"));

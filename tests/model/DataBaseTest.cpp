@@ -152,11 +152,12 @@ TEST_F(ModelTest, RefusedPasswordChangeGivesTheEnginesReason)
 
 TEST_F(ModelTest, CompactingShrinksTheFile)
 {
-    const std::string file = MakeDb("big.db", "create table a(x); create table b(y); create table c(z);"
-                                              "with recursive n(i) as (select 1 union all select i+1 from n where i<3000)"
-                                              " insert into a select randomblob(200) from n;"
-                                              "insert into b select * from a; insert into c select * from a;"
-                                              "delete from a; delete from b;");
+    const std::string file =
+        MakeDb("big.db", "create table a(x); create table b(y); create table c(z);"
+                         "with recursive n(i) as (select 1 union all select i+1 from n where i<3000)"
+                         " insert into a select randomblob(200) from n;"
+                         "insert into b select * from a; insert into c select * from a;"
+                         "delete from a; delete from b;");
     TKvSqliteDataBase *db = Pool.RegisterDb(file, "big", "");
     const auto before = std::filesystem::file_size(file);
     auto table = std::make_unique<TKvSqliteTable>(db);

@@ -43,10 +43,11 @@ protected:
 
 TEST_F(DbDocumentTest, OneSheetPerUserTableWithTheLayout)
 {
-    const TXlrdBook read = Document("create table goods(id integer primary key, name varchar(20), price DECIMAL(10,2) NOT NULL);"
-                                    "create table 客户(编号 integer, a_much_longer_column_name text);"
-                                    "create table empty_one(x);"
-                                    "create view v as select * from goods;");
+    const TXlrdBook read =
+        Document("create table goods(id integer primary key, name varchar(20), price DECIMAL(10,2) NOT NULL);"
+                 "create table 客户(编号 integer, a_much_longer_column_name text);"
+                 "create table empty_one(x);"
+                 "create view v as select * from goods;");
     ASSERT_EQ(read.SheetNames(), (std::vector<std::string>{"goods", "客户", "empty_one"}));
     const auto &goods = read.Sheets[0];
     EXPECT_EQ(goods.Row(0), (std::vector<std::string>{"goods", "", ""}));

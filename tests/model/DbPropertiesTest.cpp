@@ -29,8 +29,9 @@ TEST_F(ModelTest, ClosedDatabaseAnswersFixedValues)
 
 TEST_F(ModelTest, OpenDatabaseReadsItsPragmas)
 {
-    const std::string file = MakeDb("props.db", "PRAGMA page_size=4096; PRAGMA auto_vacuum=1; PRAGMA encoding='UTF-16be';"
-                                                "PRAGMA default_cache_size=3000; create table t(a);");
+    const std::string file =
+        MakeDb("props.db", "PRAGMA page_size=4096; PRAGMA auto_vacuum=1; PRAGMA encoding='UTF-16be';"
+                           "PRAGMA default_cache_size=3000; create table t(a);");
     TKvSqliteDataBase *db = Pool.RegisterDb(file, "props", "");
     EXPECT_TRUE(db->GetAutoVacuumDb());
     EXPECT_EQ(db->GetPageSize(), 4096);
@@ -45,8 +46,13 @@ TEST_F(ModelTest, OpenDatabaseReadsItsPragmas)
 TEST_F(ModelTest, EncodingNamesBothWays)
 {
     const std::pair<const char *, TKvDbEncodeType> cases[] = {
-        {"UTF-8", KvDb_Utf8},       {"utf-16", KvDb_Utf16}, {"utf-16LE", KvDb_Utf16le}, {"UTF-16BE", KvDb_Utf16be},
-        {"UTF-16 le", KvDb_Utf8},   {"latin1", KvDb_Utf8},  {"", KvDb_Utf8},
+        {"UTF-8", KvDb_Utf8},
+        {"utf-16", KvDb_Utf16},
+        {"utf-16LE", KvDb_Utf16le},
+        {"UTF-16BE", KvDb_Utf16be},
+        {"UTF-16 le", KvDb_Utf8},
+        {"latin1", KvDb_Utf8},
+        {"", KvDb_Utf8},
     };
     for (const auto &[name, type] : cases)
         EXPECT_EQ(KvEncodeFromName(name), type) << name;

@@ -98,7 +98,8 @@ std::vector<std::vector<ShellValue>> ShellValues(const std::string &file)
 
 // The exported text agrees with the shell's value: the same text, the same integer, the same double,
 // the placeholder for a blob, nothing (or empty) for Null.
-void ExpectSameValue(const ShellValue &shell, const std::string &exported, const std::string &blob, const std::string &where)
+void ExpectSameValue(const ShellValue &shell, const std::string &exported, const std::string &blob,
+                     const std::string &where)
 {
     SCOPED_TRACE(where);
     if (shell.Type == "real")
@@ -112,7 +113,10 @@ void ExpectSameValue(const ShellValue &shell, const std::string &exported, const
 }
 
 // A file of tests/model/data.
-std::string DataFile(const std::string &name) { return FileBytes(std::string(ORV_SOURCE_DIR) + "/tests/model/data/" + name); }
+std::string DataFile(const std::string &name)
+{
+    return FileBytes(std::string(ORV_SOURCE_DIR) + "/tests/model/data/" + name);
+}
 
 // The Record lines of one table in an export: between its start and end tag.
 std::string RecordLines(const std::string &xml, const std::string &table)
@@ -236,9 +240,9 @@ TEST_F(ExportTest, XmlOfTheExampleDatabase)
 TEST_F(ExportTest, XmlValuesAgreeWithTheShellAndCharactersOutsideGbkBecomeReferences)
 {
     TKvSqliteDataBase *db = Db(std::string(ValuesSql) + "create table odd(s text);"
-                                                         "insert into odd values('emoji 😀 and € and 中'),"
-                                                         "('ctl' || char(1) || 'x'), (cast(x'41ff42' as text)),"
-                                                         "(cast(x'43efbfbe44' as text));");
+                                                        "insert into odd values('emoji 😀 and € and 中'),"
+                                                        "('ctl' || char(1) || 'x'), (cast(x'41ff42' as text)),"
+                                                        "(cast(x'43efbfbe44' as text));");
     const TXmlExport x = Xml(db);
     const auto shell = ShellValues(File);
     ASSERT_EQ(x.TableTags(), (std::vector<std::string>{"v", "odd"}));
@@ -252,8 +256,10 @@ TEST_F(ExportTest, XmlValuesAgreeWithTheShellAndCharactersOutsideGbkBecomeRefere
     const auto &odd = x.Tables[1].Records;
     EXPECT_EQ(odd.at(0).Attributes.at(0).second, "emoji 😀 and € and 中");
     EXPECT_EQ(odd.at(1).Attributes.at(0).second, "ctl\xEF\xBF\xBDx"); // no XML 1.0 file can hold U+0001
-    EXPECT_EQ(odd.at(2).Attributes.at(0).second, "A\xEF\xBF\xBD" "B");
-    EXPECT_EQ(odd.at(3).Attributes.at(0).second, "C\xEF\xBF\xBD" "D"); // U+FFFE: one replacement
+    EXPECT_EQ(odd.at(2).Attributes.at(0).second, "A\xEF\xBF\xBD"
+                                                 "B");
+    EXPECT_EQ(odd.at(3).Attributes.at(0).second, "C\xEF\xBF\xBD"
+                                                 "D"); // U+FFFE: one replacement
     const std::string bytes = FileBytes(XmlFile);
     EXPECT_NE(bytes.find("&#128512;"), std::string::npos);
     EXPECT_NE(bytes.find("&#8364;"), std::string::npos); // strict GBK readers refuse the byte 0x80
@@ -262,7 +268,8 @@ TEST_F(ExportTest, XmlValuesAgreeWithTheShellAndCharactersOutsideGbkBecomeRefere
 
 TEST_F(ExportTest, XmlRealsKeepFullPrecision)
 {
-    TKvSqliteDataBase *db = Db("create table f(r REAL); insert into f values(0.1),(1e-300),(123456789.123),(-2.25),(0.5),(0);");
+    TKvSqliteDataBase *db =
+        Db("create table f(r REAL); insert into f values(0.1),(1e-300),(123456789.123),(-2.25),(0.5),(0);");
     const TXmlExport x = Xml(db);
     const double expected[] = {0.1, 1e-300, 123456789.123, -2.25, 0.5, 0};
     ASSERT_EQ(x.Tables.at(0).Records.size(), std::size(expected));
@@ -275,29 +282,33 @@ TEST_F(ExportTest, XmlNamesAreValidUniqueAndDeterministic)
     struct Case {
         std::string Wanted, Given;
     } cases[] = {
-        {"plain", "plain"},  {"a b", "a_b"},    {"a_b", "a_b_2"},     {"1st", "_1st"}, {"x:y", "x_y"},
-        {"中文", "中文"},    {"", "_"},         {"xmlData", "_xmlData"}, {"-x", "_-x"},  {"a😀b", "a_b_3"},
+        {"plain", "plain"},   {"a b", "a_b"},     {"a_b", "a_b_2"},        {"1st", "_1st"}, {"x:y", "x_y"},
+        {"中文", "中文"},     {"", "_"},          {"xmlData", "_xmlData"}, {"-x", "_-x"},   {"a😀b", "a_b_3"},
         {"Record", "Record"}, {"a.b-c", "a.b-c"}, {"a\x01z", "a_z"},
     };
     TKvXmlNames names;
     for (const Case &c : cases)
         EXPECT_EQ(names.Take(c.Wanted), c.Given) << c.Wanted;
 
-    TKvSqliteDataBase *db = Db("create table \"a b\"(\"a b\", \"1st\", \"x:y\", 中文, a_b); insert into \"a b\" values(1,2,3,4,5);"
-                               "create table a_b(x); create table \"1 t\"(y);",
-                               "my db");
+    TKvSqliteDataBase *db =
+        Db("create table \"a b\"(\"a b\", \"1st\", \"x:y\", 中文, a_b); insert into \"a b\" values(1,2,3,4,5);"
+           "create table a_b(x); create table \"1 t\"(y);",
+           "my db");
     const TXmlExport x = Xml(db);
     EXPECT_EQ(x.Root, "my_db");
     EXPECT_EQ(x.TableTags(), (std::vector<std::string>{"a_b", "a_b_2", "_1_t"}));
-    EXPECT_EQ(x.Tables[0].Records.at(0).Attributes,
-              (std::vector<std::pair<std::string, std::string>>{
-                  {"a_b", "1"}, {"_1st", "2"}, {"x_y", "3"}, {"中文", "4"}, {"a_b_2", "5"}}));
+    EXPECT_EQ(x.Tables[0].Records.at(0).Attributes, (std::vector<std::pair<std::string, std::string>>{{"a_b", "1"},
+                                                                                                      {"_1st", "2"},
+                                                                                                      {"x_y", "3"},
+                                                                                                      {"中文", "4"},
+                                                                                                      {"a_b_2", "5"}}));
 }
 
 TEST_F(ExportTest, XmlProgressEmptyTablesAndOnlySystemTables)
 {
     std::vector<int> percents;
-    TXmlExport x = Xml(Db("create table a(x); create table b(y); insert into b values(1); create table c(z);"), &percents);
+    TXmlExport x =
+        Xml(Db("create table a(x); create table b(y); insert into b values(1); create table c(z);"), &percents);
     EXPECT_EQ(percents, (std::vector<int>{60, 80, 100})); // the two schema tables count too
     ASSERT_EQ(x.Tables.size(), 3u);
     EXPECT_TRUE(x.Tables[0].Records.empty());
@@ -369,12 +380,12 @@ TEST_F(ExportTest, XmlOfManyRowsRepeatsTheRecordsOfFewRows)
     const int times = 60;
     const std::string expected = DataFile("xml_export.xml"), lines = RecordLines(expected, "values");
     ASSERT_FALSE(lines.empty());
-    TKvSqliteDataBase *db = Db(DataFile("xml_export.sql") +
-                                   "create table big(t TEXT, i INTEGER, r REAL, b BLOB, u);"
-                                   "with recursive n(x) as (select 1 union all select x + 1 from n where x < " +
-                                   std::to_string(times) +
-                                   ") insert into big select v.* from n, \"values\" v order by n.x, v.rowid;",
-                               "导出 db:1");
+    TKvSqliteDataBase *db =
+        Db(DataFile("xml_export.sql") +
+               "create table big(t TEXT, i INTEGER, r REAL, b BLOB, u);"
+               "with recursive n(x) as (select 1 union all select x + 1 from n where x < " +
+               std::to_string(times) + ") insert into big select v.* from n, \"values\" v order by n.x, v.rowid;",
+           "导出 db:1");
     Xml(db);
     std::string many;
     for (int i = 0; i < times; ++i)

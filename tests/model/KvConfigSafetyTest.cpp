@@ -109,7 +109,8 @@ TEST_F(KvConfigSafetyTest, BytesThatDoNotReadBackKeepTheOldFile)
 TEST_F(KvConfigSafetyTest, SettingsTheFileCannotHoldAreRefusedBeforeAnythingChanges)
 {
     TKvConfig config(File, &Pool);
-    for (const std::string &bad : {std::string("/lib\x01.so"), std::string("/lib\xC3.so"), std::string("/\xED\xA0\x80")}) {
+    for (const std::string &bad :
+         {std::string("/lib\x01.so"), std::string("/lib\xC3.so"), std::string("/\xED\xA0\x80")}) {
         TKvSettings s = config.Settings();
         s.ShowMemoryDb = !s.ShowMemoryDb;
         s.DllPath = bad;
@@ -192,8 +193,8 @@ TEST_F(KvConfigSafetyTest, WritableFileInAReadOnlyFolderKeepsTheSettings)
     RunOnce(rw.File("Config.cfg"));
     Write(File, "");
     int status = -1;
-    RunCommand("mount --bind -o ro " + ShellQuote(Dir.Path()) + " " + ShellQuote(Dir.Path()) + " 2>&1 && mount --bind " +
-                   ShellQuote(rw.File("Config.cfg")) + " " + ShellQuote(File) + " 2>&1",
+    RunCommand("mount --bind -o ro " + ShellQuote(Dir.Path()) + " " + ShellQuote(Dir.Path()) +
+                   " 2>&1 && mount --bind " + ShellQuote(rw.File("Config.cfg")) + " " + ShellQuote(File) + " 2>&1",
                &status);
     if (status != 0) {
         RunCommand("umount " + ShellQuote(Dir.Path()) + " 2>/dev/null");

@@ -14,20 +14,20 @@
 #include <memory>
 #include <sys/resource.h>
 
-using testsupport::RunCommand;
-using testsupport::ShellQuote;
-using testsupport::TempDir;
 using configtest::TConfigHooks;
 using configtest::TFakePool;
 using configtest::XmllintAccepts;
 using configtest::Xpath;
+using testsupport::RunCommand;
+using testsupport::ShellQuote;
+using testsupport::TempDir;
 
 namespace {
 
 const std::string Decl = "<?xml version=\"1.0\" encoding=\"gbk\"?>";
 // 窗口实例 and a few Chinese names in GBK, as the file must hold them.
 const std::string GbkWindowInstances = "\xB4\xB0\xBF\xDA\xCA\xB5\xC0\xFD";
-const std::string GbkDemo = "\xD1\xDD\xCA\xBE";           // 演示
+const std::string GbkDemo = "\xD1\xDD\xCA\xBE"; // 演示
 const std::string GbkCustomerDb = "\xBF\xCD\xBB\xA7\xBF\xE2"; // 客户库
 
 std::string Crlf(std::initializer_list<std::string> lines)
@@ -45,10 +45,7 @@ std::string ReadBytes(const std::string &path)
     return bytes;
 }
 
-void WriteBytes(const std::string &path, const std::string &bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void WriteBytes(const std::string &path, const std::string &bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 std::string BuiltInTypeLines()
 {
@@ -100,7 +97,8 @@ TEST_F(KvConfigTest, FirstRunWritesTheDefaultsAndTheRegisteredDatabaseAsGbkWithC
     const std::string expected =
         Crlf({Decl,
               "<SysConfig SaveAllRegDbInfo=\"True\" ShowTableValuesLimit=\"True\" ShowMemoryDb=\"False\" "
-              "ShowSysTable=\"True\" ShowSkinHint=\"True\" DllPath=\"" + folder + "libsqlite3.so\">",
+              "ShowSysTable=\"True\" ShowSkinHint=\"True\" DllPath=\"" +
+                  folder + "libsqlite3.so\">",
               "  <DataTypeNodes>"}) +
         BuiltInTypeLines() +
         Crlf({"  </DataTypeNodes>",
@@ -108,13 +106,11 @@ TEST_F(KvConfigTest, FirstRunWritesTheDefaultsAndTheRegisteredDatabaseAsGbkWithC
                   "</SearchDirs>",
               "  <RegisterDb>",
               "    <Database DbFile=\"/srv/" + GbkDemo + ".db\" DbName=\"" + GbkDemo + "\" HasPwd=\"False\"/>",
-              "  </RegisterDb>",
-              "</SysConfig>"});
+              "  </RegisterDb>", "</SysConfig>"});
     EXPECT_EQ(ReadBytes(File), expected);
     EXPECT_TRUE(XmllintAccepts(File));
     EXPECT_EQ(Xpath(File, "string(/SysConfig/RegisterDb/Database/@DbName)"), "演示");
-    EXPECT_EQ(Xpath(File, "string(/SysConfig/SearchDirs)"),
-              folder + "ScriptInfos;" + folder + "ScriptInfos/窗口实例");
+    EXPECT_EQ(Xpath(File, "string(/SysConfig/SearchDirs)"), folder + "ScriptInfos;" + folder + "ScriptInfos/窗口实例");
     EXPECT_TRUE(Hooks.Errors.empty());
 }
 
@@ -123,8 +119,8 @@ TEST_F(KvConfigTest, BooleansReadByTheirFirstLetterWithNamesInAnyCase)
     struct Case {
         const char *text;
         bool expected;
-    } cases[] = {{"yes", true}, {"Y", true}, {"true", true}, {"no", false}, {"N", false},
-                 {"FALSE", false}, {"1", false}, {"", false}, {"x", false}};
+    } cases[] = {{"yes", true},    {"Y", true},  {"true", true}, {"no", false}, {"N", false},
+                 {"FALSE", false}, {"1", false}, {"", false},    {"x", false}};
     for (const Case &c : cases) {
         WriteBytes(File, Crlf({Decl, std::string("<sysconfig showmemorydb=\"") + c.text + "\" SHOWSYSTABLE=\"" +
                                          c.text + "\"/>"}));
@@ -138,10 +134,9 @@ TEST_F(KvConfigTest, BooleansReadByTheirFirstLetterWithNamesInAnyCase)
 
 TEST_F(KvConfigTest, MissingShowSkinHintIsAddedAndMissingShowSysTableIsNot)
 {
-    WriteBytes(File, Crlf({Decl, "<SysConfig SaveAllRegDbInfo=\"True\" DllPath=\"/opt/e.so\">",
-                           "  <DataTypeNodes>", "    <Money MaxLen=\"8\" MinLen=\"8\" DefaultLen=\"8\" HasJD=\"False\"/>",
-                           "  </DataTypeNodes>", "  <SearchDirs>/s</SearchDirs>", "  <RegisterDb/>",
-                           "</SysConfig>"}));
+    WriteBytes(File, Crlf({Decl, "<SysConfig SaveAllRegDbInfo=\"True\" DllPath=\"/opt/e.so\">", "  <DataTypeNodes>",
+                           "    <Money MaxLen=\"8\" MinLen=\"8\" DefaultLen=\"8\" HasJD=\"False\"/>",
+                           "  </DataTypeNodes>", "  <SearchDirs>/s</SearchDirs>", "  <RegisterDb/>", "</SysConfig>"}));
     {
         TKvConfig config(File, &Pool);
         EXPECT_TRUE(config.ShowSkinHint());
@@ -151,8 +146,7 @@ TEST_F(KvConfigTest, MissingShowSkinHintIsAddedAndMissingShowSysTableIsNot)
     }
     EXPECT_EQ(ReadBytes(File),
               Crlf({Decl, "<SysConfig SaveAllRegDbInfo=\"True\" DllPath=\"/opt/e.so\" ShowSkinHint=\"True\">",
-                    "  <DataTypeNodes>",
-                    "    <Money MaxLen=\"8\" MinLen=\"8\" DefaultLen=\"8\" HasJD=\"False\"/>",
+                    "  <DataTypeNodes>", "    <Money MaxLen=\"8\" MinLen=\"8\" DefaultLen=\"8\" HasJD=\"False\"/>",
                     "  </DataTypeNodes>", "  <SearchDirs>/s</SearchDirs>", "  <RegisterDb/>", "</SysConfig>"}));
     EXPECT_TRUE(XmllintAccepts(File));
 }
@@ -237,11 +231,10 @@ TEST_F(KvConfigTest, AFileInAnotherEncodingKeepsIt)
         config.ClearRegisteredDbs();
     }
     EXPECT_EQ(ReadBytes(File),
-              Crlf({"<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
-                    "<SysConfig DllPath=\"/e.so\" ShowSkinHint=\"True\">", "  <SearchDirs>/脚本</SearchDirs>",
-                    "  <DataTypeNodes>",
-                    "    <金额 MaxLen=\"19\" MinLen=\"0\" DefaultLen=\"0\" HasJD=\"False\"/>",
-                    "  </DataTypeNodes>", "  <RegisterDb/>", "</SysConfig>"}));
+              Crlf({"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<SysConfig DllPath=\"/e.so\" ShowSkinHint=\"True\">",
+                    "  <SearchDirs>/脚本</SearchDirs>", "  <DataTypeNodes>",
+                    "    <金额 MaxLen=\"19\" MinLen=\"0\" DefaultLen=\"0\" HasJD=\"False\"/>", "  </DataTypeNodes>",
+                    "  <RegisterDb/>", "</SysConfig>"}));
 }
 
 TEST_F(KvConfigTest, OnlyTheRootsDirectChildrenAreItsElements)
@@ -294,12 +287,21 @@ TEST_F(KvConfigTest, ConfirmedSettingsApplyInOrderAndTellTheMainWindow)
     } cases[] = {
         {"nothing changed", [](TKvSettings &) {}, {}, "=", std::nullopt},
         {"case only", [](TKvSettings &s) { s.SearchDirs = UpperCaseAscii(s.SearchDirs); }, {}, "=", std::nullopt},
-        {"trailing semicolon kept", [](TKvSettings &s) { s.SearchDirs = " /a;/b; "; }, {"SearchDirsChanged"},
-         "/a;/b;", std::nullopt},
+        {"trailing semicolon kept",
+         [](TKvSettings &s) { s.SearchDirs = " /a;/b; "; },
+         {"SearchDirsChanged"},
+         "/a;/b;",
+         std::nullopt},
         {"emptied", [](TKvSettings &s) { s.SearchDirs = ""; }, {"SearchDirsChanged"}, "", std::nullopt},
         {"hints off", [](TKvSettings &s) { s.ShowSkinHint = false; }, {"SkinHintChanged(0)"}, "=", std::nullopt},
-        {"both", [](TKvSettings &s) { s.SearchDirs = "/x"; s.ShowSkinHint = false; },
-         {"SearchDirsChanged", "SkinHintChanged(0)"}, "/x", std::nullopt},
+        {"both",
+         [](TKvSettings &s) {
+             s.SearchDirs = "/x";
+             s.ShowSkinHint = false;
+         },
+         {"SearchDirsChanged", "SkinHintChanged(0)"},
+         "/x",
+         std::nullopt},
         {"engine emptied", [](TKvSettings &s) { s.DllPath = ""; }, {}, "=", std::string()},
         {"engine typed", [](TKvSettings &s) { s.DllPath = "/opt/其他.so"; }, {}, "=", std::string("/opt/其他.so")},
     };

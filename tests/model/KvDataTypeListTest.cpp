@@ -9,10 +9,10 @@
 
 #include <fstream>
 
+using configtest::TConfigHooks;
 using testsupport::RunCommand;
 using testsupport::ShellQuote;
 using testsupport::TempDir;
-using configtest::TConfigHooks;
 
 namespace {
 
@@ -25,13 +25,13 @@ TEST(KvDataTypeListTest, BuiltInTypesInOrderWithTheirLengths)
         int maxLen, minLen, defaultLen;
         bool hasJD, fixed;
     } rows[] = {
-        {"Blob", 0, 0, 0, false, true},        {"BigInt", 8, 8, 8, false, true},
-        {"Char", 255, 1, 50, false, false},    {"DateTime", 8, 8, 8, false, true},
-        {"Decimal", 30, 5, 5, true, false},    {"Double", 8, 8, 8, false, true},
-        {"Float", 4, 4, 4, false, true},       {"Graphic", 127, 1, 50, false, false},
-        {"Integer", 4, 4, 4, false, true},     {"Real", 4, 4, 4, false, true},
+        {"Blob", 0, 0, 0, false, true},         {"BigInt", 8, 8, 8, false, true},
+        {"Char", 255, 1, 50, false, false},     {"DateTime", 8, 8, 8, false, true},
+        {"Decimal", 30, 5, 5, true, false},     {"Double", 8, 8, 8, false, true},
+        {"Float", 4, 4, 4, false, true},        {"Graphic", 127, 1, 50, false, false},
+        {"Integer", 4, 4, 4, false, true},      {"Real", 4, 4, 4, false, true},
         {"Varchar", 4000, 1, 50, false, false}, {"VarGraphic", 2000, 1, 50, false, false},
-        {"SmallInt", 4, 4, 4, false, true},    {"Text", 0, 0, 0, false, true},
+        {"SmallInt", 4, 4, 4, false, true},     {"Text", 0, 0, 0, false, true},
         {"TimeStamp", 8, 8, 8, false, true},
     };
     ASSERT_EQ(list.DataTypeCount(), 15);
@@ -78,10 +78,9 @@ TEST(KvDataTypeListTest, NamesConfigCfgCannotHoldAreRefusedWithAReason)
         const char *encoding;
         bool accepted;
     } cases[] = {
-        {"Money", "gbk", true},          {"金额", "gbk", true},        {"_x-1.2", "gbk", true},
-        {"", "gbk", false},              {"my type", "gbk", false},    {"1st", "gbk", false},
-        {"a:b", "gbk", false},           {"a<b", "gbk", false},        {" Money", "gbk", false},
-        {"한글", "gbk", false},          {"한글", "UTF-8", true}, {"\xFF", "UTF-8", false},
+        {"Money", "gbk", true},    {"金额", "gbk", true},  {"_x-1.2", "gbk", true}, {"", "gbk", false},
+        {"my type", "gbk", false}, {"1st", "gbk", false},  {"a:b", "gbk", false},   {"a<b", "gbk", false},
+        {" Money", "gbk", false},  {"한글", "gbk", false}, {"한글", "UTF-8", true}, {"\xFF", "UTF-8", false},
     };
     for (const Case &c : cases) {
         TKvDataTypeList list;
@@ -112,13 +111,10 @@ class DataTypeNodesTest : public ::testing::Test {
 protected:
     void Write(const std::string &nodes)
     {
-        std::ofstream(File, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"gbk\"?>\r\n<SysConfig>"
-                                              << nodes << "<RegisterDb/><SearchDirs/></SysConfig>\r\n";
+        std::ofstream(File, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"gbk\"?>\r\n<SysConfig>" << nodes
+                                              << "<RegisterDb/><SearchDirs/></SysConfig>\r\n";
     }
-    std::string Saved()
-    {
-        return RunCommand("xmllint --xpath '/SysConfig/DataTypeNodes' " + ShellQuote(File));
-    }
+    std::string Saved() { return RunCommand("xmllint --xpath '/SysConfig/DataTypeNodes' " + ShellQuote(File)); }
     TempDir Dir;
     std::string File = Dir.File("Config.cfg");
     TConfigHooks Hooks;

@@ -53,10 +53,7 @@ protected:
         EXPECT_EQ(status, 0) << out;
         return file;
     }
-    std::string Shell(const std::string &file, const std::string &sql)
-    {
-        return testsupport::Sqlite3Shell(file, sql);
-    }
+    std::string Shell(const std::string &file, const std::string &sql) { return testsupport::Sqlite3Shell(file, sql); }
 
     testsupport::TempDir Dir;
     TRecordingHooks Hooks;

@@ -29,23 +29,15 @@ TEST(KvTextBetween, Cases)
         bool between;
         const char *input, *begin, *end, *result;
     } cases[] = {
-        {true, "[Name]", "[", "]", "Name"},
-        {true, "abcDEFghi", "C", "G", "DEF"},
-        {true, "x]y", "[", "]", ""},
-        {true, "[abc", "[", "]", ""},
-        {true, "[a]b]", "[", "]", "a"},
-        {true, "]a[b]", "[", "]", "b"},
-        {true, "[表名]", "[", "]", "表名"},
-        {true, "abc", "", "c", ""},
-        {false, "name=[id]", "=[", "]", "id"},
-        {false, "a(b)c)x", "(", ")x", "b"},
-        {false, "ABC", "b", "C", ""},
-        {false, "x)a(b", "(", ")", ""},
+        {true, "[Name]", "[", "]", "Name"}, {true, "abcDEFghi", "C", "G", "DEF"}, {true, "x]y", "[", "]", ""},
+        {true, "[abc", "[", "]", ""},       {true, "[a]b]", "[", "]", "a"},       {true, "]a[b]", "[", "]", "b"},
+        {true, "[表名]", "[", "]", "表名"}, {true, "abc", "", "c", ""},           {false, "name=[id]", "=[", "]", "id"},
+        {false, "a(b)c)x", "(", ")x", "b"}, {false, "ABC", "b", "C", ""},         {false, "x)a(b", "(", ")", ""},
         {false, "a(b", "(", "z", ""},
     };
     for (const Case &c : cases) {
-        const std::string got = c.between ? stringbetween(c.input, c.begin, c.end)
-                                          : GetSubStringBetween(c.input, c.begin, c.end);
+        const std::string got =
+            c.between ? stringbetween(c.input, c.begin, c.end) : GetSubStringBetween(c.input, c.begin, c.end);
         EXPECT_EQ(got, c.result) << (c.between ? "stringbetween " : "GetSubStringBetween ") << c.input;
     }
 }

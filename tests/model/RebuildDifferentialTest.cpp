@@ -37,21 +37,43 @@ struct TDefault {
     const char *Sql, *Stored;
 };
 const TDefault StoredDefaults[] = {
-    {"5", "5"}, {"-3", "-3"}, {"+7", "+7"}, {"1.5", "1.5"}, {"'x'", "'x'"}, {"'it''s'", "'it''s'"},
-    {"NULL", "NULL"}, {"CURRENT_TIMESTAMP", "CURRENT_TIMESTAMP"}, {"CURRENT_DATE", "CURRENT_DATE"},
-    {"(datetime('now'))", "datetime('now')"}, {"(1+2)", "1+2"}, {"(lower('AB'))", "lower('AB')"},
-    {"X'00ff'", "X'00ff'"}, {"abc", "abc"}, {"TRUE", "TRUE"}, {"('x' || 'y')", "'x' || 'y'"},
+    {"5", "5"},
+    {"-3", "-3"},
+    {"+7", "+7"},
+    {"1.5", "1.5"},
+    {"'x'", "'x'"},
+    {"'it''s'", "'it''s'"},
+    {"NULL", "NULL"},
+    {"CURRENT_TIMESTAMP", "CURRENT_TIMESTAMP"},
+    {"CURRENT_DATE", "CURRENT_DATE"},
+    {"(datetime('now'))", "datetime('now')"},
+    {"(1+2)", "1+2"},
+    {"(lower('AB'))", "lower('AB')"},
+    {"X'00ff'", "X'00ff'"},
+    {"abc", "abc"},
+    {"TRUE", "TRUE"},
+    {"('x' || 'y')", "'x' || 'y'"},
 };
 // Typed in the column dialog for a new column; none depends on the time of day.
 const TDefault TypedDefaults[] = {
-    {"7", "7"}, {"-2.5", "-2.5"}, {"(2*3)", "2*3"}, {"'q'", "'q'"}, {"O'Brien", "'O''Brien'"},
-    {"two words", "'two words'"}, {"'x", "'''x'"}, {"1, b text", "'1, b text'"}, {"NULL", "NULL"},
-    {"(upper('a'))", "upper('a')"}, {"NOT", "'NOT'"}, {"zz", "zz"},
+    {"7", "7"},
+    {"-2.5", "-2.5"},
+    {"(2*3)", "2*3"},
+    {"'q'", "'q'"},
+    {"O'Brien", "'O''Brien'"},
+    {"two words", "'two words'"},
+    {"'x", "'''x'"},
+    {"1, b text", "'1, b text'"},
+    {"NULL", "NULL"},
+    {"(upper('a'))", "upper('a')"},
+    {"NOT", "'NOT'"},
+    {"zz", "zz"},
 };
-const char *const Types[] = {"INTEGER", "TEXT", "REAL", "NUMERIC", "BLOB", "VARCHAR(20)", "DECIMAL(10,2)", "CHAR(5)", ""};
+const char *const Types[] = {"INTEGER",     "TEXT",          "REAL",    "NUMERIC", "BLOB",
+                             "VARCHAR(20)", "DECIMAL(10,2)", "CHAR(5)", ""};
 
 struct TCol {
-    int Id;            // identity across edits
+    int Id; // identity across edits
     std::string Name, Type;
     std::string Default, Stored; // as written / as the engine stores it; empty for none
     bool NotNull = false, Unique = false, Key = false, AutoInc = false;
@@ -69,10 +91,10 @@ struct TCase {
     std::string Table = "t";
     std::vector<TCol> Cols;
     std::vector<TConstraint> Constraints;
-    std::vector<int> IndexCols;  // one index over these, when not empty
-    int TriggerCol = -1;         // a trigger on UPDATE OF this column; -1: on INSERT
-    int ViewCol = -1;            // a view selecting this column
-    int ChildCol = -1;           // child(ref) refers to this column; -1: no child
+    std::vector<int> IndexCols; // one index over these, when not empty
+    int TriggerCol = -1; // a trigger on UPDATE OF this column; -1: on INSERT
+    int ViewCol = -1; // a view selecting this column
+    int ChildCol = -1; // child(ref) refers to this column; -1: no child
     int Rows = 0;
 
     const TCol *Find(int id) const
@@ -111,7 +133,8 @@ struct TCase {
         }
         for (const TConstraint &k : Constraints) {
             if (k.Kind == "CHECK")
-                items.push_back("CHECK (" + Q(NameOf(k.Cols[0])) + " IS NOT NULL OR " + Q(NameOf(k.Cols[0])) + " IS NULL)");
+                items.push_back("CHECK (" + Q(NameOf(k.Cols[0])) + " IS NOT NULL OR " + Q(NameOf(k.Cols[0])) +
+                                " IS NULL)");
             else if (k.Kind == "FOREIGN KEY")
                 items.push_back("FOREIGN KEY(" + Names(k.Cols) + ") REFERENCES parent(pid)");
             else
@@ -130,7 +153,8 @@ struct TCase {
                    (TriggerCol < 0 ? std::string("INSERT") : "UPDATE OF " + Q(NameOf(TriggerCol))) + " ON " + Q(Table) +
                    " BEGIN SELECT 1; END;";
         if (child && ChildCol >= 0)
-            sql += "CREATE TABLE child(cid INTEGER PRIMARY KEY, ref REFERENCES " + Q(Table) + "(" + Q(NameOf(ChildCol)) + "));";
+            sql += "CREATE TABLE child(cid INTEGER PRIMARY KEY, ref REFERENCES " + Q(Table) + "(" +
+                   Q(NameOf(ChildCol)) + "));";
         return sql;
     }
 };
@@ -140,7 +164,8 @@ std::string Value(const TCol &c, int r)
 {
     if (c.Parent)
         return std::to_string(1 + r % 3);
-    const bool numeric = c.Type == "INTEGER" || c.Type == "REAL" || c.Type == "NUMERIC" || c.Type.rfind("DECIMAL", 0) == 0;
+    const bool numeric =
+        c.Type == "INTEGER" || c.Type == "REAL" || c.Type == "NUMERIC" || c.Type.rfind("DECIMAL", 0) == 0;
     if (numeric)
         return std::to_string(r * 10 + c.Id);
     return Lit("v" + std::to_string(r) + "_" + std::to_string(c.Id));
@@ -273,16 +298,29 @@ protected:
         for (const TCol &c : t.Cols)
             cols.push_back("quote(" + Q(c.Name) + ")");
         const std::string args = "(" + Lit(t.Table) + ", " + Lit(schema) + ")";
-        return "select " + Join(cols, "||'|'||") + " from " + schema + "." + Q(t.Table) + " order by 1;"
-               "select cid, name, type, \"notnull\", dflt_value, pk, hidden from pragma_table_xinfo" + args + ";"
+        return "select " + Join(cols, "||'|'||") + " from " + schema + "." + Q(t.Table) +
+               " order by 1;"
+               "select cid, name, type, \"notnull\", dflt_value, pk, hidden from pragma_table_xinfo" +
+               args +
+               ";"
                "select case when l.origin = 'c' then l.name else '' end, l.\"unique\", l.origin, l.partial,"
                " (select group_concat(x.name || ' ' || x.coll || ' ' || x.desc, ',') from pragma_index_xinfo(l.name, " +
-               Lit(schema) + ") x where x.key) as k from pragma_index_list" + args + " l order by 1, 2, 3, 5;"
-               "select \"table\", \"from\", \"to\", on_update, on_delete from pragma_foreign_key_list" + args + " order by 1, 2, 3;"
-               "select \"table\", \"from\", \"to\" from pragma_foreign_key_list('child', " + Lit(schema) + ");"
-               "select type, name, tbl_name from " + schema + ".sqlite_master where name not like 'sqlite_autoindex%' order by name;"
-               "select * from " + schema + ".sqlite_sequence;"
-               "pragma " + schema + ".integrity_check; pragma " + schema + ".foreign_key_check;";
+               Lit(schema) + ") x where x.key) as k from pragma_index_list" + args +
+               " l order by 1, 2, 3, 5;"
+               "select \"table\", \"from\", \"to\", on_update, on_delete from pragma_foreign_key_list" +
+               args +
+               " order by 1, 2, 3;"
+               "select \"table\", \"from\", \"to\" from pragma_foreign_key_list('child', " +
+               Lit(schema) +
+               ");"
+               "select type, name, tbl_name from " +
+               schema +
+               ".sqlite_master where name not like 'sqlite_autoindex%' order by name;"
+               "select * from " +
+               schema +
+               ".sqlite_sequence;"
+               "pragma " +
+               schema + ".integrity_check; pragma " + schema + ".foreign_key_check;";
     }
 };
 } // namespace
@@ -378,13 +416,15 @@ TEST_F(RebuildDifferential, RandomTablesAndEdits)
                 c.Name = "add" + std::to_string(e);
                 c.Type = type;
                 c.Stored = d.Stored;
-                c.Default = d.Stored[0] == '\'' || std::string(d.Stored) == d.Sql ? d.Stored : "(" + std::string(d.Stored) + ")";
+                c.Default = d.Stored[0] == '\'' || std::string(d.Stored) == d.Sql ? d.Stored
+                                                                                  : "(" + std::string(d.Stored) + ")";
                 after.Cols.push_back(c);
                 what.push_back("add " + c.Name + " default " + d.Sql);
             } else if (kind == 2 && rows.size() > 1) { // delete
                 what.push_back("delete " + col->Name);
-                std::erase_if(after.Constraints,
-                              [&](const TConstraint &k) { return std::count(k.Cols.begin(), k.Cols.end(), col->Id) > 0; });
+                std::erase_if(after.Constraints, [&](const TConstraint &k) {
+                    return std::count(k.Cols.begin(), k.Cols.end(), col->Id) > 0;
+                });
                 const int gone = col->Id;
                 std::erase_if(after.Cols, [&](const TCol &c) { return c.Id == gone; });
                 rows.erase(rows.begin() + at);
@@ -464,8 +504,8 @@ TEST_F(RebuildDifferential, RandomTablesAndEdits)
         if (before.ViewCol >= 0)
             sql += "CREATE VIEW t_v AS SELECT 1;";
         sql += "ATTACH " + Lit(file) + " AS r;" + Reads("main", after) + "\n.print =====\n" + Reads("r", after);
-        oracles += ".print @@ case " + std::to_string(n) + "\n.open " + Dir.File("o" + std::to_string(n) + ".db") + "\n" +
-                   Quick + sql + "\n";
+        oracles += ".print @@ case " + std::to_string(n) + "\n.open " + Dir.File("o" + std::to_string(n) + ".db") +
+                   "\n" + Quick + sql + "\n";
     }
 
     const std::string out = ShellScript(Dir.File("oracle.sql"), oracles);

@@ -20,8 +20,9 @@ TEST_F(ModelTest, AnEmptyDatabaseHasTheTwoSchemaTables)
     EXPECT_FALSE(db->RefreshViews());
     TKvSqliteTable *master = db->GetTables(0);
     EXPECT_TRUE(master->IsSystemTable());
-    EXPECT_EQ(master->DDLSql(),
-              "CREATE TABLE sqlite_master (\r\ntype Text,\r\nname Text,\r\ntbl_name Text,\r\nrootpage integer,\r\nsql Text\r\n);");
+    EXPECT_EQ(
+        master->DDLSql(),
+        "CREATE TABLE sqlite_master (\r\ntype Text,\r\nname Text,\r\ntbl_name Text,\r\nrootpage integer,\r\nsql Text\r\n);");
     master->RefreshTableInfo();
     master->RefreshTableInfo();
     ASSERT_EQ(master->FieldCount(), 5);
@@ -94,7 +95,8 @@ TEST_F(ModelTest, HostileNamesAreReadCompletely)
 
 TEST_F(ModelTest, DroppedIndexStaysCountedUntilReadAgain)
 {
-    TKvSqliteDataBase *db = Pool.RegisterDb(MakeDb("a.db", "create table t(a unique, b); create index i on t(b);"), "a", "");
+    TKvSqliteDataBase *db =
+        Pool.RegisterDb(MakeDb("a.db", "create table t(a unique, b); create index i on t(b);"), "a", "");
     db->RefreshTables();
     TKvSqliteTable *t = db->Tables.Find("t");
     EXPECT_EQ(t->IndexCount(), 2); // the engine's own index for UNIQUE counts too
@@ -157,8 +159,9 @@ TEST_F(ModelTest, SchemaChangedByAnotherProgramIsReadAgain)
 // again and so sees a change made in between.
 TEST_F(ModelTest, ARefreshOfManyTablesReadsTheSchemaVersionOnce)
 {
-    const std::string file = MakeDb("f.db", "create table a(x); create index ai on a(x); create table b(x);"
-                                             "create table c(x); create trigger cg after insert on c begin select 1; end;");
+    const std::string file =
+        MakeDb("f.db", "create table a(x); create index ai on a(x); create table b(x);"
+                       "create table c(x); create trigger cg after insert on c begin select 1; end;");
     testsupport::StatementTrace trace;
     TKvSqliteDataBase *db = Pool.RegisterDb(file, "f", "");
     const auto versionReads = [&] { return trace.StartingWith("PRAGMA main.schema_version").size(); };

@@ -218,13 +218,36 @@ TEST(ScriptApi, LibraryRoutinesAndAliasesInOrder)
     for (const RegItem &it : r.items)
         texts.push_back(it.text);
     const std::vector<std::string> expected = {
-        "WCHAR:WideChar", "PWChar:PWideChar", "LPSTR:PAnsiChar", "LPCSTR:PAnsiChar", "LPCTSTR:PAnsiChar",
-        "LPTSTR:PAnsiChar", "LPWSTR:PWideChar", "LPCWSTR:PWideChar", "DWORD:Types.DWORD", "BOOL:LongBool",
-        "PByte:Types.PByte", "LPDWORD:PDWORD", "UCHAR:Byte", "SHORT:Smallint", "UINT:LongWord", "ULONG:Cardinal",
-        "PLongint:System.PLongint", "PInteger:System.PInteger", "PLongWord:System.PLongWord",
-        "PSmallInt:System.PSmallInt", "PDouble:System.PDouble", "PShortInt:System.PShortInt", "LCID:DWORD",
-        "LANGID:Word", "THandle:System.THandle", "INT_PTR:Integer", "LONG_PTR:Integer", "UINT_PTR:Cardinal",
-        "ULONG_PTR:Cardinal", "DWORD_PTR:ULONG_PTR",
+        "WCHAR:WideChar",
+        "PWChar:PWideChar",
+        "LPSTR:PAnsiChar",
+        "LPCSTR:PAnsiChar",
+        "LPCTSTR:PAnsiChar",
+        "LPTSTR:PAnsiChar",
+        "LPWSTR:PWideChar",
+        "LPCWSTR:PWideChar",
+        "DWORD:Types.DWORD",
+        "BOOL:LongBool",
+        "PByte:Types.PByte",
+        "LPDWORD:PDWORD",
+        "UCHAR:Byte",
+        "SHORT:Smallint",
+        "UINT:LongWord",
+        "ULONG:Cardinal",
+        "PLongint:System.PLongint",
+        "PInteger:System.PInteger",
+        "PLongWord:System.PLongWord",
+        "PSmallInt:System.PSmallInt",
+        "PDouble:System.PDouble",
+        "PShortInt:System.PShortInt",
+        "LCID:DWORD",
+        "LANGID:Word",
+        "THandle:System.THandle",
+        "INT_PTR:Integer",
+        "LONG_PTR:Integer",
+        "UINT_PTR:Cardinal",
+        "ULONG_PTR:Cardinal",
+        "DWORD_PTR:ULONG_PTR",
         "procedure ShowMessage(const Msg: string);",
         "function Ask(const Caption,Msg: string): Boolean;",
         "function MessageBox(const Caption,Msg: string;DlgType: TMsgDlgType;Buttons: TMsgDlgButtons): Integer;",
@@ -261,12 +284,13 @@ TEST(ScriptApi, ProcessRegistryIsMadeOnceWithTheDatabaseTypeId)
 }
 
 // The two editor templates, unchanged.
-const char *ScriptTemplate = "uses\n"
-                             "  SysUtils,Classes,StrUtils,WideStrings,Graphics,Controls,StdCtrls,Dialogs,Variants,DB,ADODB,GridsEh,\n"
-                             "Forms,DBGridEh,DbAccess,DbComps,MemDataSet;\n"
-                             "begin\n"
-                             "\n"
-                             "end.";
+const char *ScriptTemplate =
+    "uses\n"
+    "  SysUtils,Classes,StrUtils,WideStrings,Graphics,Controls,StdCtrls,Dialogs,Variants,DB,ADODB,GridsEh,\n"
+    "Forms,DBGridEh,DbAccess,DbComps,MemDataSet;\n"
+    "begin\n"
+    "\n"
+    "end.";
 const char *UnitTemplate = "Unit //单元名称\n"
                            "  uses //要引用的单元库\n"
                            "\n"

@@ -28,18 +28,23 @@ TEST_F(ScriptTest, ModelPropertiesReadAndWrite)
         Lines out;
     } cases[] = {
         {"DbName is read, written through the model, read again",
-         "print(CurSqlDb.DbName); CurSqlDb.DbName := 'renamed'; print(CurSqlDb.DbName);", {"d1", "renamed"}},
-        {"FieldItems out of range is nil", "CurSqlDb.RefreshTables; t := CurSqlDb.Tables[2]; t.RefreshTableInfo;"
-                                           "print(t.FieldItems[99] = nil); print(t.FieldItems[-1] = nil);"
-                                           "print(t.FieldItems[1].FieldName + ' ' + t.FieldItems[1].DataTypeStr);",
+         "print(CurSqlDb.DbName); CurSqlDb.DbName := 'renamed'; print(CurSqlDb.DbName);",
+         {"d1", "renamed"}},
+        {"FieldItems out of range is nil",
+         "CurSqlDb.RefreshTables; t := CurSqlDb.Tables[2]; t.RefreshTableInfo;"
+         "print(t.FieldItems[99] = nil); print(t.FieldItems[-1] = nil);"
+         "print(t.FieldItems[1].FieldName + ' ' + t.FieldItems[1].DataTypeStr);",
          {"True", "True", "item text NOT NULL"}},
-        {"enumeration values are constants", "print(Ord(DT_Varchar)); print(Ord(Syn_Full)); print(Ord(KvDb_Utf16be));",
+        {"enumeration values are constants",
+         "print(Ord(DT_Varchar)); print(Ord(Syn_Full)); print(Ord(KvDb_Utf16be));",
          {"10", "2", "3"}},
-        {"indexes and triggers of a table", "CurSqlDb.RefreshTables; t := CurSqlDb.Tables[2]; t.RefreshIndexInfo;"
-                                            "t.RefreshTriggers; print(t.IndexItems[0].IndexName);"
-                                            "print(t.TriggerItems[0].TriggerName); print(t.IndexItems[0].OwnerTable.TableName);",
+        {"indexes and triggers of a table",
+         "CurSqlDb.RefreshTables; t := CurSqlDb.Tables[2]; t.RefreshIndexInfo;"
+         "t.RefreshTriggers; print(t.IndexItems[0].IndexName);"
+         "print(t.TriggerItems[0].TriggerName); print(t.IndexItems[0].OwnerTable.TableName);",
          {"ix_item", "tr_qty", "orders"}},
-        {"the global text routines", "print(stringbetween('[a b]', '[', ']')); print(GetSubStringBetween('x(1)y', '(', ')'));",
+        {"the global text routines",
+         "print(stringbetween('[a b]', '[', ']')); print(GetSubStringBetween('x(1)y', '(', ')'));",
          {"a b", "1"}},
     };
     for (const Case &c : cases) {
@@ -51,9 +56,10 @@ TEST_F(ScriptTest, ModelPropertiesReadAndWrite)
 TEST_F(ScriptTest, DDLSqlIsOnlyStoredAndTableNameRenamesInTheFile)
 {
     UseDb(Schema);
-    EXPECT_EQ(Exec("var t: TKvSqliteTable; begin CurSqlDb.RefreshTables; t := CurSqlDb.Tables[2];"
-                   "t.DDLSql := 'create table x(y)'; print(t.DDLSql); t.TableName := 'purchases'; print(t.TableName); end."),
-              (Lines{"create table x(y)", "purchases"}));
+    EXPECT_EQ(
+        Exec("var t: TKvSqliteTable; begin CurSqlDb.RefreshTables; t := CurSqlDb.Tables[2];"
+             "t.DDLSql := 'create table x(y)'; print(t.DDLSql); t.TableName := 'purchases'; print(t.TableName); end."),
+        (Lines{"create table x(y)", "purchases"}));
     const std::string names = Shell(DbFile, "select name from sqlite_master where type='table' order by name;");
     EXPECT_EQ(names, "people\npurchases\n");
     EXPECT_NE(Shell(DbFile, "select sql from sqlite_master where name='purchases';").find("item text not null"),
@@ -63,8 +69,9 @@ TEST_F(ScriptTest, DDLSqlIsOnlyStoredAndTableNameRenamesInTheFile)
 TEST_F(ScriptTest, OpenWithoutArgumentAndClose)
 {
     TKvSqliteDataBase *db = UseDb(Schema);
-    EXPECT_EQ(Exec("begin print(CurSqlDb.Close); print(CurSqlDb.Active); print(CurSqlDb.Open); print(CurSqlDb.Active); end."),
-              (Lines{"True", "False", "True", "True"}));
+    EXPECT_EQ(
+        Exec("begin print(CurSqlDb.Close); print(CurSqlDb.Active); print(CurSqlDb.Open); print(CurSqlDb.Active); end."),
+        (Lines{"True", "False", "True", "True"}));
     EXPECT_TRUE(db->Active());
 }
 
@@ -101,10 +108,11 @@ TEST_F(ScriptTest, PragmaPropertiesThroughTheModel)
 {
     UseDb(Schema);
     const std::string pageSize = Shell(DbFile, "pragma page_size;");
-    EXPECT_EQ(Exec("begin print(CurSqlDb.PageSize); CurSqlDb.synchronousMod := Syn_Off; print(Ord(CurSqlDb.synchronousMod));"
-                   "CurSqlDb.case_sensitive_like := True; print(CurSqlDb.case_sensitive_like);"
-                   "print(Ord(CurSqlDb.EncodeType)); end."),
-              (Lines{pageSize.substr(0, pageSize.size() - 1), "0", "True", "0"}));
+    EXPECT_EQ(
+        Exec("begin print(CurSqlDb.PageSize); CurSqlDb.synchronousMod := Syn_Off; print(Ord(CurSqlDb.synchronousMod));"
+             "CurSqlDb.case_sensitive_like := True; print(CurSqlDb.case_sensitive_like);"
+             "print(Ord(CurSqlDb.EncodeType)); end."),
+        (Lines{pageSize.substr(0, pageSize.size() - 1), "0", "True", "0"}));
 }
 
 TEST_F(ScriptTest, ScriptHoldingADroppedTableGetsAScriptError)
@@ -308,7 +316,8 @@ TEST_F(ScriptTest, AdoComponentsGiveAClearError)
     UseDb(Schema);
     const Lines out = Exec("var q: TADOQuery; begin q := TADOQuery.Create(nil); q.SQL.Text := 'x'; end.");
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_NE(out[0].find("TADOQuery cannot be used: there is no ADO/OLE DB on this platform"), std::string::npos) << out[0];
+    EXPECT_NE(out[0].find("TADOQuery cannot be used: there is no ADO/OLE DB on this platform"), std::string::npos)
+        << out[0];
 }
 
 TEST_F(ScriptTest, ConnectionOfAClosedDatabaseIsNilAndAClosedConnectionRaises)
@@ -337,10 +346,10 @@ TEST(ScriptText, SubStrWithTokenOfIndex)
         const char *token;
         const char *want;
     } cases[] = {
-        {"a,b,c", 2, ",", "b"},      {"a,b,c", 3, ",", "c"},     {"a,b,c", 4, ",", ""},      {"a,b,c", 0, ",", ""},
-        {"a,b,c", -1, ",", ""},      {"a,,b", 2, ",", ""},       {"a,,b", 3, ",", "b"},      {",a", 1, ",", ""},
-        {",a", 2, ",", "a"},         {"a,", 2, ",", ""},         {"xANDyandz", 2, "and", "y"}, {"xANDyandz", 3, "and", "z"},
-        {"whole", 1, ",", "whole"},  {"", 1, ",", ""},           {"a,b", 1, "", ""},         {"aXXXb", 2, "XX", "Xb"},
+        {"a,b,c", 2, ",", "b"},     {"a,b,c", 3, ",", "c"}, {"a,b,c", 4, ",", ""},        {"a,b,c", 0, ",", ""},
+        {"a,b,c", -1, ",", ""},     {"a,,b", 2, ",", ""},   {"a,,b", 3, ",", "b"},        {",a", 1, ",", ""},
+        {",a", 2, ",", "a"},        {"a,", 2, ",", ""},     {"xANDyandz", 2, "and", "y"}, {"xANDyandz", 3, "and", "z"},
+        {"whole", 1, ",", "whole"}, {"", 1, ",", ""},       {"a,b", 1, "", ""},           {"aXXXb", 2, "XX", "Xb"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(SubStrWithTokenOfIndex(c.src, c.index, c.token), c.want) << c.src << " " << c.index << " " << c.token;
@@ -355,7 +364,7 @@ TEST(ScriptText, StrToHexAndPosEx)
     struct Case {
         const char *sub, *s;
         int64_t offset, want;
-    } cases[] = {{"b", "abcb", 3, 4}, {"b", "abcb", 5, 0}, {"b", "abcb", 0, 0}, {"b", "abcb", 1, 2},
+    } cases[] = {{"b", "abcb", 3, 4}, {"b", "abcb", 5, 0}, {"b", "abcb", 0, 0},  {"b", "abcb", 1, 2},
                  {"", "abc", 1, 0},   {"a", "", 1, 0},     {"cbx", "abcb", 3, 0}};
     for (const Case &c : cases)
         EXPECT_EQ(PosEx(c.sub, c.s, c.offset), c.want) << c.sub << " in " << c.s << " from " << c.offset;
@@ -379,9 +388,9 @@ TEST_F(ScriptTest, MessageBoxesGiveModalResults)
         const char *box;
     } cases[] = {
         {6, "print(Ask('c', 'm'));", "True", "c|m|3|3"},
-        {7, "print(Ask('c', 'm'));", "False", "c|m|3|3"},         // No
-        {2, "print(Ask('c', 'm'));", "False", "c|m|3|3"},         // Escape
-        {0, "print(Ask('c', 'm'));", "False", "c|m|3|3"},         // the window's close button
+        {7, "print(Ask('c', 'm'));", "False", "c|m|3|3"}, // No
+        {2, "print(Ask('c', 'm'));", "False", "c|m|3|3"}, // Escape
+        {0, "print(Ask('c', 'm'));", "False", "c|m|3|3"}, // the window's close button
         {4, "print(MessageBox('t', 'x', mtWarning, [mbAbort, mbRetry, mbIgnore]));", "4", "t|x|0|112"},
         {1, "ShowMessage('hello'); print('shown');", "shown", "|hello|2|4"},
     };
@@ -438,8 +447,10 @@ TEST_F(ScriptTest, CurSqlDbIsTheEditorsDatabaseAndAssigningItChangesTheEditor)
     (void)d1;
     // the script has no way to other databases but through objects it is given; a table's owner is one
     Run.QueryDb = d2;
-    EXPECT_EQ(Exec("var db: TKvSqliteDataBase; begin db := CurSqlDb; CurSqlDb := nil; print(CurSqlDb = nil); CurSqlDb := db; end."),
-              (Lines{"True"}));
+    EXPECT_EQ(
+        Exec(
+            "var db: TKvSqliteDataBase; begin db := CurSqlDb; CurSqlDb := nil; print(CurSqlDb = nil); CurSqlDb := db; end."),
+        (Lines{"True"}));
     EXPECT_EQ(Run.QueryDb.Get(), d2);
     EXPECT_EQ(Exec("begin CurSqlDb := nil; end."), Lines{});
     EXPECT_EQ(Run.QueryDb.Get(), nullptr);
@@ -475,7 +486,10 @@ protected:
         std::filesystem::current_path(FSaved);
         ScriptTest::TearDown();
     }
-    void Write(const std::string &path, const std::string &text) { std::ofstream(Dir.File(path), std::ios::binary) << text; }
+    void Write(const std::string &path, const std::string &text)
+    {
+        std::ofstream(Dir.File(path), std::ios::binary) << text;
+    }
 
 private:
     std::filesystem::path FSaved;
@@ -566,7 +580,8 @@ TEST_F(ScriptFilesTest, NewFormsGetTheFormFilesOfDirectiveUnitsInOrder)
                            "c := TFormA.Create; print('made'); end.");
     SetKvScriptFormLoader(nullptr);
     EXPECT_EQ(out, Lines{"made"});
-    EXPECT_EQ(loader.Loaded, (Lines{"TFormA<" + Dir.File("s1") + "/UnitA.dfm", "TFormB<" + Dir.File("s1") + "/UnitB.dfm"}));
+    EXPECT_EQ(loader.Loaded,
+              (Lines{"TFormA<" + Dir.File("s1") + "/UnitA.dfm", "TFormB<" + Dir.File("s1") + "/UnitB.dfm"}));
 }
 
 } // namespace

@@ -129,8 +129,9 @@ end.)"),
 
 TEST_F(ScriptTest, QueryRecCountCountsTheWholeResultWithItsParameters)
 {
-    UseDb("create table n(x integer);"
-          "with recursive c(x) as (select 1 union all select x + 1 from c where x < 100) insert into n select x from c;");
+    UseDb(
+        "create table n(x integer);"
+        "with recursive c(x) as (select 1 union all select x + 1 from c where x < 100) insert into n select x from c;");
     EXPECT_EQ(Exec(R"(
 var q: TDbQuery;
 begin
@@ -162,8 +163,9 @@ TEST_F(ScriptTest, HostCastsOfComponentsAreChecked)
     for (const char *body : bodies) {
         std::string text = body;
         const size_t type = text.rfind("type ", 0) == 0 ? text.find("; var") + 1 : 0;
-        const std::string script = text.substr(0, type) + "procedure Go; " + text.substr(type) +
-                                   " begin try Go; except on E: Exception do print(E.ClassName + ': ' + E.Message); end; end.";
+        const std::string script =
+            text.substr(0, type) + "procedure Go; " + text.substr(type) +
+            " begin try Go; except on E: Exception do print(E.ClassName + ': ' + E.Message); end; end.";
         EXPECT_EQ(Exec(script), Lines{"EInvalidCast: Invalid class typecast"}) << body;
     }
 }

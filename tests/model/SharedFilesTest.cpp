@@ -168,10 +168,13 @@ protected:
         const std::string source = MakeDb(name + "-source.db", "create table t(a); insert into t values ('restored');");
         TKvSqliteDataBase *from = Pool.RegisterDb(source, name + "-source", "");
         from->BackupDb(backup);
-        return MakeDb(name + ".db", "pragma page_size=" + std::to_string(pageSize) + "; pragma journal_mode=" + journal +
-                                        "; create table t(a); insert into t values ('x'), ('y');");
+        return MakeDb(name + ".db", "pragma page_size=" + std::to_string(pageSize) + "; pragma journal_mode=" +
+                                        journal + "; create table t(a); insert into t values ('x'), ('y');");
     }
-    std::string Rows(const std::string &file) { return Shell(file, "select group_concat(a, ',') from (select a from t order by rowid);"); }
+    std::string Rows(const std::string &file)
+    {
+        return Shell(file, "select group_concat(a, ',') from (select a from t order by rowid);");
+    }
     std::string Integrity(const std::string &file) { return Shell(file, "pragma integrity_check;"); }
 };
 
@@ -185,7 +188,7 @@ TEST_F(SharedFilesTest, RestoreWhileAnotherProgramHoldsTheDatabase)
         const char *hold;
         int pageSize;
         const char *refusal; // empty: restored
-        const char *rows;    // after the other program finished
+        const char *rows; // after the other program finished
     } cases[] = {
         {"wal", "idle", 4096, "", "restored,after"},
         {"wal", "read", 4096, "", "restored,after"},
@@ -228,8 +231,8 @@ TEST_F(SharedFilesTest, BackupsSucceedWhileAnotherProgramCommits)
 {
     for (const char *journal : {"delete", "wal"}) {
         SCOPED_TRACE(journal);
-        const std::string file = MakeDb(std::string(journal) + ".db", std::string("pragma journal_mode=") + journal +
-                                                                          "; create table t(a);");
+        const std::string file = MakeDb(std::string(journal) + ".db",
+                                        std::string("pragma journal_mode=") + journal + "; create table t(a);");
         TKvSqliteDataBase *db = Pool.RegisterDb(file, journal, "");
         TChild other = Start({"python3", "-c", Committer, file}, true);
         ASSERT_TRUE(WaitForLine(other, "ready\n"));
@@ -254,7 +257,9 @@ con.execute('begin exclusive')
 print('ready', flush=True)
 sys.stdin.read()
 con.execute('rollback')
-)py", file}, true);
+)py",
+                          file},
+                         true);
     ASSERT_TRUE(WaitForLine(other, "ready\n"));
     EXPECT_EQ(MessageOf([&] { Pool.RegisterDb(file, "locked", ""); }),
               std::string(KvPoolMsg::RegisterFailed) + KvPoolMsg::InUse);
@@ -268,8 +273,10 @@ TEST_F(SharedFilesTest, KeyedDatabasesNeverReachTheDiskReadable)
 {
     const std::string marker = "MARKER-" + std::to_string(::getpid()) + "-" + std::to_string(::time(nullptr));
     // Some 12 MB: more than the engine's page cache, so its temporary storage would spill to a file.
-    const std::string rows = "create table t(a); with recursive n(x) as (select 1 union all select x + 1 from n where x < 3000)"
-                             " insert into t select '" + marker + "' || x || hex(zeroblob(2000)) from n;";
+    const std::string rows =
+        "create table t(a); with recursive n(x) as (select 1 union all select x + 1 from n where x < 3000)"
+        " insert into t select '" +
+        marker + "' || x || hex(zeroblob(2000)) from n;";
     const std::string scratch = Dir.File("scratch");
     fs::create_directory(scratch);
     ::setenv("SQLITE_TMPDIR", scratch.c_str(), 1);
@@ -389,9 +396,14 @@ TEST_F(SharedFilesTest, CleanUpRemovesOnlyItsOwnDeadLeftovers)
     Reap(killed);
 
     const std::string pid = std::to_string(::getpid());
-    const std::vector<std::string> users = {".notes.tmp-2024-01", "photo.orvtmp-2023-7", ".report.tmp-1999-12-journal",
-                                            "shop.db.orvtmp-1-0", ".out.xml.tmp-1-3", "Config.cfg.tmp-" + pid + "-0",
-                                            "Config.cfg.tmp-1-0", ".x.orvandel-tmp-0123456789abcdeg",
+    const std::vector<std::string> users = {".notes.tmp-2024-01",
+                                            "photo.orvtmp-2023-7",
+                                            ".report.tmp-1999-12-journal",
+                                            "shop.db.orvtmp-1-0",
+                                            ".out.xml.tmp-1-3",
+                                            "Config.cfg.tmp-" + pid + "-0",
+                                            "Config.cfg.tmp-1-0",
+                                            ".x.orvandel-tmp-0123456789abcdeg",
                                             ".x.orvandel-tmp-0123456789abcdef.txt"};
     for (const std::string &name : users)
         WriteBytes(Dir.File(name), "the user's own");

@@ -43,20 +43,26 @@ TEST(SqlSplitter, StatementsOfATextOrASelection)
         {"block comment holds a semicolon", "select /* a;b */ 1;", {"select /* a;b */ 1"}},
         {"block comment over lines", "select 1 /* a;\nb; */ + 2;x", {"select 1 /* a;\r\nb; */ + 2", "x"}},
         {"block comments do not nest", "select /* a /* b */ 1; c */", {"select /* a /* b */ 1", " c */"}},
-        {"unclosed block comment keeps what is before", "select 1; select 2 /* x;\ny;", {"select 1", " select 2 /* x;\r\ny;"}},
+        {"unclosed block comment keeps what is before",
+         "select 1; select 2 /* x;\ny;",
+         {"select 1", " select 2 /* x;\r\ny;"}},
         {"unclosed string runs to the end", "select 'a;b", {"select 'a;b"}},
-        {"trigger body", "CREATE TRIGGER g AFTER INSERT ON t BEGIN INSERT INTO l VALUES(1); DELETE FROM l; END; select 1",
+        {"trigger body",
+         "CREATE TRIGGER g AFTER INSERT ON t BEGIN INSERT INTO l VALUES(1); DELETE FROM l; END; select 1",
          {"CREATE TRIGGER g AFTER INSERT ON t BEGIN INSERT INTO l VALUES(1); DELETE FROM l; END", " select 1"}},
         {"temporary trigger with CASE",
          "create temp trigger g before update on t begin\n select case when 1 then 2 end; select 3;\nend;\nselect 4;",
          {"create temp trigger g before update on t begin\r\n select case when 1 then 2 end; select 3;\r\nend",
           "select 4"}},
         {"a word BEGIN outside a trigger", "BEGIN; select 1; COMMIT;", {"BEGIN", " select 1", " COMMIT"}},
-        {"a table named trigger", "create table trigger_log(x); select 1", {"create table trigger_log(x)", " select 1"}},
+        {"a table named trigger",
+         "create table trigger_log(x); select 1",
+         {"create table trigger_log(x)", " select 1"}},
         {"Chinese text", "select '中;文' as 列;select 2", {"select '中;文' as 列", "select 2"}},
         {"trigger body with a column named end",
          "CREATE TRIGGER g AFTER INSERT ON q BEGIN UPDATE q SET end = 1 WHERE end IS NULL; DELETE FROM queue; END;x",
-         {"CREATE TRIGGER g AFTER INSERT ON q BEGIN UPDATE q SET end = 1 WHERE end IS NULL; DELETE FROM queue; END", "x"}},
+         {"CREATE TRIGGER g AFTER INSERT ON q BEGIN UPDATE q SET end = 1 WHERE end IS NULL; DELETE FROM queue; END",
+          "x"}},
         {"trigger body with a column named begin and CASE ... END",
          "create trigger g after update on q begin select case begin when 1 then 2 end; end;x",
          {"create trigger g after update on q begin select case begin when 1 then 2 end; end", "x"}},
@@ -66,11 +72,14 @@ TEST(SqlSplitter, StatementsOfATextOrASelection)
         {"a name with $ in a trigger body",
          "create trigger g after insert on q begin update q set end$ = 1; end$x = 2; end;x",
          {"create trigger g after insert on q begin update q set end$ = 1; end$x = 2; end", "x"}},
-        {"begin used as a name outside a trigger", "update q set begin = 1; delete from log",
+        {"begin used as a name outside a trigger",
+         "update q set begin = 1; delete from log",
          {"update q set begin = 1", " delete from log"}},
-        {"a lone CR does not end a line comment", "delete from a -- note\r; delete from log;\nselect 1; x",
+        {"a lone CR does not end a line comment",
+         "delete from a -- note\r; delete from log;\nselect 1; x",
          {"delete from a -- note\r\n; delete from log;\r\nselect 1", " x"}},
-        {"END TRANSACTION ends nothing but itself", "begin transaction; end transaction; select 1",
+        {"END TRANSACTION ends nothing but itself",
+         "begin transaction; end transaction; select 1",
          {"begin transaction", " end transaction", " select 1"}},
     };
     for (const auto &c : cases)
@@ -102,8 +111,16 @@ private:
 
     std::string Gap()
     {
-        static const char *const gaps[] = {" ", "\n", "\r\n", "\t", "  \n ", " -- a; b\n", " -- lone\rCR; DELETE FROM q\n",
-                                           " /* ; END; */ ", "\n-- ;END;\n", " /* multi\nline; */\n"};
+        static const char *const gaps[] = {" ",
+                                           "\n",
+                                           "\r\n",
+                                           "\t",
+                                           "  \n ",
+                                           " -- a; b\n",
+                                           " -- lone\rCR; DELETE FROM q\n",
+                                           " /* ; END; */ ",
+                                           "\n-- ;END;\n",
+                                           " /* multi\nline; */\n"};
         return OneOf(gaps);
     }
     std::string Terminator()
@@ -113,7 +130,8 @@ private:
     }
     std::string Text()
     {
-        static const char *const texts[] = {"'a;b'", "'it''s; --'", "'/* ; */'", "'END;'", "';end;'", "'begin'", "'中;文'", "x'3b'"};
+        static const char *const texts[] = {"'a;b'",   "'it''s; --'", "'/* ; */'", "'END;'",
+                                            "';end;'", "'begin'",     "'中;文'",   "x'3b'"};
         return OneOf(texts);
     }
     std::string Column()
@@ -147,8 +165,8 @@ private:
             for (int k = Pick(1, 3); k > 0; --k)
                 body += BodyStatement() + ";" + Gap();
             return std::string(Pick(0, 1) ? "CREATE TRIGGER" : "create temp trigger") + " tr" + std::to_string(i) +
-                   " AFTER " + OneOf({"INSERT", "UPDATE OF end", "DELETE"}) + " ON q" + Gap() + "BEGIN" + Gap() +
-                   body + OneOf({"END", "end", "END\n"});
+                   " AFTER " + OneOf({"INSERT", "UPDATE OF end", "DELETE"}) + " ON q" + Gap() + "BEGIN" + Gap() + body +
+                   OneOf({"END", "end", "END\n"});
         }
         case 2:
             return "INSERT INTO q VALUES(" + Text() + ", " + Text() + "," + Gap() + "NULL, 2, 3, 4)";

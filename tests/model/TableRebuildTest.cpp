@@ -94,11 +94,14 @@ std::string Everything(const std::string &file, const std::string &table)
 {
     const std::string q = "\"" + table + "\"";
     return testsupport::Sqlite3Shell(
-        file, "select * from " + q + ";"
-              "select name, type, \"notnull\", dflt_value, pk from pragma_table_xinfo('" + table + "');"
-              "select type, name, tbl_name from sqlite_master where type in ('index','trigger') order by name;"
-              "select * from child; select * from sqlite_sequence;"
-              "pragma integrity_check; pragma foreign_key_check;");
+        file, "select * from " + q +
+                  ";"
+                  "select name, type, \"notnull\", dflt_value, pk from pragma_table_xinfo('" +
+                  table +
+                  "');"
+                  "select type, name, tbl_name from sqlite_master where type in ('index','trigger') order by name;"
+                  "select * from child; select * from sqlite_sequence;"
+                  "pragma integrity_check; pragma foreign_key_check;");
 }
 } // namespace
 
@@ -115,23 +118,24 @@ TEST_F(RebuildTest, EveryEditKeepsEveryRow)
          "1|a|1|x\n2|b|2|y\n3|c|3|\n"
          "id|INTEGER|0||1\ntitle|TEXT|1||0\nqty|INTEGER|0|5|0\nnote|TEXT|0||0\n"
          "index|p_name|p\nindex|p_note|p\ntrigger|p_trg|p\n1|c1\n2|c2\np|7\nok\n"},
-        {"retype a column",
-         [](std::vector<TRow> &r) { r[2].Def->PutDataType("text"); }, "p",
+        {"retype a column", [](std::vector<TRow> &r) { r[2].Def->PutDataType("text"); }, "p",
          "1|a|1|x\n2|b|2|y\n3|c|3|\n"
          "id|INTEGER|0||1\nname|TEXT|1||0\nqty|TEXT|0|5|0\nnote|TEXT|0||0\n"
          "index|p_name|p\nindex|p_note|p\ntrigger|p_trg|p\n1|c1\n2|c2\np|7\nok\n"},
         {"add a column with a default",
-         [](std::vector<TRow> &r) { r.push_back({Column("extra", "text", "z"), ""}); }, "p",
+         [](std::vector<TRow> &r) {
+             r.push_back({Column("extra", "text", "z"), ""});
+         },
+         "p",
          "1|a|1|x|z\n2|b|2|y|z\n3|c|3||z\n"
          "id|INTEGER|0||1\nname|TEXT|1||0\nqty|INTEGER|0|5|0\nnote|TEXT|0||0\nextra|TEXT|0|z|0\n"
          "index|p_name|p\nindex|p_note|p\ntrigger|p_trg|p\n1|c1\n2|c2\np|7\nok\n"},
-        {"delete a column: its index goes, the rest comes back",
-         [](std::vector<TRow> &r) { r.erase(r.begin() + 3); }, "p",
+        {"delete a column: its index goes, the rest comes back", [](std::vector<TRow> &r) { r.erase(r.begin() + 3); },
+         "p",
          "1|a|1\n2|b|2\n3|c|3\n"
          "id|INTEGER|0||1\nname|TEXT|1||0\nqty|INTEGER|0|5|0\n"
          "index|p_name|p\ntrigger|p_trg|p\n1|c1\n2|c2\np|7\nok\n"},
-        {"move a column",
-         [](std::vector<TRow> &r) { std::swap(r[1], r[3]); }, "p",
+        {"move a column", [](std::vector<TRow> &r) { std::swap(r[1], r[3]); }, "p",
          "1|x|1|a\n2|y|2|b\n3||3|c\n"
          "id|INTEGER|0||1\nnote|TEXT|0||0\nqty|INTEGER|0|5|0\nname|TEXT|1||0\n"
          "index|p_name|p\nindex|p_note|p\ntrigger|p_trg|p\n1|c1\n2|c2\np|7\nok\n"},
@@ -192,13 +196,17 @@ TEST_F(RebuildTest, AFailureLeavesEverythingAsItWas)
         std::string name;
     } cases[] = {
         {"a CREATE the engine refuses, after the DROP",
-         [](std::vector<TRow> &r) { r.push_back({Column("ID", "int"), ""}); }, "p"},
-        {"a new NOT NULL column without a default", [](std::vector<TRow> &r) {
+         [](std::vector<TRow> &r) {
+             r.push_back({Column("ID", "int"), ""});
+         },
+         "p"},
+        {"a new NOT NULL column without a default",
+         [](std::vector<TRow> &r) {
              r.push_back({Column("must", "text"), ""});
              r.back().Def->PutNotNull(true);
-         }, "p"},
-        {"deleting the key the child table refers to",
-         [](std::vector<TRow> &r) { r.erase(r.begin()); }, "p"},
+         },
+         "p"},
+        {"deleting the key the child table refers to", [](std::vector<TRow> &r) { r.erase(r.begin()); }, "p"},
         {"a new name another table has", [](std::vector<TRow> &r) { r[2].Def->PutDataType("text"); }, "log"},
     };
     for (const Case &c : cases) {
@@ -245,7 +253,8 @@ TEST_F(RebuildTest, LossesAreListedBeforehand)
     EXPECT_EQ(TKvTableRebuild(checked, "c", Plan(columns)).Losses(),
               (std::vector<std::string>{std::string(KvRebuildMsg::Clause) + "a integer check (a > 0)",
                                         std::string(KvRebuildMsg::Clause) + "b text collate nocase",
-                                        KvRebuildMsg::Constraint + std::string("check (d > 0)") + KvRebuildMsg::ConstraintDropped}));
+                                        KvRebuildMsg::Constraint + std::string("check (d > 0)") +
+                                            KvRebuildMsg::ConstraintDropped}));
 }
 
 TEST(RebuildClauses, InexpressibleClausesAreFound)
@@ -377,10 +386,11 @@ TEST_F(RebuildTest, WhatTheUserDidNotChangeComesBackAsItWas)
     TKvTableRebuild(t, "k", Plan(again)).Execute();
     EXPECT_EQ(Shell(read), before);
     // New rows get the defaults' values, not their texts; a single value of e or b alone is no conflict.
-    EXPECT_EQ(Shell("insert into k(c, a, b, e) values('c3', 'a3', 1, 7); insert into k(c) values('c4');"
-                    "select typeof(a), a = datetime(a), b, c, d = datetime(d), e, hex(f), g, h, i from k where c = 'c4';"
-                    "pragma integrity_check;"),
-          "text|1|-3|c4|1|3|00FF|abc|1.5|\nok\n");
+    EXPECT_EQ(
+        Shell("insert into k(c, a, b, e) values('c3', 'a3', 1, 7); insert into k(c) values('c4');"
+              "select typeof(a), a = datetime(a), b, c, d = datetime(d), e, hex(f), g, h, i from k where c = 'c4';"
+              "pragma integrity_check;"),
+        "text|1|-3|c4|1|3|00FF|abc|1.5|\nok\n");
 }
 
 TEST_F(RebuildTest, TableConstraintsFollowRenamesAndGoWithADeletedColumn)
@@ -419,21 +429,27 @@ TEST_F(RebuildTest, ObstaclesAreToldBeforeAnythingRuns)
         std::function<void(std::vector<TRow> &)> edit;
         std::vector<std::string> obstacles;
     } cases[] = {
-        {"AUTOINCREMENT on a text column", "p",
+        {"AUTOINCREMENT on a text column",
+         "p",
          [](std::vector<TRow> &r) {
              r[1].Def->PutIsAutoAdd(true);
              r[1].Def->PutIsPrimaryKey(true);
          },
          {KvCreateTableMsg::AutoIncrement + std::string("name")}},
-        {"the key column retyped", "p", [](std::vector<TRow> &r) { r[0].Def->PutDataType("int"); },
+        {"the key column retyped",
+         "p",
+         [](std::vector<TRow> &r) { r[0].Def->PutDataType("int"); },
          {KvCreateTableMsg::AutoIncrement + std::string("id")}},
-        {"AUTOINCREMENT beside a key of two columns", "k",
+        {"AUTOINCREMENT beside a key of two columns",
+         "k",
          [](std::vector<TRow> &r) {
              r[1].Def->PutIsAutoAdd(true);
              r[1].Def->PutDataType("INTEGER");
          },
          {KvCreateTableMsg::AutoIncrement + std::string("b")}},
-        {"a column the child's foreign key names", "p", [](std::vector<TRow> &r) { r.erase(r.begin()); },
+        {"a column the child's foreign key names",
+         "p",
+         [](std::vector<TRow> &r) { r.erase(r.begin()); },
          {KvRebuildMsg::Table + std::string("child") + KvRebuildMsg::Referenced + "id"}},
     };
     for (const Case &c : cases) {
@@ -468,12 +484,24 @@ TEST(CreateTableSql, StoredDefaultsAndTypeNames)
     struct Default {
         const char *stored, *sql;
     } defaults[] = {
-        {"", ""}, {"5", "5"}, {"-3", "-3"}, {"+1.5", "+1.5"}, {"'x''y'", "'x''y'"}, {"X'00ff'", "X'00ff'"},
-        {"NULL", "NULL"}, {"CURRENT_TIMESTAMP", "CURRENT_TIMESTAMP"}, {"abc", "abc"}, {"\"abc\"", "\"abc\""},
-        {"datetime('now')", "(datetime('now'))"}, {"1+2", "(1+2)"}, {"'a' || 'b'", "('a' || 'b')"},
-        {"- 3", "- 3"}, {"(1)", "((1))"},
+        {"", ""},
+        {"5", "5"},
+        {"-3", "-3"},
+        {"+1.5", "+1.5"},
+        {"'x''y'", "'x''y'"},
+        {"X'00ff'", "X'00ff'"},
+        {"NULL", "NULL"},
+        {"CURRENT_TIMESTAMP", "CURRENT_TIMESTAMP"},
+        {"abc", "abc"},
+        {"\"abc\"", "\"abc\""},
+        {"datetime('now')", "(datetime('now'))"},
+        {"1+2", "(1+2)"},
+        {"'a' || 'b'", "('a' || 'b')"},
+        {"- 3", "- 3"},
+        {"(1)", "((1))"},
         // Never from the engine; kept from reshaping all the same.
-        {"1) , x int", "'1) , x int'"}, {"'x", "'''x'"},
+        {"1) , x int", "'1) , x int'"},
+        {"'x", "'''x'"},
     };
     for (const Default &d : defaults)
         EXPECT_EQ(KvStoredDefaultSql(d.stored), d.sql) << d.stored;
@@ -482,11 +510,28 @@ TEST(CreateTableSql, StoredDefaultsAndTypeNames)
         const char *type;
         bool ok;
     } types[] = {
-        {"", true}, {"INTEGER", true}, {"varchar(20)", true}, {"decimal(10, 2)", true}, {"unsigned big int", true},
-        {"num(-1, +2)", true}, {"\"my type\"", true}, {"'t'", true}, {"double precision", true},
-        {"int not null", false}, {"text, x int", false}, {"int)", false}, {"varchar(10", false},
-        {"varchar(a)", false}, {"int /* c */", false}, {"int -- c", false}, {"\"x", false}, {"x'", false},
-        {"int check (0)", false}, {"text default 1", false}, {"varchar(1,2,3)", false}, {"(5)", false},
+        {"", true},
+        {"INTEGER", true},
+        {"varchar(20)", true},
+        {"decimal(10, 2)", true},
+        {"unsigned big int", true},
+        {"num(-1, +2)", true},
+        {"\"my type\"", true},
+        {"'t'", true},
+        {"double precision", true},
+        {"int not null", false},
+        {"text, x int", false},
+        {"int)", false},
+        {"varchar(10", false},
+        {"varchar(a)", false},
+        {"int /* c */", false},
+        {"int -- c", false},
+        {"\"x", false},
+        {"x'", false},
+        {"int check (0)", false},
+        {"text default 1", false},
+        {"varchar(1,2,3)", false},
+        {"(5)", false},
     };
     for (const Type &t : types)
         EXPECT_EQ(KvIsTypeName(t.type), t.ok) << t.type;
@@ -498,7 +543,7 @@ TEST(CreateTableSql, HostileDesignerInputs)
 {
     struct Case {
         const char *type, *def;
-        std::string line;   // v's line of the statement, or the refusal's message
+        std::string line; // v's line of the statement, or the refusal's message
         std::string stored; // v's type and dflt_value as the engine reads them back
     } cases[] = {
         {"TEXT", "'x", "[v] TEXT DEFAULT '''x'", "TEXT|'''x'"},

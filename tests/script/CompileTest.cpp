@@ -67,8 +67,10 @@ TEST_P(SearchPathTest, FindsUnitsAndIncludes) {
   }
   e.setSearchPath(path);
   Outcome o = runScript(c.code, &e);
-  if (o.compiled) EXPECT_EQ(o.out, c.expected);
-  else EXPECT_NE(o.errors.at(0).find(c.expected), std::string::npos) << o.errors[0];
+  if (o.compiled)
+    EXPECT_EQ(o.out, c.expected);
+  else
+    EXPECT_NE(o.errors.at(0).find(c.expected), std::string::npos) << o.errors[0];
 }
 
 const SearchCase kSearch[] = {

@@ -51,7 +51,7 @@ begin
   try print(sb[9]); except on E: Exception do print(E.ClassName + ': ' + E.Message); end;
   sb.Free;
 end.)",
-        "1234,50|1.234.567,89|1.234,50 EUR|-1.234,50 EUR|5,00000000000000E-001\n(1.234,50)|2,5|1.234,5\n2.75\n-1\nTrue\n1.5\n05.03.2024|05.03.2024 14-07|Mrz Dienstag|05.03.2024 14-07-09\n1,25|0,3|1,000\nTrue\nFalse\nTrue\nFalse\nFalse\n4294967295\n4294967295\n4294967295\n3.3333\n1.2346\n-0.5\n100\n1,234.5000\n0.13\n0.14\n1.2346\n1.2346\n-250\nEConvertError\n3,5\nx1True2.5yyy\n7-z\n16\n>ll0 w0rld|>l|ll0\n<ll0\nERangeError: Input buffer exceeded for StartIndex = 2, RemoveLength = 10\nERangeError: List index out of bounds (9)"},
+     "1234,50|1.234.567,89|1.234,50 EUR|-1.234,50 EUR|5,00000000000000E-001\n(1.234,50)|2,5|1.234,5\n2.75\n-1\nTrue\n1.5\n05.03.2024|05.03.2024 14-07|Mrz Dienstag|05.03.2024 14-07-09\n1,25|0,3|1,000\nTrue\nFalse\nTrue\nFalse\nFalse\n4294967295\n4294967295\n4294967295\n3.3333\n1.2346\n-0.5\n100\n1,234.5000\n0.13\n0.14\n1.2346\n1.2346\n-250\nEConvertError\n3,5\nx1True2.5yyy\n7-z\n16\n>ll0 w0rld|>l|ll0\n<ll0\nERangeError: Input buffer exceeded for StartIndex = 2, RemoveLength = 10\nERangeError: List index out of bounds (9)"},
     // Texts round the stored double, read to 18 digits as the dialect's extended precision reads it (1.005
     // is 1.00499999...; the other compiler rounds a 15-digit text), and the general format's exponent has
     // at least Digits digits (the other compiler ignores Digits there).
@@ -67,9 +67,9 @@ begin
   print(Format('%.2f|%.2f|%.1f', [1.005, 2.675, 0.05]));
   print(Format('%x|%x|%x|%.4x', [-1, Int64(-1), 255, 10]));
 end.)",
-        "1,234,567.89|2.5|2|007\n|(3.14)|zero|1.23E+04\nx5|1.5|3|-1,234|-0.0\n1.00|1.2E-4\n"
-        "1234.57|1234.57|1,234.6\n1.235E+03|0.00001234|-5.00E-1\n1E20|1.235E06|¥1,234.50\n"
-        "1.00|2.67|0.1\nFFFFFFFF|FFFFFFFFFFFFFFFF|FF|000A"},
+     "1,234,567.89|2.5|2|007\n|(3.14)|zero|1.23E+04\nx5|1.5|3|-1,234|-0.0\n1.00|1.2E-4\n"
+     "1234.57|1234.57|1,234.6\n1.235E+03|0.00001234|-5.00E-1\n1E20|1.235E06|¥1,234.50\n"
+     "1.00|2.67|0.1\nFFFFFFFF|FFFFFFFFFFFFFFFF|FF|000A"},
     // The other compiler was given the engine's fixed formats: short date yyyy/mm/dd with '-' for '/',
     // long date "dddd, mmmm d, yyyy", times hh:nn and hh:nn:ss.
     {"DateRoutines", R"(
@@ -89,10 +89,10 @@ begin
   print(FormatDateTime('yy/m/d h:n', d));
   print(Date = Trunc(Now)); print((Time >= 0) and (Time < 1));
 end.)",
-        "2024 1 31\n13 45 30 250\n4\n2024-02-29 13:45:30.250\n2023-11-30 2024-02-29\nTrue\nFalse\n"
-        "True\nFalse\nTrue\n2024-02-29\nFalse\nTrue\n23:59:59\n28\n29\n"
-        "2024-01-31 13:45:30|2024-01-31|Wednesday, January 31, 2024|13:45|13:45:30\n24-1-31 13:45\n"
-        "True\nTrue"},
+     "2024 1 31\n13 45 30 250\n4\n2024-02-29 13:45:30.250\n2023-11-30 2024-02-29\nTrue\nFalse\n"
+     "True\nFalse\nTrue\n2024-02-29\nFalse\nTrue\n23:59:59\n28\n29\n"
+     "2024-01-31 13:45:30|2024-01-31|Wednesday, January 31, 2024|13:45|13:45:30\n24-1-31 13:45\n"
+     "True\nTrue"},
     // DateUtils: whole units between two moments count milliseconds, months and years their average
     // lengths (so 2001 to 2002 is 0 years); steps and spans run straight across 1899-12-30, before which
     // a number's fraction still counts forward (-1.25 is 1899-12-29 06:00). WeekOfTheYear is ISO 8601.
@@ -131,59 +131,59 @@ begin
   print(FloatToStr(d) + ' ' + F(d) + ' ' + F(IncDay(d)) + ' ' + F(IncHour(d, 20)) + ' ' + IntToStr(HoursBetween(d, EncodeDate(1899, 12, 31))));
   print(DateTimeToUnix(EncodeDateTime(2024, 1, 1, 0, 0, 1, 0))); print(F(UnixToDateTime(1700000000)));
 end.)",
-        "29\n"
-        "29\n"
-        "719\n"
-        "43199\n"
-        "2591999\n"
-        "4\n"
-        "0\n"
-        "1\n"
-        "1\n"
-        "0\n"
-        "29.9999999884312\n"
-        "1\n"
-        "7\n"
-        "2024-03-01 10:00:00.000|2024-01-30 23:00:00.000|2024-01-31 11:30:00.000|2024-02-01 10:00:00.000|2024-01-24 10:00:00.000\n"
-        "2025-02-28 00:00:00.000|2028-02-29 00:00:00.000|2024-02-29 10:00:00.000\n"
-        "2024-03-01 00:00:00.000|2024-01-31 23:59:59.999|2024-01-01 00:00:00.000|2024-12-31 23:59:59.999\n"
-        "2024-03-01 00:00:00.000|2024-01-31 23:59:59.999|2024-01-29 00:00:00.000|2024-02-04 23:59:59.999\n"
-        "2024 3 1 9 59 59 999\n"
-        "7\n"
-        "1\n"
-        "61\n"
-        "53\n"
-        "53\n"
-        "1\n"
-        "0\n"
-        "1\n"
-        "-1\n"
-        "0\n"
-        "1\n"
-        "True\n"
-        "True\n"
-        "True\n"
-        "False\n"
-        "2020-01-31 10:00:00.000|2024-02-01 09:59:59.999|2024-03-15 09:59:59.999\n"
-        "'2023-2-29 0:0:0.0' is not a valid date and time\n"
-        "'2023-2-29 25:0:0.0' is not a valid date and time\n"
-        "True\n"
-        "2024-02-29 23:59:59.999\n"
-        "False\n"
-        "2024/3/1 9:59:59.999\n"
-        "False\n"
-        "True\n"
-        "True\n"
-        "False\n"
-        "28\n"
-        "29\n"
-        "366\n"
-        "365\n"
-        "True\n"
-        "False\n"
-        "-1.25 1899-12-29 06:00:00.000 1899-12-30 06:00:00.000 1899-12-30 02:00:00.000 42\n"
-        "1704067201\n"
-        "2023-11-14 22:13:20.000"},
+     "29\n"
+     "29\n"
+     "719\n"
+     "43199\n"
+     "2591999\n"
+     "4\n"
+     "0\n"
+     "1\n"
+     "1\n"
+     "0\n"
+     "29.9999999884312\n"
+     "1\n"
+     "7\n"
+     "2024-03-01 10:00:00.000|2024-01-30 23:00:00.000|2024-01-31 11:30:00.000|2024-02-01 10:00:00.000|2024-01-24 10:00:00.000\n"
+     "2025-02-28 00:00:00.000|2028-02-29 00:00:00.000|2024-02-29 10:00:00.000\n"
+     "2024-03-01 00:00:00.000|2024-01-31 23:59:59.999|2024-01-01 00:00:00.000|2024-12-31 23:59:59.999\n"
+     "2024-03-01 00:00:00.000|2024-01-31 23:59:59.999|2024-01-29 00:00:00.000|2024-02-04 23:59:59.999\n"
+     "2024 3 1 9 59 59 999\n"
+     "7\n"
+     "1\n"
+     "61\n"
+     "53\n"
+     "53\n"
+     "1\n"
+     "0\n"
+     "1\n"
+     "-1\n"
+     "0\n"
+     "1\n"
+     "True\n"
+     "True\n"
+     "True\n"
+     "False\n"
+     "2020-01-31 10:00:00.000|2024-02-01 09:59:59.999|2024-03-15 09:59:59.999\n"
+     "'2023-2-29 0:0:0.0' is not a valid date and time\n"
+     "'2023-2-29 25:0:0.0' is not a valid date and time\n"
+     "True\n"
+     "2024-02-29 23:59:59.999\n"
+     "False\n"
+     "2024/3/1 9:59:59.999\n"
+     "False\n"
+     "True\n"
+     "True\n"
+     "False\n"
+     "28\n"
+     "29\n"
+     "366\n"
+     "365\n"
+     "True\n"
+     "False\n"
+     "-1.25 1899-12-29 06:00:00.000 1899-12-30 06:00:00.000 1899-12-30 02:00:00.000 42\n"
+     "1704067201\n"
+     "2023-11-14 22:13:20.000"},
     {"StrUtilsRoutines", R"(
 begin
   print(ReplaceText('Hello hello', 'HELLO', 'x') + '|' + ReplaceStr('aAa', 'a', 'b') + '|' + AnsiReplaceStr('aAa', 'A', 'c') + '|' + AnsiReplaceText('aAa', 'a', '') + '|');
@@ -194,8 +194,8 @@ begin
   print(LeftStr('abc', 5) + '|' + RightStr('abc', 2) + '|' + MidStr('abcdef', 0, 2) + '|' + MidStr('abcdef', 2, 100));
   print(ReverseString('abc') + '|' + DupeString('ab', 3) + '|' + DupeString('x', 0) + '|');
 end.)",
-        "x x|bAb|aca||\nTrue\nTrue\nFalse\nTrue\nTrue\nTrue\nFalse\nTrue\nTrue\nTrue\nFalse\nTrue\n"
-        "yes||4|1.5\nabc|bc|ab|bcdef\ncba|ababab||"},
+     "x x|bAb|aca||\nTrue\nTrue\nFalse\nTrue\nTrue\nTrue\nFalse\nTrue\nTrue\nTrue\nFalse\nTrue\n"
+     "yes||4|1.5\nabc|bc|ab|bcdef\ncba|ababab||"},
     // StrUtils: the Ansi forms of LeftStr, RightStr and MidStr count UTF-8 characters (the other compiler
     // counts bytes and cuts them); SplitString splits at each delimiter character and gives nothing for
     // an empty text (the other compiler takes the delimiters as one text and gives one part).
@@ -215,26 +215,26 @@ begin
   print(AnsiLeftStr('中文字', 2) + '|' + AnsiRightStr('中文字', 1) + '|' + AnsiMidStr('中文字', 2, 1) + '|' + IntToStr(Length(AnsiLeftStr('中文字', 2))));
   print(StuffString('abc', 0, 0, 'x'));
 end.)",
-        "abXYZef\n"
-        ">abc\n"
-        "abc!\n"
-        "a\n"
-        "1\n"
-        "-1\n"
-        "1\n"
-        "-1\n"
-        "True\n"
-        "True\n"
-        "False\n"
-        "1\n"
-        "1\n"
-        "True\n"
-        "False\n"
-        "ab|bc|bcd||abc\n"
-        "5:[a][b][][c][]\n"
-        "0\n"
-        "中文|字|文|6\n"
-        "xabc"},
+     "abXYZef\n"
+     ">abc\n"
+     "abc!\n"
+     "a\n"
+     "1\n"
+     "-1\n"
+     "1\n"
+     "-1\n"
+     "True\n"
+     "True\n"
+     "False\n"
+     "1\n"
+     "1\n"
+     "True\n"
+     "False\n"
+     "ab|bc|bcd||abc\n"
+     "5:[a][b][][c][]\n"
+     "0\n"
+     "中文|字|文|6\n"
+     "xabc"},
     // SameValue and IsZero without an epsilon allow 1E-12, the dialect's DoubleResolution (the other
     // compiler allows 1E-15).
     {"MathRoutines", R"(
@@ -260,13 +260,13 @@ begin
   print(Max(3, 7)); print(Min(3, 7)); print(Max(3, 4.5)); print(MaxIntValue([3, 9, 2])); print(MinIntValue([3, 9, 2]));
   Try1('ln', 0); Try1('ln', -1); Try1('sqrt', -1); Try1('div', 0); Try1('exp', 1000); Try1('pow', 0);
 end.)",
-        "3.14159265358979\n2.71828182845905\n2\n1.4142135623731\n1024\n1.4142135623731\n0.25\n-3\n"
-        "3\n3\n0\n1.24\n1200\n2\n1.24\n-1.24\n3\n3\n3\n-1\n0\n1\nFalse\nTrue\nTrue\nTrue\nTrue\n7\n"
-        "3\n4.5\n9\n2\nEZeroDivide: Floating point division by zero\n"
-        "EInvalidOp: Invalid floating point operation\n"
-        "EInvalidOp: Invalid floating point operation\n"
-        "EInvalidOp: Invalid floating point operation\nEOverflow: Floating point overflow\n"
-        "EZeroDivide: Floating point division by zero"},
+     "3.14159265358979\n2.71828182845905\n2\n1.4142135623731\n1024\n1.4142135623731\n0.25\n-3\n"
+     "3\n3\n0\n1.24\n1200\n2\n1.24\n-1.24\n3\n3\n3\n-1\n0\n1\nFalse\nTrue\nTrue\nTrue\nTrue\n7\n"
+     "3\n4.5\n9\n2\nEZeroDivide: Floating point division by zero\n"
+     "EInvalidOp: Invalid floating point operation\n"
+     "EInvalidOp: Invalid floating point operation\n"
+     "EInvalidOp: Invalid floating point operation\nEOverflow: Floating point overflow\n"
+     "EZeroDivide: Floating point division by zero"},
     // Val stops at the first character it cannot read and gives 0. A decimal Integer beyond 32 bits and a
     // hexadecimal one beyond 8 digits are errors, and only $, x and 0x start hexadecimal digits (the other
     // compiler wraps the first, gives 0 without an error for the second and reads % as binary); '.' and '1e+'
@@ -302,10 +302,10 @@ begin
   print(SizeOf(string)); print(SizeOf(Char)); print(SizeOf(Variant));
   print(Sin(Pi / 6)); print(Cos(Pi)); print(ArcTan(1) * 4 = Pi); print(FloatToStr(Sin(1)));
 end.)",
-        "[12] 12 0\n[ 12] 12 0\n[12 ] 0 3\n[] 0 1\n[-] 0 2\n[$1F] 31 0\n[x1F] 31 0\n[0X1f] 31 0\n[-$10] -16 0\n"
-        "[$FFFFFFFF] -1 0\n[1.5] 0 2\n[2147483648] 0 10\n[$100000000] 0 10\n[%101] 0 1\n-9223372036854775808 0\n"
-        "0 19\n44 0\n-0.005 0\n0 4\n0 4\n0 2\n31\n15\n-1\n18\n52\n86\n255\n2184\n24\n4\n24\n4\n8\n8\n1\n24\n"
-        "0.5\n-1\nTrue\n0.841470984807897"},
+     "[12] 12 0\n[ 12] 12 0\n[12 ] 0 3\n[] 0 1\n[-] 0 2\n[$1F] 31 0\n[x1F] 31 0\n[0X1f] 31 0\n[-$10] -16 0\n"
+     "[$FFFFFFFF] -1 0\n[1.5] 0 2\n[2147483648] 0 10\n[$100000000] 0 10\n[%101] 0 1\n-9223372036854775808 0\n"
+     "0 19\n44 0\n-0.005 0\n0 4\n0 4\n0 2\n31\n15\n-1\n18\n52\n86\n255\n2184\n24\n4\n24\n4\n8\n8\n1\n24\n"
+     "0.5\n-1\nTrue\n0.841470984807897"},
     // Math: the statistics take two passes, so equal values have no spread; an empty array's mean is an
     // invalid operation; SumInt wraps in 32 bits. CompareValue without an epsilon allows 1E-12, as
     // SameValue does, and an infinity shows as INF (the other compiler allows 1E-15 and shows +Inf; it
@@ -329,51 +329,51 @@ begin
   print(Sinh(0)); print(Cosh(0)); print(Tanh(0)); print(Cot(Pi / 4));
   x := Random; print((x >= 0) and (x < 1)); qi := RandomRange(5, 8); print((qi >= 5) and (qi < 8)); qi := RandomRange(8, 5); print((qi >= 5) and (qi < 8));
 end.)",
-        "1\n"
-        "3.14159265358979\n"
-        "3.14159265358979\n"
-        "2.35619449019234\n"
-        "5\n"
-        "EInvalidOp\n"
-        "14 2\n"
-        "10000 0\n"
-        "True\n"
-        "False\n"
-        "True\n"
-        "5\n"
-        "-1\n"
-        "3\n"
-        "7\n"
-        "6\n"
-        "-2147483648\n"
-        "2.5\n"
-        "14\n"
-        "2.1380899352994\n"
-        "0\n"
-        "0\n"
-        "1.66666666666667\n"
-        "2\n"
-        "1.25\n"
-        "-1\n"
-        "0\n"
-        "0\n"
-        "0\n"
-        "1\n"
-        "3.14159265358979\n"
-        "90\n"
-        "True\n"
-        "False\n"
-        "True\n"
-        "True\n"
-        "False\n"
-        "INF\n"
-        "0\n"
-        "1\n"
-        "0\n"
-        "1\n"
-        "True\n"
-        "True\n"
-        "True"},
+     "1\n"
+     "3.14159265358979\n"
+     "3.14159265358979\n"
+     "2.35619449019234\n"
+     "5\n"
+     "EInvalidOp\n"
+     "14 2\n"
+     "10000 0\n"
+     "True\n"
+     "False\n"
+     "True\n"
+     "5\n"
+     "-1\n"
+     "3\n"
+     "7\n"
+     "6\n"
+     "-2147483648\n"
+     "2.5\n"
+     "14\n"
+     "2.1380899352994\n"
+     "0\n"
+     "0\n"
+     "1.66666666666667\n"
+     "2\n"
+     "1.25\n"
+     "-1\n"
+     "0\n"
+     "0\n"
+     "0\n"
+     "1\n"
+     "3.14159265358979\n"
+     "90\n"
+     "True\n"
+     "False\n"
+     "True\n"
+     "True\n"
+     "False\n"
+     "INF\n"
+     "0\n"
+     "1\n"
+     "0\n"
+     "1\n"
+     "True\n"
+     "True\n"
+     "True"},
     // Currency keeps four decimals: a value stored is rounded there, halves to even; sums, differences
     // and whole multiples are exact over the whole range (past it, EInvalidOp: the other compiler
     // wraps silently and then fails later arithmetic); a variant keeps the Currency; FormatFloat and
@@ -396,36 +396,36 @@ begin
   c := 7; print(c = 7); print(c > 6.5); print(c / 2 = 3.5);
   print(SizeOf(Currency));
 end.)",
-        "3.3333\n"
-        "3.3333\n"
-        "True\n"
-        "1\n"
-        "False\n"
-        "1\n"
-        "1.0002\n"
-        "-2\n"
-        "2\n"
-        "7\n"
-        "7.5\n"
-        "6.25\n"
-        "-2.5\n"
-        "1.01\n"
-        "1.01\n"
-        "1.01|¥1.01\n"
-        "922337203685477.5807\n"
-        "922337203685477.58\n"
-        "EInvalidOp\n"
-        "True\n"
-        "2.5\n"
-        "3.5\n"
-        "True\n"
-        "3.5\n"
-        "1.16666666666667\n"
-        "12.3456 0\n"
-        "True\n"
-        "True\n"
-        "True\n"
-        "8"},
+     "3.3333\n"
+     "3.3333\n"
+     "True\n"
+     "1\n"
+     "False\n"
+     "1\n"
+     "1.0002\n"
+     "-2\n"
+     "2\n"
+     "7\n"
+     "7.5\n"
+     "6.25\n"
+     "-2.5\n"
+     "1.01\n"
+     "1.01\n"
+     "1.01|¥1.01\n"
+     "922337203685477.5807\n"
+     "922337203685477.58\n"
+     "EInvalidOp\n"
+     "True\n"
+     "2.5\n"
+     "3.5\n"
+     "True\n"
+     "3.5\n"
+     "1.16666666666667\n"
+     "12.3456 0\n"
+     "True\n"
+     "True\n"
+     "True\n"
+     "8"},
     // Currency in records, fields, arrays, parameters, results and typed constants. A quotient or a
     // product of two Currency values is a real number, computed as the dialect computes reals, in double
     // precision, and rounded where it is stored: 0.0003 / 2 is 0.000149999... and keeps 0.0001 (the other
@@ -470,14 +470,14 @@ begin
   print(Sum([a[0], a[1], a[2]]) = 2); print(CurrToStr(a[0] + a[1] + a[2]));
   print(Format('%m|%.4f|%n', [Fee, a[0], c], FormatSettings));
 end.)",
-        "56.9858\n"
-        "0 0.0001 -0.0001\n"
-        "113\n"
-        "113.35\n"
-        "0.3333 0.6667 1 \n"
-        "True\n"
-        "2\n"
-        "¥0.35|0.3333|113.35"},
+     "56.9858\n"
+     "0 0.0001 -0.0001\n"
+     "113\n"
+     "113.35\n"
+     "0.3333 0.6667 1 \n"
+     "True\n"
+     "2\n"
+     "¥0.35|0.3333|113.35"},
 };
 
 class DialectLibraryTest : public ::testing::TestWithParam<ProgramCase> {};

@@ -31,7 +31,8 @@ begin
   b := 200; b := b + b; print(b);
   i := 1 shl 31; print(i);
   j := 1; print(j shl 40);
-end.)", "0\n44\n4294967295\n-2147483648\n2147483644\n1410065408\n10000000000\n0\n-128\n4294967295\n3705032704\n144\n-2147483648\n1099511627776"},
+end.)",
+     "0\n44\n4294967295\n-2147483648\n2147483644\n1410065408\n10000000000\n0\n-128\n4294967295\n3705032704\n144\n-2147483648\n1099511627776"},
     {"OrdinalIntrinsics", R"(
 var b: Boolean; i: Integer; ch: Char;
 begin
@@ -40,12 +41,14 @@ begin
   i := 300; print(Ord(Chr(i)));
   ch := Chr(65 + 256); print(ch);
   print(Ord(High(Byte)) + 1);
-end.)", "True\nTrue\nFalse\n44\nA\n256"},
+end.)",
+     "True\nTrue\nFalse\n44\nA\n256"},
     {"ConstantOutOfRange", R"(
 var b: Byte;
 begin
   b := 256;
-end.)", "!Constant expression violates subrange bounds"},
+end.)",
+     "!Constant expression violates subrange bounds"},
     {"EnumerationValues", R"(
 type TE = (ea = 1, eb = 5, ec, ed = 2);
 var e: TE;
@@ -53,7 +56,8 @@ begin
   print(Ord(ea)); print(Ord(eb)); print(Ord(ec)); print(Ord(TE.ed));
   print(Ord(Low(TE))); print(Ord(High(TE)));
   e := ec; print(e = ec); print(Ord(Succ(eb)));
-end.)", "1\n5\n6\n2\n1\n6\nTrue\n6"},
+end.)",
+     "1\n5\n6\n2\n1\n6\nTrue\n6"},
     // %e shows 15 digits and a three-digit exponent (the other compiler shows 17 digits); %.2f rounds the
     // stored 1.00499999... of 1.005 (the other compiler gives 1.01).
     {"FormatNumbers", R"(
@@ -68,8 +72,9 @@ begin
   except
     on E: EConvertError do print(E.ClassName);
   end;
-end.)", "3|4|-3|0.13|0.1|1.00\n   42|7   |3.14|\n1.50000000000000E+100|1.23E+003|1.00000000000000E+000|-1.23450000000000E-004\n"
-        "1,234,567.89|3|FF|00FF|     042\n0.00|0\nEConvertError"},
+end.)",
+     "3|4|-3|0.13|0.1|1.00\n   42|7   |3.14|\n1.50000000000000E+100|1.23E+003|1.00000000000000E+000|-1.23450000000000E-004\n"
+     "1,234,567.89|3|FF|00FF|     042\n0.00|0\nEConvertError"},
     // StrToInt reads an Integer: too large a value is an error (the other compiler wraps it).
     {"IntegerConversions", R"(
 procedure Conv(const s: string);
@@ -88,8 +93,9 @@ begin
   print(StrToInt64('2147483648'));
   print(StrToIntDef('99999999999', -1));
   print(IntToHex(-1, 8) + ' ' + IntToHex(Int64(-1), 8) + ' ' + IntToHex(255, 1));
-end.)", "'12 ' is not a valid integer value\n12\n'2147483648' is not a valid integer value\n-2147483648\n2147483648\n-1\n"
-        "FFFFFFFF FFFFFFFFFFFFFFFF FF"},
+end.)",
+     "'12 ' is not a valid integer value\n12\n'2147483648' is not a valid integer value\n-2147483648\n2147483648\n-1\n"
+     "FFFFFFFF FFFFFFFFFFFFFFFF FF"},
     {"Dates", R"(
 var d: TDateTime;
 begin
@@ -105,8 +111,9 @@ begin
   print(FormatDateTime('c', d) + '|' + FormatDateTime('c', EncodeDate(2024, 3, 5)));
   print(FormatDateTime('hh am/pm', EncodeTime(0, 30, 0, 0)) + ' ' + FormatDateTime('hh am/pm', EncodeTime(12, 0, 0, 0)));
   print(FormatDateTime('"mm" yyyy', d));
-end.)", "Invalid argument to date encode\nMar March Tue Tuesday\n2:07 pm|02:07 PM|2 p\n24-3-5 14:7:9.045\n"
-        "2024-03-05 14:07:09|2024-03-05\n12 am 12 pm\nmm 2024"},
+end.)",
+     "Invalid argument to date encode\nMar March Tue Tuesday\n2:07 pm|02:07 PM|2 p\n24-3-5 14:7:9.045\n"
+     "2024-03-05 14:07:09|2024-03-05\n12 am 12 pm\nmm 2024"},
     // An empty value deletes the line (the other compiler keeps "name=").
     {"StringListSortedAndValues", R"(
 var sl: TStringList;
@@ -131,7 +138,8 @@ begin
   sl.DelimitedText := 'x;"y z";w';
   print(sl.Count); print(sl[1]); print(sl.DelimitedText);
   sl.Free;
-end.)", "a,b,c 0\nA,a,b,c\nx|y=z||Other|y=z|\n1\nOther=y=z,plain,new=v\n-1\n-1\n3\ny z\nx;\"y z\";w"},
+end.)",
+     "a,b,c 0\nA,a,b,c\nx|y=z||Other|y=z|\n1\nOther=y=z,plain,new=v\n-1\n-1\n3\ny z\nx;\"y z\";w"},
     {"OpenArrayIsACopy", R"(
 var arr: array of Integer;
 procedure P(a: array of Integer);
@@ -149,7 +157,8 @@ begin
   P(arr);
   Q(arr);
   print(arr[0]);
-end.)", "99\n1\n1"},
+end.)",
+     "99\n1\n1"},
     // AfterConstruction runs once the outermost constructor is done, BeforeDestruction before the
     // destructor; an exception in AfterConstruction frees the object. A negative array length is a
     // range error that leaves the array; a string just empties.
@@ -189,21 +198,21 @@ begin
   try SetLength(a, -1); except on E: ERangeError do print(E.ClassName + ' ' + IntToStr(Length(a))); end;
   s := 'abc'; SetLength(s, -1); print(Length(s));
 end.)",
-        "TChild.Create\n"
-        "TBase.Create\n"
-        "TBase.AfterConstruction\n"
-        "TChild.AfterConstruction\n"
-        "made\n"
-        "TBase.BeforeDestruction\n"
-        "TBase.Destroy\n"
-        "TBase.Create\n"
-        "TBase.AfterConstruction\n"
-        "TBase.BeforeDestruction\n"
-        "TBase.Destroy\n"
-        "TBad.Destroy\n"
-        "caught bad\n"
-        "ERangeError 2\n"
-        "0"},
+     "TChild.Create\n"
+     "TBase.Create\n"
+     "TBase.AfterConstruction\n"
+     "TChild.AfterConstruction\n"
+     "made\n"
+     "TBase.BeforeDestruction\n"
+     "TBase.Destroy\n"
+     "TBase.Create\n"
+     "TBase.AfterConstruction\n"
+     "TBase.BeforeDestruction\n"
+     "TBase.Destroy\n"
+     "TBad.Destroy\n"
+     "caught bad\n"
+     "ERangeError 2\n"
+     "0"},
     {"OutParametersStartEmpty", R"(
 procedure Q(out s: string; out n: Integer);
 begin
@@ -215,7 +224,8 @@ begin
   s := 'old'; n := 7;
   Q(s, n);
   print(s + IntToStr(n));
-end.)", "[]\nnew7"},
+end.)",
+     "[]\nnew7"},
     {"ExceptionInConstructorFreesTheObject", R"(
 type
   TBase = class
@@ -241,7 +251,8 @@ begin
   except
     on E: Exception do print(E.Message);
   end;
-end.)", "create\ndestroyed\ncreate\ndestroyed\nctor"},
+end.)",
+     "create\ndestroyed\ncreate\ndestroyed\nctor"},
     {"ConditionalCompilation", R"(
 begin
 {$DEFINE FOO}
@@ -251,7 +262,8 @@ begin
 {$IFDEF FOO} print('still'); {$ENDIF}
 {$IFDEF BAR} {$IFDEF FOO} {$ELSE} print('nested'); {$ENDIF} {$ELSE} print('bar off'); {$ENDIF}
 {$ifdef foo} this is not compiled {$endif}
-end.)", "foo\ny\nbar off"},
+end.)",
+     "foo\ny\nbar off"},
     {"OperandsLeftToRight", R"(
 function F(n: Integer): Integer;
 begin
@@ -263,7 +275,8 @@ begin
   print(F(1) + F(2) * F(3));
   b := F(4) < F(5);
   print(F(6) - F(7));
-end.)", "1\n2\n3\n7\n4\n5\n6\n7\n-1"},
+end.)",
+     "1\n2\n3\n7\n4\n5\n6\n7\n-1"},
     {"ProceduralTypes", R"(
 type
   TIntFn = function(x: Integer): Integer;
@@ -302,7 +315,8 @@ begin
   except
     on E: EAccessViolation do print('nil call');
   end;
-end.)", "42\n25\n8\n16\nTrue\nTrue\nFalse\nFalse\nTrue\nhello\nhello\n3\nnil call"},
+end.)",
+     "42\n25\n8\n16\nTrue\nTrue\nFalse\nFalse\nTrue\nhello\nhello\n3\nnil call"},
     // A method pointer whose object was freed raises instead of running on a dead object (the other
     // compiler runs it).
     {"MethodPointers", R"(
@@ -359,7 +373,8 @@ begin
   except
     on E: EAccessViolation do print('freed');
   end;
-end.)", "no handler\nmain got OK\nform2 second\nform2 second\nTrue\nno handler\nfreed"},
+end.)",
+     "no handler\nmain got OK\nform2 second\nform2 second\nTrue\nno handler\nfreed"},
     {"ArrayCopyAndLengthsAndClassType", R"(
 type TA = array of Integer; TM = array of array of string;
   TFoo = class end; TBar = class(TFoo) end;
@@ -386,7 +401,8 @@ begin
   print(c.ClassName);
   print(o.ClassType = TBar);
   print(o.ClassType = TFoo);
-end.)", "3\n99\n10\n5\n2\n30\n0\nell\n3\n4\n2\n2\n|\nTBar\nTrue\nFalse"},
+end.)",
+     "3\n99\n10\n5\n2\n30\n0\nell\n3\n4\n2\n2\n|\nTBar\nTrue\nFalse"},
     // Functions on plain numbers take the interpreter's short call path: exits, exceptions, locals
     // and calls into each other behave as on the long one.
     {"PlainNumberFunctions", R"(
@@ -417,7 +433,8 @@ begin
     on E: Exception do print(E.Message);
   end;
   for i := 1 to 3 do print(Half(i * 10) mod 4);
-end.)", "4\n-1\n30\n3.5\n4\nnegative\n1\n2\n3"},
+end.)",
+     "4\n-1\n30\n3.5\n4\nnegative\n1\n2\n3"},
     {"IndexSpecifiers", R"(
 type
   TRect = class
@@ -436,7 +453,8 @@ begin
   r.Left := 5; r.Top := 7;
   print(r.Left + r.Top);
   print(r.Right);
-end.)", "set 0\nset 1\n12\n0"},
+end.)",
+     "set 0\nset 1\n12\n0"},
     // TryStrToInt reads an Integer, so a larger value is False (the other compiler wraps it), and
     // StrToBool's message is the dialect's (the other compiler says '"yes" is not a valid boolean.').
     {"SysUtilsConversions", R"(
@@ -467,10 +485,10 @@ begin
     on E: Exception do print(E.ClassName + ': ' + E.Message);
   end;
 end.)",
-        "True\n42\nFalse\nFalse\nTrue\n2147483648\nTrue\n2500\nFalse\nTrue\nFalse\nTrue\nTrue\n"
-        "'yes' is not a valid boolean value\n-1 False\nTrue\n9\n0\n'it''s' \"say \"\"hi\"\"\"\n"
-        "ab'c|abc|abc|\nTrue\nTrue\nFalse\n-1\n1\n30\n31\n-1\n1\n0\n"
-        "EArgumentException: bad argument"},
+     "True\n42\nFalse\nFalse\nTrue\n2147483648\nTrue\n2500\nFalse\nTrue\nFalse\nTrue\nTrue\n"
+     "'yes' is not a valid boolean value\n-1 False\nTrue\n9\n0\n'it''s' \"say \"\"hi\"\"\"\n"
+     "ab'c|abc|abc|\nTrue\nTrue\nFalse\n-1\n1\n30\n31\n-1\n1\n0\n"
+     "EArgumentException: bad argument"},
     // Constant expressions are folded in 64 bits; bounds of Char- and Boolean-indexed arrays print as
     // characters and Booleans; 0/0 of reals is an invalid operation.
     {"ConstantsAndBounds", R"(
@@ -492,9 +510,9 @@ begin
     on E: EZeroDivide do print(E.ClassName + ': ' + E.Message);
   end;
 end.)",
-        "1000000000000\n1000000\n-2147483657\n142857142857\n6000000000\na\ne\nFalse\nTrue\nTrue\n"
-        "True\nEInvalidOp: Invalid floating point operation\n"
-        "EZeroDivide: Floating point division by zero"},
+     "1000000000000\n1000000\n-2147483657\n142857142857\n6000000000\na\ne\nFalse\nTrue\nTrue\n"
+     "True\nEInvalidOp: Invalid floating point operation\n"
+     "EZeroDivide: Floating point division by zero"},
     // Open arrays count from 0 inside the routine whatever array was passed, var ones included.
     {"OpenArrays", R"(
 type TIntArr = array of Integer;
@@ -529,7 +547,7 @@ begin
   for i := Low(s) to High(s) do s[i] := i;
   print(Sum(s));
 end.)",
-        "10 12\n100 104\n510\n33\n0..4 5 100\n0..2 3 10\n3\n8\n0\n35"},
+     "10 12\n100 104\n510\n33\n0..4 5 100\n0..2 3 10\n3\n8\n0\n35"},
     // A string entry is vtUnicodeString (17), as in the dialect's Unicode versions (the other compiler
     // gives vtAnsiString, 11).
     {"ArrayOfConst", R"(
@@ -561,7 +579,7 @@ begin
   Show([1, j, True, 2.5, 'text', c, o, TFoo]);
   print(Format('%d %s %x', [42, 'x', -1]));
 end.)",
-        "0:1 16:5000000000 1:True 3:2.5 17:texttext 2:z 7:TFoo 8:TFoo \n42 x FFFFFFFF"},
+     "0:1 16:5000000000 1:True 3:2.5 17:texttext 2:z 7:TFoo 8:TFoo \n42 x FFFFFFFF"},
     // The index error is the dialect's text (the other compiler says "List index (5) out of bounds").
     {"StringListExtras", R"(
 type TItem = class Tag: Integer; end;
@@ -606,8 +624,8 @@ begin
   end;
   sl.Free;
 end.)",
-        "0\nTrue\n7\n0\na,b,bb,ccc,dddd\ndddd,b,bb,ccc,a\nb,bb,dddd,ccc,a\nTrue\n2\nFalse\n3\n2\n"
-        "a b\n3\nx;y\n'x;y';z\nvalue\nkey\nList index out of bounds (5)"},
+     "0\nTrue\n7\n0\na,b,bb,ccc,dddd\ndddd,b,bb,ccc,a\nb,bb,dddd,ccc,a\nTrue\n2\nFalse\n3\n2\n"
+     "a b\n3\nx;y\n'x;y';z\nvalue\nkey\nList index out of bounds (5)"},
     // TList holds objects, nil and numbers typecast to Pointer, sorts with the dialect's quicksort, and
     // typecasts back to a class are checked; a TObjectList that owns its objects frees each one it
     // deletes, removes, clears or holds when freed, but not what it extracts. Assign copies a string
@@ -670,34 +688,34 @@ begin
   try sl.Assign(nil); except on E: EConvertError do print(E.ClassName); end;
   sl.Free; sl2.Free;
 end.)",
-        "2\n"
-        "4\n"
-        "2\n"
-        "c\n"
-        "0\n"
-        "3\n"
-        "3\n"
-        "3\n"
-        "bca\n"
-        "ab\n"
-        "42\n"
-        "EListError: List index out of bounds (5)\n"
-        "True\n"
-        "bc\n"
-        "free a\n"
-        "free b\n"
-        "0\n"
-        "True\n"
-        "1\n"
-        "free e\n"
-        "after\n"
-        "q,x,y\n"
-        "x,y True\n"
-        "a,x,y\n"
-        "Operation not allowed on sorted list\n"
-        "Operation not allowed on sorted list\n"
-        "Operation not allowed on sorted list\n"
-        "EConvertError"},
+     "2\n"
+     "4\n"
+     "2\n"
+     "c\n"
+     "0\n"
+     "3\n"
+     "3\n"
+     "3\n"
+     "bca\n"
+     "ab\n"
+     "42\n"
+     "EListError: List index out of bounds (5)\n"
+     "True\n"
+     "bc\n"
+     "free a\n"
+     "free b\n"
+     "0\n"
+     "True\n"
+     "1\n"
+     "free e\n"
+     "after\n"
+     "q,x,y\n"
+     "x,y True\n"
+     "a,x,y\n"
+     "Operation not allowed on sorted list\n"
+     "Operation not allowed on sorted list\n"
+     "Operation not allowed on sorted list\n"
+     "EConvertError"},
     // A pointer typecast to a class checks the object's class, and one to a number needs a number (the
     // dialect's hard casts do not check: a wrong one misreads memory).
     {"PointerCastsAreChecked", R"(
@@ -711,7 +729,7 @@ begin
   try print(Integer(l[0])); except on E: EInvalidCast do print(E.ClassName); end;
   p := Pointer(7); print(Integer(p) + 1);
 end.)",
-        "TA\nTrue\nEInvalidCast\nEInvalidCast\n8"},
+     "TA\nTrue\nEInvalidCast\nEInvalidCast\n8"},
     // A sorted list refuses a value put by name, new or not (the dialect adds an empty line and then
     // refuses to fill it; nothing changes here; the other compiler adds a new name); an empty value still
     // deletes its line.
@@ -725,7 +743,7 @@ begin
   print(sl.CommaText);
   sl.Values['b'] := ''; print(sl.Count);
 end.)",
-        "Operation not allowed on sorted list\nOperation not allowed on sorted list\nb=1\n0"},
+     "Operation not allowed on sorted list\nOperation not allowed on sorted list\nb=1\n0"},
     {"ClassParents", R"(
 type TA = class end; TB = class(TA) end; TC = class(TB) end;
 var c: TClass; o: TObject;
@@ -737,7 +755,7 @@ begin
   c := TB; print(c.InheritsFrom(TA));
   c := TC; while c <> nil do begin print(c.ClassName); c := c.ClassParent; end;
 end.)",
-        "TB\nTObject\nTrue\nTB\nTrue\nFalse\nTrue\nTrue\nTC\nTB\nTA\nTObject"},
+     "TB\nTObject\nTrue\nTB\nTrue\nFalse\nTrue\nTrue\nTC\nTB\nTA\nTObject"},
     {"VariantArrays", R"(
 var v, w: Variant; i: Integer; s: string;
 begin
@@ -760,8 +778,8 @@ begin
     on E: Exception do print(E.ClassName);
   end;
 end.)",
-        "True\n0\n2\ntwo\ndeux\n1\n100\n4 9 16 \n0\nTrue\nFalse\nTrue\nTrue\nFalse\nTrue\nFalse\n"
-        "EVariantInvalidArgError"},
+     "True\n0\n2\ntwo\ndeux\n1\n100\n4 9 16 \n0\nTrue\nFalse\nTrue\nTrue\nFalse\nTrue\nFalse\n"
+     "EVariantInvalidArgError"},
     // Recursion 100,000 deep runs (the engine's limit is 200,000 nested calls).
     {"DeepRecursion", R"(
 function Depth(n: Integer): Integer;
@@ -776,7 +794,7 @@ begin
   print(Depth(100000));
   print(Down(100000, 'deep'));
 end.)",
-        "100000\ndeep"},
+     "100000\ndeep"},
     // Features the language here lacks are named in one message.
     {"ValNeedsANumberVariable", "var s: string; c: Integer; begin Val('1', s, c); end.", "!Val needs an integer or real variable"},
     {"NoInterfaces", "type I = interface procedure X; end; begin end.", "!Interfaces are not supported"},
@@ -839,10 +857,11 @@ begin
   print(arr[1].ToString + arr[0].ToString);
   with a do begin Scale(3); print(ToString); end;
 end.)",
-        "(1,2)(10,20)\n(11,22)\n(0,7)\n(0,0)\n(6,8)(0,0)\n(3,6)"},
+     "(1,2)(10,20)\n(11,22)\n(0,7)\n(0,0)\n(6,8)(0,0)\n(3,6)"},
     {"NoRecordOperators", "type R = record x: Integer; class operator Add(a, b: R): R; end; begin end.",
      "!Operator overloading is not supported"},
-    {"NoParameterlessRecordConstructors", "type R = record x: Integer; constructor Create; end; constructor R.Create; begin end; begin end.",
+    {"NoParameterlessRecordConstructors",
+     "type R = record x: Integer; constructor Create; end; constructor R.Create; begin end; begin end.",
      "!Parameterless constructors not allowed on record types"},
     // Typed constants and initialised variables of records, nested records, arrays of records and
     // arrays of arrays; fields left out stay empty; a constant in parentheses followed by an operator
@@ -870,7 +889,7 @@ begin
   print(Grid[1, 2] + Grid[0, 0]); print(Scaled);
   q := P; q.X := 50; print(IntToStr(P.X) + ' ' + IntToStr(q.X));
 end.)",
-        "0,0\ndiag 5\n7,0\nEUR 7.8 7\n7\n9\n5 50"},
+     "0,0\ndiag 5\n7,0\nEUR 7.8 7\n7\n9\n5 50"},
     {"RecordConstantsFollowTheFieldOrder", "type R = record x, y: Integer; end; const P: R = (y: 1; x: 2); begin end.",
      "!Field 'x' is out of the record's order"},
 };

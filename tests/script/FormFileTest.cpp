@@ -73,7 +73,8 @@ TEST(FormFileValues, SetsListsCollectionsBinary) {
   EXPECT_EQ(list.items[1].text, "secondhalf");
   EXPECT_EQ(list.items[2].integer, 12);
 
-  FormValue coll = valueOf("<\n    item\n      FieldName = 'ID'\n      Width = 40\n    end\n    item [3]\n      Title.Caption = 'x'\n    end>");
+  FormValue coll =
+      valueOf("<\n    item\n      FieldName = 'ID'\n      Width = 40\n    end\n    item [3]\n      Title.Caption = 'x'\n    end>");
   ASSERT_EQ(coll.kind, K::Collection);
   ASSERT_EQ(coll.collection.size(), 2u);
   EXPECT_EQ(coll.collection[0].order, -1);

@@ -37,7 +37,8 @@ void registerMembers(ScriptEngine& e, size_t cls, const std::string& c, const st
     }
     e.registerMethod(cls, "function " + c + "_Get" + P + ":" + T + ";", noop);
     if (p.writable) e.registerMethod(cls, "procedure " + c + "_Put" + P + "(const Value: " + T + ");", noop);
-    e.registerProperty(cls, "property " + P + ":" + T + " read " + c + "_Get" + P + (p.writable ? " write " + c + "_Put" + P : std::string()) + ";");
+    e.registerProperty(
+        cls, "property " + P + ":" + T + " read " + c + "_Get" + P + (p.writable ? " write " + c + "_Put" + P : std::string()) + ";");
   }
 }
 
@@ -46,69 +47,131 @@ std::pair<std::string, Prop> p(const char* n, const char* t, bool w, const char*
 
 // Everything the program registers for its scripts, with the declaration texts as it writes them.
 void registerProgramApi(ScriptEngine& e) {
-  const char* aliases[] = {"WCHAR:WideChar", "PWChar:PWideChar", "LPSTR:PAnsiChar", "LPCSTR:PAnsiChar", "LPCTSTR:PAnsiChar",
-                           "LPTSTR:PAnsiChar", "LPWSTR:PWideChar", "LPCWSTR:PWideChar", "DWORD:Types.DWORD", "BOOL:LongBool",
-                           "PByte:Types.PByte", "LPDWORD:PDWORD", "UCHAR:Byte", "SHORT:Smallint", "UINT:LongWord",
-                           "ULONG:Cardinal", "PLongint:System.PLongint", "PInteger:System.PInteger",
-                           "PLongWord:System.PLongWord", "PSmallInt:System.PSmallInt", "PDouble:System.PDouble",
-                           "PShortInt:System.PShortInt", "LCID:DWORD", "LANGID:Word", "THandle:System.THandle",
-                           "INT_PTR:Integer", "LONG_PTR:Integer", "UINT_PTR:Cardinal", "ULONG_PTR:Cardinal",
+  const char* aliases[] = {"WCHAR:WideChar",
+                           "PWChar:PWideChar",
+                           "LPSTR:PAnsiChar",
+                           "LPCSTR:PAnsiChar",
+                           "LPCTSTR:PAnsiChar",
+                           "LPTSTR:PAnsiChar",
+                           "LPWSTR:PWideChar",
+                           "LPCWSTR:PWideChar",
+                           "DWORD:Types.DWORD",
+                           "BOOL:LongBool",
+                           "PByte:Types.PByte",
+                           "LPDWORD:PDWORD",
+                           "UCHAR:Byte",
+                           "SHORT:Smallint",
+                           "UINT:LongWord",
+                           "ULONG:Cardinal",
+                           "PLongint:System.PLongint",
+                           "PInteger:System.PInteger",
+                           "PLongWord:System.PLongWord",
+                           "PSmallInt:System.PSmallInt",
+                           "PDouble:System.PDouble",
+                           "PShortInt:System.PShortInt",
+                           "LCID:DWORD",
+                           "LANGID:Word",
+                           "THandle:System.THandle",
+                           "INT_PTR:Integer",
+                           "LONG_PTR:Integer",
+                           "UINT_PTR:Cardinal",
+                           "ULONG_PTR:Cardinal",
                            "DWORD_PTR:ULONG_PTR"};
   for (const char* a : aliases) e.registerAlias(a);
-  const char* routines[] = {
-      "procedure ShowMessage(const Msg: string);", "function Ask(const Caption,Msg: string): Boolean;",
-      "function MessageBox(const Caption,Msg: string;DlgType: TMsgDlgType;Buttons: TMsgDlgButtons): Integer;",
-      "procedure ProcessMessage;", "function Str(st: variant): string;",
-      "function PosEx(const SubStr, S: string; Offset: Integer = 1): Integer;",
-      "function StrToHex(Const str: string): string;",
-      "function SubStrWithTokenOfIndex(const Src: String;const Index: Integer;Token:String = ','): String;",
-      "procedure synSleep(const Seconds: DWORD);"};
+  const char* routines[] = {"procedure ShowMessage(const Msg: string);",
+                            "function Ask(const Caption,Msg: string): Boolean;",
+                            "function MessageBox(const Caption,Msg: string;DlgType: TMsgDlgType;Buttons: TMsgDlgButtons): Integer;",
+                            "procedure ProcessMessage;",
+                            "function Str(st: variant): string;",
+                            "function PosEx(const SubStr, S: string; Offset: Integer = 1): Integer;",
+                            "function StrToHex(Const str: string): string;",
+                            "function SubStrWithTokenOfIndex(const Src: String;const Index: Integer;Token:String = ','): String;",
+                            "procedure synSleep(const Seconds: DWORD);"};
   for (const char* r : routines) e.registerRoutine(r, noop);
-  e.registerEnum("TKvDataType", {"DT_Blob", "DT_BigInt", "DT_Binary", "DT_Char", "DT_DateTime", "DT_Double", "DT_Decimal",
-                                 "DT_Float", "DT_Int", "DT_Money", "DT_Varchar", "DT_SmallInt", "DT_Text", "DT_TimeStamp"});
+  e.registerEnum("TKvDataType", {"DT_Blob", "DT_BigInt", "DT_Binary", "DT_Char", "DT_DateTime", "DT_Double", "DT_Decimal", "DT_Float",
+                                 "DT_Int", "DT_Money", "DT_Varchar", "DT_SmallInt", "DT_Text", "DT_TimeStamp"});
   size_t fi = e.registerClass("TKvFieldInfo");
-  registerMembers(e, fi, "TKvFieldInfo", {m("constructor Create(ATb: TKvSqliteTable);"), m("destructor Destroy;override;"),
-      p("Owner", "TKvSqliteTable", false), p("FieldName", "string", true), p("DataType", "String", true),
-      p("DataTypeStr", "string", false), p("NotNull", "Boolean", true), p("DefaultValue", "Variant", true),
-      p("IsPrimaryKey", "Boolean", true), p("IsAutoAdd", "Boolean", true), p("isUnique", "Boolean", true),
-      p("CheckStr", "string", false), p("IsModified", "Boolean", false), m("procedure Assigned(Source: TKvFieldInfo);")});
+  registerMembers(e, fi, "TKvFieldInfo",
+                  {m("constructor Create(ATb: TKvSqliteTable);"), m("destructor Destroy;override;"), p("Owner", "TKvSqliteTable", false),
+                   p("FieldName", "string", true), p("DataType", "String", true), p("DataTypeStr", "string", false),
+                   p("NotNull", "Boolean", true), p("DefaultValue", "Variant", true), p("IsPrimaryKey", "Boolean", true),
+                   p("IsAutoAdd", "Boolean", true), p("isUnique", "Boolean", true), p("CheckStr", "string", false),
+                   p("IsModified", "Boolean", false), m("procedure Assigned(Source: TKvFieldInfo);")});
   size_t tb = e.registerClass("TKvSqliteTable");
-  registerMembers(e, tb, "TKvSqliteTable", {m("constructor Create(ADb: TKvSqliteDataBase);"), m("destructor Destroy;override;"),
-      m("procedure RefreshTableInfo;"), m("procedure RefreshViewInfo;"), m("procedure RefreshIndexInfo;"),
-      m("procedure RefreshTriggers;"), p("Owner", "TKvSqliteDataBase", false), p("DDLSql", "string", true),
-      p("IsSystemTable", "Boolean", false), p("IsView", "Boolean", false), p("TableName", "string", true),
-      p("FieldCount", "integer", false), p("FieldItems", "TKvFieldInfo", false, "Integer"), p("IndexCount", "Integer", false),
-      p("IndexItems", "TKvSqliteIndex", false, "integer"), p("TriggerCount", "integer", false),
-      p("TriggerItems", "TKvSqliteTrigger", false, "Integer"), m("function EmptyTable: Boolean;"), m("function Delete: Boolean;"),
-      m("function VacuumTable: Boolean;"), m("function ModifyTable(Out isRecreate: Boolean): TKvsqliteTable;"),
-      m("function FindField(FieldName: string): TKvFieldInfo;")});
+  registerMembers(e, tb, "TKvSqliteTable",
+                  {m("constructor Create(ADb: TKvSqliteDataBase);"),
+                   m("destructor Destroy;override;"),
+                   m("procedure RefreshTableInfo;"),
+                   m("procedure RefreshViewInfo;"),
+                   m("procedure RefreshIndexInfo;"),
+                   m("procedure RefreshTriggers;"),
+                   p("Owner", "TKvSqliteDataBase", false),
+                   p("DDLSql", "string", true),
+                   p("IsSystemTable", "Boolean", false),
+                   p("IsView", "Boolean", false),
+                   p("TableName", "string", true),
+                   p("FieldCount", "integer", false),
+                   p("FieldItems", "TKvFieldInfo", false, "Integer"),
+                   p("IndexCount", "Integer", false),
+                   p("IndexItems", "TKvSqliteIndex", false, "integer"),
+                   p("TriggerCount", "integer", false),
+                   p("TriggerItems", "TKvSqliteTrigger", false, "Integer"),
+                   m("function EmptyTable: Boolean;"),
+                   m("function Delete: Boolean;"),
+                   m("function VacuumTable: Boolean;"),
+                   m("function ModifyTable(Out isRecreate: Boolean): TKvsqliteTable;"),
+                   m("function FindField(FieldName: string): TKvFieldInfo;")});
   size_t ix = e.registerClass("TKvSqliteIndex");
-  registerMembers(e, ix, "TKvSqliteIndex", {m("constructor Create(ATb: TKvSqliteTable);"), p("IndexName", "string", true),
-      p("RootPage", "Integer", false), p("OwnerTable", "TKvSqliteTable", false), m("function Delete: Boolean;")});
+  registerMembers(e, ix, "TKvSqliteIndex",
+                  {m("constructor Create(ATb: TKvSqliteTable);"), p("IndexName", "string", true), p("RootPage", "Integer", false),
+                   p("OwnerTable", "TKvSqliteTable", false), m("function Delete: Boolean;")});
   size_t tr = e.registerClass("TKvSqliteTrigger");
-  registerMembers(e, tr, "TKvSqliteTrigger", {m("constructor Create(ATb: TKvSqliteTable);"), p("TriggerName", "string", true),
-      p("sql", "string", true), m("function Delete: Boolean;")});
+  registerMembers(e, tr, "TKvSqliteTrigger",
+                  {m("constructor Create(ATb: TKvSqliteTable);"), p("TriggerName", "string", true), p("sql", "string", true),
+                   m("function Delete: Boolean;")});
   size_t th = e.registerClass("TBackRestoreThread");
   registerMembers(e, th, "TBackRestoreThread", {m("constructor Create(AOwner: TComponent); virtual;")});
   e.registerEnum("TKvsynchronousModule", {"Syn_Off", "Syn_Normal", "Syn_Full"});
   e.registerEnum("TKvDbEncodeType", {"KvDb_Utf8", "KvDb_Utf16", "KvDb_Utf16le", "KvDb_Utf16be"});
   e.registerEnum("TKvTmpSaveModule", {"Save_DEFAULT", "Save_FILE", "Save_Memory"});
   size_t db = e.registerClass("TKvSqliteDataBase");
-  registerMembers(e, db, "TKvSqliteDataBase", {m("procedure ClearTables;"), m("procedure ClearViews;"),
-      m("constructor Create(ACon: TDbConnection);"), m("destructor Destroy;override;"), m("procedure RefreshTables;"),
-      m("function RefreshViews: Boolean;"), p("IsMainDb", "Boolean", true), p("DbName", "string", true),
-      p("DbFilePath", "string", true), p("TableCount", "Integer", false), p("ViewCount", "Integer", false),
-      p("Connection", "TDbConnection", false), p("Views", "TKvSqliteTable", false, "integer"),
-      p("Tables", "TKvSqliteTable", false, "Integer"), p("IsMemory", "Boolean", false),
-      m("function CreateTable: TKvSqliteTable;"), m("function UnRegister: Boolean;"), m("function Close: Boolean;"),
-      m("function Open(const APwd: string=''): Boolean;"), p("Active", "Boolean", false), m("function VaccumDb: Boolean;"),
-      m("procedure Delete(table: TKvSqliteTable);"), m("procedure AddTable(table: TKvSqliteTable);"),
-      m("procedure ReSetPwd(APwd: string);"), m("function indexofTable(tb: TKvSqliteTable): integer;"),
-      m("procedure BackupDb(BackFile: string;const OverOldFile: Boolean = true);"),
-      m("function RestoreDb(BackFile: string): Boolean;"), m("procedure CreateDbDocument(DocFileName: string);"),
-      p("AutoVacuumDb", "Boolean", true), p("case_sensitive_like", "Boolean", true), p("PageSize", "Integer", true),
-      p("BufferPageCount", "Integer", true), p("synchronousMod", "TKvsynchronousModule", true),
-      p("TmpTbSaveMod", "TKvTmpSaveModule", true), p("TmpSavePath", "string", true), p("EncodeType", "TKvDbEncodeType", true)});
+  registerMembers(e, db, "TKvSqliteDataBase",
+                  {m("procedure ClearTables;"),
+                   m("procedure ClearViews;"),
+                   m("constructor Create(ACon: TDbConnection);"),
+                   m("destructor Destroy;override;"),
+                   m("procedure RefreshTables;"),
+                   m("function RefreshViews: Boolean;"),
+                   p("IsMainDb", "Boolean", true),
+                   p("DbName", "string", true),
+                   p("DbFilePath", "string", true),
+                   p("TableCount", "Integer", false),
+                   p("ViewCount", "Integer", false),
+                   p("Connection", "TDbConnection", false),
+                   p("Views", "TKvSqliteTable", false, "integer"),
+                   p("Tables", "TKvSqliteTable", false, "Integer"),
+                   p("IsMemory", "Boolean", false),
+                   m("function CreateTable: TKvSqliteTable;"),
+                   m("function UnRegister: Boolean;"),
+                   m("function Close: Boolean;"),
+                   m("function Open(const APwd: string=''): Boolean;"),
+                   p("Active", "Boolean", false),
+                   m("function VaccumDb: Boolean;"),
+                   m("procedure Delete(table: TKvSqliteTable);"),
+                   m("procedure AddTable(table: TKvSqliteTable);"),
+                   m("procedure ReSetPwd(APwd: string);"),
+                   m("function indexofTable(tb: TKvSqliteTable): integer;"),
+                   m("procedure BackupDb(BackFile: string;const OverOldFile: Boolean = true);"),
+                   m("function RestoreDb(BackFile: string): Boolean;"),
+                   m("procedure CreateDbDocument(DocFileName: string);"),
+                   p("AutoVacuumDb", "Boolean", true),
+                   p("case_sensitive_like", "Boolean", true),
+                   p("PageSize", "Integer", true),
+                   p("BufferPageCount", "Integer", true),
+                   p("synchronousMod", "TKvsynchronousModule", true),
+                   p("TmpTbSaveMod", "TKvTmpSaveModule", true),
+                   p("TmpSavePath", "string", true),
+                   p("EncodeType", "TKvDbEncodeType", true)});
   e.registerRoutine("function GetSubStringBetween(aString, beginstr, endstr: string): string;", noop);
   e.registerRoutine("function stringbetween(input: string; beginnStr, endStr: String): string;", noop);
   // The data-access pack registers its connection class before the model (a stand-in here).
@@ -189,7 +252,8 @@ struct HostFixture : ::testing::Test {
     e.registerMethod(cls, "function TTable_GetTableName:string;", [](HostCall& c) { c.returnStr(c.host<Table>()->name); });
     e.registerMethod(cls, "procedure TTable_PutTableName(const Value: string);", [](HostCall& c) { c.host<Table>()->name = c.argStr(0); });
     e.registerProperty(cls, "property TableName:string read TTable_GetTableName write TTable_PutTableName;");
-    e.registerMethod(cls, "function TTable_GetFieldCount:integer;", [](HostCall& c) { c.returnInt(int64_t(c.host<Table>()->fields.size())); });
+    e.registerMethod(cls, "function TTable_GetFieldCount:integer;",
+                     [](HostCall& c) { c.returnInt(int64_t(c.host<Table>()->fields.size())); });
     e.registerProperty(cls, "property FieldCount:integer read TTable_GetFieldCount;");
     e.registerMethod(cls, "function TTable_GetFields(index: Integer):string;", [](HostCall& c) {
       auto t = c.host<Table>();
@@ -209,7 +273,8 @@ struct HostFixture : ::testing::Test {
       c.result() = c.self();
     });
     std::weak_ptr<Table> w = table;
-    e.registerVariable("CurTable", "TTable", [this, w] { return e.wrap("TTable", w); }, nullptr);
+    e.registerVariable(
+        "CurTable", "TTable", [this, w] { return e.wrap("TTable", w); }, nullptr);
   }
 
   void compileAndRun(const std::string& code, RunResult::Status want = RunResult::Ok) {
@@ -254,7 +319,8 @@ begin
     on E: EAccessViolation do print('gone');
   end;
   print(t.TableName);
-end.)", RunResult::Failed);
+end.)",
+                RunResult::Failed);
   EXPECT_EQ(out, std::vector<std::string>{"gone"});
   EXPECT_NE(last.message.find("KvPascal(11:3)"), std::string::npos) << last.message;
 }

@@ -20,7 +20,8 @@ begin
   print(r);
   print(-5 div 2);
   print(10000000000 * 3);
-end.)", "35\n3.5\n-2\n30000000000"},
+end.)",
+     "35\n3.5\n-2\n30000000000"},
     {"ShortCircuit", R"(
 function Boom: Boolean;
 begin
@@ -30,7 +31,8 @@ end;
 begin
   if False and Boom then print('no');
   if True or Boom then print('yes');
-end.)", "yes"},
+end.)",
+     "yes"},
     {"StringsAndChineseBytes", R"(
 var s: string;
 begin
@@ -48,14 +50,16 @@ begin
   print(UpperCase('abc') + LowerCase('DEF') + Trim('  x  ') + QuotedStr('a''b'));
   print(StringReplace('a-b-c', '-', '+', [rfReplaceAll]));
   print(LeftStr('abcdef', 2) + RightStr('abcdef', 2) + MidStr('abcdef', 3, 2) + DupeString('ab', 3));
-end.)", "9\n文\n7\n97\n中文Xbc\n>文Xbc\nit's!A\nABCdefx'a''b'\na+b+c\nabefcdababab"},
+end.)",
+     "9\n文\n7\n97\n中文Xbc\n>文Xbc\nit's!A\nABCdefx'a''b'\na+b+c\nabefcdababab"},
     {"Format", R"(
 begin
   print(Format('%d-%s-%.2f-%5d|%-4s|%x', [42, 'ok', 3.14159, 7, 'ab', 255]));
   print(Format('%s has %d items', ['list', 3]));
   print(IntToStr(StrToInt('123') + StrToIntDef('x', 5)));
   print(FloatToStr(0.1 + 0.2));
-end.)", "42-ok-3.14-    7|ab  |FF\nlist has 3 items\n128\n0.3"},
+end.)",
+     "42-ok-3.14-    7|ab  |FF\nlist has 3 items\n128\n0.3"},
     {"ControlFlow", R"(
 var i, s: Integer; c: Char;
 begin
@@ -82,7 +86,8 @@ begin
     end;
   c := 'q';
   case c of 'a'..'m': print('low'); 'n'..'z': print('high'); end;
-end.)", "25\n3\n2\n1\n6\n0\nzero\nten\nelse\nhigh"},
+end.)",
+     "25\n3\n2\n1\n6\n0\nzero\nten\nelse\nhigh"},
     {"ExceptionsAndFinally", R"(
 var i: Integer;
 procedure Fail(const m: string);
@@ -120,7 +125,8 @@ begin
   except
     on E: Exception do print('reraised ' + E.Message);
   end;
-end.)", "finally\ncaught boom Exception\n'abc' is not a valid integer value\nbare\nreraised inner"},
+end.)",
+     "finally\ncaught boom Exception\n'abc' is not a valid integer value\nbare\nreraised inner"},
     {"ClassesVirtual", R"(
 type
   TShape = class
@@ -182,7 +188,8 @@ begin
   print(Assigned(s));
   FreeAndNil(c);
   print(Assigned(c));
-end.)", "square=9\nTrue\nFalse\ncircle:c=12\n2\nTrue\nFalse"},
+end.)",
+     "square=9\nTrue\nFalse\ncircle:c=12\n2\nTrue\nFalse"},
     {"SetsRecordsArrays", R"(
 type
   TColor = (clRed, clGreen, clBlue);
@@ -214,7 +221,8 @@ begin
   print(d[0] + d[1] + d[2]);
   with p do begin X := 7; Y := 8; end;
   print(p.X * p.Y);
-end.)", "True\nFalse\n1\n2\nTrue\n11\n14\n3\nxyz\n56"},
+end.)",
+     "True\nFalse\n1\n2\nTrue\n11\n14\n3\nxyz\n56"},
     {"NestedAndVarParams", R"(
 procedure Swap(var a, b: Integer);
 var t: Integer;
@@ -256,7 +264,8 @@ begin
   print(Greet('you'));
   GetTwo(x);
   print(x);
-end.)", "21\n10\n2432902008176640000\nhello world\nhello you\n2"},
+end.)",
+     "21\n10\n2432902008176640000\nhello world\nhello you\n2"},
     {"Variants", R"(
 var v: Variant; s: string;
 begin
@@ -275,7 +284,8 @@ begin
   print(v);
   v := 2.5;
   print(v * 2);
-end.)", "True\nTrue\n6\nabc!\nTrue\nTrue\n5"},
+end.)",
+     "True\nTrue\n6\nabc!\nTrue\nTrue\n5"},
     {"Dates", R"(
 var d: TDateTime; v: Variant;
 begin
@@ -285,7 +295,8 @@ begin
   v := d;
   print(VarToStr(v));
   print(Now > EncodeDate(2020, 1, 1));
-end.)", "2024-02-29 12:00\n2000-01-01\n2024-02-29 12:00:00\nTrue"},
+end.)",
+     "2024-02-29 12:00\n2000-01-01\n2024-02-29 12:00:00\nTrue"},
     {"StringList", R"(
 var sl: TStringList; i: Integer;
 begin
@@ -310,7 +321,8 @@ begin
   finally
     sl.Free;
   end;
-end.)", "3\napple\n1\ncherry,中文\na\nb\nc\nd;e\n2\n0"},
+end.)",
+     "3\napple\n1\ncherry,中文\na\nb\nc\nd;e\n2\n0"},
     // A var parameter keeps the storage it names alive, whatever the callee does to the container.
     {"VarIntoResizedArray", R"(
 var a: array of Integer;
@@ -324,7 +336,8 @@ begin
   SetLength(a, 3);
   P(a[1]);
   print(Length(a));
-end.)", "42\n0"},
+end.)",
+     "42\n0"},
     {"VarIntoRecordOfResizedArray", R"(
 type TPair = record A, B: Integer; end;
 var a: array of TPair;
@@ -338,7 +351,8 @@ begin
   SetLength(a, 2);
   P(a[1].B);
   print(Length(a));
-end.)", "7\n0"},
+end.)",
+     "7\n0"},
     {"VarIntoFieldOfFreedObject", R"(
 type TBox = class V: Integer; end;
 var b: TBox;
@@ -353,14 +367,13 @@ begin
   b := TBox.Create;
   P(b.V);
   print(Assigned(b));
-end.)", "5\nFalse"},
+end.)",
+     "5\nFalse"},
 };
 
 class LanguageTest : public ::testing::TestWithParam<Case> {};
 
-TEST_P(LanguageTest, PrintsExpectedOutput) {
-  expectPrints(GetParam());
-}
+TEST_P(LanguageTest, PrintsExpectedOutput) { expectPrints(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, LanguageTest, ::testing::ValuesIn(kCases), programCaseName);
 

@@ -38,19 +38,20 @@ std::vector<Generated> generated() {
       {"BooleanChain", "var b: Boolean; begin b := True; print(" + chain("b", " and ", 10000) + "); end.", "True"},
       {"ShortCircuitChain",
        "function B(v: Boolean): Boolean; begin print('x'); Result := v; end;\n"
-       "begin print(B(False) and " + chain("B(True)", " and ", 9999) + "); end.",
+       "begin print(B(False) and " +
+           chain("B(True)", " and ", 9999) + "); end.",
        "x\nFalse"},
       {"StringChain", "var s: string; begin s := 'ab'; print(Length(" + chain("s", " + ", 10000) + ")); end.", "20000"},
       {"ConstantChain", "begin print(" + chain("1", " + ", 10000) + "); end.", "10000"},
       {"ElseIfChain250",
        [] {
          std::string s = "var i: Integer; begin i := 249;\n";
-         for (int k = 0; k < 250; ++k) s += (k ? " else if i = " : "if i = ") + std::to_string(k) + " then print(" + std::to_string(k) + ")\n";
+         for (int k = 0; k < 250; ++k)
+           s += (k ? " else if i = " : "if i = ") + std::to_string(k) + " then print(" + std::to_string(k) + ")\n";
          return s + "; end.";
        }(),
        "249"},
-      {"NestedRoutines7600",
-       repeat("procedure P;\n", 7600) + repeat("begin end;\n", 7600) + "begin end.", "!Nesting too deep"},
+      {"NestedRoutines7600", repeat("procedure P;\n", 7600) + repeat("begin end;\n", 7600) + "begin end.", "!Nesting too deep"},
       {"NestedBlocks", "begin " + repeat("begin ", 5000) + repeat(" end", 5000) + " end.", "!Nesting too deep"},
       {"NestedParentheses", "begin print(" + repeat("(", 5000) + "1" + repeat(")", 5000) + "); end.", "!Nesting too deep"},
       {"LongSelectorChain", "var s: string; begin print(s" + repeat("[1]", 5000) + "); end.", "!Nesting too deep"},

@@ -23,7 +23,8 @@ begin
   s := s + 'x' + 'y';
   print(s + ' ' + t + ' ' + a[0] + ' ' + d[0] + ' ' + r.S + ' ' + b.S);
   b.Free;
-end.)", "abcxy abc abc abc abc abc"},
+end.)",
+     "abcxy abc abc abc abc abc"},
     {"ParametersAndConstants", R"(
 const C = 'abc';
 var g: string;
@@ -50,7 +51,8 @@ begin
   g := g + '!';
   print(C);
   print(g);
-end.)", "abcx\nabc\nabcyz\nabc\nabcyz!"},
+end.)",
+     "abcx\nabc\nabcyz\nabc\nabcyz!"},
     {"LocalsOfRecursiveAndNestedRoutines", R"(
 function Build(n: Integer): string;
 var s: string;
@@ -65,7 +67,8 @@ begin
 end;
 begin
   print(Build(3));
-end.)", "3210;;;"},
+end.)",
+     "3210;;;"},
     {"ItselfCharsAndNumbers", R"(
 var s: string; c: Char;
 begin
@@ -75,7 +78,8 @@ begin
   s := s + c + #68 + IntToStr(5);
   print(s);
   print(Length(s));
-end.)", "ababCD5\n7"},
+end.)",
+     "ababCD5\n7"},
     // The parts are complete before the variable is read, so a part that changes the variable is seen
     // (Free Pascal reads the variable after a single call part as well).
     {"PartsBeforeTheVariable", R"(
@@ -89,7 +93,8 @@ begin
   s := 'a';
   s := s + F;
   print(s);
-end.)", "reset!"},
+end.)",
+     "reset!"},
     {"FailedPartLeavesTheVariable", R"(
 var s: string;
 begin
@@ -100,7 +105,8 @@ begin
     on E: Exception do print(E.ClassName);
   end;
   print(s);
-end.)", "EConvertError\na"},
+end.)",
+     "EConvertError\na"},
     {"ManyAppendsKeepEveryPiece", R"(
 var s: string; i, sum: Integer;
 begin
@@ -112,14 +118,13 @@ begin
     sum := sum + Ord(s[i]) - Ord('0');
   print(Length(s));
   print(sum);
-end.)", "100000\n450000"},
+end.)",
+     "100000\n450000"},
 };
 
 class StringAppendTest : public ::testing::TestWithParam<Case> {};
 
-TEST_P(StringAppendTest, PrintsExpectedOutput) {
-  expectPrints(GetParam());
-}
+TEST_P(StringAppendTest, PrintsExpectedOutput) { expectPrints(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, StringAppendTest, ::testing::ValuesIn(kCases), programCaseName);
 

@@ -18,7 +18,10 @@ struct TStep {
     bool operator==(const TStep &o) const { return Statement == o.Statement && Refused == o.Refused; }
 };
 
-std::ostream &operator<<(std::ostream &os, const TStep &s) { return os << (s.Refused ? "refused: " : "") << s.Statement; }
+std::ostream &operator<<(std::ostream &os, const TStep &s)
+{
+    return os << (s.Refused ? "refused: " : "") << s.Statement;
+}
 
 // Each statement as the batch gives it; those prepared are also run, so later ones see their effects.
 std::vector<TStep> Walk(TLiteConnection &c, const std::string &text)
@@ -46,7 +49,8 @@ TEST(LiteBatch, StatementsAsTheEngineReadsThem)
         std::string text;
         std::vector<TStep> steps;
     } const cases[] = {
-        {"a table made and then filled", "create table q(end, begin); insert into q values(1, 2)",
+        {"a table made and then filled",
+         "create table q(end, begin); insert into q values(1, 2)",
          {{"create table q(end, begin)", false}, {" insert into q values(1, 2)", false}}},
         {"a trigger body with a column named end",
          "CREATE TRIGGER g AFTER INSERT ON q BEGIN UPDATE q SET end = 0 WHERE end IS NULL; DELETE FROM q WHERE begin = 9; END;\n"
@@ -55,17 +59,21 @@ TEST(LiteBatch, StatementsAsTheEngineReadsThem)
            false},
           {"\nselect 1", false}}},
         {"blank statements and a last comment are none", "; ;\nselect 1; -- done;", {{"\nselect 1", false}}},
-        {"a lone CR inside a line comment", "select 1 -- note\r; select 2;\n+ 1; select 3",
+        {"a lone CR inside a line comment",
+         "select 1 -- note\r; select 2;\n+ 1; select 3",
          {{"select 1 -- note\r; select 2;\n+ 1", false}, {" select 3", false}}},
-        {"a refused statement ends at its own semicolon", "selct 1; select 2",
+        {"a refused statement ends at its own semicolon",
+         "selct 1; select 2",
          {{"selct 1", true}, {" select 2", false}}},
         {"a refused trigger ends at ; END ;",
          "create trigger h after insert on q begin updat q set end = 1; select 2; end; select 3",
          {{"create trigger h after insert on q begin updat q set end = 1; select 2; end", true}, {" select 3", false}}},
-        {"a trigger without END takes the rest", "create trigger h after insert on q begin select 1; select 2",
+        {"a trigger without END takes the rest",
+         "create trigger h after insert on q begin select 1; select 2",
          {{"create trigger h after insert on q begin select 1; select 2", true}}},
         {"an unclosed string takes the rest", "select 'a; select 2", {{"select 'a; select 2", true}}},
-        {"a statement naming a missing table is refused alone", "select * from nope; select 4",
+        {"a statement naming a missing table is refused alone",
+         "select * from nope; select 4",
          {{"select * from nope", true}, {" select 4", false}}},
     };
     for (const auto &k : cases)
@@ -83,7 +91,8 @@ TEST(LiteBatch, RunQuietlyStopsAtTheFirstErrorWithTheEngineWords)
     c->ErrorHook = [&](ESQLiteError &, bool &) { hooked = true; };
     std::string msg;
     EXPECT_TRUE(TLiteBatch::RunQuietly(*c, "create table t(a); insert into t values(1); select * from t;", msg));
-    EXPECT_FALSE(TLiteBatch::RunQuietly(*c, "insert into t values(2); insert into nope values(3); insert into t values(4)", msg));
+    EXPECT_FALSE(TLiteBatch::RunQuietly(
+        *c, "insert into t values(2); insert into nope values(3); insert into t values(4)", msg));
     EXPECT_EQ(msg, "no such table: nope");
     EXPECT_EQ(RawValue(*c, "select group_concat(a) from t"), "1,2");
     EXPECT_FALSE(hooked);
@@ -104,11 +113,14 @@ TEST(LiteBatch, ATickAnsweringTrueInterruptsTheRunningStatement)
     ASSERT_EQ(batch.Next(*c), TLiteBatch::bsPrepared);
     EXPECT_FALSE(TLiteProgress::InTick());
     {
-        TLiteProgress progress(c->SQLiteHandle(), [](void *p) {
-            auto *n = static_cast<TCount *>(p);
-            n->InTick = TLiteProgress::InTick();
-            return ++n->Ticks >= 50;
-        }, &count);
+        TLiteProgress progress(
+            c->SQLiteHandle(),
+            [](void *p) {
+                auto *n = static_cast<TCount *>(p);
+                n->InTick = TLiteProgress::InTick();
+                return ++n->Ticks >= 50;
+            },
+            &count);
         c->ErrorHook = [](ESQLiteError &, bool &fail) { fail = true; };
         try {
             batch.Execute(*c);

@@ -26,15 +26,15 @@ TEST(LiteParamScan, NamesAsTheStatementGivesThem)
         V names;
     } cases[] = {
         {"select * from t where a = :a and b = :B", V{"a", "B"}},
-        {"select :x, :X, :x", V{"x"}},                                  // one parameter, first spelling kept
-        {"select a::text from t", V{}},                                 // a double colon names none
-        {"select ':inside' , \":quoted\" from t", V{}},                // colons inside quotes name none
-        {"select 1 -- :comment\n, /* :block */ :real", V{"real"}},     // nor inside comments
-        {"select :1, :22", V{"1", "22"}},                               // a number names a parameter
-        {"select :\"my name\"", V{"my name"}},                         // a quoted name loses its quotes
-        {"select :select", V{"SELECT"}},                                // keywords come in upper case
-        {"select : a", V{"a"}},                                         // blanks between are skipped
-        {"select :'text', :(1)", V{}},                                  // a string or a symbol names none
+        {"select :x, :X, :x", V{"x"}}, // one parameter, first spelling kept
+        {"select a::text from t", V{}}, // a double colon names none
+        {"select ':inside' , \":quoted\" from t", V{}}, // colons inside quotes name none
+        {"select 1 -- :comment\n, /* :block */ :real", V{"real"}}, // nor inside comments
+        {"select :1, :22", V{"1", "22"}}, // a number names a parameter
+        {"select :\"my name\"", V{"my name"}}, // a quoted name loses its quotes
+        {"select :select", V{"SELECT"}}, // keywords come in upper case
+        {"select : a", V{"a"}}, // blanks between are skipped
+        {"select :'text', :(1)", V{}}, // a string or a symbol names none
         {"insert into t values(:名字)", V{"名字"}},
         {"select ?", V{}},
     };

@@ -9,8 +9,8 @@
 #include <vector>
 
 using testsupport::ProjectEngine;
-using testsupport::StatementTrace;
 using testsupport::Sqlite3Shell;
+using testsupport::StatementTrace;
 using testsupport::SystemEngine;
 using testsupport::TempDir;
 
@@ -34,8 +34,7 @@ TEST_F(LiteConnectionTest, LibrarySwitchWaitsForEveryConnectionToClose)
     EXPECT_EQ(TLiteConnection::ActiveConnectionCount(), 2);
 
     auto other = MakeConnection(Dir.File("c.db"), SystemEngine());
-    EXPECT_EQ(MessageOf([&] { other->Connect(); }),
-              "Connection ClientLibrary differs from already active connections");
+    EXPECT_EQ(MessageOf([&] { other->Connect(); }), "Connection ClientLibrary differs from already active connections");
     EXPECT_EQ(TLiteConnection::ActiveConnectionCount(), 2);
 
     // The comparison is exact: the same path in other letter case is another library.
@@ -78,7 +77,8 @@ TEST_F(LiteConnectionTest, FailedConnectLeavesNothingBehind)
     }
     const std::vector<FailedConnectCase> cases = {
         {"missing folder", Dir.File("no/such/x.db"), ProjectEngine(), "", "unable to open database file"},
-        {"missing library", Dir.File("x.db"), Dir.File("nolib.so"), "", "Cannot load client DLL: " + Dir.File("nolib.so")},
+        {"missing library", Dir.File("x.db"), Dir.File("nolib.so"), "",
+         "Cannot load client DLL: " + Dir.File("nolib.so")},
         {"keyless engine", Dir.File("x.db"), SystemEngine(), "secret", "SQLite function is not linked"},
         {"engine refuses the key", ":memory:", ProjectEngine(), "secret", "密码错误"},
         {"wrong key", keyed, ProjectEngine(), "wrong", "file is not a database"},

@@ -39,11 +39,10 @@ TEST(LiteParser, UnclosedTokensAreReported)
         const char *text;
         bool unterminated;
     } cases[] = {
-        {"'x'", false},      {"'x", true},         {"'it''s'", false}, {"'it''", true},   {"''", false},
-        {"'", true},         {"X'00ff'", false},   {"x'00", true},     {"X'", true},      {"\"a\"", false},
-        {"\"a", true},       {"\"a\"\"", true},    {"[a]", false},     {"[a", true},      {"`a`", false},
-        {"`a", true},        {"/* c */", false},   {"/* c *", true},   {"-- c\n", false}, {"-- c", true},
-        {"abc", false},      {"12", false},
+        {"'x'", false},     {"'x", true},   {"'it''s'", false}, {"'it''", true},  {"''", false},      {"'", true},
+        {"X'00ff'", false}, {"x'00", true}, {"X'", true},       {"\"a\"", false}, {"\"a", true},      {"\"a\"\"", true},
+        {"[a]", false},     {"[a", true},   {"`a`", false},     {"`a", true},     {"/* c */", false}, {"/* c *", true},
+        {"-- c\n", false},  {"-- c", true}, {"abc", false},     {"12", false},
     };
     TLiteParserOptions o;
     o.SkipComments = false;

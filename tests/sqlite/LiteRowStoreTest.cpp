@@ -112,8 +112,9 @@ TEST(LiteRowStore, PackedBlocksGiveBackEveryValue)
     for (size_t r = 0; r < expected.size(); ++r)
         for (int f = 0; f < 5; ++f) {
             ExpectCell(store.Get(static_cast<int>(r), f), expected[r][static_cast<size_t>(f)], r, f);
-            EXPECT_EQ(store.Block(store.Locate(static_cast<int>(r)).first).Kind(store.Locate(static_cast<int>(r)).second, f),
-                      expected[r][static_cast<size_t>(f)].Kind);
+            EXPECT_EQ(
+                store.Block(store.Locate(static_cast<int>(r)).first).Kind(store.Locate(static_cast<int>(r)).second, f),
+                expected[r][static_cast<size_t>(f)].Kind);
         }
 }
 
@@ -125,24 +126,77 @@ TEST(LiteRowStore, EveryWayOfPackingAColumnGivesBackItsValues)
         TValue (*At)(int row);
     };
     const Case cases[] = {
-        {"step sequence", [](int r) { return TValue{ckInteger, 1000 + 3 * int64_t(r), 0, {}}; }},
-        {"falling sequence", [](int r) { return TValue{ckInteger, -5 * int64_t(r), 0, {}}; }},
-        {"sequence through the largest integer", [](int r) { return TValue{ckInteger, static_cast<int64_t>(uint64_t(Max) - 2 + uint64_t(r)), 0, {}}; }},
-        {"one value", [](int) { return TValue{ckInteger, -7, 0, {}}; }},
-        {"one-byte spread", [](int r) { return TValue{ckInteger, 1 << 20 | r * 37 % 256, 0, {}}; }},
-        {"two-byte spread", [](int r) { return TValue{ckInteger, -40000 + r * 7919 % 65536, 0, {}}; }},
-        {"four-byte spread", [](int r) { return TValue{ckInteger, int64_t(r % 7) << 29, 0, {}}; }},
-        {"eight-byte spread", [](int r) { return TValue{ckInteger, r % 3 == 0 ? Min : r % 3 == 1 ? Max : r, 0, {}}; }},
-        {"reals", [](int r) { return TValue{ckFloat, 0, r % 4 == 0 ? -0.0 : r % 4 == 1 ? std::numeric_limits<double>::quiet_NaN() : r * 0.25, {}}; }},
-        {"texts of one length", [](int r) { return TValue{ckText, 0, 0, "名称 " + std::to_string(100000000 + r)}; }},
-        {"empty texts", [](int) { return TValue{ckText, 0, 0, ""}; }},
-        {"short texts", [](int r) { return TValue{ckText, 0, 0, std::string(static_cast<size_t>(r % 2), 'a')}; }},
-        {"texts under 64 KiB", [](int r) { return TValue{ckText, 0, 0, std::string(static_cast<size_t>(r % 40), 'b')}; }},
-        {"texts past 64 KiB", [](int r) { return TValue{ckText, 0, 0, std::string(static_cast<size_t>(r * 13 % 700), 'c')}; }},
-        {"bytes", [](int r) { return TValue{ckBlob, 0, 0, std::string(static_cast<size_t>(r % 5), '\0')}; }},
+        {"step sequence",
+         [](int r) {
+             return TValue{ckInteger, 1000 + 3 * int64_t(r), 0, {}};
+         }},
+        {"falling sequence",
+         [](int r) {
+             return TValue{ckInteger, -5 * int64_t(r), 0, {}};
+         }},
+        {"sequence through the largest integer",
+         [](int r) {
+             return TValue{ckInteger, static_cast<int64_t>(uint64_t(Max) - 2 + uint64_t(r)), 0, {}};
+         }},
+        {"one value",
+         [](int) {
+             return TValue{ckInteger, -7, 0, {}};
+         }},
+        {"one-byte spread",
+         [](int r) {
+             return TValue{ckInteger, 1 << 20 | r * 37 % 256, 0, {}};
+         }},
+        {"two-byte spread",
+         [](int r) {
+             return TValue{ckInteger, -40000 + r * 7919 % 65536, 0, {}};
+         }},
+        {"four-byte spread",
+         [](int r) {
+             return TValue{ckInteger, int64_t(r % 7) << 29, 0, {}};
+         }},
+        {"eight-byte spread",
+         [](int r) {
+             return TValue{ckInteger, r % 3 == 0 ? Min : r % 3 == 1 ? Max : r, 0, {}};
+         }},
+        {"reals",
+         [](int r) {
+             return TValue{ckFloat,
+                           0,
+                           r % 4 == 0   ? -0.0
+                           : r % 4 == 1 ? std::numeric_limits<double>::quiet_NaN()
+                                        : r * 0.25,
+                           {}};
+         }},
+        {"texts of one length",
+         [](int r) {
+             return TValue{ckText, 0, 0, "名称 " + std::to_string(100000000 + r)};
+         }},
+        {"empty texts",
+         [](int) {
+             return TValue{ckText, 0, 0, ""};
+         }},
+        {"short texts",
+         [](int r) {
+             return TValue{ckText, 0, 0, std::string(static_cast<size_t>(r % 2), 'a')};
+         }},
+        {"texts under 64 KiB",
+         [](int r) {
+             return TValue{ckText, 0, 0, std::string(static_cast<size_t>(r % 40), 'b')};
+         }},
+        {"texts past 64 KiB",
+         [](int r) {
+             return TValue{ckText, 0, 0, std::string(static_cast<size_t>(r * 13 % 700), 'c')};
+         }},
+        {"bytes",
+         [](int r) {
+             return TValue{ckBlob, 0, 0, std::string(static_cast<size_t>(r % 5), '\0')};
+         }},
         {"several kinds", [](int r) { return ValueAt(r, 1); }},
         {"NULL only", [](int) { return TValue{}; }},
-        {"integers and a text", [](int r) { return r == 150 ? TValue{ckText, 0, 0, "x"} : TValue{ckInteger, r, 0, {}}; }},
+        {"integers and a text",
+         [](int r) {
+             return r == 150 ? TValue{ckText, 0, 0, "x"} : TValue{ckInteger, r, 0, {}};
+         }},
     };
     for (const Case &c : cases)
         for (const int nullEvery : {0, 3, 64}) {
@@ -336,7 +390,8 @@ TEST(LiteRowStore, FetchedRowsMatchTheEngine)
             else if (kind == ckFloat)
                 EXPECT_EQ(c.Float, Lite.column_double(stmt, f));
             else if (kind == ckText || kind == ckBlob) {
-                const void *p = kind == ckText ? static_cast<const void *>(Lite.column_text(stmt, f)) : Lite.column_blob(stmt, f);
+                const void *p =
+                    kind == ckText ? static_cast<const void *>(Lite.column_text(stmt, f)) : Lite.column_blob(stmt, f);
                 const auto n = static_cast<size_t>(Lite.column_bytes(stmt, f));
                 EXPECT_EQ(std::string(c.Bytes), std::string(static_cast<const char *>(p ? p : ""), n)) << r << "," << f;
             }

@@ -15,7 +15,8 @@ public:
     {
         LoadEngineLibrary();
         Current = this;
-        auto autoExtension = reinterpret_cast<int (*)(void (*)())>(::dlsym(EngineLibraryHandle(), "sqlite3_auto_extension"));
+        auto autoExtension =
+            reinterpret_cast<int (*)(void (*)())>(::dlsym(EngineLibraryHandle(), "sqlite3_auto_extension"));
         autoExtension(reinterpret_cast<void (*)()>(&StatementTrace::Attach));
     }
     ~StatementTrace()

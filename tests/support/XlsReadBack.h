@@ -67,15 +67,19 @@ inline std::string FromHex(const std::string &hex)
 }
 
 // Debian's python, which python3-xlrd installs into, whatever python3 the PATH finds first.
-inline std::string DebianPython() { return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3"; }
+inline std::string DebianPython()
+{
+    return std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+}
 
 inline TXlrdBook ReadXls(const std::string &file)
 {
     TXlrdBook book;
     int status = -1;
-    const std::string out = RunCommand(DebianPython() + " " + ShellQuote(std::string(ORV_SOURCE_DIR) + "/tests/support/xls_dump.py") +
-                                           " " + ShellQuote(file) + " 2>&1",
-                                       &status);
+    const std::string out =
+        RunCommand(DebianPython() + " " + ShellQuote(std::string(ORV_SOURCE_DIR) + "/tests/support/xls_dump.py") + " " +
+                       ShellQuote(file) + " 2>&1",
+                   &status);
     if (status != 0) {
         book.Error = out;
         return book;

@@ -38,9 +38,10 @@ inline TXmlExport ReadXmlExport(const std::string &file)
 {
     TXmlExport x;
     int status = -1;
-    const std::string out = RunCommand(DebianPython() + " " + ShellQuote(std::string(ORV_SOURCE_DIR) + "/tests/support/xml_dump.py") +
-                                           " " + ShellQuote(file) + " 2>&1",
-                                       &status);
+    const std::string out =
+        RunCommand(DebianPython() + " " + ShellQuote(std::string(ORV_SOURCE_DIR) + "/tests/support/xml_dump.py") + " " +
+                       ShellQuote(file) + " 2>&1",
+                   &status);
     if (status != 0) {
         x.Error = out;
         return x;

@@ -43,10 +43,7 @@ inline void ContextCommand(TKvFormMain &form, QTreeWidgetItem *node, const char 
 }
 
 // Closes the context menu without choosing anything.
-inline void DismissMenu(TKvFormMain &form)
-{
-    QTest::keyClick(form.bsSkinPopupMenu2, Qt::Key_Escape);
-}
+inline void DismissMenu(TKvFormMain &form) { QTest::keyClick(form.bsSkinPopupMenu2, Qt::Key_Escape); }
 
 // A double-click as the window system delivers it: a click, then the double-click event (QTest's
 // widget double-click sends the latter alone, which no view takes for one).
@@ -59,8 +56,7 @@ inline void DoubleClick(TKvFormMain &form, QTreeWidgetItem *node)
 
 // Shows the window over one database registered as name, and opens it with a double-click as a user
 // does; its node.
-template <class Window>
-TKvTreeNode *ShowOneDatabase(Window &w, const std::string &name, const std::string &file)
+template <class Window> TKvTreeNode *ShowOneDatabase(Window &w, const std::string &name, const std::string &file)
 {
     w.Show({{name, file}}, "ShowMemoryDb=\"False\" ShowSysTable=\"False\"");
     auto *node = static_cast<TKvTreeNode *>(w.Form().RootNode()->child(0));

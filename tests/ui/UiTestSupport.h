@@ -31,8 +31,7 @@ public:
     TModalScript(const TModalScript &) = delete;
     TModalScript &operator=(const TModalScript &) = delete;
 
-    template <class W, class F>
-    TModalScript &On(F act)
+    template <class W, class F> TModalScript &On(F act)
     {
         FSteps.push_back({[](QWidget *w) { return qobject_cast<W *>(w) != nullptr; },
                           [act](QWidget *w) mutable { act(qobject_cast<W *>(w)); }});

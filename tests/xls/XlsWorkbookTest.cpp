@@ -100,10 +100,10 @@ TEST_F(XlsWorkbookTest, TextsOfAnyKindAndLengthReadBackExactly)
         "中文 and mixed ひらがな 한국어",
         "outside the BMP: 𠀀𝄞😀",
         "line\nbreak\ttab",
-        Repeat("abcdefghij", 2000),              // one-byte units over several CONTINUE records
-        Repeat("中文字符", 3000),                 // two-byte units over several CONTINUE records
-        Repeat("x", 8209) + Repeat("中", 10),     // a text that changes record right after its header
-        Repeat("😀", 5000),                       // surrogate pairs across record ends
+        Repeat("abcdefghij", 2000), // one-byte units over several CONTINUE records
+        Repeat("中文字符", 3000), // two-byte units over several CONTINUE records
+        Repeat("x", 8209) + Repeat("中", 10), // a text that changes record right after its header
+        Repeat("😀", 5000), // surrogate pairs across record ends
     };
     TXlsWorkbook book;
     book.AddSheet("t");
@@ -156,7 +156,8 @@ TEST_F(XlsWorkbookTest, SheetNamesAreMadeValidAndUnique)
         {"'quoted'", "_quoted_"},
         {"abcdefghijklmnopqrstuvwxyz0123456789", "abcdefghijklmnopqrstuvwxyz01234"},
         {"abcdefghijklmnopqrstuvwxyz0123456789", "abcdefghijklmnopqrstuvwxyz0 (2)"},
-        {"表一表二表三表四表五表六表七表八表九表十表十一表十二表十三表十四", "表一表二表三表四表五表六表七表八表九表十表十一表十二表十三表十"},
+        {"表一表二表三表四表五表六表七表八表九表十表十一表十二表十三表十四",
+         "表一表二表三表四表五表六表七表八表九表十表十一表十二表十三表十"},
         {"x]y", "x_y"},
         {"x[y", "x_y (2)"},
         // Letter case beyond ASCII counts as spreadsheet programs count it.

@@ -163,7 +163,8 @@ QString TFormAddField::TypeText() const
 {
     QString type = CmbDataType->currentText();
     if (SpEdtLen->isEnabled())
-        type += "(" + SpEdtLen->text() + (SpEdtJd->isEnabled() ? "," + QString::number(SpEdtJd->value()) : QString()) + ")";
+        type +=
+            "(" + SpEdtLen->text() + (SpEdtJd->isEnabled() ? "," + QString::number(SpEdtJd->value()) : QString()) + ")";
     return type;
 }
 

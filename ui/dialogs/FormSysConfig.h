@@ -22,10 +22,10 @@ public:
     void SetValues(const TKvSettings &values);
     TKvSettings Values() const;
 
-    void bsSkinButton1Click();      // OK
+    void bsSkinButton1Click(); // OK
     void bsSkinSpeedButton1Click(); // the engine library file
     void bsSkinSpeedButton2Click(); // the search folders as a list
-    void bsSkinButton3Click();      // the data types
+    void bsSkinButton3Click(); // the data types
 
     QCheckBox *ChkShowTableValuesLimit, *ChkShowMemDb, *ChkSaveAllRegDbInfo, *ChkShowSys, *ChkShowHint;
     QLineEdit *EdtSearchPath, *EdtDllPath;

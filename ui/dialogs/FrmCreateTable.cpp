@@ -51,7 +51,8 @@ public:
         const bool last = index.column() == list->columnCount() - 1;
         QRect r = option.rect.adjusted(first ? 1 : 0, 0, last ? -1 : 0, 0);
         p->save();
-        p->fillRect(r, selected ? (focused ? QColor(185, 204, 236) : QColor(229, 236, 248)) : option.palette.base().color());
+        p->fillRect(r, selected ? (focused ? QColor(185, 204, 236) : QColor(229, 236, 248))
+                                : option.palette.base().color());
         QRect label = r.adjusted(3, 0, -3, 0);
         if (first) {
             const TKvFieldInfo *c = TFrmCreateTable::RowColumn(list->topLevelItem(index.row()));

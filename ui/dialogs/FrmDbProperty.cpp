@@ -187,7 +187,8 @@ void TFormDbProperty::CmbSynModeChange()
 void TFormDbProperty::CmbTmpModChange()
 {
     const bool file = CmbTmpMod->currentIndex() == 1;
-    for (QWidget *w : {static_cast<QWidget *>(Label8), static_cast<QWidget *>(EdtTmpPath), static_cast<QWidget *>(BtnSetTmpPath)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(Label8), static_cast<QWidget *>(EdtTmpPath), static_cast<QWidget *>(BtnSetTmpPath)})
         w->setEnabled(file);
 }
 

@@ -61,7 +61,7 @@ TFrmProgress::TFrmProgress(QWidget *owner)
 
     setFixedSize(313, 63);
     const QWidget *centre = owner ? owner->window() : nullptr;
-    const QRect area = centre && centre->isVisible() ? centre->frameGeometry()
+    const QRect area = centre && centre->isVisible()      ? centre->frameGeometry()
                        : QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                           : QRect(0, 0, 313, 63);
     move(area.center() - rect().center());

@@ -174,8 +174,8 @@ void TFrmRegisterDb::SetTall(bool tall)
     bsSkinButton4->setVisible(tall);
     // The whole of every explanation shows, the opening one with its five lines included.
     const QMargins margins = layout()->contentsMargins();
-    bsSkinMemo1->setMinimumHeight(KvDbDialog::MemoHeight(
-        bsSkinMemo1, KvDbDialog::SynModeExplanations() << OpeningMemo, width() - margins.left() - margins.right()));
+    bsSkinMemo1->setMinimumHeight(KvDbDialog::MemoHeight(bsSkinMemo1, KvDbDialog::SynModeExplanations() << OpeningMemo,
+                                                         width() - margins.left() - margins.right()));
     // The designed heights, or what the fonts of this system need when that is more.
     layout()->invalidate();
     setFixedHeight(std::max(tall ? TallHeight : ShortHeight, layout()->totalMinimumSize().height()));
@@ -198,7 +198,8 @@ void TFrmRegisterDb::CmbSynModeChange() { KvDbDialog::ExplainSynMode(bsSkinMemo1
 void TFrmRegisterDb::CmbTmpModChange()
 {
     const bool file = CmbTmpMod->currentIndex() == 1;
-    for (QWidget *w : {static_cast<QWidget *>(Label8), static_cast<QWidget *>(EdtTmpPath), static_cast<QWidget *>(BtnSetTmpPath)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(Label8), static_cast<QWidget *>(EdtTmpPath), static_cast<QWidget *>(BtnSetTmpPath)})
         w->setEnabled(file);
 }
 

@@ -101,7 +101,8 @@ void TFrameCreateNew::bsSkinButton1Click()
 
 QString TFrameCreateNew::State() const
 {
-    return bsSkinEdit1->text() + QChar(0) + (bsSkinCheckRadioBox1->isChecked() ? "1" : "0") + QChar(0) + CodeEdit->text();
+    return bsSkinEdit1->text() + QChar(0) + (bsSkinCheckRadioBox1->isChecked() ? "1" : "0") + QChar(0) +
+           CodeEdit->text();
 }
 
 bool TFrameCreateNew::Save()
@@ -110,8 +111,10 @@ bool TFrameCreateNew::Save()
     if (!db)
         return false;
     const std::string create = BuildViewSql();
-    const bool done = IsExisting ? KvRedefineObject(*db, "Drop View " + db->QualifiedName(bsSkinEdit1->text().toStdString()) + ";", create)
-                                 : db->ExecSql(create);
+    const bool done =
+        IsExisting
+            ? KvRedefineObject(*db, "Drop View " + db->QualifiedName(bsSkinEdit1->text().toStdString()) + ";", create)
+            : db->ExecSql(create);
     if (done) {
         ObjectName = bsSkinEdit1->text().toStdString();
         emit Saved();
@@ -119,8 +122,7 @@ bool TFrameCreateNew::Save()
         if (TKvFormMain *form = KvFormMain())
             KvReloadDataTabs(form->bsSkinPageControl1, db, ObjectName);
         ShowInfo(QString(IsExisting ? KvEditorMsg::ViewChanged : KvEditorMsg::ViewCreated));
-    }
-    else
+    } else
         ShowInfo(QString(KvEditorMsg::Failed));
     IsExisting = true;
     if (TKvFormMain *form = KvFormMain())

@@ -177,7 +177,8 @@ std::string TFrameCreateTrigger::BuildTriggerSql(const std::string &name) const
             throw Exception(KvEditorMsg::NoColumnChosen);
         sql += columns + " ";
     }
-    sql += "ON " + (db && !db->IsMainDb() ? KvQuoteName(db->DbName()) + "." : std::string()) + KvQuoteName(TableName) + " ";
+    sql += "ON " + (db && !db->IsMainDb() ? KvQuoteName(db->DbName()) + "." : std::string()) + KvQuoteName(TableName) +
+           " ";
     return sql + "FOR EACH ROW \r\nBEGIN\r\n" + CodeEdit->text().toStdString() + "\r\nEND;";
 }
 
@@ -200,7 +201,8 @@ void TFrameCreateTrigger::bsSkinButton1Click()
 QString TFrameCreateTrigger::State() const
 {
     QStringList parts{bsSkinEdit1->text(), bsSkinCheckRadioBox1->isChecked() ? "1" : "0",
-                      QString::number(bsSkinComboBox1->currentIndex()), QString::number(bsSkinComboBox2->currentIndex())};
+                      QString::number(bsSkinComboBox1->currentIndex()),
+                      QString::number(bsSkinComboBox2->currentIndex())};
     for (int i = 0; i < bsSkinCheckListBox1->count(); ++i)
         parts << (bsSkinCheckListBox1->item(i)->checkState() == Qt::Checked ? "1" : "0");
     parts << CodeEdit->text();
@@ -225,14 +227,14 @@ bool TFrameCreateTrigger::Save()
     }
     const std::string create = BuildTriggerSql();
     const bool done =
-        IsExisting ? KvRedefineObject(*db, "Drop Trigger " + db->QualifiedName(bsSkinEdit1->text().toStdString()) + ";", create)
+        IsExisting ? KvRedefineObject(*db, "Drop Trigger " + db->QualifiedName(bsSkinEdit1->text().toStdString()) + ";",
+                                      create)
                    : db->ExecSql(create);
     if (done) {
         ObjectName = bsSkinEdit1->text().toStdString();
         emit Saved();
         ShowInfo(QString(IsExisting ? KvEditorMsg::TriggerChanged : KvEditorMsg::TriggerCreated));
-    }
-    else
+    } else
         ShowInfo(QString(KvEditorMsg::Failed));
     IsExisting = true;
     // The table's node is rebuilt and its trigger folder shows the triggers, the last one selected.

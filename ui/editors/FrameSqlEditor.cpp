@@ -301,7 +301,8 @@ void TFrameSqlEditor::ReplaceDialog1Replace()
 {
     if (ReplaceDialog1->ReplaceAll()) {
         QString text = CodeEdit->text();
-        if (KvReplaceAll(text, ReplaceDialog1->FindText(), ReplaceDialog1->ReplaceText(), ReplaceDialog1->Options()) > 0) {
+        if (KvReplaceAll(text, ReplaceDialog1->FindText(), ReplaceDialog1->ReplaceText(), ReplaceDialog1->Options()) >
+            0) {
             // One undo step for the whole replacement.
             CodeEdit->beginUndoAction();
             CodeEdit->selectAll();
@@ -328,9 +329,9 @@ void TFrameSqlEditor::LoadFile(const QString &path)
     const QString text = KvReadTextFile(path, encoding);
     // Lines typed into the file end as its first line does, so that a save keeps its line ends.
     const qsizetype end = text.indexOf(QRegularExpression("[\r\n]"));
-    CodeEdit->setEolMode(end < 0 || text[end] == '\n'              ? QsciScintilla::EolUnix
+    CodeEdit->setEolMode(end < 0 || text[end] == '\n'                     ? QsciScintilla::EolUnix
                          : end + 1 < text.size() && text[end + 1] == '\n' ? QsciScintilla::EolWindows
-                                                                        : QsciScintilla::EolMac);
+                                                                          : QsciScintilla::EolMac);
     CodeEdit->setText(text);
     SetTextUnmodified();
     FileName = path;
@@ -374,7 +375,8 @@ bool KvSaveChangesFirst(const QString &documentName, const std::function<bool()>
 
 bool TFrameSqlEditor::SaveChangesFirst()
 {
-    return !TextModified() || KvSaveChangesFirst(DocumentName(), [this] { return IsSqlMode ? SaveSql() : SaveScript(); });
+    return !TextModified() ||
+           KvSaveChangesFirst(DocumentName(), [this] { return IsSqlMode ? SaveSql() : SaveScript(); });
 }
 
 void TFrameSqlEditor::OpenFile()

@@ -61,14 +61,18 @@ private:
 
 } // namespace
 
-bool TFrameSqlEditor::ConnectionBusy(const TDbConnection *connection) { return BusyConnections().count(connection) > 0; }
+bool TFrameSqlEditor::ConnectionBusy(const TDbConnection *connection)
+{
+    return BusyConnections().count(connection) > 0;
+}
 
 TKvSqliteDataBase *TFrameSqlEditor::UsableDb(bool tell)
 {
     TKvSqliteDataBase *db = QueryDb();
     if (!db) {
         if (tell)
-            ShowInfo(QueryDbLost() ? QStringLiteral("查询数据库已被注销，请重新选择数据库！") : QStringLiteral("请先选择查询数据库！"));
+            ShowInfo(QueryDbLost() ? QStringLiteral("查询数据库已被注销，请重新选择数据库！")
+                                   : QStringLiteral("请先选择查询数据库！"));
         return nullptr;
     }
     return db;
@@ -99,10 +103,7 @@ void TFrameSqlEditor::ClearResults()
     ResultHeight = 0;
 }
 
-std::string TFrameSqlEditor::SourceText() const
-{
-    return KvEditorSourceBytes(*CodeEdit);
-}
+std::string TFrameSqlEditor::SourceText() const { return KvEditorSourceBytes(*CodeEdit); }
 
 void TFrameSqlEditor::StartRun()
 {
@@ -124,12 +125,16 @@ void TFrameSqlEditor::StartRun()
     ClearResults();
     FRun = std::make_unique<TKvSqlRun>(this, db->Connection(), SourceText(), inMainThread);
     // Queued: the editor's members change on the GUI thread, from its event loop, whichever thread runs.
-    connect(FRun.get(), &TKvSqlRun::LogLines, this,
-            [this](const std::string &bytes) { KvPutEditorBytes(*CodeEditInfo, bytes, true); }, Qt::QueuedConnection);
-    connect(FRun.get(), &TKvSqlRun::ResultReady, this, [this](TDbQuery *query) {
-        PanelHeights << QString();
-        ResultHeight = AddResultGrid(query, false);
-    }, Qt::QueuedConnection);
+    connect(
+        FRun.get(), &TKvSqlRun::LogLines, this,
+        [this](const std::string &bytes) { KvPutEditorBytes(*CodeEditInfo, bytes, true); }, Qt::QueuedConnection);
+    connect(
+        FRun.get(), &TKvSqlRun::ResultReady, this,
+        [this](TDbQuery *query) {
+            PanelHeights << QString();
+            ResultHeight = AddResultGrid(query, false);
+        },
+        Qt::QueuedConnection);
     connect(FRun.get(), &TKvSqlRun::Finished, this, &TFrameSqlEditor::OnRunDone, Qt::QueuedConnection);
     BuildingResults = inMainThread;
     BusyConnections().insert(db->Connection());
@@ -216,8 +221,8 @@ int TFrameSqlEditor::AddResultGrid(TDbQuery *dataSet, bool isLast)
     const int records = dataSet->RecordCount();
     const int height = records > 6 ? 120
                                    : grid->horizontalHeader()->sizeHint().height() +
-                                         records * grid->verticalHeader()->defaultSectionSize() + 2 * grid->frameWidth() +
-                                         grid->horizontalScrollBar()->sizeHint().height() + 5;
+                                         records * grid->verticalHeader()->defaultSectionSize() +
+                                         2 * grid->frameWidth() + grid->horizontalScrollBar()->sizeHint().height() + 5;
     const int total = ResultHeight + height;
     // The stretch at the end of the box stays last.
     const int at = FResultLayout->count() - 1;

@@ -8,7 +8,8 @@ std::string KvEditorSourceBytes(const QsciScintilla &edit)
     if (edit.hasSelectedText())
         return edit.selectedText().toStdString();
     const long length = edit.SendScintilla(QsciScintillaBase::SCI_GETLENGTH);
-    const auto *bytes = static_cast<const char *>(edit.SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
+    const auto *bytes =
+        static_cast<const char *>(edit.SendScintillaPtrResult(QsciScintillaBase::SCI_GETCHARACTERPOINTER));
     return bytes ? std::string(bytes, static_cast<size_t>(length)) : std::string();
 }
 

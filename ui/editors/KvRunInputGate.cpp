@@ -109,5 +109,6 @@ void TKvRunInputGate::CloseRefused(QWidget *page)
         return;
     }
     // At once: the boxes of a statement that runs on this thread wait for its end.
-    UiDataModule().SkinMessageDlg.MessageDlg(FActivity + "，请等待结束或停止后再关闭此页！", TKvSkinMessage::mtInformation);
+    UiDataModule().SkinMessageDlg.MessageDlg(FActivity + "，请等待结束或停止后再关闭此页！",
+                                             TKvSkinMessage::mtInformation);
 }

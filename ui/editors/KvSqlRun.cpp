@@ -31,10 +31,7 @@ int64_t MsSince(std::chrono::steady_clock::time_point t0)
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
 }
 
-std::string CurrentTime()
-{
-    return QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss:zzz").toStdString();
-}
+std::string CurrentTime() { return QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss:zzz").toStdString(); }
 
 } // namespace
 
@@ -63,7 +60,8 @@ void TKvSqlRun::Start()
     // On the GUI thread: the C library's time zone state is not for two threads at once.
     FStartTime = CurrentTime();
     if (FMainThread)
-        QMetaObject::invokeMethod(this, [this] { RunInMainThread(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { RunInMainThread(); }, Qt::QueuedConnection);
     else
         FWorker = std::thread([this] { RunInWorker(); });
 }
@@ -157,8 +155,9 @@ bool TKvSqlRun::ExecuteNext(TLiteBatch &batch)
         }
     } catch (const EAbort &e) {
         ms = MsSince(t0);
-        log.Failure(FStopRequested ? std::string("语句执行已被用户中断")
-                                   : e.EngineMessage().empty() ? e.Message() : e.EngineMessage(),
+        log.Failure(FStopRequested              ? std::string("语句执行已被用户中断")
+                    : e.EngineMessage().empty() ? e.Message()
+                                                : e.EngineMessage(),
                     ms);
     } catch (const Exception &e) {
         log.Failure(e.Message(), MsSince(t0));

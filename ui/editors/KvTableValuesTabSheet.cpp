@@ -23,11 +23,11 @@ constexpr int GridFetchRows = 500;
 
 TKvTableValuesTabSheet::TKvTableValuesTabSheet(QWidget *parent)
     : QWidget(parent),
-      IDbConnectionClient(
-          [](IDbConnectionClient &s, TDbConnection &c) { static_cast<TKvTableValuesTabSheet &>(s).ConnectionClosing(c); },
-          [](IDbConnectionClient &s, TDbConnection &c) {
-              static_cast<TKvTableValuesTabSheet &>(s).ConnectionDestroying(c);
-          }),
+      IDbConnectionClient([](IDbConnectionClient &s,
+                             TDbConnection &c) { static_cast<TKvTableValuesTabSheet &>(s).ConnectionClosing(c); },
+                          [](IDbConnectionClient &s, TDbConnection &c) {
+                              static_cast<TKvTableValuesTabSheet &>(s).ConnectionDestroying(c);
+                          }),
       Table(std::make_unique<TDbTable>())
 {
     setObjectName("TKvTableValuesTabSheet");
@@ -99,7 +99,8 @@ void TKvTableValuesTabSheet::Reload()
     if (current.isValid() && model->rowCount() > 0) {
         const int row = std::min(current.row(), model->rowCount() - 1);
         model->FetchTo(row, this);
-        Grid->setCurrentIndex(model->index(std::min(row, model->rowCount() - 1), std::min(current.column(), model->columnCount() - 1)));
+        Grid->setCurrentIndex(
+            model->index(std::min(row, model->rowCount() - 1), std::min(current.column(), model->columnCount() - 1)));
     }
     Grid->verticalScrollBar()->setValue(top);
     Grid->horizontalScrollBar()->setValue(left);
@@ -144,7 +145,7 @@ void OpenTableValuesTab(TKvTreeNode *node, QTabWidget *pageControl)
     const QString caption = node->text(0);
     TKvSqliteTable *table = node->Data<TKvSqliteTable>();
     if (auto *open = KvFindObjectTab<TKvTableValuesTabSheet>(pageControl, table ? table->Owner() : nullptr,
-                                                               caption.toStdString())) {
+                                                             caption.toStdString())) {
         pageControl->setCurrentWidget(open);
         return;
     }

@@ -7,10 +7,7 @@
 namespace {
 
 // The lexer folds a word to lower case before looking it up, so the lists are handed over folded.
-QByteArray LexerList(int kind)
-{
-    return TSynSQLSyn::TokenKindWords(kind).toLower().replace(',', ' ').toUtf8();
-}
+QByteArray LexerList(int kind) { return TSynSQLSyn::TokenKindWords(kind).toLower().replace(',', ' ').toUtf8(); }
 
 // Lexer word sets: 1 keywords, 5 and 6 the first two user sets.
 constexpr int KeywordSet = 1, FunctionSet = 5, TableNameSet = 6;

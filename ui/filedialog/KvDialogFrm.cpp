@@ -192,12 +192,18 @@ TKvDialogFrm::TKvDialogFrm(QWidget *parent) : QDialog(parent)
 QString TKvDialogFrm::PlaceFolder(int tag)
 {
     switch (tag) {
-    case 0: return QDir::homePath();
-    case 1: return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    case 2: return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    case 3: return "/";
-    case 4: return MountedVolumesFolder();
-    default: return {};
+    case 0:
+        return QDir::homePath();
+    case 1:
+        return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    case 2:
+        return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    case 3:
+        return "/";
+    case 4:
+        return MountedVolumesFolder();
+    default:
+        return {};
     }
 }
 
@@ -308,17 +314,14 @@ QString TKvDialogFrm::FilterMasks() const
 
 QString TKvDialogFrm::FilterExtension() const { return KvFilterExt(FilterMasks()); }
 
-QString TKvDialogFrm::DefaultExtension() const
-{
-    return DefaultExt.isEmpty() ? FilterExtension() : "." + DefaultExt;
-}
+QString TKvDialogFrm::DefaultExtension() const { return DefaultExt.isEmpty() ? FilterExtension() : "." + DefaultExt; }
 
 void TKvDialogFrm::FillShellBox()
 {
     FFillingShellBox = true;
     ShellBox->clear();
     QStringList chain;
-    for (QDir dir(FileListView->Folder());; ) {
+    for (QDir dir(FileListView->Folder());;) {
         chain.prepend(dir.absolutePath());
         if (dir.isRoot() || !dir.cdUp())
             break;

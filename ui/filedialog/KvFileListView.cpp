@@ -25,9 +25,9 @@ QVariant ShownData(const QFileSystemModel &model, const QModelIndex &index, int 
     const QFileInfo info = model.fileInfo(index);
     if (role == Qt::DecorationRole && index.column() == 0) {
         static const QStringList databases = {"db", "db3", "sqlite", "sqlite3", "s3db"};
-        return FileDialogImage(info.isDir() ? "folder"
+        return FileDialogImage(info.isDir()                                  ? "folder"
                                : databases.contains(info.suffix().toLower()) ? "database"
-                                                                              : "file");
+                                                                             : "file");
     }
     if (role != Qt::DisplayRole)
         return {};
@@ -35,7 +35,7 @@ QVariant ShownData(const QFileSystemModel &model, const QModelIndex &index, int 
     case 1:
         return info.isDir() ? QString() : QString::number((info.size() + 1023) / 1024) + " KB";
     case 2:
-        return info.isDir() ? QStringLiteral("文件夹")
+        return info.isDir()              ? QStringLiteral("文件夹")
                : info.suffix().isEmpty() ? QStringLiteral("文件")
                                          : info.suffix().toUpper() + QStringLiteral(" 文件");
     case 3:
@@ -53,8 +53,8 @@ public:
 
     QVariant data(const QModelIndex &index, int role) const override
     {
-        if (index.isValid() && ((role == Qt::DecorationRole && index.column() == 0) ||
-                                (role == Qt::DisplayRole && index.column() > 0))) {
+        if (index.isValid() &&
+            ((role == Qt::DecorationRole && index.column() == 0) || (role == Qt::DisplayRole && index.column() > 0))) {
             const QVariant shown = ShownData(*this, index, role);
             if (shown.isValid())
                 return shown;
@@ -132,7 +132,8 @@ TKvFileListView::TKvFileListView(QWidget *parent) : QStackedWidget(parent)
 
     addWidget(FListView);
     addWidget(FTreeView);
-    for (QAbstractItemView *view : {static_cast<QAbstractItemView *>(FListView), static_cast<QAbstractItemView *>(FTreeView)}) {
+    for (QAbstractItemView *view :
+         {static_cast<QAbstractItemView *>(FListView), static_cast<QAbstractItemView *>(FTreeView)}) {
         view->setEditTriggers(QAbstractItemView::EditKeyPressed);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
         view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -327,7 +328,8 @@ bool TKvFileListView::SelectName(const QString &name)
     const QModelIndex index = IndexOfName(name);
     if (!index.isValid())
         return false;
-    FListView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    FListView->selectionModel()->setCurrentIndex(index,
+                                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     CurrentView()->scrollTo(index);
     return true;
 }

@@ -44,8 +44,8 @@ TKvDBGrid::TKvDBGrid(QWidget *parent) : QTableView(parent), FHeader(new TKvSeria
                     QAbstractItemView::AnyKeyPressed);
     setTabKeyNavigation(true);
     setWordWrap(false);
-    setStyleSheet(QString("QTableView { selection-background-color: %1; selection-color: black; }")
-                      .arg(SelectedColor().name()));
+    setStyleSheet(
+        QString("QTableView { selection-background-color: %1; selection-color: black; }").arg(SelectedColor().name()));
     connect(&UiDataModule().bsSkinData1, &TKvSkinData::SkinChanged, this, [this] {
         if (!FUseSystemColorInfo)
             ApplySkinColors();

@@ -88,9 +88,9 @@ bool TKvDataSetModel::FetchTo(int row, QWidget *progressParent)
             const int read = FDataSet->FetchedCount();
             if (!progress && clock.elapsed() >= 1000) {
                 const int64_t total = TotalRows();
-                progress = std::make_unique<QProgressDialog>(QStringLiteral("正在读取记录..."), QStringLiteral("取消"), 0,
-                                                             total > 0 ? static_cast<int>(std::min<int64_t>(total, INT_MAX)) : 0,
-                                                             progressParent);
+                progress = std::make_unique<QProgressDialog>(
+                    QStringLiteral("正在读取记录..."), QStringLiteral("取消"), 0,
+                    total > 0 ? static_cast<int>(std::min<int64_t>(total, INT_MAX)) : 0, progressParent);
                 progress->setObjectName("FetchProgress");
                 progress->setWindowTitle(QStringLiteral("读取记录"));
                 progress->setWindowModality(Qt::WindowModal);
@@ -198,7 +198,8 @@ bool TKvDataSetModel::setData(const QModelIndex &index, const QVariant &value, i
     });
     // A row the write found gone leaves once the view has closed the editor that wrote to it.
     if (FetchedRows() < fetched)
-        QMetaObject::invokeMethod(this, [this, row = index.row()] { RemoveRow(row); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, row = index.row()] { RemoveRow(row); }, Qt::QueuedConnection);
     else
         emit dataChanged(this->index(index.row(), 0), this->index(index.row(), FColumns - 1));
     return ok;
@@ -209,8 +210,7 @@ bool TKvDataSetModel::canFetchMore(const QModelIndex &parent) const
     // With a known count the rows are there already; the grid reads those it shows. Not from inside a
     // running statement's call-back (a run repainting the window): the engine must not be entered there;
     // the view asks again later.
-    return !parent.isValid() && FTotal < 0 && Usable() && !FDataSet->RecordSet().Fetched() &&
-           !TLiteProgress::InTick();
+    return !parent.isValid() && FTotal < 0 && Usable() && !FDataSet->RecordSet().Fetched() && !TLiteProgress::InTick();
 }
 
 void TKvDataSetModel::fetchMore(const QModelIndex &parent)

@@ -49,10 +49,13 @@ public:
     {
         if (event->type() == QEvent::Show) {
             FDialog.removeEventFilter(this);
-            QMetaObject::invokeMethod(this, [this] {
-                Centre(FDialog, FDialog.size());
-                deleteLater();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    Centre(FDialog, FDialog.size());
+                    deleteLater();
+                },
+                Qt::QueuedConnection);
         }
         return false;
     }

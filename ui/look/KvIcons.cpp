@@ -233,18 +233,21 @@ void Arrow(QPainter &p, bool redo)
 const std::map<QString, Draw> &ToolPictures()
 {
     static const std::map<QString, Draw> pictures = {
-        {"regdb", [](QPainter &p) {
+        {"regdb",
+         [](QPainter &p) {
              Cylinder(p, QRectF(3, 2, 14, 18), DbBlue, DbTop);
              Badge(p, QColor(40, 160, 70), [](QPainter &q) {
                  q.drawLine(QPointF(-3, 0), QPointF(3, 0));
                  q.drawLine(QPointF(0, -3), QPointF(0, 3));
              });
          }},
-        {"unregdb", [](QPainter &p) {
+        {"unregdb",
+         [](QPainter &p) {
              Cylinder(p, QRectF(3, 2, 14, 18), DbBlue, DbTop);
              Badge(p, QColor(210, 60, 50), [](QPainter &q) { q.drawLine(QPointF(-3, 0), QPointF(3, 0)); });
          }},
-        {"createdb", [](QPainter &p) {
+        {"createdb",
+         [](QPainter &p) {
              Cylinder(p, QRectF(3, 2, 14, 18), QColor(70, 160, 110), QColor(170, 225, 190));
              Badge(p, QColor(240, 170, 20), [](QPainter &q) {
                  for (int a = 0; a < 180; a += 45) {
@@ -255,14 +258,16 @@ const std::map<QString, Draw> &ToolPictures()
                  }
              });
          }},
-        {"closedb", [](QPainter &p) {
+        {"closedb",
+         [](QPainter &p) {
              Cylinder(p, QRectF(3, 2, 14, 18), DbGrey, DbGreyTop);
              Badge(p, QColor(210, 60, 50), [](QPainter &q) {
                  q.drawLine(QPointF(-2.5, -2.5), QPointF(2.5, 2.5));
                  q.drawLine(QPointF(-2.5, 2.5), QPointF(2.5, -2.5));
              });
          }},
-        {"newsql", [](QPainter &p) {
+        {"newsql",
+         [](QPainter &p) {
              Page(p, QRectF(4, 2, 15, 20));
              QFont f("Noto Sans", 5);
              f.setBold(true);
@@ -274,20 +279,23 @@ const std::map<QString, Draw> &ToolPictures()
                  q.drawLine(QPointF(0, -3), QPointF(0, 3));
              });
          }},
-        {"script", [](QPainter &p) {
+        {"script",
+         [](QPainter &p) {
              Page(p, QRectF(4, 2, 15, 20));
              p.setPen(QPen(QColor(120, 60, 150), 1.6, Qt::SolidLine, Qt::RoundCap));
              p.drawPolyline(QPolygonF({QPointF(10, 8), QPointF(7, 11), QPointF(10, 14)}));
              p.drawPolyline(QPolygonF({QPointF(13, 8), QPointF(16, 11), QPointF(13, 14)}));
              Lines(p, QRectF(7, 17, 9, 3), 1);
          }},
-        {"opensql", [](QPainter &p) {
+        {"opensql",
+         [](QPainter &p) {
              Folder(p);
              p.setPen(QPen(QColor(30, 90, 170), 2, Qt::SolidLine, Qt::RoundCap));
              p.drawLine(QPointF(12, 17), QPointF(12, 11));
              p.drawPolyline(QPolygonF({QPointF(9, 14), QPointF(12, 11), QPointF(15, 14)}));
          }},
-        {"savesql", [](QPainter &p) {
+        {"savesql",
+         [](QPainter &p) {
              p.setPen(QPen(QColor(30, 60, 110), 1));
              p.setBrush(QColor(60, 110, 190));
              p.drawRoundedRect(QRectF(3, 3, 18, 18), 2, 2);
@@ -298,21 +306,24 @@ const std::map<QString, Draw> &ToolPictures()
              p.setBrush(QColor(60, 110, 190));
              p.drawRect(QRectF(14, 4, 2, 5));
          }},
-        {"dbinfo", [](QPainter &p) {
+        {"dbinfo",
+         [](QPainter &p) {
              Cylinder(p, QRectF(3, 2, 14, 18), DbBlue, DbTop);
              Badge(p, QColor(30, 120, 200), [](QPainter &q) {
                  q.drawPoint(QPointF(0, -2.6));
                  q.drawLine(QPointF(0, 0), QPointF(0, 3));
              });
          }},
-        {"analyse", [](QPainter &p) {
+        {"analyse",
+         [](QPainter &p) {
              Page(p, QRectF(3, 2, 14, 19));
              Lines(p, QRectF(6, 7, 8, 10), 4);
              Badge(p, QColor(40, 160, 70), [](QPainter &q) {
                  q.drawPolyline(QPolygonF({QPointF(-3, 0), QPointF(-1, 2.5), QPointF(3, -2.5)}));
              });
          }},
-        {"run", [](QPainter &p) {
+        {"run",
+         [](QPainter &p) {
              p.setPen(QPen(QColor(20, 120, 50), 1));
              QLinearGradient g(0, 4, 0, 20);
              g.setColorAt(0, QColor(110, 210, 120));
@@ -320,19 +331,22 @@ const std::map<QString, Draw> &ToolPictures()
              p.setBrush(g);
              p.drawPolygon(QPolygonF({QPointF(6, 3), QPointF(21, 12), QPointF(6, 21)}));
          }},
-        {"stop", [](QPainter &p) {
+        {"stop",
+         [](QPainter &p) {
              p.setPen(QPen(QColor(140, 30, 30), 1));
              p.setBrush(QColor(215, 60, 50));
              p.drawRoundedRect(QRectF(5, 5, 14, 14), 2, 2);
          }},
-        {"search", [](QPainter &p) {
+        {"search",
+         [](QPainter &p) {
              p.setPen(QPen(QColor(60, 70, 90), 2.4, Qt::SolidLine, Qt::RoundCap));
              p.drawLine(QPointF(14, 14), QPointF(20, 20));
              p.setPen(QPen(QColor(60, 70, 90), 1.6));
              p.setBrush(QColor(200, 225, 250));
              p.drawEllipse(QRectF(3, 3, 13, 13));
          }},
-        {"cut", [](QPainter &p) {
+        {"cut",
+         [](QPainter &p) {
              p.setPen(QPen(QColor(80, 90, 100), 1.6));
              p.drawLine(QPointF(8, 3), QPointF(15, 15));
              p.drawLine(QPointF(16, 3), QPointF(9, 15));
@@ -341,12 +355,14 @@ const std::map<QString, Draw> &ToolPictures()
              p.drawEllipse(QRectF(4, 14, 6, 6));
              p.drawEllipse(QRectF(14, 14, 6, 6));
          }},
-        {"copy", [](QPainter &p) {
+        {"copy",
+         [](QPainter &p) {
              Page(p, QRectF(3, 2, 12, 15));
              Page(p, QRectF(9, 7, 12, 15));
              Lines(p, QRectF(11, 12, 7, 8), 3);
          }},
-        {"paste", [](QPainter &p) {
+        {"paste",
+         [](QPainter &p) {
              p.setPen(QPen(QColor(120, 80, 30), 1));
              p.setBrush(QColor(200, 150, 80));
              p.drawRoundedRect(QRectF(3, 4, 15, 18), 2, 2);
@@ -356,7 +372,8 @@ const std::map<QString, Draw> &ToolPictures()
          }},
         {"undo", [](QPainter &p) { Arrow(p, false); }},
         {"redo", [](QPainter &p) { Arrow(p, true); }},
-        {"panel", [](QPainter &p) {
+        {"panel",
+         [](QPainter &p) {
              p.setPen(QPen(QColor(70, 80, 95), 1));
              p.setBrush(Qt::white);
              p.drawRect(QRectF(3, 3, 18, 18));
@@ -470,7 +487,8 @@ const std::map<QString, Draw> &FileDialogPictures()
         {"folder", Folder},
         {"file", [](QPainter &p) { Page(p, QRectF(5, 2, 14, 20)); }},
         {"database", [](QPainter &p) { Cylinder(p, QRectF(5, 3, 14, 18), DbBlue, DbTop); }},
-        {"home", [](QPainter &p) {
+        {"home",
+         [](QPainter &p) {
              p.setPen(QPen(QColor(120, 60, 30), 1));
              p.setBrush(QColor(200, 80, 50));
              p.drawPolygon(QPolygonF({QPointF(12, 2), QPointF(23, 12), QPointF(1, 12)}));
@@ -480,17 +498,20 @@ const std::map<QString, Draw> &FileDialogPictures()
              p.drawRect(QRectF(10, 15, 4, 7));
          }},
         {"desktop", [](QPainter &p) { Monitor(p, QColor(80, 150, 220)); }},
-        {"documents", [](QPainter &p) {
+        {"documents",
+         [](QPainter &p) {
              Folder(p);
              Page(p, QRectF(7, 3, 11, 12));
              Lines(p, QRectF(9, 7, 7, 6), 2);
          }},
-        {"computer", [](QPainter &p) {
+        {"computer",
+         [](QPainter &p) {
              Monitor(p, QColor(40, 110, 90));
              p.setPen(QPen(QColor(200, 240, 220), 1));
              p.drawLine(QPointF(6, 8), QPointF(12, 8));
          }},
-        {"volumes", [](QPainter &p) {
+        {"volumes",
+         [](QPainter &p) {
              p.setPen(QPen(QColor(70, 75, 85), 1));
              QLinearGradient g(0, 7, 0, 19);
              g.setColorAt(0, QColor(215, 218, 225));

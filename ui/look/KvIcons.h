@@ -6,7 +6,16 @@
 // Tree images by index: 0 root, 1 open database, 2 folder, 3 primary-key column, 4 column, 5 table,
 // 6 index, 7 view, 8 trigger, 9 closed database.
 enum TKvTreeImage {
-    ImgRoot, ImgDbOpen, ImgFolder, ImgKeyColumn, ImgColumn, ImgTable, ImgIndex, ImgView, ImgTrigger, ImgDbClosed,
+    ImgRoot,
+    ImgDbOpen,
+    ImgFolder,
+    ImgKeyColumn,
+    ImgColumn,
+    ImgTable,
+    ImgIndex,
+    ImgView,
+    ImgTrigger,
+    ImgDbClosed,
     TreeImageCount
 };
 QIcon TreeImage(int index);

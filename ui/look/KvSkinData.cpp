@@ -13,45 +13,45 @@ using Palette = std::map<QString, QString>;
 
 Palette Top3D()
 {
-    return {{"window", "#d4d0c8"},  {"panel", "#e6e3dc"},      {"base", "#ffffff"},       {"text", "#1a1a1a"},
-            {"textDisabled", "#8c8a85"}, {"barTop", "#efeee9"}, {"barBottom", "#cdc9bf"},  {"barText", "#111111"},
-            {"border", "#9d9a92"},  {"accent", "#0a246a"},     {"accentText", "#ffffff"}, {"hover", "#c9d5ee"},
-            {"menu", "#f6f5f1"},    {"tab", "#dcd8cf"},        {"tabText", "#333333"},    {"buttonTop", "#f6f5f1"},
-            {"buttonBottom", "#cfcbc2"}, {"buttonText", "#111111"}, {"heading", "#0a246a"}, {"link", "#0033cc"},
-            {"scroll", "#b5b1a8"},  {"radius", "0px"},         {"tip", "#ffffe1"},        {"tipText", "#000000"},
+    return {{"window", "#d4d0c8"},       {"panel", "#e6e3dc"},      {"base", "#ffffff"},       {"text", "#1a1a1a"},
+            {"textDisabled", "#8c8a85"}, {"barTop", "#efeee9"},     {"barBottom", "#cdc9bf"},  {"barText", "#111111"},
+            {"border", "#9d9a92"},       {"accent", "#0a246a"},     {"accentText", "#ffffff"}, {"hover", "#c9d5ee"},
+            {"menu", "#f6f5f1"},         {"tab", "#dcd8cf"},        {"tabText", "#333333"},    {"buttonTop", "#f6f5f1"},
+            {"buttonBottom", "#cfcbc2"}, {"buttonText", "#111111"}, {"heading", "#0a246a"},    {"link", "#0033cc"},
+            {"scroll", "#b5b1a8"},       {"radius", "0px"},         {"tip", "#ffffe1"},        {"tipText", "#000000"},
             {"tipBorder", "#767676"}};
 }
 
 Palette Charm()
 {
-    return {{"window", "#f6eef3"},  {"panel", "#fbf5f8"},      {"base", "#ffffff"},       {"text", "#3a2a35"},
-            {"textDisabled", "#a9959f"}, {"barTop", "#fdf7fa"}, {"barBottom", "#ecd7e3"},  {"barText", "#4a2a40"},
-            {"border", "#d7b9ca"},  {"accent", "#b0457f"},     {"accentText", "#ffffff"}, {"hover", "#f3dbe8"},
-            {"menu", "#fffafc"},    {"tab", "#f1e2ea"},        {"tabText", "#6a4a5c"},    {"buttonTop", "#ffffff"},
-            {"buttonBottom", "#f0dde7"}, {"buttonText", "#4a2a40"}, {"heading", "#8e2f63"}, {"link", "#b0457f"},
-            {"scroll", "#dcbfcf"},  {"radius", "4px"},         {"tip", "#4a2a40"},        {"tipText", "#ffffff"},
+    return {{"window", "#f6eef3"},       {"panel", "#fbf5f8"},      {"base", "#ffffff"},       {"text", "#3a2a35"},
+            {"textDisabled", "#a9959f"}, {"barTop", "#fdf7fa"},     {"barBottom", "#ecd7e3"},  {"barText", "#4a2a40"},
+            {"border", "#d7b9ca"},       {"accent", "#b0457f"},     {"accentText", "#ffffff"}, {"hover", "#f3dbe8"},
+            {"menu", "#fffafc"},         {"tab", "#f1e2ea"},        {"tabText", "#6a4a5c"},    {"buttonTop", "#ffffff"},
+            {"buttonBottom", "#f0dde7"}, {"buttonText", "#4a2a40"}, {"heading", "#8e2f63"},    {"link", "#b0457f"},
+            {"scroll", "#dcbfcf"},       {"radius", "4px"},         {"tip", "#4a2a40"},        {"tipText", "#ffffff"},
             {"tipBorder", "#b0457f"}};
 }
 
 Palette Impulse()
 {
-    return {{"window", "#2b2f36"},  {"panel", "#252930"},      {"base", "#1f2328"},       {"text", "#e4e6ea"},
-            {"textDisabled", "#6d737d"}, {"barTop", "#3a3f48"}, {"barBottom", "#2c3038"},  {"barText", "#e8eaee"},
-            {"border", "#14171b"},  {"accent", "#e8832e"},     {"accentText", "#1a1a1a"}, {"hover", "#474d58"},
-            {"menu", "#2f343c"},    {"tab", "#343941"},        {"tabText", "#b4b9c2"},    {"buttonTop", "#464c56"},
-            {"buttonBottom", "#363b44"}, {"buttonText", "#eef0f3"}, {"heading", "#f0a35e"}, {"link", "#f0a35e"},
-            {"scroll", "#4d535e"},  {"radius", "3px"},         {"tip", "#1a1d22"},        {"tipText", "#f4d3b4"},
+    return {{"window", "#2b2f36"},       {"panel", "#252930"},      {"base", "#1f2328"},       {"text", "#e4e6ea"},
+            {"textDisabled", "#6d737d"}, {"barTop", "#3a3f48"},     {"barBottom", "#2c3038"},  {"barText", "#e8eaee"},
+            {"border", "#14171b"},       {"accent", "#e8832e"},     {"accentText", "#1a1a1a"}, {"hover", "#474d58"},
+            {"menu", "#2f343c"},         {"tab", "#343941"},        {"tabText", "#b4b9c2"},    {"buttonTop", "#464c56"},
+            {"buttonBottom", "#363b44"}, {"buttonText", "#eef0f3"}, {"heading", "#f0a35e"},    {"link", "#f0a35e"},
+            {"scroll", "#4d535e"},       {"radius", "3px"},         {"tip", "#1a1d22"},        {"tipText", "#f4d3b4"},
             {"tipBorder", "#e8832e"}};
 }
 
 Palette Optima2()
 {
-    return {{"window", "#e8eef5"},  {"panel", "#f1f5fa"},      {"base", "#ffffff"},       {"text", "#1d2b3a"},
-            {"textDisabled", "#8c99a8"}, {"barTop", "#f7fafd"}, {"barBottom", "#d5e1ee"},  {"barText", "#1d3550"},
-            {"border", "#a9bcd0"},  {"accent", "#2f6fb3"},     {"accentText", "#ffffff"}, {"hover", "#d8e6f5"},
-            {"menu", "#fbfdff"},    {"tab", "#dde7f1"},        {"tabText", "#3b526b"},    {"buttonTop", "#fbfdff"},
-            {"buttonBottom", "#d9e4ef"}, {"buttonText", "#1d3550"}, {"heading", "#1f5a96"}, {"link", "#1f63b0"},
-            {"scroll", "#b7c8da"},  {"radius", "3px"},         {"tip", "#eef5fc"},        {"tipText", "#1d3550"},
+    return {{"window", "#e8eef5"},       {"panel", "#f1f5fa"},      {"base", "#ffffff"},       {"text", "#1d2b3a"},
+            {"textDisabled", "#8c99a8"}, {"barTop", "#f7fafd"},     {"barBottom", "#d5e1ee"},  {"barText", "#1d3550"},
+            {"border", "#a9bcd0"},       {"accent", "#2f6fb3"},     {"accentText", "#ffffff"}, {"hover", "#d8e6f5"},
+            {"menu", "#fbfdff"},         {"tab", "#dde7f1"},        {"tabText", "#3b526b"},    {"buttonTop", "#fbfdff"},
+            {"buttonBottom", "#d9e4ef"}, {"buttonText", "#1d3550"}, {"heading", "#1f5a96"},    {"link", "#1f63b0"},
+            {"scroll", "#b7c8da"},       {"radius", "3px"},         {"tip", "#eef5fc"},        {"tipText", "#1d3550"},
             {"tipBorder", "#2f6fb3"}};
 }
 
@@ -104,8 +104,9 @@ const TKvSkin &TKvSkinData::CurrentSkin() const { return KvSkinList().at(static_
 
 QString TKvSkinData::Color(const QString &role) const
 {
-    static const std::map<QString, QString> aliases = {
-        {"button", "buttonBottom"}, {"buttonHighlight", "border"}, {"windowText", "text"}};
+    static const std::map<QString, QString> aliases = {{"button", "buttonBottom"},
+                                                       {"buttonHighlight", "border"},
+                                                       {"windowText", "text"}};
     const auto a = aliases.find(role);
     const auto &colors = CurrentSkin().Colors;
     const auto c = colors.find(a == aliases.end() ? role : a->second);
@@ -130,12 +131,18 @@ QString TKvSkinData::StyleSheet() const
 QPalette TKvSkinData::Palette() const
 {
     // Each palette role and the skin colour it takes.
-    static const std::pair<QPalette::ColorRole, const char *> roles[] = {
-        {QPalette::Window, "window"}, {QPalette::WindowText, "text"}, {QPalette::Base, "base"},
-        {QPalette::AlternateBase, "panel"}, {QPalette::Text, "text"}, {QPalette::Button, "buttonBottom"},
-        {QPalette::ButtonText, "buttonText"}, {QPalette::Highlight, "accent"},
-        {QPalette::HighlightedText, "accentText"}, {QPalette::ToolTipBase, "tip"}, {QPalette::ToolTipText, "tipText"},
-        {QPalette::Link, "link"}};
+    static const std::pair<QPalette::ColorRole, const char *> roles[] = {{QPalette::Window, "window"},
+                                                                         {QPalette::WindowText, "text"},
+                                                                         {QPalette::Base, "base"},
+                                                                         {QPalette::AlternateBase, "panel"},
+                                                                         {QPalette::Text, "text"},
+                                                                         {QPalette::Button, "buttonBottom"},
+                                                                         {QPalette::ButtonText, "buttonText"},
+                                                                         {QPalette::Highlight, "accent"},
+                                                                         {QPalette::HighlightedText, "accentText"},
+                                                                         {QPalette::ToolTipBase, "tip"},
+                                                                         {QPalette::ToolTipText, "tipText"},
+                                                                         {QPalette::Link, "link"}};
     QPalette p;
     for (const auto &[role, colour] : roles)
         p.setColor(role, QColor(Color(colour)));

@@ -9,7 +9,7 @@
 
 struct TKvSkin {
     QString CompressedFileName; // "Charm.skn": the name the skin is known by
-    QString Name;               // the list item's name, "bsSkin2"
+    QString Name; // the list item's name, "bsSkin2"
     std::map<QString, QString> Colors;
 };
 

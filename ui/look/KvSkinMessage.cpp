@@ -33,8 +33,8 @@ void TKvSkinMessage::MessageDlg(const QString &msg, TMsgDlgType type) const
     box.exec();
 }
 
-bool TKvSkinMessage::AskOkCancel(QWidget *parent, QMessageBox::Icon icon, const QString &caption,
-                                 const QString &msg, const QString &objectName)
+bool TKvSkinMessage::AskOkCancel(QWidget *parent, QMessageBox::Icon icon, const QString &caption, const QString &msg,
+                                 const QString &objectName)
 {
     QMessageBox box(icon, caption, msg, QMessageBox::NoButton, parent);
     box.setObjectName(objectName);
@@ -67,5 +67,7 @@ QMessageBox::StandardButton TKvSkinMessage::AskYesNoCancel(const QString &msg) c
     PrepareSkinBox(box, cancel);
     box.setDefaultButton(yes);
     box.exec();
-    return box.clickedButton() == yes ? QMessageBox::Yes : box.clickedButton() == no ? QMessageBox::No : QMessageBox::Cancel;
+    return box.clickedButton() == yes  ? QMessageBox::Yes
+           : box.clickedButton() == no ? QMessageBox::No
+                                       : QMessageBox::Cancel;
 }

@@ -14,8 +14,8 @@ struct TButton {
 };
 
 // mbYes .. mbHelp in set order, with the modal result each one answers.
-const TButton Buttons[] = {{"是", 6},   {"否", 7},     {"确定", 1},   {"取消", 2},   {"中止", 3},  {"重试", 4},
-                           {"忽略", 5}, {"全部", 8},   {"全否", 9},   {"全是", 10},  {"帮助", 0}};
+const TButton Buttons[] = {{"是", 6},   {"否", 7},   {"确定", 1}, {"取消", 2},  {"中止", 3}, {"重试", 4},
+                           {"忽略", 5}, {"全部", 8}, {"全否", 9}, {"全是", 10}, {"帮助", 0}};
 enum { mbYes, mbNo, mbOK, mbCancel };
 
 const char *const TypeCaptions[] = {"警告", "错误", "消息", "确认", "Orvandel"};
@@ -27,7 +27,8 @@ const QMessageBox::Icon TypeIcons[] = {QMessageBox::Warning, QMessageBox::Critic
 int TKvSkinMessage::MessageDlg(const QString &caption, const QString &msg, int dlgType, unsigned buttons) const
 {
     const int type = dlgType >= 0 && dlgType <= 4 ? dlgType : 4;
-    QMessageBox box(TypeIcons[type], caption.isEmpty() ? QString(TypeCaptions[type]) : caption, msg, QMessageBox::NoButton);
+    QMessageBox box(TypeIcons[type], caption.isEmpty() ? QString(TypeCaptions[type]) : caption, msg,
+                    QMessageBox::NoButton);
     box.setObjectName("SkinMessageDlg");
     // A box without buttons could not be closed but by its frame: it gets OK.
     if ((buttons & 0x7ff) == 0)

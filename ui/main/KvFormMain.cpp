@@ -139,7 +139,8 @@ void TKvFormMain::CreateMenus()
     exportMenu->setObjectName("N25Menu");
     FItems["N25"] = exportMenu->menuAction();
     exportMenu->menuAction()->setObjectName("N25");
-    connect(NewItem(exportMenu, "excel1", "导出到excel"), &QAction::triggered, this, Guarded([this] { excel1Click(); }));
+    connect(NewItem(exportMenu, "excel1", "导出到excel"), &QAction::triggered, this,
+            Guarded([this] { excel1Click(); }));
     connect(NewItem(exportMenu, "xml1", "导出到xml"), &QAction::triggered, this, Guarded([this] { xml1Click(); }));
     NewItem(exportMenu, "N32", "导出到其他数据库")->setVisible(false);
     QMenu *importMenu = tools->addMenu("数据导入");
@@ -189,8 +190,8 @@ void TKvFormMain::CreateToolBars()
         QAction *sub = NewItem(Item("N37")->menu(), QString("N37_") + name, target->text());
         connect(sub, &QAction::triggered, target, &QAction::trigger);
     }
-    for (auto [name, picture, hint] : {std::tuple{"bsSkinMenuSpeedButton1", "script", "脚本支持"},
-                                       std::tuple{"TBtnOpenSql", "opensql", ""}}) {
+    for (auto [name, picture, hint] :
+         {std::tuple{"bsSkinMenuSpeedButton1", "script", "脚本支持"}, std::tuple{"TBtnOpenSql", "opensql", ""}}) {
         QAction *a = NewButton(bsSkinToolBar1, name, picture, hint);
         a->setMenu(scriptMenu);
         if (auto *b = qobject_cast<QToolButton *>(bsSkinToolBar1->widgetForAction(a)))

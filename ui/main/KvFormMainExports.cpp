@@ -172,9 +172,9 @@ void TKvFormMain::ExportToExcel(const QString &fileName)
             ProgressForm->bsSkinGauge1->setRange(0, 100);
             ProgressForm->bsSkinGauge1->setValue(0);
         }
-        const bool written = !result.Cancelled && KvSaveExcelFile(book, fileName.toStdString(), source.OutputMode(), [this](int value) {
-            return ExcelWriteProgress(value);
-        });
+        const bool written =
+            !result.Cancelled && KvSaveExcelFile(book, fileName.toStdString(), source.OutputMode(),
+                                                 [this](int value) { return ExcelWriteProgress(value); });
         end.Progress.reset();
         if (!written) {
             ShowInfo(QString::fromUtf8(KvExportMsg::Cancelled));

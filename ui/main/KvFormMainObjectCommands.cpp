@@ -44,8 +44,7 @@ TKvTreeNode *TriggerTableNodeOf(TKvTreeNode *node)
 
 TKvTreeNode *Selected(const QTreeWidget *tree) { return static_cast<TKvTreeNode *>(tree->currentItem()); }
 
-template <class T>
-T *SelectedData(const QTreeWidget *tree)
+template <class T> T *SelectedData(const QTreeWidget *tree)
 {
     TKvTreeNode *node = Selected(tree);
     return node ? node->Data<T>() : nullptr;

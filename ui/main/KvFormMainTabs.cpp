@@ -47,8 +47,10 @@ TFrameSqlEditor *EditorFreeToSwitchDb(const TKvFormMain &form)
 
 QString TKvFormMain::ScriptTemplate()
 {
-    return Lines({"uses", "  SysUtils,Classes,StrUtils,WideStrings,Graphics,Controls,StdCtrls,Dialogs,Variants,DB,ADODB,GridsEh,",
-                  "Forms,DBGridEh,DbAccess,DbComps,MemDataSet;", "begin", "", "end."});
+    return Lines(
+        {"uses",
+         "  SysUtils,Classes,StrUtils,WideStrings,Graphics,Controls,StdCtrls,Dialogs,Variants,DB,ADODB,GridsEh,",
+         "Forms,DBGridEh,DbAccess,DbComps,MemDataSet;", "begin", "", "end."});
 }
 
 QString TKvFormMain::SharedUnitTemplate()
@@ -66,8 +68,9 @@ QString TKvFormMain::HelpTopicText(const QString &caption)
                       "   ShowMessage('弹出对话框的函数');"});
     if (caption == "脚本窗体的使用")
         return Lines({"//用户可以先在可视化窗体设计器中设计好窗口，保存为窗体文件与脚本单元，",
-                      "//放到指定的目录下，然后在脚本中引用", "//该窗口进行相应的代码编写", "//不过窗口中能使用的控件是有限的",
-                      "//具体信息请等待详细帮助；", "//简单示例信息：；", "//请查看ScriptInfos下的两个脚本实例与窗口;"});
+                      "//放到指定的目录下，然后在脚本中引用", "//该窗口进行相应的代码编写",
+                      "//不过窗口中能使用的控件是有限的", "//具体信息请等待详细帮助；", "//简单示例信息：；",
+                      "//请查看ScriptInfos下的两个脚本实例与窗口;"});
     if (caption == "脚本例程注释")
         return Lines({"//脚本例程的一些简单说明与注释"});
     if (caption == "UseFrmScript.Zfs")
@@ -213,9 +216,8 @@ TFrameSqlEditor *TKvFormMain::NewEditorTab(bool script, const QString &text, con
     frame->SetQueryDb(CurrentDb());
     const QString title = !caption.isNull() ? caption : script ? "新建辅助脚本" : "新建Sql查询";
     bsSkinPageControl1->addTab(frame, title);
-    connect(frame, &TFrameSqlEditor::CaptionChanged, this, [this, frame](const QString &c) {
-        bsSkinPageControl1->setTabText(bsSkinPageControl1->indexOf(frame), c);
-    });
+    connect(frame, &TFrameSqlEditor::CaptionChanged, this,
+            [this, frame](const QString &c) { bsSkinPageControl1->setTabText(bsSkinPageControl1->indexOf(frame), c); });
     connect(frame, &TFrameSqlEditor::RunStateChanged, this, [this, frame] {
         if (ActiveEditor() == frame)
             bsSkinPageControl1Change();

@@ -16,17 +16,38 @@ struct TPopupItem {
 
 // Addressed by position: the state table works on these indexes.
 const TPopupItem PopupItems[TreePopupItemCount] = {
-    {"MenuRegDb", "注册数据库"},       {"MenuCreateDb", "创建数据库"},   {"MenuRefreshDb", "刷新数据库"},
-    {"N9", "-"},                       {"MenuUnRegDb", "注销数据库"},    {"MenuOpenDb", "打开数据库"},
-    {"MenuCloseDb", "关闭数据库"},     {"N29", "-"},                     {"MenuDbInfo", "数据库信息"},
-    {"MenuCompressDb", "压缩数据库"},  {"MenuBackDb", "备份数据库"},    {"MenuRestoreDb", "还原数据库"},
-    {"MenuExport", "导出"},            {"MenuRefreshTable", "刷新表"},   {"MenuCreateTable", "新建表"},
-    {"MenuEditTable", "编辑表"},       {"MenuClearTable", "清空表"},     {"MenuDelTable", "删除表"},
-    {"MenuReNameTable", "重命名表"},   {"MenuRefreshView", "刷新视图"},  {"MenuDelView", "删除视图"},
-    {"MenuCreateView", "新建视图"},    {"MenuRefreshTrigger", "刷新触发器"}, {"MenuDelTrigger", "删除触发器"},
-    {"MenuCreateTrigger", "新建触发器"}, {"N28", "新建索引"},            {"N10", "删除索引"},
-    {"N27", "刷新索引"},               {"N30", "查看数据"},              {"N5", "整理表结构"},
-    {"N6", "修改视图"},                {"N7", "修改触发器"},
+    {"MenuRegDb", "注册数据库"},
+    {"MenuCreateDb", "创建数据库"},
+    {"MenuRefreshDb", "刷新数据库"},
+    {"N9", "-"},
+    {"MenuUnRegDb", "注销数据库"},
+    {"MenuOpenDb", "打开数据库"},
+    {"MenuCloseDb", "关闭数据库"},
+    {"N29", "-"},
+    {"MenuDbInfo", "数据库信息"},
+    {"MenuCompressDb", "压缩数据库"},
+    {"MenuBackDb", "备份数据库"},
+    {"MenuRestoreDb", "还原数据库"},
+    {"MenuExport", "导出"},
+    {"MenuRefreshTable", "刷新表"},
+    {"MenuCreateTable", "新建表"},
+    {"MenuEditTable", "编辑表"},
+    {"MenuClearTable", "清空表"},
+    {"MenuDelTable", "删除表"},
+    {"MenuReNameTable", "重命名表"},
+    {"MenuRefreshView", "刷新视图"},
+    {"MenuDelView", "删除视图"},
+    {"MenuCreateView", "新建视图"},
+    {"MenuRefreshTrigger", "刷新触发器"},
+    {"MenuDelTrigger", "删除触发器"},
+    {"MenuCreateTrigger", "新建触发器"},
+    {"N28", "新建索引"},
+    {"N10", "删除索引"},
+    {"N27", "刷新索引"},
+    {"N30", "查看数据"},
+    {"N5", "整理表结构"},
+    {"N6", "修改视图"},
+    {"N7", "修改触发器"},
 };
 
 } // namespace
@@ -88,7 +109,8 @@ void TKvFormMain::UpdateCommandStates()
 {
     const TKvSqliteDataBase *db = CurrentDb();
     const bool open = db && db->Active();
-    for (const char *name : {"TbtnUnRegDb", "NUnRegDb", "MenuCloseDb", "TbtnCloseDb", "bsSkinSpeedButton7", "N25", "N35", "N33"})
+    for (const char *name :
+         {"TbtnUnRegDb", "NUnRegDb", "MenuCloseDb", "TbtnCloseDb", "bsSkinSpeedButton7", "N25", "N35", "N33"})
         Item(name)->setEnabled(open);
     Item("MenuOpenDb")->setEnabled(db && !open);
 }

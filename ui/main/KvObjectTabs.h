@@ -7,8 +7,7 @@
 #include <string>
 
 // The open tab of class T (which answers Shows(db, name)) showing that object, or nullptr.
-template <class T>
-T *KvFindObjectTab(const QTabWidget *pages, const TKvSqliteDataBase *db, const std::string &name)
+template <class T> T *KvFindObjectTab(const QTabWidget *pages, const TKvSqliteDataBase *db, const std::string &name)
 {
     for (int i = 0; i < pages->count(); ++i)
         if (auto *tab = qobject_cast<T *>(pages->widget(i)); tab && tab->Shows(db, name))

@@ -11,14 +11,9 @@ class TKvTreeNode : public QTreeWidgetItem, public TKvObject {
 public:
     using QTreeWidgetItem::QTreeWidgetItem;
 
-    template <class T>
-    void SetData(T *object)
-    {
-        FData = TKvHandle<T>(object);
-    }
+    template <class T> void SetData(T *object) { FData = TKvHandle<T>(object); }
     // The node's object when it is of class T and still alive.
-    template <class T>
-    T *Data() const
+    template <class T> T *Data() const
     {
         const auto *h = std::get_if<TKvHandle<T>>(&FData);
         return h ? h->Get() : nullptr;
@@ -36,10 +31,7 @@ public:
     TKvTreeNode *ChildNode(int i) const { return static_cast<TKvTreeNode *>(child(i)); }
     QString Caption() const { return text(0); }
     // Sets the expand mark; a node without it still shows the mark once it has children.
-    void SetHasChildrenMark(bool on)
-    {
-        setChildIndicatorPolicy(on ? ShowIndicator : DontShowIndicatorWhenChildless);
-    }
+    void SetHasChildrenMark(bool on) { setChildIndicatorPolicy(on ? ShowIndicator : DontShowIndicatorWhenChildless); }
     bool HasChildrenMark() const { return childIndicatorPolicy() == ShowIndicator || childCount() > 0; }
     void DeleteChildren() { qDeleteAll(takeChildren()); }
 

@@ -64,7 +64,8 @@ void Read(const std::shared_ptr<TViewRead> &read, const std::string &sql)
 {
     sqlite3 *handle = read->Connection->Provider() ? read->Connection->Provider()->SQLiteHandle() : nullptr;
     try {
-        TLiteProgress progress(handle, [](void *r) { return static_cast<TViewRead *>(r)->Stop.load(); }, read.get());
+        TLiteProgress progress(
+            handle, [](void *r) { return static_cast<TViewRead *>(r)->Stop.load(); }, read.get());
         read->Names = TKvSqliteTable::ReadColumnNames(*read->Connection, sql);
     } catch (const EAbort &) {
         read->Failed = true; // the connection's handler has shown the engine's message
@@ -74,7 +75,8 @@ void Read(const std::shared_ptr<TViewRead> &read, const std::string &sql)
     }
     read->Done = true;
     // Wakes the waiting window.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
 }
 
 } // namespace

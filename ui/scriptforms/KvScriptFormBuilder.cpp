@@ -147,10 +147,18 @@ QColor Color(const TBuildContext &c, const FormProperty &p)
         return QColor(int(v & 0xFF), int((v >> 8) & 0xFF), int((v >> 16) & 0xFF)); // stored as BGR
     }
     static const std::map<QString, QColor> named = {
-        {"clblack", Qt::black},        {"clwhite", Qt::white},      {"clred", Qt::red},
-        {"clgreen", QColor(0, 128, 0)}, {"clblue", Qt::blue},       {"clyellow", Qt::yellow},
-        {"clgray", Qt::gray},          {"clsilver", QColor(192, 192, 192)}, {"clnavy", QColor(0, 0, 128)},
-        {"clmaroon", QColor(128, 0, 0)}, {"clwindow", QColor()},    {"clbtnface", QColor()},
+        {"clblack", Qt::black},
+        {"clwhite", Qt::white},
+        {"clred", Qt::red},
+        {"clgreen", QColor(0, 128, 0)},
+        {"clblue", Qt::blue},
+        {"clyellow", Qt::yellow},
+        {"clgray", Qt::gray},
+        {"clsilver", QColor(192, 192, 192)},
+        {"clnavy", QColor(0, 0, 128)},
+        {"clmaroon", QColor(128, 0, 0)},
+        {"clwindow", QColor()},
+        {"clbtnface", QColor()},
         {"clwindowtext", QColor()},
     };
     auto it = named.find(Ident(c, p).toLower());
@@ -162,9 +170,9 @@ QColor Color(const TBuildContext &c, const FormProperty &p)
 // Properties of the format that only the form designer uses; reading them changes nothing here.
 bool DesignOnly(const QString &name)
 {
-    static const QStringList names = {"pixelsperinch", "textheight", "oldcreateorder", "designsize", "font.charset",
-                                      "parentfont", "parentcolor", "taborder", "anchors", "tabstop",
-                                      "bevelouter", "bevelinner", "borderstyle", "scaled", "formstyle"};
+    static const QStringList names = {"pixelsperinch", "textheight",  "oldcreateorder", "designsize", "font.charset",
+                                      "parentfont",    "parentcolor", "taborder",       "anchors",    "tabstop",
+                                      "bevelouter",    "bevelinner",  "borderstyle",    "scaled",     "formstyle"};
     return names.contains(name) || name.startsWith("explicit");
 }
 
@@ -180,8 +188,8 @@ void SetOwnStyle(QWidget *w, const char *key, const QString &value)
         return v.isEmpty() ? QString() : QString(css) + ": " + v + ";";
     };
     const QString own = decl("KvOwnBackground", "background-color");
-    const QString inherited = decl("KvOwnText", "color") + decl("KvOwnFontFamily", "font-family") +
-                              decl("KvOwnFontSize", "font-size");
+    const QString inherited =
+        decl("KvOwnText", "color") + decl("KvOwnFontFamily", "font-family") + decl("KvOwnFontSize", "font-size");
     // A value of this control's own, so that a child with a sheet of its own does not match.
     const QString id = QString::number(quintptr(w), 16);
     w->setProperty("KvOwnStyle", id);
@@ -415,21 +423,22 @@ const std::map<QString, TClassInfo> &Classes()
                               return true;
                           },
                           true};
-        auto grid = TClassInfo{[](QWidget *p) { return new TKvDBGrid(p); },
-                               [](const TBuildContext &c, QObject *o, const FormProperty &p, const QString &n) {
-                                   if (n == "datasource")
-                                       c.Components[o->objectName()].DataSource = Ident(c, p);
-                                   else if (n == "readonly")
-                                       As<TKvDBGrid>(o)->setEditTriggers(Bool(c, p) ? QAbstractItemView::NoEditTriggers
-                                                                                    : QAbstractItemView::DoubleClicked |
-                                                                                          QAbstractItemView::EditKeyPressed);
-                                   else if (n == "titlefont.name" || n == "titlefont.height" || n == "titlefont.charset" ||
-                                            n == "titlefont.style" || n == "titlefont.color" || n == "columns")
-                                       ;
-                                   else
-                                       return false;
-                                   return true;
-                               }};
+        auto grid =
+            TClassInfo{[](QWidget *p) { return new TKvDBGrid(p); },
+                       [](const TBuildContext &c, QObject *o, const FormProperty &p, const QString &n) {
+                           if (n == "datasource")
+                               c.Components[o->objectName()].DataSource = Ident(c, p);
+                           else if (n == "readonly")
+                               As<TKvDBGrid>(o)->setEditTriggers(Bool(c, p) ? QAbstractItemView::NoEditTriggers
+                                                                            : QAbstractItemView::DoubleClicked |
+                                                                                  QAbstractItemView::EditKeyPressed);
+                           else if (n == "titlefont.name" || n == "titlefont.height" || n == "titlefont.charset" ||
+                                    n == "titlefont.style" || n == "titlefont.color" || n == "columns")
+                               ;
+                           else
+                               return false;
+                           return true;
+                       }};
         m["tdbedit"] = {[](QWidget *p) {
                             auto *e = new QLineEdit(p);
                             e->setReadOnly(true); // shows the field; edits are not written back
@@ -454,7 +463,8 @@ const std::map<QString, TClassInfo> &Classes()
                                      c.Components[o->objectName()].DataSource = Ident(c, p);
                                  } else if (n == "visiblebuttons") {
                                      if (p.value.kind != K::Set)
-                                         c.Fail(p.value.line, p.value.col, "the property \"" + p.name + "\" needs a set");
+                                         c.Fail(p.value.line, p.value.col,
+                                                "the property \"" + p.name + "\" needs a set");
                                      QStringList shown;
                                      for (const std::string &b : p.value.names)
                                          shown << Lower(b);
@@ -542,15 +552,17 @@ void Children(const TBuildContext &c, QWidget *parent, const FormObject &obj, bo
     for (const FormObject &child : obj.children) {
         auto it = Classes().find(Lower(child.className));
         if (it == Classes().end())
-            c.Fail(child.line, child.col, "the class \"" + child.className + "\" (object \"" + child.name +
-                                              "\") is not provided by this program");
+            c.Fail(child.line, child.col,
+                   "the class \"" + child.className + "\" (object \"" + child.name +
+                       "\") is not provided by this program");
         if (!container)
             c.Fail(child.line, child.col, "\"" + obj.name + "\" cannot hold other controls");
         // A page control holds only its tab sheets, and a tab sheet belongs on a page control.
         if ((Lower(child.className) == "ttabsheet") != (qobject_cast<QTabWidget *>(parent) != nullptr))
-            c.Fail(child.line, child.col, qobject_cast<QTabWidget *>(parent)
-                                              ? "\"" + obj.name + "\" holds only tab sheets"
-                                              : "the tab sheet \"" + child.name + "\" is not on a page control");
+            c.Fail(child.line, child.col,
+                   qobject_cast<QTabWidget *>(parent)
+                       ? "\"" + obj.name + "\" holds only tab sheets"
+                       : "the tab sheet \"" + child.name + "\" is not on a page control");
         const QString name = QString::fromStdString(child.name);
         if (!name.isEmpty() && c.Components.contains(name))
             c.Fail(child.line, child.col, "a second component named \"" + child.name + "\"");
@@ -584,10 +596,7 @@ void KvSetAlign(QWidget *control, const QString &align)
         new TAlignFilter(p);
 }
 
-QByteArray KvFormEventProperty(const QString &event)
-{
-    return "KvEvent" + event.toLower().toUtf8();
-}
+QByteArray KvFormEventProperty(const QString &event) { return "KvEvent" + event.toLower().toUtf8(); }
 
 bool TKvScriptFormBuilder::Provides(const std::string &className)
 {
@@ -611,7 +620,8 @@ void TKvScriptFormBuilder::Build(QDialog *form, const FormObject &root, const st
             clientHeight = int(Int(c, p));
         else if (n == "position") {
             const QString v = Ident(c, p).toLower();
-            center = v == "poscreencenter" || v == "podesktopcenter" || v == "pomainformcenter" || v == "poownerformcenter";
+            center =
+                v == "poscreencenter" || v == "podesktopcenter" || v == "pomainformcenter" || v == "poownerformcenter";
         } else if (n == "visible")
             Bool(c, p); // a script form is shown by Show or ShowModal
         else if (n == "align")
@@ -621,7 +631,8 @@ void TKvScriptFormBuilder::Build(QDialog *form, const FormObject &root, const st
         else if (CommonProperty(c, form, p, n) || DesignOnly(n))
             continue;
         else
-            c.Fail(p.line, p.col, "the property \"" + p.name + "\" of " + root.className + " is not provided by this program");
+            c.Fail(p.line, p.col,
+                   "the property \"" + p.name + "\" of " + root.className + " is not provided by this program");
     }
     if (clientWidth >= 0 || clientHeight >= 0)
         form->resize(clientWidth >= 0 ? clientWidth : form->width(), clientHeight >= 0 ? clientHeight : form->height());

@@ -27,7 +27,7 @@ public:
 struct TKvScriptComponent {
     QString ClassName;
     QPointer<QObject> Object;
-    QString DataSet;    // TDataSource: the component named by DataSet
+    QString DataSet; // TDataSource: the component named by DataSet
     QString DataSource; // data controls: the component named by DataSource
     QHash<QString, QString> Events; // "OnClick" -> the name of the form's method handling it
 };

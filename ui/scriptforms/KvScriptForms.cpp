@@ -122,26 +122,28 @@ void SetCaption(QWidget *w, const QString &s)
         w->setProperty("KvCaption", s);
 }
 
-void IntProp(Registry &r, size_t cls, const std::string &c, const std::string &name, std::function<int64_t(QWidget *)> get,
-             std::function<void(QWidget *, int64_t)> set)
+void IntProp(Registry &r, size_t cls, const std::string &c, const std::string &name,
+             std::function<int64_t(QWidget *)> get, std::function<void(QWidget *, int64_t)> set)
 {
-    r.addMethod(cls, "function " + c + "_Get" + name + ": Integer;", [get](HostCall &h) { h.returnInt(get(Widget(h))); });
+    r.addMethod(cls, "function " + c + "_Get" + name + ": Integer;",
+                [get](HostCall &h) { h.returnInt(get(Widget(h))); });
     r.addMethod(cls, "procedure " + c + "_Put" + name + "(const Value: Integer);",
                 [set](HostCall &h) { set(Widget(h), h.argInt(0)); });
     r.addProperty(cls, "property " + name + ":Integer read " + c + "_Get" + name + " write " + c + "_Put" + name + ";");
 }
 
-void BoolProp(Registry &r, size_t cls, const std::string &c, const std::string &name, std::function<bool(QWidget *)> get,
-              std::function<void(QWidget *, bool)> set)
+void BoolProp(Registry &r, size_t cls, const std::string &c, const std::string &name,
+              std::function<bool(QWidget *)> get, std::function<void(QWidget *, bool)> set)
 {
-    r.addMethod(cls, "function " + c + "_Get" + name + ": Boolean;", [get](HostCall &h) { h.returnBool(get(Widget(h))); });
+    r.addMethod(cls, "function " + c + "_Get" + name + ": Boolean;",
+                [get](HostCall &h) { h.returnBool(get(Widget(h))); });
     r.addMethod(cls, "procedure " + c + "_Put" + name + "(const Value: Boolean);",
                 [set](HostCall &h) { set(Widget(h), h.argBool(0)); });
     r.addProperty(cls, "property " + name + ":Boolean read " + c + "_Get" + name + " write " + c + "_Put" + name + ";");
 }
 
-void StrProp(Registry &r, size_t cls, const std::string &c, const std::string &name, std::function<QString(QWidget *)> get,
-             std::function<void(QWidget *, const QString &)> set)
+void StrProp(Registry &r, size_t cls, const std::string &c, const std::string &name,
+             std::function<QString(QWidget *)> get, std::function<void(QWidget *, const QString &)> set)
 {
     r.addMethod(cls, "function " + c + "_Get" + name + ": string;",
                 [get](HostCall &h) { h.returnStr(get(Widget(h)).toStdString()); });
@@ -151,10 +153,7 @@ void StrProp(Registry &r, size_t cls, const std::string &c, const std::string &n
 }
 
 // The data set a data source shows, or nullptr.
-TDbDataSet *DataSetOf(const TDataSourceHost &src)
-{
-    return src.DataSetHost ? src.DataSetHost->DataSet.get() : nullptr;
-}
+TDbDataSet *DataSetOf(const TDataSourceHost &src) { return src.DataSetHost ? src.DataSetHost->DataSet.get() : nullptr; }
 
 // The data set a data control shows: through the data source a script assigned, else the form file's.
 TDbDataSet *DataSetOfControl(TFormHost &f, const QString &name)
@@ -226,15 +225,23 @@ void PrepareToShow(TFormHost &f)
 void RegisterControl(Registry &r, size_t cls)
 {
     const std::string c = "TControl";
-    IntProp(r, cls, c, "Left", [](QWidget *w) { return w->x(); }, [](QWidget *w, int64_t v) { w->move(int(v), w->y()); });
-    IntProp(r, cls, c, "Top", [](QWidget *w) { return w->y(); }, [](QWidget *w, int64_t v) { w->move(w->x(), int(v)); });
-    IntProp(r, cls, c, "Width", [](QWidget *w) { return w->width(); },
-            [](QWidget *w, int64_t v) { w->resize(int(v), w->height()); });
-    IntProp(r, cls, c, "Height", [](QWidget *w) { return w->height(); },
-            [](QWidget *w, int64_t v) { w->resize(w->width(), int(v)); });
-    BoolProp(r, cls, c, "Visible", [](QWidget *w) { return !w->isHidden(); }, [](QWidget *w, bool v) { w->setVisible(v); });
-    BoolProp(r, cls, c, "Enabled", [](QWidget *w) { return w->isEnabled(); }, [](QWidget *w, bool v) { w->setEnabled(v); });
-    StrProp(r, cls, c, "Hint", [](QWidget *w) { return w->toolTip(); }, [](QWidget *w, const QString &v) { w->setToolTip(v); });
+    IntProp(
+        r, cls, c, "Left", [](QWidget *w) { return w->x(); }, [](QWidget *w, int64_t v) { w->move(int(v), w->y()); });
+    IntProp(
+        r, cls, c, "Top", [](QWidget *w) { return w->y(); }, [](QWidget *w, int64_t v) { w->move(w->x(), int(v)); });
+    IntProp(
+        r, cls, c, "Width", [](QWidget *w) { return w->width(); },
+        [](QWidget *w, int64_t v) { w->resize(int(v), w->height()); });
+    IntProp(
+        r, cls, c, "Height", [](QWidget *w) { return w->height(); },
+        [](QWidget *w, int64_t v) { w->resize(w->width(), int(v)); });
+    BoolProp(
+        r, cls, c, "Visible", [](QWidget *w) { return !w->isHidden(); }, [](QWidget *w, bool v) { w->setVisible(v); });
+    BoolProp(
+        r, cls, c, "Enabled", [](QWidget *w) { return w->isEnabled(); }, [](QWidget *w, bool v) { w->setEnabled(v); });
+    StrProp(
+        r, cls, c, "Hint", [](QWidget *w) { return w->toolTip(); },
+        [](QWidget *w, const QString &v) { w->setToolTip(v); });
     StrProp(r, cls, c, "Caption", Caption, SetCaption);
     StrProp(r, cls, c, "Text", Caption, SetCaption);
 }
@@ -329,7 +336,8 @@ void ConnectEvents(ScriptEngine &engine, const Value &object, TFormHost &form, c
     const FormHostRef owner{&form};
     for (auto it = form.Components.begin(); it != form.Components.end(); ++it) {
         for (auto ev = it->Events.begin(); ev != it->Events.end(); ++ev) {
-            Routine *fn = HandlerOf(o, ev.value(), file, "\"" + it.key().toStdString() + "." + ev.key().toStdString() + "\"");
+            Routine *fn =
+                HandlerOf(o, ev.value(), file, "\"" + it.key().toStdString() + "." + ev.key().toStdString() + "\"");
             std::weak_ptr<ComponentHost> sender = form.Hosts.value(it.key());
             auto fire = Guarded(Caller(engine, weakForm, fn, it->ClassName.toStdString(), sender), owner);
             QObject *obj = it->Object.data();
@@ -349,8 +357,10 @@ void ConnectEvents(ScriptEngine &engine, const Value &object, TFormHost &form, c
     for (auto it = form.Components.begin(); it != form.Components.end(); ++it) {
         if (it->ClassName.toLower() != "tdbnavigator")
             continue;
-        const std::pair<const char *, void (TDbDataSet::*)()> moves[] = {
-            {"nbFirst", &TDbDataSet::First}, {"nbPrior", &TDbDataSet::Prior}, {"nbNext", &TDbDataSet::Next}, {"nbLast", &TDbDataSet::Last}};
+        const std::pair<const char *, void (TDbDataSet::*)()> moves[] = {{"nbFirst", &TDbDataSet::First},
+                                                                         {"nbPrior", &TDbDataSet::Prior},
+                                                                         {"nbNext", &TDbDataSet::Next},
+                                                                         {"nbLast", &TDbDataSet::Last}};
         for (const auto &[button, move] : moves) {
             auto *b = it->Object->findChild<QAbstractButton *>(button);
             const QString name = it.key();
@@ -430,14 +440,16 @@ void RegisterKvScriptForms(Registry &r)
     });
     r.addMethod(form, "procedure Release;", [](HostCall &c) { c.host<TFormHost>()->Form->hide(); });
 
-    const char *stdCtrls[] = {"TLabel", "TEdit", "TMemo", "TButton", "TCheckBox", "TRadioButton",
-                              "TComboBox", "TListBox", "TGroupBox"};
+    const char *stdCtrls[] = {"TLabel",       "TEdit",     "TMemo",    "TButton",  "TCheckBox",
+                              "TRadioButton", "TComboBox", "TListBox", "TGroupBox"};
     for (const char *name : stdCtrls)
         r.addClass("StdCtrls", name, "TWinControl");
     r.addClass("ExtCtrls", "TPanel", "TWinControl");
     const size_t pages = r.addClass("ComCtrls", "TPageControl", "TWinControl");
-    IntProp(r, pages, "TPageControl", "ActivePageIndex", [](QWidget *w) { return static_cast<QTabWidget *>(w)->currentIndex(); },
-            [](QWidget *w, int64_t v) { static_cast<QTabWidget *>(w)->setCurrentIndex(int(v)); });
+    IntProp(
+        r, pages, "TPageControl", "ActivePageIndex",
+        [](QWidget *w) { return static_cast<QTabWidget *>(w)->currentIndex(); },
+        [](QWidget *w, int64_t v) { static_cast<QTabWidget *>(w)->setCurrentIndex(int(v)); });
     r.addClass("ComCtrls", "TTabSheet", "TWinControl");
     for (const auto &[unit, name] : {std::pair{"DBGrids", "TDBGrid"}, std::pair{"DBGridEh", "TDBGridEh"},
                                      std::pair{"DBCtrls", "TDBEdit"}, std::pair{"DBCtrls", "TDBNavigator"}}) {
@@ -445,31 +457,35 @@ void RegisterKvScriptForms(Registry &r)
         const std::string c = name;
         r.addMethod(grid, "function " + c + "_GetDataSource: TDataSource;",
                     [](HostCall &h) { h.result() = h.host<TControlHost>()->DataSource; });
-        r.addMethod(grid, "procedure " + c + "_PutDataSource(const Value: TDataSource);", [](HostCall &h) {
-            h.host<TControlHost>()->DataSource = h.arg(0);
-        });
-        r.addProperty(grid, "property DataSource:TDataSource read " + c + "_GetDataSource write " + c + "_PutDataSource;");
+        r.addMethod(grid, "procedure " + c + "_PutDataSource(const Value: TDataSource);",
+                    [](HostCall &h) { h.host<TControlHost>()->DataSource = h.arg(0); });
+        r.addProperty(grid,
+                      "property DataSource:TDataSource read " + c + "_GetDataSource write " + c + "_PutDataSource;");
     }
     // Checked and ItemIndex live on the classes that have them.
     for (const char *name : {"TCheckBox", "TRadioButton"}) {
         for (size_t k = 0; k < r.items.size(); ++k)
             if (r.items[k].name == name)
-                BoolProp(r, k, name, "Checked", [](QWidget *w) { return static_cast<QAbstractButton *>(w)->isChecked(); },
-                         [](QWidget *w, bool v) { static_cast<QAbstractButton *>(w)->setChecked(v); });
+                BoolProp(
+                    r, k, name, "Checked", [](QWidget *w) { return static_cast<QAbstractButton *>(w)->isChecked(); },
+                    [](QWidget *w, bool v) { static_cast<QAbstractButton *>(w)->setChecked(v); });
     }
     for (size_t k = 0; k < r.items.size(); ++k) {
         if (r.items[k].name == "TComboBox")
-            IntProp(r, k, "TComboBox", "ItemIndex", [](QWidget *w) { return static_cast<QComboBox *>(w)->currentIndex(); },
-                    [](QWidget *w, int64_t v) { static_cast<QComboBox *>(w)->setCurrentIndex(int(v)); });
+            IntProp(
+                r, k, "TComboBox", "ItemIndex", [](QWidget *w) { return static_cast<QComboBox *>(w)->currentIndex(); },
+                [](QWidget *w, int64_t v) { static_cast<QComboBox *>(w)->setCurrentIndex(int(v)); });
         if (r.items[k].name == "TListBox")
-            IntProp(r, k, "TListBox", "ItemIndex", [](QWidget *w) { return static_cast<QListWidget *>(w)->currentRow(); },
-                    [](QWidget *w, int64_t v) { static_cast<QListWidget *>(w)->setCurrentRow(int(v)); });
+            IntProp(
+                r, k, "TListBox", "ItemIndex", [](QWidget *w) { return static_cast<QListWidget *>(w)->currentRow(); },
+                [](QWidget *w, int64_t v) { static_cast<QListWidget *>(w)->setCurrentRow(int(v)); });
     }
 
     const size_t source = r.addClass("DB", "TDataSource", "TComponent");
     r.addMethod(source, "constructor Create(AOwner: TComponent); override;",
                 [](HostCall &c) { c.attach(std::shared_ptr<ComponentHost>(std::make_shared<TDataSourceHost>())); });
-    r.addMethod(source, "function TDataSource_GetDataSet: TDataSet;", [](HostCall &c) { c.result() = c.host<TDataSourceHost>()->DataSet; });
+    r.addMethod(source, "function TDataSource_GetDataSet: TDataSet;",
+                [](HostCall &c) { c.result() = c.host<TDataSourceHost>()->DataSet; });
     r.addMethod(source, "procedure TDataSource_PutDataSet(const Value: TDataSet);", [](HostCall &c) {
         auto h = c.host<TDataSourceHost>();
         h->DataSet = c.arg(0);

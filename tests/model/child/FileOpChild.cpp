@@ -26,8 +26,7 @@ int main(int argc, char **argv)
             return 1;
         std::printf("%s\n", path.c_str());
         std::fflush(stdout);
-        while (std::getchar() != EOF) {
-        }
+        while (std::getchar() != EOF) {}
         return 0;
     }
     if (argc != 4)
@@ -56,7 +55,8 @@ int main(int argc, char **argv)
         } else if (op == "xls") {
             TKvExportSource source(*db);
             TXlsWorkbook book;
-            done = !KvFillExcelWorkbook(source, book, {}).Cancelled && KvSaveExcelFile(book, target, source.OutputMode(), {});
+            done = !KvFillExcelWorkbook(source, book, {}).Cancelled &&
+                   KvSaveExcelFile(book, target, source.OutputMode(), {});
         }
         return done ? 0 : 1;
     } catch (const Exception &e) {

@@ -31,8 +31,8 @@ TEST(AboutBox, FixedTexts)
         const char *name;
         const char *text;
     } cases[] = {
-        {"bsSkinLabel1", "产品信息"},        {"bsSkinStdLabel1", "产品：Orvandel"}, {"bsSkinStdLabel2", "版本：2.2"},
-        {"bsSkinLabel2", "系统信息"},        {"bsSkinStdLabel4", "当前操作系统："},  {"bsSkinLabel3", "附加信息"},
+        {"bsSkinLabel1", "产品信息"}, {"bsSkinStdLabel1", "产品：Orvandel"}, {"bsSkinStdLabel2", "版本：2.2"},
+        {"bsSkinLabel2", "系统信息"}, {"bsSkinStdLabel4", "当前操作系统："}, {"bsSkinLabel3", "附加信息"},
     };
     for (const auto &c : cases) {
         auto *label = about.findChild<QLabel *>(c.name);

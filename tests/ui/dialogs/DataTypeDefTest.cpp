@@ -85,7 +85,8 @@ TEST_F(DataTypes, EveryHeaderShowsWhole)
     EXPECT_EQ(header->sectionSize(2), 100);
     EXPECT_EQ(header->sectionSize(4), 100);
     for (int c = 0; c < 5; ++c)
-        EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c)) << header->model()->headerData(c, Qt::Horizontal).toString().toStdString();
+        EXPECT_GE(header->sectionSize(c), header->sectionSizeHint(c))
+            << header->model()->headerData(c, Qt::Horizontal).toString().toStdString();
     // The last column ends inside the list's viewport: nothing is cut at the right edge.
     EXPECT_LE(header->sectionViewportPosition(4) + header->sectionSize(4), Form.LvDataTypes->viewport()->width());
     EXPECT_GE(Form.width(), 496);
@@ -101,12 +102,23 @@ TEST_F(DataTypes, RefusalTexts)
         QLineEdit *TFormDataTypeDef::*focus;
     } const cases[] = {
         {"empty name", [&] { Edits("  ", "0", "1", "1"); }, {"请指定一个有效的名称"}, &TFormDataTypeDef::EdtTypeName},
-        {"max of letters", [&] { Edits("T1", "0", "abc", "1"); }, {"请指定一个有效的最大存储长度"}, &TFormDataTypeDef::EdtMaxLen},
-        {"min of letters", [&] { Edits("T1", "x", "1", "1"); }, {"请指定一个有效的最小存储长度"}, &TFormDataTypeDef::EdtMinLen},
-        {"default empty", [&] { Edits("T1", "0", "1", ""); }, {"请指定一个有效的默认存储长度"}, &TFormDataTypeDef::EdtDefaultLen},
+        {"max of letters",
+         [&] { Edits("T1", "0", "abc", "1"); },
+         {"请指定一个有效的最大存储长度"},
+         &TFormDataTypeDef::EdtMaxLen},
+        {"min of letters",
+         [&] { Edits("T1", "x", "1", "1"); },
+         {"请指定一个有效的最小存储长度"},
+         &TFormDataTypeDef::EdtMinLen},
+        {"default empty",
+         [&] { Edits("T1", "0", "1", ""); },
+         {"请指定一个有效的默认存储长度"},
+         &TFormDataTypeDef::EdtDefaultLen},
         {"present in another case", [&] { Edits("varchar", "0", "1", "1"); }, {"类型已经存在"}, nullptr},
-        {"not an XML name", [&] { Edits("my type", "0", "1", "1"); },
-         {QString::fromStdString(TKvDataTypeList::NameError("my type", "gbk"))}, &TFormDataTypeDef::EdtTypeName},
+        {"not an XML name",
+         [&] { Edits("my type", "0", "1", "1"); },
+         {QString::fromStdString(TKvDataTypeList::NameError("my type", "gbk"))},
+         &TFormDataTypeDef::EdtTypeName},
     };
     Form.show();
     QApplication::setActiveWindow(&Form);

@@ -38,8 +38,7 @@ public:
 };
 
 // Drives every window of one class with act; act returns the modal result.
-template <class W>
-TKvModalRunner Drive(std::function<int(W &)> act)
+template <class W> TKvModalRunner Drive(std::function<int(W &)> act)
 {
     return [act](QDialog &d) {
         if (auto *w = qobject_cast<W *>(&d))
@@ -64,7 +63,8 @@ TEST(SettingsDialog, EverySettingRoundTripsIntoConfigCfg)
         TKvModalRunnerScope runner(Drive<TFormSysConfig>([&](TFormSysConfig &f) {
             EXPECT_EQ(f.ChkShowTableValuesLimit->isChecked(), before.ShowTableValuesLimit);
             EXPECT_EQ(f.EdtSearchPath->text().toStdString(), before.SearchDirs);
-            for (QCheckBox *c : {f.ChkShowTableValuesLimit, f.ChkShowMemDb, f.ChkSaveAllRegDbInfo, f.ChkShowSys, f.ChkShowHint})
+            for (QCheckBox *c :
+                 {f.ChkShowTableValuesLimit, f.ChkShowMemDb, f.ChkSaveAllRegDbInfo, f.ChkShowSys, f.ChkShowHint})
                 c->setChecked(!c->isChecked());
             f.EdtDllPath->setText(QString::fromStdString(dll));
             f.EdtSearchPath->setText("  /脚本/甲;\"/my scripts\"; ");
@@ -213,18 +213,76 @@ TEST(SearchFolders, ListEditorCommands)
         std::function<void(TFrmSearchPath &)> act;
         QStringList after;
     } const cases[] = {
-        {"second moved up", "/p;/q", [](TFrmSearchPath &f) { f.LbDirPaths->setCurrentRow(1); f.bsSkinSpeedButton1->click(); }, {"/q", "/p"}},
-        {"first cannot move up", "/p;/q", [](TFrmSearchPath &f) { f.LbDirPaths->setCurrentRow(0); f.bsSkinSpeedButton1->click(); }, {"/p", "/q"}},
+        {"second moved up",
+         "/p;/q",
+         [](TFrmSearchPath &f) {
+             f.LbDirPaths->setCurrentRow(1);
+             f.bsSkinSpeedButton1->click();
+         },
+         {"/q", "/p"}},
+        {"first cannot move up",
+         "/p;/q",
+         [](TFrmSearchPath &f) {
+             f.LbDirPaths->setCurrentRow(0);
+             f.bsSkinSpeedButton1->click();
+         },
+         {"/p", "/q"}},
         {"down without a selection", "/p;/q", [](TFrmSearchPath &f) { f.bsSkinSpeedButton2->click(); }, {"/p", "/q"}},
-        {"first moved down", "/p;/q;/r", [](TFrmSearchPath &f) { f.LbDirPaths->setCurrentRow(0); f.bsSkinSpeedButton2->click(); }, {"/q", "/p", "/r"}},
-        {"add trims", "/p", [](TFrmSearchPath &f) { f.EdtPath->setText("  /new  "); f.BtnAdd->click(); }, {"/p", "/new"}},
-        {"add in other letter case does nothing", "/Scripts", [](TFrmSearchPath &f) { f.EdtPath->setText("/scripts"); f.BtnAdd->click(); }, {"/Scripts"}},
-        {"add blank does nothing", "/p", [](TFrmSearchPath &f) { f.EdtPath->setText("   "); f.BtnAdd->click(); }, {"/p"}},
-        {"replace the selected, even with a name present", "/p;/q", [](TFrmSearchPath &f) { f.LbDirPaths->setCurrentRow(1); f.EdtPath->setText("/p"); f.BtnReplace->click(); }, {"/p", "/p"}},
-        {"delete the selected", "/p;/q", [](TFrmSearchPath &f) { f.LbDirPaths->setCurrentRow(0); f.BtnDelete->click(); }, {"/q"}},
-        {"delete missing folders: all exist", a + ";" + b, [](TFrmSearchPath &f) { f.BtnDeleteInvalidate->click(); }, {a, b}},
-        {"delete missing folders: none exists", "/no/such;/nor/this", [](TFrmSearchPath &f) { f.BtnDeleteInvalidate->click(); }, {}},
-        {"delete missing folders: mixed", "/no/such;" + a + ";;" + b, [](TFrmSearchPath &f) { f.BtnDeleteInvalidate->click(); }, {a, b}},
+        {"first moved down",
+         "/p;/q;/r",
+         [](TFrmSearchPath &f) {
+             f.LbDirPaths->setCurrentRow(0);
+             f.bsSkinSpeedButton2->click();
+         },
+         {"/q", "/p", "/r"}},
+        {"add trims",
+         "/p",
+         [](TFrmSearchPath &f) {
+             f.EdtPath->setText("  /new  ");
+             f.BtnAdd->click();
+         },
+         {"/p", "/new"}},
+        {"add in other letter case does nothing",
+         "/Scripts",
+         [](TFrmSearchPath &f) {
+             f.EdtPath->setText("/scripts");
+             f.BtnAdd->click();
+         },
+         {"/Scripts"}},
+        {"add blank does nothing",
+         "/p",
+         [](TFrmSearchPath &f) {
+             f.EdtPath->setText("   ");
+             f.BtnAdd->click();
+         },
+         {"/p"}},
+        {"replace the selected, even with a name present",
+         "/p;/q",
+         [](TFrmSearchPath &f) {
+             f.LbDirPaths->setCurrentRow(1);
+             f.EdtPath->setText("/p");
+             f.BtnReplace->click();
+         },
+         {"/p", "/p"}},
+        {"delete the selected",
+         "/p;/q",
+         [](TFrmSearchPath &f) {
+             f.LbDirPaths->setCurrentRow(0);
+             f.BtnDelete->click();
+         },
+         {"/q"}},
+        {"delete missing folders: all exist",
+         a + ";" + b,
+         [](TFrmSearchPath &f) { f.BtnDeleteInvalidate->click(); },
+         {a, b}},
+        {"delete missing folders: none exists",
+         "/no/such;/nor/this",
+         [](TFrmSearchPath &f) { f.BtnDeleteInvalidate->click(); },
+         {}},
+        {"delete missing folders: mixed",
+         "/no/such;" + a + ";;" + b,
+         [](TFrmSearchPath &f) { f.BtnDeleteInvalidate->click(); },
+         {a, b}},
     };
     for (const auto &c : cases) {
         TFrmSearchPath f;

@@ -37,7 +37,10 @@ const TKvDataTypeList &Types()
     return *types;
 }
 
-void SelectType(TFormAddField &d, const QString &name) { d.CmbDataType->setCurrentIndex(d.CmbDataType->findText(name)); }
+void SelectType(TFormAddField &d, const QString &name)
+{
+    d.CmbDataType->setCurrentIndex(d.CmbDataType->findText(name));
+}
 
 // What the user does in the column dialog: name, type, default and the four boxes.
 struct TColumnInput {
@@ -119,10 +122,7 @@ QString RowTexts(const TFrmCreateTable &f)
     return s;
 }
 
-void Select(TFrmCreateTable &f, int row)
-{
-    f.bsSkinListView1->setCurrentItem(f.bsSkinListView1->topLevelItem(row));
-}
+void Select(TFrmCreateTable &f, int row) { f.bsSkinListView1->setCurrentItem(f.bsSkinListView1->topLevelItem(row)); }
 
 // Presses OK on a change the designer cannot make: the dialog stays open and says so. The boxes shown.
 std::vector<TModalScript::TBox> RefusedModify(TFrmCreateTable &f)
@@ -145,23 +145,50 @@ TEST(ColumnDialog, EdgeCases)
         std::string name, type, box;
     } cases[] = {
         {"a plain name is stored bare; statements bracket it",
-         [](TFormAddField &d) { Fill(d, {"Name", "Integer"}); }, true, "Name", "Integer", ""},
+         [](TFormAddField &d) {
+             Fill(d, {"Name", "Integer"});
+         },
+         true, "Name", "Integer", ""},
         {"a name typed in brackets is the name inside them",
-         [](TFormAddField &d) { Fill(d, {"[Name]", "Integer"}); }, true, "Name", "Integer", ""},
+         [](TFormAddField &d) {
+             Fill(d, {"[Name]", "Integer"});
+         },
+         true, "Name", "Integer", ""},
         {"a trailing blank stays part of the name",
-         [](TFormAddField &d) { Fill(d, {"a b ", "Text"}); }, true, "a b ", "Text", ""},
+         [](TFormAddField &d) {
+             Fill(d, {"a b ", "Text"});
+         },
+         true, "a b ", "Text", ""},
         {"a name with a lone bracket is kept whole",
-         [](TFormAddField &d) { Fill(d, {"x]y[z", "Text"}); }, true, "x]y[z", "Text", ""},
+         [](TFormAddField &d) {
+             Fill(d, {"x]y[z", "Text"});
+         },
+         true, "x]y[z", "Text", ""},
         {"a length type takes its default length",
-         [](TFormAddField &d) { Fill(d, {"v", "Varchar"}); }, true, "v", "Varchar(50)", ""},
+         [](TFormAddField &d) {
+             Fill(d, {"v", "Varchar"});
+         },
+         true, "v", "Varchar(50)", ""},
         {"a precision type starts at 2",
-         [](TFormAddField &d) { Fill(d, {"m", "Decimal"}); }, true, "m", "Decimal(5,2)", ""},
+         [](TFormAddField &d) {
+             Fill(d, {"m", "Decimal"});
+         },
+         true, "m", "Decimal(5,2)", ""},
         {"the length box as shown",
-         [](TFormAddField &d) { Fill(d, {"v", "Varchar", "", false, false, false, false, 20}); }, true, "v",
-         "Varchar(20)", ""},
-        {"a blank name is refused", [](TFormAddField &d) { Fill(d, {"  ", "Text"}); }, false, "", "",
-         KvAddFieldMsg::NoName},
-        {"no type is refused", [](TFormAddField &d) { Fill(d, {"a", ""}); }, false, "", "", KvAddFieldMsg::NoType},
+         [](TFormAddField &d) {
+             Fill(d, {"v", "Varchar", "", false, false, false, false, 20});
+         },
+         true, "v", "Varchar(20)", ""},
+        {"a blank name is refused",
+         [](TFormAddField &d) {
+             Fill(d, {"  ", "Text"});
+         },
+         false, "", "", KvAddFieldMsg::NoName},
+        {"no type is refused",
+         [](TFormAddField &d) {
+             Fill(d, {"a", ""});
+         },
+         false, "", "", KvAddFieldMsg::NoType},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -358,15 +385,19 @@ TEST(TableDesigner, ModifyModeEachPathKeepsEveryRow)
              f.bsSkinButton5Click();
          },
          "p", true, "1|a|10\n2|b|20\n", ""},
-        {"move a column down", [](TFrmCreateTable &f) {
+        {"move a column down",
+         [](TFrmCreateTable &f) {
              Select(f, 1);
              f.bsSkinButton8Click();
-         }, "p", true, "1|10|a\n2|20|b\n", ""},
-        {"delete a column and rename the table", [](TFrmCreateTable &f) {
+         },
+         "p", true, "1|10|a\n2|20|b\n", ""},
+        {"delete a column and rename the table",
+         [](TFrmCreateTable &f) {
              Select(f, 2);
              f.bsSkinButton6Click();
              f.EdtTableName->setText("r");
-         }, "r", true, "1|a\n2|b\n", ""},
+         },
+         "r", true, "1|a\n2|b\n", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -389,12 +420,13 @@ TEST(TableDesigner, ModifyModeEachPathKeepsEveryRow)
                   "p_name\np_t\n");
         EXPECT_EQ(t.Shell("pragma integrity_check;"), "ok\n");
         // Only the designer's own CREATE writes names in brackets.
-        EXPECT_EQ(t.Shell("select instr(sql, '[id]') > 0 from sqlite_master where name = '" + std::string(c.name) + "';"),
-                  c.rebuilt ? "1\n" : "0\n");
+        EXPECT_EQ(
+            t.Shell("select instr(sql, '[id]') > 0 from sqlite_master where name = '" + std::string(c.name) + "';"),
+            c.rebuilt ? "1\n" : "0\n");
         if (!c.columns.empty()) {
-            EXPECT_EQ(t.Shell("select name, type, dflt_value from pragma_table_xinfo(" + std::string("'") + c.name +
-                              "');"),
-                      c.columns);
+            EXPECT_EQ(
+                t.Shell("select name, type, dflt_value from pragma_table_xinfo(" + std::string("'") + c.name + "');"),
+                c.columns);
         }
         ASSERT_EQ(script.Boxes.size(), c.rebuilt ? 1u : 0u);
         if (c.rebuilt) {
@@ -494,8 +526,9 @@ TEST(TableDesigner, ALengthThatIsNoIntegerEndsTheEditCommand)
 
 TEST(TableDesigner, WhatStandsInTheWayIsToldAndNothingChanges)
 {
-    TDesignerDb t("pragma foreign_keys=on; create table p(id integer primary key, name text);"
-                  "create table child(pid references p(id)); insert into p values(1, 'a'); insert into child values(1);");
+    TDesignerDb t(
+        "pragma foreign_keys=on; create table p(id integer primary key, name text);"
+        "create table child(pid references p(id)); insert into p values(1, 'a'); insert into child values(1);");
     const std::string before = t.Shell(".dump");
     TFrmCreateTable f;
     f.LoadTable(t.Table("p"));

@@ -29,12 +29,12 @@ TEST(SqlHighlighter, KnowsExactlyTheProgramsThreeWordLists)
     const QString text = "select count(id) from sqlite_master where name in (x) pragma Values integer varchar "
                          "end-exec SELECT COUNT";
     const SqlCase cases[] = {
-        {"select", TSynSQLSyn::Keyword},       {"from", TSynSQLSyn::Keyword},
-        {"where", TSynSQLSyn::Keyword},        {"in (", TSynSQLSyn::Keyword},
-        {"count", TSynSQLSyn::KeywordSet5},    {"sqlite_master", TSynSQLSyn::KeywordSet6},
-        {"integer", TSynSQLSyn::Identifier},   {"varchar", TSynSQLSyn::Keyword},
-        {"pragma", TSynSQLSyn::Keyword},       {"Values", TSynSQLSyn::Keyword},
-        {"SELECT", TSynSQLSyn::Keyword},       {"COUNT", TSynSQLSyn::KeywordSet5},
+        {"select", TSynSQLSyn::Keyword},     {"from", TSynSQLSyn::Keyword},
+        {"where", TSynSQLSyn::Keyword},      {"in (", TSynSQLSyn::Keyword},
+        {"count", TSynSQLSyn::KeywordSet5},  {"sqlite_master", TSynSQLSyn::KeywordSet6},
+        {"integer", TSynSQLSyn::Identifier}, {"varchar", TSynSQLSyn::Keyword},
+        {"pragma", TSynSQLSyn::Keyword},     {"Values", TSynSQLSyn::Keyword},
+        {"SELECT", TSynSQLSyn::Keyword},     {"COUNT", TSynSQLSyn::KeywordSet5},
         {"id)", TSynSQLSyn::Identifier},
     };
     for (const SqlCase &c : cases)

@@ -79,14 +79,15 @@ TEST(ScriptRunTab, StopButtonEndsAnEndlessScriptAndOtherCommandsWaitMeanwhile)
     int tabsDuringRun = -1;
     bool runningSeen = false;
     // Once the script has printed, it is in its loop.
-    TWhen when([&] { return !tab.Messages().isEmpty(); }, [&] {
-        runningSeen = tab.Editor->Running();
-        const int before = tab.Form.bsSkinPageControl1->count();
-        // a new editor tab from the toolbar is refused while the script runs
-        QTest::mouseClick(tab.Button("TbtnCreateSqlEdt"), Qt::LeftButton);
-        tabsDuringRun = tab.Form.bsSkinPageControl1->count() - before;
-        QTest::mouseClick(tab.Button("TbtnStopRun"), Qt::LeftButton);
-    });
+    TWhen when([&] { return !tab.Messages().isEmpty(); },
+               [&] {
+                   runningSeen = tab.Editor->Running();
+                   const int before = tab.Form.bsSkinPageControl1->count();
+                   // a new editor tab from the toolbar is refused while the script runs
+                   QTest::mouseClick(tab.Button("TbtnCreateSqlEdt"), Qt::LeftButton);
+                   tabsDuringRun = tab.Form.bsSkinPageControl1->count() - before;
+                   QTest::mouseClick(tab.Button("TbtnStopRun"), Qt::LeftButton);
+               });
     tab.Editor->RunScript();
     EXPECT_TRUE(runningSeen);
     EXPECT_EQ(tabsDuringRun, 0);
@@ -98,7 +99,8 @@ TEST(ScriptRunTab, EscInTheTabStopsAndCompileErrorsAreListedAlone)
 {
     TScriptTab tab;
     tab.Editor->CodeEdit->setText("begin print('in'); while True do ; end.");
-    TWhen when([&] { return !tab.Messages().isEmpty(); }, [&] { QTest::keyClick(tab.Editor->CodeEdit, Qt::Key_Escape); });
+    TWhen when([&] { return !tab.Messages().isEmpty(); },
+               [&] { QTest::keyClick(tab.Editor->CodeEdit, Qt::Key_Escape); });
     tab.Editor->RunScript();
     EXPECT_EQ(tab.Messages(), (QStringList{"in", "脚本已停止执行"}));
     tab.Editor->CodeEdit->setText("begin x := 1; y := 2; end.");
@@ -114,10 +116,11 @@ TEST(ScriptRunTab, ClosingTheWindowDuringARunStopsTheScriptAndKeepsTheWindow)
     tab.Editor->CodeEdit->setText("begin print('in'); while True do ; end.");
     QStringList boxes;
     TModalScript script;
-    script.On<QMessageBox>([&](QMessageBox *b) {
-              boxes << b->text();
-              ButtonOf(b, "是")->click();
-          })
+    script
+        .On<QMessageBox>([&](QMessageBox *b) {
+            boxes << b->text();
+            ButtonOf(b, "是")->click();
+        })
         .On<QMessageBox>([&](QMessageBox *b) {
             boxes << b->text();
             b->buttons().front()->click();

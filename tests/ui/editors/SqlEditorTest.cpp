@@ -44,8 +44,9 @@ struct TEditors {
     TUiHooksInstalled Hooks;
     testsupport::TempDir Dir;
     std::string File = TMainWindowFixture::MakeDb(
-        Dir, "a.db", "CREATE TABLE seven(i); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 7) "
-                     "INSERT INTO seven SELECT i FROM c;");
+        Dir, "a.db",
+        "CREATE TABLE seven(i); WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 7) "
+        "INSERT INTO seven SELECT i FROM c;");
     std::string Other = TMainWindowFixture::MakeDb(Dir, "b.db", "CREATE TABLE t(x);");
     TMainWindowFixture Fixture{{{"first", File}, {"second", Other}}, "ShowMemoryDb=\"True\""};
     TKvFormMain &Form = *Fixture.Form;
@@ -229,7 +230,9 @@ TEST(EditorTabs, ChangeQueryDbWrapsAndFollowsTheCombo)
     struct {
         const char *name;
         TKvSqliteDataBase *expected;
-    } const steps[] = {{"memory to the first", pool.Dbs(0)}, {"first to second", pool.Dbs(1)}, {"last wraps", pool.Dbs(0)}};
+    } const steps[] = {{"memory to the first", pool.Dbs(0)},
+                       {"first to second", pool.Dbs(1)},
+                       {"last wraps", pool.Dbs(0)}};
     for (const auto &s : steps) {
         t.Form.NChangeQueryDbClick();
         EXPECT_EQ(e->QueryDb(), s.expected) << s.name;
@@ -244,8 +247,8 @@ TEST(SqlRun, LogLinesAndPanelsInBothModes)
 {
     const std::string expected =
         "--********T开始执行********--\n"
-        "    执行语句：\ncreate table x(a)\n    命令执行成功，耗时：N(毫秒)\n" + Sep +
-        "    执行语句：\nselect i from seven\nwhere i < 3\n    返回2条记录，耗时：N(毫秒)\n" + Sep +
+        "    执行语句：\ncreate table x(a)\n    命令执行成功，耗时：N(毫秒)\n" +
+        Sep + "    执行语句：\nselect i from seven\nwhere i < 3\n    返回2条记录，耗时：N(毫秒)\n" + Sep +
         "    执行语句：\n insert into nope values(1)\n'no such table: nope\n执行失败，耗时：N毫秒'\n" + Sep +
         "--********执行结束********--\n";
     for (bool worker : {false, true}) {
@@ -288,16 +291,21 @@ TEST(SqlRun, ScriptsLeaveWhatTheShellLeaves)
          "  DELETE FROM queue WHERE id = NEW.id;\nEND;\r\nINSERT INTO q VALUES(1, 0);",
          3},
         {"begin used as a name", "UPDATE t SET begin = 'x;y';\nDELETE FROM log;", 2},
-        {"a lone CR in a line comment", "DELETE FROM queue WHERE id = 1; -- note\r DELETE FROM log;\nINSERT INTO log VALUES('after');", 2},
-        {"names with $", "CREATE TABLE d(a$b, end$);\nINSERT INTO d VALUES(';', 'x');\n"
-                         "CREATE TRIGGER h AFTER INSERT ON d BEGIN UPDATE d SET end$ = 'y;' WHERE a$b = NEW.a$b; END;\n"
-                         "INSERT INTO d VALUES('k', 'z');", 4},
+        {"a lone CR in a line comment",
+         "DELETE FROM queue WHERE id = 1; -- note\r DELETE FROM log;\nINSERT INTO log VALUES('after');", 2},
+        {"names with $",
+         "CREATE TABLE d(a$b, end$);\nINSERT INTO d VALUES(';', 'x');\n"
+         "CREATE TRIGGER h AFTER INSERT ON d BEGIN UPDATE d SET end$ = 'y;' WHERE a$b = NEW.a$b; END;\n"
+         "INSERT INTO d VALUES('k', 'z');",
+         4},
         {"strings and quoted names holding ;",
          "CREATE TABLE \"a;b\"([c;d], `e;f`, \"g\"\";\");\nINSERT INTO \"a;b\" VALUES('1;2', 'it''s;', '--;');\n"
-         "INSERT INTO log VALUES('/*;*/');", 3},
+         "INSERT INTO log VALUES('/*;*/');",
+         3},
         {"case in a trigger body",
          "CREATE TRIGGER c AFTER INSERT ON log BEGIN\n INSERT INTO queue VALUES(CASE WHEN NEW.msg = 'x' THEN 10 ELSE 11 END, 'case;');\n"
-         "END;\nINSERT INTO log VALUES('x');", 2},
+         "END;\nINSERT INTO log VALUES('x');",
+         2},
         {"a failing statement and the next one", "INSERT INTO nope VALUES(1);\nDELETE FROM queue WHERE id = 2;", 2},
         {"a transaction ended by END", "BEGIN;\nINSERT INTO log VALUES('in');\nEND;\nselect end from t", 4},
     };
@@ -398,7 +406,8 @@ TEST(SqlRun, WhatARunMadeReachesTheEditorAsItsModeSays)
             e->StartRun();
             // The table is there for another process once the worker has gone past the first statement.
             ASSERT_TRUE(WaitUntil([&] {
-                return testsupport::Sqlite3Shell(t.File, "select count(*) from sqlite_master where name = 'w';") == "1\n";
+                return testsupport::Sqlite3Shell(t.File, "select count(*) from sqlite_master where name = 'w';") ==
+                       "1\n";
             }));
             EXPECT_TRUE(e->Running());
             EXPECT_TRUE(e->Statements.empty());
@@ -409,10 +418,11 @@ TEST(SqlRun, WhatARunMadeReachesTheEditorAsItsModeSays)
         } else {
             // The run pumps the window from inside the long statement: the timer looks from there.
             bool runningWithGrid = false;
-            TWhen stop([&] { return TLiteProgress::InTick() && panels() == 1; }, [&] {
-                runningWithGrid = e->Running();
-                e->StopRun();
-            });
+            TWhen stop([&] { return TLiteProgress::InTick() && panels() == 1; },
+                       [&] {
+                           runningWithGrid = e->Running();
+                           e->StopRun();
+                       });
             e->StartRun();
             WaitForRunEnd(e);
             EXPECT_TRUE(runningWithGrid);
@@ -655,8 +665,10 @@ TEST(SqlRun, CloseButtonsDuringARunInTheDefaultModeSayWhy)
     TModalScript script;
     script.AcceptBox().Answer("是");
     // Clicked from inside the run, which pumps the window from the engine's call-backs.
-    TWhen clickOther([] { return TLiteProgress::InTick(); }, [&] { QTest::mouseClick(closeButton(other), Qt::LeftButton); });
-    TWhen clickOwn([&] { return script.Boxes.size() == 1; }, [&] { QTest::mouseClick(closeButton(e), Qt::LeftButton); });
+    TWhen clickOther([] { return TLiteProgress::InTick(); },
+                     [&] { QTest::mouseClick(closeButton(other), Qt::LeftButton); });
+    TWhen clickOwn([&] { return script.Boxes.size() == 1; },
+                   [&] { QTest::mouseClick(closeButton(e), Qt::LeftButton); });
     e->StartRun();
     WaitForRunEnd(e);
     EXPECT_EQ(script.Pending(), 0u);
@@ -813,7 +825,8 @@ TEST(SqlEditor, LineEndsAreTheFilesOrLfForNewText)
     typeLines(trigger, {"create trigger lg after insert on lt begin", "  select 1;", "end;"});
     trigger->StartRun();
     WaitForRunEnd(trigger);
-    EXPECT_EQ(testsupport::Sqlite3Shell(t.File, "select instr(sql, char(13)), instr(sql, char(10)) > 0 from sqlite_master where name = 'lg'"),
+    EXPECT_EQ(testsupport::Sqlite3Shell(
+                  t.File, "select instr(sql, char(13)), instr(sql, char(10)) > 0 from sqlite_master where name = 'lg'"),
               "0|1\n");
 }
 
@@ -829,7 +842,8 @@ TEST(SqlEditor, FilesKeepTheirEncodingNewOnesAreUtf8WithABom)
     EXPECT_EQ(pages->tabText(pages->indexOf(e)), "旧");
     e->CodeEdit->append(" -- 改");
     e->SaveSql();
-    EXPECT_EQ(testsupport::RunCommand("iconv -f GBK -t UTF-8 " + testsupport::ShellQuote(gbk)), "select \"中文\"; -- 改");
+    EXPECT_EQ(testsupport::RunCommand("iconv -f GBK -t UTF-8 " + testsupport::ShellQuote(gbk)),
+              "select \"中文\"; -- 改");
 
     // A new text goes through the save dialog and is written as UTF-8 with a BOM.
     TFrameSqlEditor *n = t.Sql("select '新';");

@@ -64,13 +64,15 @@ TEST(DataTab, OneTabPerTableActivatedAgainAndNeverAnotherKindOfTab)
 TEST(DataTab, SerialNumberColumnFollowsTheRecordCountsWidth)
 {
     testsupport::TempDir dir;
-    const std::string file = TMainWindowFixture::MakeDb(
-        dir, "d.db", "CREATE TABLE nine(i); CREATE TABLE ten(i);" + Rows(9) + " INSERT INTO nine SELECT i FROM c;" +
-                         Rows(10) + " INSERT INTO ten SELECT i FROM c;");
+    const std::string file = TMainWindowFixture::MakeDb(dir, "d.db",
+                                                        "CREATE TABLE nine(i); CREATE TABLE ten(i);" + Rows(9) +
+                                                            " INSERT INTO nine SELECT i FROM c;" + Rows(10) +
+                                                            " INSERT INTO ten SELECT i FROM c;");
     TDataTabs t(file);
     for (auto [name, text] : {std::pair{"nine", "9"}, {"ten", "10"}}) {
         TKvDBGrid *grid = t.Open(name)->Grid;
-        EXPECT_EQ(grid->SerialHeader()->sizeHint().width(), grid->SerialHeader()->fontMetrics().horizontalAdvance(text) + 15)
+        EXPECT_EQ(grid->SerialHeader()->sizeHint().width(),
+                  grid->SerialHeader()->fontMetrics().horizontalAdvance(text) + 15)
             << name;
         EXPECT_EQ(grid->model()->headerData(0, Qt::Vertical, Qt::DisplayRole).toInt(), 1);
         EXPECT_EQ(grid->model()->headerData(8, Qt::Vertical, Qt::DisplayRole).toInt(), 9);
@@ -80,8 +82,8 @@ TEST(DataTab, SerialNumberColumnFollowsTheRecordCountsWidth)
 TEST(DataTab, RowsAreReadBlockByBlockAsTheGridAsks)
 {
     testsupport::TempDir dir;
-    const std::string file =
-        TMainWindowFixture::MakeDb(dir, "d.db", "CREATE TABLE big(i);" + Rows(1700) + " INSERT INTO big SELECT i FROM c;");
+    const std::string file = TMainWindowFixture::MakeDb(
+        dir, "d.db", "CREATE TABLE big(i);" + Rows(1700) + " INSERT INTO big SELECT i FROM c;");
     TDataTabs t(file);
     TKvDataSetModel *m = t.Open("big")->Grid->DataModel();
     EXPECT_EQ(m->rowCount(), 500);
@@ -139,7 +141,8 @@ TEST(DataTab, ALongReadShowsProgressAndCanBeCancelled)
 {
     testsupport::TempDir dir;
     const std::string file = TMainWindowFixture::MakeDb(
-        dir, "d.db", "CREATE VIEW endless AS WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c) SELECT i FROM c;");
+        dir, "d.db",
+        "CREATE VIEW endless AS WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c) SELECT i FROM c;");
     TDataTabs t(file);
     t.Fixture.Form->show();
     OpenTableValuesTab(Child(Child(t.DbNode, "视图"), "endless"), t.Pages());
@@ -201,8 +204,9 @@ TEST(DataTab, AnEditTheDatabaseRefusesIsShownAndTheRowKept)
 {
     testsupport::TempDir dir;
     const std::string file =
-        TMainWindowFixture::MakeDb(dir, "d.db", "CREATE TABLE p(id INTEGER PRIMARY KEY, n TEXT NOT NULL UNIQUE);"
-                                                "INSERT INTO p VALUES(1,'a'),(2,'b');");
+        TMainWindowFixture::MakeDb(dir, "d.db",
+                                   "CREATE TABLE p(id INTEGER PRIMARY KEY, n TEXT NOT NULL UNIQUE);"
+                                   "INSERT INTO p VALUES(1,'a'),(2,'b');");
     TDataTabs t(file);
     TKvDataSetModel *m = t.Open("p")->Grid->DataModel();
     TModalScript script;
@@ -269,7 +273,8 @@ TEST(DataTab, ANodeWhoseTableWasFreedIsRefusedClearly)
     TDataTabs t(file);
     TKvTreeNode *node = t.Table("a");
     t.Db->ClearTables();
-    EXPECT_EQ(testsupport::MessageOf([&] { OpenTableValuesTab(node, t.Pages()); }), "该表已不存在，请刷新数据库后重试！");
+    EXPECT_EQ(testsupport::MessageOf([&] { OpenTableValuesTab(node, t.Pages()); }),
+              "该表已不存在，请刷新数据库后重试！");
     EXPECT_EQ(t.Pages()->currentIndex(), 0);
 }
 

@@ -73,9 +73,10 @@ TEST_F(DataSetModelTest, ReadingCellsLeavesTheCursorAndTheEditAlone)
         int Row, Column;
         const char *Shown;
     } cases[] = {
-        {0, 1, "n1"},       {2, 1, "edited"},   {2, 0, "3"},        {6, 1, "<none>"}, {98, 1, "n99"},
-        {99, 1, "written"}, {100, 1, "n101"},   {150, 2, "75.5"},   {299, 0, "300"},  {300, 0, "<none>"},
-        {kRows - 1, 1, "<none>"},
+        {0, 1, "n1"},       {2, 1, "edited"},         {2, 0, "3"},
+        {6, 1, "<none>"},   {98, 1, "n99"},           {99, 1, "written"},
+        {100, 1, "n101"},   {150, 2, "75.5"},         {299, 0, "300"},
+        {300, 0, "<none>"}, {kRows - 1, 1, "<none>"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Cell(c.Row, c.Column), c.Shown) << c.Row << ", " << c.Column;

@@ -33,7 +33,10 @@ struct TWindow : TShownWindow {
     TKvTreeNode *DbNode = ShowOneDatabase(*this, "d", File);
     std::string Shell(const std::string &sql) { return testsupport::Sqlite3Shell(File, sql); }
     QTabWidget *Pages() { return Form().bsSkinPageControl1; }
-    TKvTreeNode *TableNode(const char *name) { return NodeAt(DbNode, std::initializer_list<const char *>{"用户表", name}); }
+    TKvTreeNode *TableNode(const char *name)
+    {
+        return NodeAt(DbNode, std::initializer_list<const char *>{"用户表", name});
+    }
     // The table's data tab, opened with "查看数据".
     TKvTableValuesTabSheet *OpenData(const char *name)
     {
@@ -71,16 +74,21 @@ struct RenumberCase {
 TEST(DataTabFollowsFile, EditAndDeleteOfTheRowShownAfterRowsWereRenumbered)
 {
     const RenumberCase cases[] = {
-        {"压缩数据库", [](TWindow &w, TModalScript &s) {
+        {"压缩数据库",
+         [](TWindow &w, TModalScript &s) {
              s.AcceptBox();
              ContextCommand(w.Form(), w.DbNode, "MenuCompressDb");
-         }, true},
-        {"整理表结构", [](TWindow &w, TModalScript &s) {
+         },
+         true},
+        {"整理表结构",
+         [](TWindow &w, TModalScript &s) {
              s.AcceptBox();
              ContextCommand(w.Form(), w.TableNode("t"), "N5");
-         }, true},
+         },
+         true},
         {"VACUUM in the SQL tab", [](TWindow &w, TModalScript &) { w.RunInSqlTab("vacuum"); }, true},
-        {"designer rebuild", [](TWindow &w, TModalScript &s) {
+        {"designer rebuild",
+         [](TWindow &w, TModalScript &s) {
              // A new column at the end: the table is rebuilt, and its rows come back under new row ids.
              s.On<TFrmCreateTable>([](TFrmCreateTable *f) {
                  auto column = std::make_unique<TKvFieldInfo>();
@@ -91,7 +99,8 @@ TEST(DataTabFollowsFile, EditAndDeleteOfTheRowShownAfterRowsWereRenumbered)
              });
              s.AcceptBox();
              ContextCommand(w.Form(), w.TableNode("t"), "MenuEditTable");
-         }, true},
+         },
+         true},
         {"VACUUM by another program", [](TWindow &w, TModalScript &) { w.Shell("vacuum"); }, false},
     };
     for (const RenumberCase &c : cases) {

@@ -85,7 +85,8 @@ int PixelsNear(const QImage &image, const QRect &area, const QColor &colour)
         for (int x = area.left(); x <= area.right(); ++x) {
             const QColor p = image.pixelColor(x, y);
             if (std::abs(p.red() - colour.red()) + std::abs(p.green() - colour.green()) +
-                    std::abs(p.blue() - colour.blue()) < 60)
+                    std::abs(p.blue() - colour.blue()) <
+                60)
                 ++count;
         }
     return count;
@@ -274,10 +275,12 @@ TEST(Look, TriggerColumnListFillsItsPanelInRows)
     auto *box = frame.findChild<QGroupBox *>("ColumnsBox");
     ASSERT_NE(box, nullptr);
     // Until the panel's layout has placed the list in its new height.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return list->isVisible() && list->gridSize().height() > 0 && frame.bsSkinPanel1->height() == 110 &&
-               box->geometry().bottom() <= frame.bsSkinPanel1->height();
-    }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return list->isVisible() && list->gridSize().height() > 0 && frame.bsSkinPanel1->height() == 110 &&
+                   box->geometry().bottom() <= frame.bsSkinPanel1->height();
+        },
+        10000));
     EXPECT_EQ(frame.bsSkinPanel1->height(), 110);
     EXPECT_EQ(box->title(), "字段信息");
     EXPECT_TRUE(box->isVisible());

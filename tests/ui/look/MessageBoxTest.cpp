@@ -93,7 +93,11 @@ TEST(Prompts, PasswordAndTextCases)
 {
     const auto type = [](QLineEdit *edit, const QString &s) { edit->setText(s); };
     const PromptCase cases[] = {
-        {"password cancelled", false, [](TFormPwd *f) { f->EdtPwdOld->setText("x"); f->bsSkinButton2->click(); },
+        {"password cancelled", false,
+         [](TFormPwd *f) {
+             f->EdtPwdOld->setText("x");
+             f->bsSkinButton2->click();
+         },
          false, "", 0},
         {"empty password confirmed", false, [](TFormPwd *f) { f->bsSkinButton1->click(); }, true, "", 0},
         {"password with Enter", false,
@@ -102,9 +106,17 @@ TEST(Prompts, PasswordAndTextCases)
              QTest::keyClick(f->EdtPwdOld, Qt::Key_Return);
          },
          true, "s3cret", 0},
-        {"text with a letter between blanks", true, [type](TFormPwd *f) { type(f->bsSkinEdit1, " a "); f->bsSkinButton1->click(); },
+        {"text with a letter between blanks", true,
+         [type](TFormPwd *f) {
+             type(f->bsSkinEdit1, " a ");
+             f->bsSkinButton1->click();
+         },
          true, " a ", 0},
-        {"text cancelled keeps the value", true, [type](TFormPwd *f) { type(f->bsSkinEdit1, "new"); f->bsSkinButton2->click(); },
+        {"text cancelled keeps the value", true,
+         [type](TFormPwd *f) {
+             type(f->bsSkinEdit1, "new");
+             f->bsSkinButton2->click();
+         },
          false, "old", 0},
         {"Enter in the text edit does nothing", true,
          [](TFormPwd *f) {

@@ -39,13 +39,38 @@ using testsupport::Sqlite3Shell;
 
 namespace {
 
-const char *const PopupNames[32] = {
-    "MenuRegDb",   "MenuCreateDb",    "MenuRefreshDb",   "N9",           "MenuUnRegDb",      "MenuOpenDb",
-    "MenuCloseDb", "N29",             "MenuDbInfo",      "MenuCompressDb", "MenuBackDb",     "MenuRestoreDb",
-    "MenuExport",  "MenuRefreshTable", "MenuCreateTable", "MenuEditTable", "MenuClearTable",  "MenuDelTable",
-    "MenuReNameTable", "MenuRefreshView", "MenuDelView", "MenuCreateView", "MenuRefreshTrigger", "MenuDelTrigger",
-    "MenuCreateTrigger", "N28",        "N10",             "N27",          "N30",              "N5",
-    "N6",          "N7"};
+const char *const PopupNames[32] = {"MenuRegDb",
+                                    "MenuCreateDb",
+                                    "MenuRefreshDb",
+                                    "N9",
+                                    "MenuUnRegDb",
+                                    "MenuOpenDb",
+                                    "MenuCloseDb",
+                                    "N29",
+                                    "MenuDbInfo",
+                                    "MenuCompressDb",
+                                    "MenuBackDb",
+                                    "MenuRestoreDb",
+                                    "MenuExport",
+                                    "MenuRefreshTable",
+                                    "MenuCreateTable",
+                                    "MenuEditTable",
+                                    "MenuClearTable",
+                                    "MenuDelTable",
+                                    "MenuReNameTable",
+                                    "MenuRefreshView",
+                                    "MenuDelView",
+                                    "MenuCreateView",
+                                    "MenuRefreshTrigger",
+                                    "MenuDelTrigger",
+                                    "MenuCreateTrigger",
+                                    "N28",
+                                    "N10",
+                                    "N27",
+                                    "N30",
+                                    "N5",
+                                    "N6",
+                                    "N7"};
 
 // The file dialog of a command: the given full path typed and accepted.
 int TypeFile(QDialog &d, const QString &file)
@@ -113,16 +138,61 @@ TEST_F(CommandsTest, ContextMenuShowsAndEnablesByNodeKind)
         {"root after a closed database", [&] { return F.Form->RootNode(); }, {0, 1}, {0, 1}},
         {"view folder", [&] { return Path({"视图"}); }, {19, 21}, {19, 21}},
         {"user-table folder", [&] { return Path({"用户表"}); }, {14}, {14}},
-        {"user table", [&] { return Path({"用户表", "Person"}); }, {13, 15, 16, 17, 18, 28, 29}, {13, 15, 16, 17, 18, 28, 29}},
-        {"index folder", [&] { return Path({"用户表", "Person", "索引"}); }, {25, 27}, {25, 27}},
-        {"trigger folder", [&] { return Path({"用户表", "Person", "触发器"}); }, {22, 24}, {22, 24}},
-        {"index", [&] { return Path({"用户表", "Person", "索引", "PersonName"}); }, {26}, {26}},
-        {"trigger", [&] { return Path({"用户表", "Person", "触发器", "PersonLog"}); }, {23, 31}, {23, 31}},
-        {"system table", [&] { return Path({"系统表", "sqlite_master"}); }, {28}, {28}},
-        {"view", [&] { return Path({"视图", "Adults"}); }, {20, 28, 30}, {20, 28, 30}},
+        {"user table",
+         [&] {
+             return Path({"用户表", "Person"});
+         },
+         {13, 15, 16, 17, 18, 28, 29},
+         {13, 15, 16, 17, 18, 28, 29}},
+        {"index folder",
+         [&] {
+             return Path({"用户表", "Person", "索引"});
+         },
+         {25, 27},
+         {25, 27}},
+        {"trigger folder",
+         [&] {
+             return Path({"用户表", "Person", "触发器"});
+         },
+         {22, 24},
+         {22, 24}},
+        {"index",
+         [&] {
+             return Path({"用户表", "Person", "索引", "PersonName"});
+         },
+         {26},
+         {26}},
+        {"trigger",
+         [&] {
+             return Path({"用户表", "Person", "触发器", "PersonLog"});
+         },
+         {23, 31},
+         {23, 31}},
+        {"system table",
+         [&] {
+             return Path({"系统表", "sqlite_master"});
+         },
+         {28},
+         {28}},
+        {"view",
+         [&] {
+             return Path({"视图", "Adults"});
+         },
+         {20, 28, 30},
+         {20, 28, 30}},
         {"system-table folder: no menu", [&] { return Path({"系统表"}); }, {}, {}},
-        {"column folder: no menu", [&] { return Path({"用户表", "Person", "字段"}); }, {}, {}},
-        {"column: no menu", [&] { return Path({"用户表", "Person", "字段", "Id integer"}); }, {}, {}},
+        {"column folder: no menu",
+         [&] {
+             return Path({"用户表", "Person", "字段"});
+         },
+         {},
+         {}},
+        {"column: no menu",
+         [&] {
+             return Path({"用户表", "Person", "字段", "Id integer"});
+         },
+         {},
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -150,7 +220,8 @@ TEST_F(CommandsTest, ContextMenuShowsAndEnablesByNodeKind)
     EXPECT_TRUE(handled) << "empty space";
     // Every item but the separators and the export submenu runs a command (seen by cutting it off).
     for (const char *name : PopupNames) {
-        if (std::string_view(name) != "N9" && std::string_view(name) != "N29" && std::string_view(name) != "MenuExport") {
+        if (std::string_view(name) != "N9" && std::string_view(name) != "N29" &&
+            std::string_view(name) != "MenuExport") {
             EXPECT_TRUE(QObject::disconnect(F.Form->Item(name), &QAction::triggered, nullptr, nullptr)) << name;
         }
     }
@@ -158,8 +229,8 @@ TEST_F(CommandsTest, ContextMenuShowsAndEnablesByNodeKind)
 
 TEST_F(CommandsTest, CommandStatesFollowTheCurrentDatabase)
 {
-    const char *const openOnly[] = {"TbtnUnRegDb", "NUnRegDb", "MenuCloseDb", "TbtnCloseDb", "bsSkinSpeedButton7",
-                                    "N25", "N35"};
+    const char *const openOnly[] = {"TbtnUnRegDb",        "NUnRegDb", "MenuCloseDb", "TbtnCloseDb",
+                                    "bsSkinSpeedButton7", "N25",      "N35"};
     for (auto [node, open] : {std::pair{static_cast<QTreeWidgetItem *>(Path({"用户表", "Log"})), true},
                               std::pair{static_cast<QTreeWidgetItem *>(ClosedNode), false},
                               std::pair{static_cast<QTreeWidgetItem *>(F.Form->RootNode()), false}}) {
@@ -341,7 +412,8 @@ TEST_F(CommandsTest, CreateAppliesTheSettingsInOrderBeforeTheNodeIsFilled)
     EXPECT_EQ(F.Form->bsSkinComboBoxEx1->itemText(F.Form->bsSkinComboBoxEx1->count() - 1), "新库");
     TKvSqliteDataBase *db = node->Data<TKvSqliteDataBase>();
     ASSERT_TRUE(db->ExecSql("create table t(a)"));
-    EXPECT_EQ(Sqlite3Shell(file, "PRAGMA page_size; PRAGMA auto_vacuum; PRAGMA default_cache_size;"), "4096\n1\n8000\n");
+    EXPECT_EQ(Sqlite3Shell(file, "PRAGMA page_size; PRAGMA auto_vacuum; PRAGMA default_cache_size;"),
+              "4096\n1\n8000\n");
 }
 
 TEST_F(CommandsTest, CreateCancelledOrMistypedMakesNothing)
@@ -410,7 +482,8 @@ TEST(PropertiesDialog, PasswordChecks)
         QString box;
         bool accepted, change;
     } const cases[] = {
-        {"placeholder is not the password", "pw", TFormDbProperty::PasswordPlaceholder, "", "", true, "原始密码错误！", false, true},
+        {"placeholder is not the password", "pw", TFormDbProperty::PasswordPlaceholder, "", "", true, "原始密码错误！",
+         false, true},
         {"no password, equal entries", "", "", "new", "new", true, "", true, true},
         {"entries differ in case", "", "", "New", "new", true, "新密码两次输入不一样！请校正", false, true},
         {"empty new password accepted", "pw", "pw", "", "", true, "", true, true},
@@ -539,7 +612,8 @@ TEST(DatabaseDialogs, ExplanationsShowWhole)
     props.show();
     for (int mode : {0, 1, 2}) {
         props.CmbSynMode->setCurrentIndex(mode);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return props.bsSkinMemo1->verticalScrollBar()->maximum() == 0; }, 5000)) << mode;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return props.bsSkinMemo1->verticalScrollBar()->maximum() == 0; }, 5000))
+            << mode;
     }
     TFrmRegisterDb reg;
     reg.bsSkinButton3Click();
@@ -689,7 +763,8 @@ TEST_F(CommandsTest, UnregisterWithADeepSelectionLeavesNothingBehind)
 {
     TKvSqliteDataBase *db = OpenNode->Data<TKvSqliteDataBase>();
     std::vector<TKvSqliteDataBase *> told;
-    QObject::connect(F.Form.get(), &TKvFormMain::DatabaseUnregistering, [&](TKvSqliteDataBase *d) { told.push_back(d); });
+    QObject::connect(F.Form.get(), &TKvFormMain::DatabaseUnregistering,
+                     [&](TKvSqliteDataBase *d) { told.push_back(d); });
     Tree()->setCurrentItem(Path({"用户表", "Person", "字段"}));
     ASSERT_EQ(F.Form->CurrentDb(), db);
     F.Form->Item("TbtnUnRegDb")->trigger();

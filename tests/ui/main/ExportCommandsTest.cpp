@@ -73,7 +73,8 @@ struct TExportWindow {
     }
 };
 
-const char *const TwoTables = "create table a(x); insert into a values(1),(2); create table b(y text); insert into b values('中文');";
+const char *const TwoTables =
+    "create table a(x); insert into a values(1),(2); create table b(y text); insert into b values('中文');";
 
 std::string ReadFile(const std::string &path)
 {
@@ -190,7 +191,8 @@ TEST(ExportCommands, ClosingTheWindowDuringAnXmlExportWaitsForIt)
     w.Form().close();
     // Whether it was cancelled or had already finished, the worker has ended and left no temporary file.
     const auto files = w.Files();
-    EXPECT_TRUE(files == std::vector<std::string>{"exp.db"} || files == (std::vector<std::string>{"exp.db", "out.xml"}));
+    EXPECT_TRUE(files == std::vector<std::string>{"exp.db"} ||
+                files == (std::vector<std::string>{"exp.db", "out.xml"}));
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_FALSE(w.Form().ExportRunning());

@@ -48,18 +48,43 @@ TEST(IrreversibleCommands, AskNamingObjectAndDatabaseAndNoChangesNothing)
         std::initializer_list<const char *> Path;
         const char *Question;
         const char *Read, *Before, *After; // a query and what it reads before and after "是"
-        const char *Done;                  // the message after "是", if any
+        const char *Done; // the message after "是", if any
     } cases[] = {
-        {"MenuClearTable", {"用户表", "t"}, "确定要清空数据库“乙”中的表“t”吗？此操作不可撤销。", "select count(*) from t;",
-         "2\n", "0\n", "清空表数据成功"},
-        {"MenuDelTable", {"用户表", "t"}, "确定要删除数据库“乙”中的表“t”吗？此操作不可撤销。",
-         "select count(*) from sqlite_master where name = 't';", "1\n", "0\n", "删除表数据成功"},
-        {"MenuDelView", {"视图", "v"}, "确定要删除数据库“乙”中的视图“v”吗？此操作不可撤销。",
-         "select count(*) from sqlite_master where name = 'v';", "1\n", "0\n", "操作成功"},
-        {"MenuDelTrigger", {"用户表", "t", "触发器", "t_g"}, "确定要删除数据库“乙”中的触发器“t_g”吗？此操作不可撤销。",
-         "select count(*) from sqlite_master where name = 't_g';", "1\n", "0\n", "操作成功"},
-        {"N10", {"用户表", "t", "索引", "t_a"}, "确定要删除数据库“乙”中的索引“t_a”吗？此操作不可撤销。",
-         "select count(*) from sqlite_master where name = 't_a';", "1\n", "0\n", nullptr},
+        {"MenuClearTable",
+         {"用户表", "t"},
+         "确定要清空数据库“乙”中的表“t”吗？此操作不可撤销。",
+         "select count(*) from t;",
+         "2\n",
+         "0\n",
+         "清空表数据成功"},
+        {"MenuDelTable",
+         {"用户表", "t"},
+         "确定要删除数据库“乙”中的表“t”吗？此操作不可撤销。",
+         "select count(*) from sqlite_master where name = 't';",
+         "1\n",
+         "0\n",
+         "删除表数据成功"},
+        {"MenuDelView",
+         {"视图", "v"},
+         "确定要删除数据库“乙”中的视图“v”吗？此操作不可撤销。",
+         "select count(*) from sqlite_master where name = 'v';",
+         "1\n",
+         "0\n",
+         "操作成功"},
+        {"MenuDelTrigger",
+         {"用户表", "t", "触发器", "t_g"},
+         "确定要删除数据库“乙”中的触发器“t_g”吗？此操作不可撤销。",
+         "select count(*) from sqlite_master where name = 't_g';",
+         "1\n",
+         "0\n",
+         "操作成功"},
+        {"N10",
+         {"用户表", "t", "索引", "t_a"},
+         "确定要删除数据库“乙”中的索引“t_a”吗？此操作不可撤销。",
+         "select count(*) from sqlite_master where name = 't_a';",
+         "1\n",
+         "0\n",
+         nullptr},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Item);
@@ -89,7 +114,8 @@ TEST(IrreversibleCommands, AskNamingObjectAndDatabaseAndNoChangesNothing)
         }
         EXPECT_EQ(w.Shell(c.Read), c.After);
         // The first database, whose objects have the same names, is untouched.
-        EXPECT_EQ(testsupport::Sqlite3Shell(w.First, "select count(*) from t; select count(*) from sqlite_master;"), "2\n4\n");
+        EXPECT_EQ(testsupport::Sqlite3Shell(w.First, "select count(*) from t; select count(*) from sqlite_master;"),
+                  "2\n4\n");
     }
 }
 

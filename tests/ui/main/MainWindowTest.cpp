@@ -122,7 +122,9 @@ TEST(ObjectTree, ChildrenOfTablesViewsAndSystemTables)
         Names fields;
         std::vector<int> images;
     } const cases[] = {
-        {{"用户表", "Person"}, {"字段", "索引", "触发器"}, {"Id integer", "Name text", "Age int"},
+        {{"用户表", "Person"},
+         {"字段", "索引", "触发器"},
+         {"Id integer", "Name text", "Age int"},
          {ImgKeyColumn, ImgColumn, ImgColumn}},
         {{"用户表", "Log"}, {"字段", "索引", "触发器"}, {"Msg text", "Code int"}, {ImgColumn, ImgKeyColumn}},
         {{"视图", "Adults"}, {"字段"}, {"Name ", "Age "}, {ImgColumn, ImgColumn}},
@@ -294,12 +296,9 @@ TEST(MainWindow, SkinnedHintsSwitchedOnAndOff)
         std::vector<int> messages;
         bool exists, active, bound;
     } const cases[] = {
-        {"ShowSkinHint=\"False\"", {}, false, false, false},
-        {"ShowSkinHint=\"False\"", {0}, false, false, false},
-        {"ShowSkinHint=\"False\"", {1}, true, true, true},
-        {"ShowSkinHint=\"True\"", {}, true, true, true},
-        {"ShowSkinHint=\"True\"", {0}, true, true, false},
-        {"ShowSkinHint=\"True\"", {0, 1}, true, true, true},
+        {"ShowSkinHint=\"False\"", {}, false, false, false}, {"ShowSkinHint=\"False\"", {0}, false, false, false},
+        {"ShowSkinHint=\"False\"", {1}, true, true, true},   {"ShowSkinHint=\"True\"", {}, true, true, true},
+        {"ShowSkinHint=\"True\"", {0}, true, true, false},   {"ShowSkinHint=\"True\"", {0, 1}, true, true, true},
     };
     for (const auto &c : cases) {
         TMainWindowFixture f({}, c.flags);
@@ -325,15 +324,23 @@ TEST(MainWindow, MenusToolbarsAndPages)
         const char *name, *caption;
         bool enabled, visible;
     } const items[] = {
-        {"N24", "注册数据库", true, true},      {"NUnRegDb", "注销", true, true},
-        {"NCreateDb", "新建数据库", true, true}, {"N11", "退出", true, true},
+        {"N24", "注册数据库", true, true},
+        {"NUnRegDb", "注销", true, true},
+        {"NCreateDb", "新建数据库", true, true},
+        {"N11", "退出", true, true},
         {"NChangeQueryDb", "更改查询数据库", false, true},
-        {"NUnDo", "撤销", false, true},         {"NPaste", "粘贴", false, true},
-        {"N14", "语法分析", false, true},       {"N16", "取消查询", false, true},
-        {"N18", "网格显示", true, false},       {"N37", "脚本支持", true, true},
-        {"N25", "导出", true, true},            {"N32", "导出到其他数据库", true, false},
-        {"N33", "数据导入", true, false},       {"N35", "生成数据库文档", true, true},
-        {"N31", "设置皮肤样式", true, true},    {"N23", "帮助", true, true},
+        {"NUnDo", "撤销", false, true},
+        {"NPaste", "粘贴", false, true},
+        {"N14", "语法分析", false, true},
+        {"N16", "取消查询", false, true},
+        {"N18", "网格显示", true, false},
+        {"N37", "脚本支持", true, true},
+        {"N25", "导出", true, true},
+        {"N32", "导出到其他数据库", true, false},
+        {"N33", "数据导入", true, false},
+        {"N35", "生成数据库文档", true, true},
+        {"N31", "设置皮肤样式", true, true},
+        {"N23", "帮助", true, true},
         {"TbtnCloseDb", "关闭数据库", true, true},
         {"TbtnCreateSqlEdt", "新建Sql编辑", true, true},
         {"bsSkinSpeedButton7", "数据库属性", true, true},

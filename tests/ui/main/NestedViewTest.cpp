@@ -32,7 +32,8 @@ struct TWindow : TShownWindow {
 QProgressDialog *ProgressBox()
 {
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *box = qobject_cast<QProgressDialog *>(w); box && box->objectName() == "ViewColumnsProgress" && box->isVisible())
+        if (auto *box = qobject_cast<QProgressDialog *>(w);
+            box && box->objectName() == "ViewColumnsProgress" && box->isVisible())
             return box;
     return nullptr;
 }

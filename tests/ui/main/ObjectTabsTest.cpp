@@ -28,7 +28,8 @@ namespace {
 
 std::string Schema(const std::string &who)
 {
-    return "CREATE TABLE t1(id INTEGER PRIMARY KEY, who TEXT); INSERT INTO t1 VALUES(1, '" + who + "');"
+    return "CREATE TABLE t1(id INTEGER PRIMARY KEY, who TEXT); INSERT INTO t1 VALUES(1, '" + who +
+           "');"
            "CREATE VIEW v1 AS SELECT who FROM t1;"
            "CREATE TRIGGER g1 AFTER UPDATE ON t1 BEGIN SELECT 1; END;";
 }

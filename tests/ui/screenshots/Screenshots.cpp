@@ -65,12 +65,14 @@ QImage GrabDrawn(QScreen *screen, const QRect &area)
 QPixmap SettledGrab(QScreen *screen, const QRect &area)
 {
     QImage last = GrabDrawn(screen, area);
-    (void)QTest::qWaitFor([&] {
-        const QImage now = GrabDrawn(screen, area);
-        const bool settled = now == last;
-        last = now;
-        return settled;
-    }, 3000);
+    (void)QTest::qWaitFor(
+        [&] {
+            const QImage now = GrabDrawn(screen, area);
+            const bool settled = now == last;
+            last = now;
+            return settled;
+        },
+        3000);
     return QPixmap::fromImage(last);
 }
 
@@ -128,7 +130,8 @@ int main(int argc, char **argv)
     };
 
     testsupport::TempDir dbs;
-    const std::string file = uitest::TMainWindowFixture::MakeDb(dbs, "shop.db",
+    const std::string file = uitest::TMainWindowFixture::MakeDb(
+        dbs, "shop.db",
         "CREATE TABLE 客户(编号 INTEGER PRIMARY KEY, 姓名 TEXT NOT NULL, 电话 VARCHAR(20));"
         "CREATE TABLE Orders(Id INTEGER PRIMARY KEY, CustomerId INT, Total REAL);"
         "CREATE INDEX OrdersCustomer ON Orders(CustomerId);"
@@ -166,23 +169,23 @@ int main(int argc, char **argv)
     // A script tab after a run: every user table with its columns and row count.
     TFrameSqlEditor *scriptTab = form.NewEditorTab(true);
     scriptTab->CodeEdit->setText("var i, j: Integer; t: TKvSqliteTable; q: TDbQuery; s: string;\n"
-                              "begin\n"
-                              "  CurSqlDb.RefreshTables;\n"
-                              "  q := TDbQuery.Create(nil);\n"
-                              "  q.Connection := CurSqlDb.Connection;\n"
-                              "  for i := 0 to CurSqlDb.TableCount - 1 do begin\n"
-                              "    t := CurSqlDb.Tables[i];\n"
-                              "    if t.IsSystemTable then Continue;\n"
-                              "    t.RefreshTableInfo;\n"
-                              "    s := t.TableName + ':';\n"
-                              "    for j := 0 to t.FieldCount - 1 do s := s + ' ' + t.FieldItems[j].FieldName;\n"
-                              "    q.SQL.Text := 'select count(*) from [' + t.TableName + ']';\n"
-                              "    q.Open;\n"
-                              "    print(s + '  (' + q.Fields[0].AsString + ' 行)');\n"
-                              "    q.Close;\n"
-                              "  end;\n"
-                              "  q.Free;\n"
-                              "end.");
+                                 "begin\n"
+                                 "  CurSqlDb.RefreshTables;\n"
+                                 "  q := TDbQuery.Create(nil);\n"
+                                 "  q.Connection := CurSqlDb.Connection;\n"
+                                 "  for i := 0 to CurSqlDb.TableCount - 1 do begin\n"
+                                 "    t := CurSqlDb.Tables[i];\n"
+                                 "    if t.IsSystemTable then Continue;\n"
+                                 "    t.RefreshTableInfo;\n"
+                                 "    s := t.TableName + ':';\n"
+                                 "    for j := 0 to t.FieldCount - 1 do s := s + ' ' + t.FieldItems[j].FieldName;\n"
+                                 "    q.SQL.Text := 'select count(*) from [' + t.TableName + ']';\n"
+                                 "    q.Open;\n"
+                                 "    print(s + '  (' + q.Fields[0].AsString + ' 行)');\n"
+                                 "    q.Close;\n"
+                                 "  end;\n"
+                                 "  q.Free;\n"
+                                 "end.");
     scriptTab->RunScript();
     grab(form, "main-script-run");
 
@@ -205,13 +208,15 @@ int main(int argc, char **argv)
         sqlTab->CodeEdit->setText("SELECT * FROM Orders WHERE Total > 1000;");
         sqlTab->CodeEdit->selectAll();
         std::unique_ptr<QMenu> menu(sqlTab->CodeEdit->createStandardContextMenu());
-        ShotWithMenu(form, *menu, sqlTab->CodeEdit->mapToGlobal(QPoint(120, 20))).save(out + "/context-menu-code-editor.png");
+        ShotWithMenu(form, *menu, sqlTab->CodeEdit->mapToGlobal(QPoint(120, 20)))
+            .save(out + "/context-menu-code-editor.png");
         menu->hide();
     }
 
     // The Excel export of a table too long for one sheet: its progress window while the file is written,
     // and the message at the end.
-    const std::string big = uitest::TMainWindowFixture::MakeDb(dbs, "big.db",
+    const std::string big = uitest::TMainWindowFixture::MakeDb(
+        dbs, "big.db",
         "CREATE TABLE 日志(编号 INTEGER, 内容 TEXT);"
         "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 70000)"
         " INSERT INTO 日志 SELECT x, '第 ' || x || ' 条' FROM n;");
@@ -290,8 +295,9 @@ int main(int argc, char **argv)
     // A backup in progress: a database of random bytes, so that the gauge moves for a while.
     form.move(0, 0);
     db->Data<TKvSqliteDataBase>()->ExecSql("CREATE TABLE Blobs(b BLOB)");
-    db->Data<TKvSqliteDataBase>()->ExecSql("WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 3000)"
-                                           " INSERT INTO Blobs SELECT randomblob(8000) FROM n");
+    db->Data<TKvSqliteDataBase>()->ExecSql(
+        "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < 3000)"
+        " INSERT INTO Blobs SELECT randomblob(8000) FROM n");
     TKvUiHooks hooks; // the backup pumps messages through them
     SetKvHooks(&hooks);
     bool shot = false;

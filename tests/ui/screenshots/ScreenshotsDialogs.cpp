@@ -29,7 +29,8 @@ void ShootDialogs(const std::function<void(QWidget &, const QString &)> &grab)
     const QString root = QString::fromStdString(dir.Path());
     for (const char *folder : {"备份", "脚本", "导出结果"})
         QDir().mkpath(root + "/" + folder);
-    for (const char *file : {"客户资料.db", "订单明细.db", "销售报表.xls", "查询语句.sql", "数据库备份.bak", "readme.txt"}) {
+    for (const char *file :
+         {"客户资料.db", "订单明细.db", "销售报表.xls", "查询语句.sql", "数据库备份.bak", "readme.txt"}) {
         QFile f(root + "/" + file);
         f.open(QIODevice::WriteOnly);
         f.write(QByteArray(1500, 'x'));

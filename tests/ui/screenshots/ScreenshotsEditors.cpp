@@ -14,17 +14,19 @@
 void ShootEditors(TKvFormMain &form, TKvTreeNode *dbNode, const std::function<void(QWidget &, const QString &)> &grab)
 {
     TKvSqliteDataBase *db = dbNode->Data<TKvSqliteDataBase>();
-    db->Connection()->ExecSqlCommand("INSERT INTO 客户(姓名, 电话) VALUES('张三', '13800000001'), ('李四', '13800000002'),"
-                                     "('王五', '13800000003'), ('赵六', '13800000004'), ('孙七', '13800000005'),"
-                                     "('周八', '13800000006'), ('吴九', '13800000007'), ('郑十', '13800000008')");
+    db->Connection()->ExecSqlCommand(
+        "INSERT INTO 客户(姓名, 电话) VALUES('张三', '13800000001'), ('李四', '13800000002'),"
+        "('王五', '13800000003'), ('赵六', '13800000004'), ('孙七', '13800000005'),"
+        "('周八', '13800000006'), ('吴九', '13800000007'), ('郑十', '13800000008')");
     db->Connection()->ExecSqlCommand("INSERT INTO Orders(CustomerId, Total) VALUES(1, 1200.5), (2, 88), (3, 2400)");
     form.bsSkinTreeView1->setCurrentItem(dbNode);
     TKvSkinData &skins = UiDataModule().bsSkinData1;
     const int skinIndexes[2] = {1, 2};
 
     TFrameSqlEditor *sql = form.NewEditorTab(false);
-    sql->CodeEdit->setText("-- 客户与订单\r\nselect * from 客户;\r\nselect Id, CustomerId, Total from Orders where Total > 50;\r\n"
-                           "update Orders set Total = Total where Id = 1;");
+    sql->CodeEdit->setText(
+        "-- 客户与订单\r\nselect * from 客户;\r\nselect Id, CustomerId, Total from Orders where Total > 50;\r\n"
+        "update Orders set Total = Total where Id = 1;");
     sql->StartRun();
     while (sql->Running())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -38,10 +40,11 @@ void ShootEditors(TKvFormMain &form, TKvTreeNode *dbNode, const std::function<vo
 
     // A batch whose second result is one wide row: the row shows above the grid's scroll bar.
     TFrameSqlEditor *batch = form.NewEditorTab(false);
-    batch->CodeEdit->setText("select * from Orders;\n"
-                             "select 1 as 编号, '张三' as 姓名, '13800000001' as 电话, '北京市海淀区中关村大街1号' as 地址,"
-                             " 'zhangsan@example.com' as 邮箱, 1200.5 as 合计, '2024-01-02' as 日期, '备注' as 备注;\n"
-                             "select * from 客户;");
+    batch->CodeEdit->setText(
+        "select * from Orders;\n"
+        "select 1 as 编号, '张三' as 姓名, '13800000001' as 电话, '北京市海淀区中关村大街1号' as 地址,"
+        " 'zhangsan@example.com' as 邮箱, 1200.5 as 合计, '2024-01-02' as 日期, '备注' as 备注;\n"
+        "select * from 客户;");
     batch->StartRun();
     while (batch->Running())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

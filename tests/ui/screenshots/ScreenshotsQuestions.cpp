@@ -77,7 +77,8 @@ void ShootQuestions(TKvFormMain &form, TKvTreeNode *db, const std::string &file,
         shoot("question-drop-view", "否", onNode({"视图", "大客户"}, &TKvFormMain::MenuDelViewClick));
         shoot("question-drop-trigger", "否",
               onNode({"用户表", "Orders", "触发器", "OrdersCheck"}, &TKvFormMain::MenuDelTriggerClick));
-        shoot("question-drop-index", "否", onNode({"用户表", "Orders", "索引", "OrdersCustomer"}, &TKvFormMain::N10Click));
+        shoot("question-drop-index", "否",
+              onNode({"用户表", "Orders", "索引", "OrdersCustomer"}, &TKvFormMain::N10Click));
         {
             TKvModalRunnerScope runner(uitest::TypeFile(backup));
             shoot("question-restore", "否", onNode({}, &TKvFormMain::MenuRestoreDbClick));

@@ -43,7 +43,10 @@ protected:
         SetKvScriptFormLoader(nullptr);
         std::filesystem::current_path(FSaved);
     }
-    void Write(const std::string &name, const std::string &text) { std::ofstream(Dir.File(name), std::ios::binary) << text; }
+    void Write(const std::string &name, const std::string &text)
+    {
+        std::ofstream(Dir.File(name), std::ios::binary) << text;
+    }
     // A database file "name.db" made by the statements, registered as the script's database.
     void UseDatabase(const std::string &name, const std::string &statements)
     {
@@ -64,9 +67,10 @@ protected:
 
 const char *const UnitText = "unit UnitF;\ninterface\nuses Forms, StdCtrls;\ntype\n  TFormF = class(TForm)\n"
                              "    Edit1: TEdit;\n    Button1: TButton;\n  end;\nimplementation\n{$R *.dfm}\nend.\n";
-const char *const FormText = "object FormF: TFormF\n  Caption = '表单'\n  ClientWidth = 200\n  ClientHeight = 100\n"
-                             "  object Edit1: TEdit\n    Text = 'from file'\n  end\n"
-                             "  object Button1: TButton\n    Top = 40\n    Caption = 'OK'\n    ModalResult = 1\n  end\nend\n";
+const char *const FormText =
+    "object FormF: TFormF\n  Caption = '表单'\n  ClientWidth = 200\n  ClientHeight = 100\n"
+    "  object Edit1: TEdit\n    Text = 'from file'\n  end\n"
+    "  object Button1: TButton\n    Top = 40\n    Caption = 'OK'\n    ModalResult = 1\n  end\nend\n";
 
 TEST_F(ScriptFormRunTest, FormFilledFromItsFileAndShownModally)
 {
@@ -91,12 +95,13 @@ TEST_F(ScriptFormRunTest, FormFilledFromItsFileAndShownModally)
 
 TEST_F(ScriptFormRunTest, EventsReachTheFormsMethodsByName)
 {
-    Write("UnitE.pas", "unit UnitE;\ninterface\nuses Forms, StdCtrls;\ntype\n  TFormE = class(TForm)\n"
-                       "    Edit1: TEdit;\n    Button1: TButton;\n    procedure Button1Click(Sender: TObject);\n"
-                       "    procedure Edit1Change(Sender: TObject);\n  end;\nimplementation\n{$R *.dfm}\n"
-                       "procedure TFormE.Button1Click(Sender: TObject);\nbegin\n  print('click ' + Sender.ClassName);\n"
-                       "  Edit1.Text := 'clicked';\nend;\n"
-                       "procedure TFormE.Edit1Change(Sender: TObject);\nbegin\n  print('change ' + Edit1.Text);\nend;\nend.\n");
+    Write("UnitE.pas",
+          "unit UnitE;\ninterface\nuses Forms, StdCtrls;\ntype\n  TFormE = class(TForm)\n"
+          "    Edit1: TEdit;\n    Button1: TButton;\n    procedure Button1Click(Sender: TObject);\n"
+          "    procedure Edit1Change(Sender: TObject);\n  end;\nimplementation\n{$R *.dfm}\n"
+          "procedure TFormE.Button1Click(Sender: TObject);\nbegin\n  print('click ' + Sender.ClassName);\n"
+          "  Edit1.Text := 'clicked';\nend;\n"
+          "procedure TFormE.Edit1Change(Sender: TObject);\nbegin\n  print('change ' + Edit1.Text);\nend;\nend.\n");
     Write("UnitE.dfm", "object FormE: TFormE\n  object Edit1: TEdit\n    OnChange = Edit1Change\n  end\n"
                        "  object Button1: TButton\n    Caption = 'Go'\n    OnClick = Button1Click\n  end\nend\n");
     Run.SetSearchPath(Dir.Path());
@@ -114,8 +119,10 @@ TEST_F(ScriptFormRunTest, EventsReachTheFormsMethodsByName)
     Write("UnitE.dfm", "object FormE: TFormE\n  object Button1: TButton\n    OnClick = Missing\n  end\nend\n");
     EXPECT_FALSE(Run.RunScript("uses UnitE;\nvar f: TFormE;\nbegin\n  f := TFormE.Create(nil);\nend."));
     ASSERT_EQ(Out.size(), 1u);
-    EXPECT_NE(Out[0].find("UnitE.dfm: the handler \"Missing\" of \"Button1.OnClick\" is not a procedure (Sender: TObject) of TFormE"),
-              std::string::npos)
+    EXPECT_NE(
+        Out[0].find(
+            "UnitE.dfm: the handler \"Missing\" of \"Button1.OnClick\" is not a procedure (Sender: TObject) of TFormE"),
+        std::string::npos)
         << Out[0];
 }
 
@@ -123,25 +130,36 @@ TEST_F(ScriptFormRunTest, EventsReachTheFormsMethodsByName)
 // the run with it.
 TEST_F(ScriptFormRunTest, FormEventsAndDoubleClicksReachTheirMethods)
 {
-    Write("UnitV.pas", "unit UnitV;\ninterface\nuses Forms, StdCtrls;\ntype\n  TFormV = class(TForm)\n"
-                       "    Edit1: TEdit;\n    List1: TListBox;\n"
-                       "    procedure Note(Sender: TObject);\n    procedure Boom(Sender: TObject);\n  end;\n"
-                       "implementation\n{$R *.dfm}\n"
-                       "procedure TFormV.Note(Sender: TObject);\nbegin\n  print('event ' + Sender.ClassName);\nend;\n"
-                       "procedure TFormV.Boom(Sender: TObject);\nbegin\n  raise Exception.Create('boom');\nend;\nend.\n");
+    Write("UnitV.pas",
+          "unit UnitV;\ninterface\nuses Forms, StdCtrls;\ntype\n  TFormV = class(TForm)\n"
+          "    Edit1: TEdit;\n    List1: TListBox;\n"
+          "    procedure Note(Sender: TObject);\n    procedure Boom(Sender: TObject);\n  end;\n"
+          "implementation\n{$R *.dfm}\n"
+          "procedure TFormV.Note(Sender: TObject);\nbegin\n  print('event ' + Sender.ClassName);\nend;\n"
+          "procedure TFormV.Boom(Sender: TObject);\nbegin\n  raise Exception.Create('boom');\nend;\nend.\n");
     struct Case {
         const char *Name;
-        const char *FormEvents;  // lines of the form object
-        const char *EditEvents;  // lines of Edit1
-        const char *ListEvents;  // lines of List1
-        bool DoubleClick;        // double-click Edit1 and List1 while the form is shown
+        const char *FormEvents; // lines of the form object
+        const char *EditEvents; // lines of Edit1
+        const char *ListEvents; // lines of List1
+        bool DoubleClick; // double-click Edit1 and List1 while the form is shown
         bool Ok;
         std::vector<std::string> Out;
     };
     const Case cases[] = {
-        {"create, show and close", "  OnCreate = Note\n  OnShow = Note\n  OnClose = Note\n", "", "", false, true,
+        {"create, show and close",
+         "  OnCreate = Note\n  OnShow = Note\n  OnClose = Note\n",
+         "",
+         "",
+         false,
+         true,
          {"event TFormV", "created", "event TFormV", "event TFormV", "2", "执行成功！"}},
-        {"double clicks", "", "    OnDblClick = Note\n", "    OnDblClick = Note\n", true, true,
+        {"double clicks",
+         "",
+         "    OnDblClick = Note\n",
+         "    OnDblClick = Note\n",
+         true,
+         true,
          {"created", "event TEdit", "event TListBox", "2", "执行成功！"}},
         {"no handlers: double clicks do nothing", "", "", "", true, true, {"created", "2", "执行成功！"}},
         {"error in OnCreate", "  OnCreate = Boom\n", "", "", false, false, {"error: boom"}},
@@ -153,7 +171,8 @@ TEST_F(ScriptFormRunTest, FormEventsAndDoubleClicksReachTheirMethods)
     for (const Case &k : cases) {
         SCOPED_TRACE(k.Name);
         Out.clear();
-        Write("UnitV.dfm", std::string("object FormV: TFormV\n") + k.FormEvents + "  object Edit1: TEdit\n" + k.EditEvents +
+        Write("UnitV.dfm", std::string("object FormV: TFormV\n") + k.FormEvents + "  object Edit1: TEdit\n" +
+                               k.EditEvents +
                                "  end\n  object List1: TListBox\n    Top = 30\n    Items.Strings = (\n      'a')\n" +
                                k.ListEvents + "  end\nend\n");
         bool shown = false;
@@ -185,8 +204,9 @@ TEST_F(ScriptFormRunTest, ScriptsTurnPagesAndRenameTabs)
 {
     Write("UnitP.pas", "unit UnitP;\ninterface\nuses Forms, ComCtrls;\ntype\n  TFormP = class(TForm)\n"
                        "    Pages: TPageControl;\n    Sheet2: TTabSheet;\n  end;\nimplementation\n{$R *.dfm}\nend.\n");
-    Write("UnitP.dfm", "object FormP: TFormP\n  object Pages: TPageControl\n    object Sheet1: TTabSheet\n      Caption = 'a'\n"
-                       "    end\n    object Sheet2: TTabSheet\n      Caption = 'b'\n    end\n  end\nend\n");
+    Write("UnitP.dfm",
+          "object FormP: TFormP\n  object Pages: TPageControl\n    object Sheet1: TTabSheet\n      Caption = 'a'\n"
+          "    end\n    object Sheet2: TTabSheet\n      Caption = 'b'\n    end\n  end\nend\n");
     Run.SetSearchPath(Dir.Path());
     EXPECT_TRUE(Run.RunScript("uses UnitP;\nvar f: TFormP;\nbegin\n  f := TFormP.Create(nil);\n"
                               "  print(f.Pages.ActivePageIndex);\n  print(f.Sheet2.Caption);\n"
@@ -200,7 +220,8 @@ TEST_F(ScriptFormRunTest, UnknownClassInTheFormFileIsAnErrorNamingIt)
     Write("UnitF.pas", UnitText);
     Write("UnitF.dfm", "object FormF: TFormF\n  object Timer1: TTimer\n  end\nend\n");
     Run.SetSearchPath(Dir.Path());
-    EXPECT_FALSE(Run.RunScript("uses UnitF;\nvar f: TFormF;\nbegin\n  f := TFormF.Create(nil);\n  print('after');\nend."));
+    EXPECT_FALSE(
+        Run.RunScript("uses UnitF;\nvar f: TFormF;\nbegin\n  f := TFormF.Create(nil);\n  print('after');\nend."));
     ASSERT_EQ(Out.size(), 1u);
     EXPECT_NE(Out[0].find("UnitF.dfm(2:3): the class \"TTimer\" (object \"Timer1\") is not provided by this program"),
               std::string::npos)
@@ -224,7 +245,10 @@ TFirstSampleSeen RunFirstHelpSample(testsupport::TempDir &dir, TKvScriptRun &run
     TFirstSampleSeen seen;
     const std::string file = dir.File("area.db");
     int status = -1;
-    testsupport::Sqlite3Shell(file, "create table AreaInfo(code text, name text); insert into AreaInfo values ('010', '北京'), ('021', '上海');", &status);
+    testsupport::Sqlite3Shell(
+        file,
+        "create table AreaInfo(code text, name text); insert into AreaInfo values ('010', '北京'), ('021', '上海');",
+        &status);
     EXPECT_EQ(status, 0);
     TKvSqliteConPool pool;
     pool.SetClientLibrary(testsupport::ProjectEngine());
@@ -276,16 +300,15 @@ TEST_F(ScriptFormRunTest, ComponentOfAnotherClassThanItsFieldIsRefused)
         bool Refused;
     };
     const Case cases[] = {
-        {"TDbTable", "TDataSource", true},
-        {"TDbTable", "TDbQuery", true},
-        {"TEdit", "TButton", true},
-        {"TDataSet", "TDbTable", false},
-        {"TDbTable", "TDbTable", false},
+        {"TDbTable", "TDataSource", true}, {"TDbTable", "TDbQuery", true},  {"TEdit", "TButton", true},
+        {"TDataSet", "TDbTable", false},   {"TDbTable", "TDbTable", false},
     };
     for (const Case &c : cases) {
         Out.clear();
-        Write("UnitM.pas", std::string("unit UnitM;\ninterface\nuses Forms, StdCtrls, DB, DbAccess;\ntype\n  TFormM = class(TForm)\n"
-                                       "    Part1: ") + c.FieldClass + ";\n  end;\nimplementation\n{$R *.dfm}\nend.\n");
+        Write("UnitM.pas",
+              std::string("unit UnitM;\ninterface\nuses Forms, StdCtrls, DB, DbAccess;\ntype\n  TFormM = class(TForm)\n"
+                          "    Part1: ") +
+                  c.FieldClass + ";\n  end;\nimplementation\n{$R *.dfm}\nend.\n");
         Write("UnitM.dfm", std::string("object FormM: TFormM\n  object Part1: ") + c.FileClass + "\n  end\nend\n");
         Run.SetSearchPath(Dir.Path());
         const bool ran = Run.RunScript("uses UnitM;\nvar f: TFormM;\nbegin\n  f := TFormM.Create(nil);\n"
@@ -305,11 +328,13 @@ TEST_F(ScriptFormRunTest, ComponentOfAnotherClassThanItsFieldIsRefused)
 // Members of controls and data sources check the kind of component they are given.
 TEST_F(ScriptFormRunTest, ControlsAndSourcesRefuseComponentsOfAnotherKind)
 {
-    for (const char *body : {"var c: TControl; begin c := TControl.Create(nil); print(c.Left); end;",
-                             "var s: TDataSource; begin s := TDataSource.Create(nil); s.DataSet := TDataSet.Create(nil); end;"}) {
+    for (const char *body :
+         {"var c: TControl; begin c := TControl.Create(nil); print(c.Left); end;",
+          "var s: TDataSource; begin s := TDataSource.Create(nil); s.DataSet := TDataSet.Create(nil); end;"}) {
         Out.clear();
-        EXPECT_TRUE(Run.RunScript(std::string("uses Controls, DB; procedure Go; ") + body +
-                                  " begin try Go; except on E: Exception do print(E.ClassName + ': ' + E.Message); end; end."));
+        EXPECT_TRUE(
+            Run.RunScript(std::string("uses Controls, DB; procedure Go; ") + body +
+                          " begin try Go; except on E: Exception do print(E.ClassName + ': ' + E.Message); end; end."));
         EXPECT_EQ(Out, (std::vector<std::string>{"EInvalidCast: Invalid class typecast", "执行成功！"})) << body;
     }
 }
@@ -318,23 +343,30 @@ TEST_F(ScriptFormRunTest, ControlsAndSourcesRefuseComponentsOfAnotherKind)
 // set that is not open leaves the edit empty and the buttons disabled.
 TEST_F(ScriptFormRunTest, DataEditFollowsTheNavigator)
 {
-    ASSERT_NO_FATAL_FAILURE(UseDatabase("nav", "create table T(name text); insert into T values ('北京'), ('上海'), ('广州');"));
+    ASSERT_NO_FATAL_FAILURE(
+        UseDatabase("nav", "create table T(name text); insert into T values ('北京'), ('上海'), ('广州');"));
     Write("UnitN.pas", "unit UnitN;\ninterface\nuses Forms, DB, DBCtrls, DbAccess;\ntype\n  TFormN = class(TForm)\n"
                        "    Table1: TDbTable;\n  end;\nimplementation\n{$R *.dfm}\nend.\n");
-    Write("UnitN.dfm", "object FormN: TFormN\n  object Nav: TDBNavigator\n    DataSource = DataSource1\n"
-                       "    VisibleButtons = [nbFirst, nbPrior, nbNext, nbLast]\n  end\n"
-                       "  object Edit1: TDBEdit\n    Top = 40\n    DataSource = DataSource1\n    DataField = 'name'\n  end\n"
-                       "  object DataSource1: TDataSource\n    DataSet = Table1\n  end\n"
-                       "  object Table1: TDbTable\n    TableName = 'T'\n  end\nend\n");
+    Write("UnitN.dfm",
+          "object FormN: TFormN\n  object Nav: TDBNavigator\n    DataSource = DataSource1\n"
+          "    VisibleButtons = [nbFirst, nbPrior, nbNext, nbLast]\n  end\n"
+          "  object Edit1: TDBEdit\n    Top = 40\n    DataSource = DataSource1\n    DataField = 'name'\n  end\n"
+          "  object DataSource1: TDataSource\n    DataSet = Table1\n  end\n"
+          "  object Table1: TDbTable\n    TableName = 'T'\n  end\nend\n");
     Run.SetSearchPath(Dir.Path());
     struct Step {
         const char *Button; // clicked before the check, or nullptr
         const char *Text;
         bool Back, Forward; // nbFirst/nbPrior and nbNext/nbLast enabled
     };
-    const Step opened[] = {{nullptr, "北京", false, true}, {"nbNext", "上海", true, true}, {"nbNext", "广州", true, true},
+    const Step opened[] = {{nullptr, "北京", false, true},
+                           {"nbNext", "上海", true, true},
+                           {"nbNext", "广州", true, true},
                            // as with the data set's own Eof, the end is known once a move went past it
-                           {"nbNext", "广州", true, false}, {"nbPrior", "上海", true, true}, {"nbFirst", "北京", false, true}, {"nbLast", "广州", true, false}};
+                           {"nbNext", "广州", true, false},
+                           {"nbPrior", "上海", true, true},
+                           {"nbFirst", "北京", false, true},
+                           {"nbLast", "广州", true, false}};
     const Step closed[] = {{nullptr, "", false, false}};
     for (bool open : {true, false}) {
         SCOPED_TRACE(open ? "open" : "not open");
@@ -350,8 +382,9 @@ TEST_F(ScriptFormRunTest, DataEditFollowsTheNavigator)
                 if (s.Button)
                     nav->findChild<QAbstractButton *>(s.Button)->click();
                 auto on = [&](const char *b) { return nav->findChild<QAbstractButton *>(b)->isEnabled(); };
-                seen.push_back(edit->text().toStdString() + (on("nbFirst") ? " back" : "") + (on("nbPrior") ? " back" : "") +
-                               (on("nbNext") ? " fwd" : "") + (on("nbLast") ? " fwd" : ""));
+                seen.push_back(edit->text().toStdString() + (on("nbFirst") ? " back" : "") +
+                               (on("nbPrior") ? " back" : "") + (on("nbNext") ? " fwd" : "") +
+                               (on("nbLast") ? " fwd" : ""));
                 expected.push_back(std::string(s.Text) + (s.Back ? " back back" : "") + (s.Forward ? " fwd fwd" : ""));
             }
             d->close();
@@ -368,14 +401,17 @@ TEST_F(ScriptFormRunTest, DataEditFollowsTheNavigator)
 // from the row the script's data set stands on.
 TEST_F(ScriptFormRunTest, AGridShowingRowsLeavesTheCurrentRowWhereItWas)
 {
-    ASSERT_NO_FATAL_FAILURE(UseDatabase("grid", "create table T(name text); insert into T values ('北京'), ('上海'), ('广州');"));
-    Write("UnitG.pas", "unit UnitG;\ninterface\nuses Forms, DB, DBCtrls, DBGrids, DbAccess;\ntype\n  TFormG = class(TForm)\n"
-                       "    Table1: TDbTable;\n  end;\nimplementation\n{$R *.dfm}\nend.\n");
-    Write("UnitG.dfm", "object FormG: TFormG\n  object Grid1: TDBGrid\n    Height = 150\n    DataSource = DataSource1\n  end\n"
-                       "  object Nav: TDBNavigator\n    Top = 160\n    DataSource = DataSource1\n  end\n"
-                       "  object Edit1: TDBEdit\n    Top = 200\n    DataSource = DataSource1\n    DataField = 'name'\n  end\n"
-                       "  object DataSource1: TDataSource\n    DataSet = Table1\n  end\n"
-                       "  object Table1: TDbTable\n    TableName = 'T'\n  end\nend\n");
+    ASSERT_NO_FATAL_FAILURE(
+        UseDatabase("grid", "create table T(name text); insert into T values ('北京'), ('上海'), ('广州');"));
+    Write("UnitG.pas",
+          "unit UnitG;\ninterface\nuses Forms, DB, DBCtrls, DBGrids, DbAccess;\ntype\n  TFormG = class(TForm)\n"
+          "    Table1: TDbTable;\n  end;\nimplementation\n{$R *.dfm}\nend.\n");
+    Write("UnitG.dfm",
+          "object FormG: TFormG\n  object Grid1: TDBGrid\n    Height = 150\n    DataSource = DataSource1\n  end\n"
+          "  object Nav: TDBNavigator\n    Top = 160\n    DataSource = DataSource1\n  end\n"
+          "  object Edit1: TDBEdit\n    Top = 200\n    DataSource = DataSource1\n    DataField = 'name'\n  end\n"
+          "  object DataSource1: TDataSource\n    DataSet = Table1\n  end\n"
+          "  object Table1: TDbTable\n    TableName = 'T'\n  end\nend\n");
     Run.SetSearchPath(Dir.Path());
     bool lastRowShown = false;
     QString shown;
@@ -392,9 +428,10 @@ TEST_F(ScriptFormRunTest, AGridShowingRowsLeavesTheCurrentRowWhereItWas)
         shown = d->findChild<QLineEdit *>("Edit1")->text();
         d->close();
     });
-    EXPECT_TRUE(Run.RunScript("uses UnitG;\nvar f: TFormG;\nbegin\n  f := TFormG.Create(nil);\n"
-                              "  f.Table1.Connection := CurSqlDb.Connection;\n  f.Table1.Open;\n  f.ShowModal;\n"
-                              "  print(f.Table1.RecNo);\n  print(f.Table1.FieldByName('name').AsString);\n  f.Free;\nend."))
+    EXPECT_TRUE(
+        Run.RunScript("uses UnitG;\nvar f: TFormG;\nbegin\n  f := TFormG.Create(nil);\n"
+                      "  f.Table1.Connection := CurSqlDb.Connection;\n  f.Table1.Open;\n  f.ShowModal;\n"
+                      "  print(f.Table1.RecNo);\n  print(f.Table1.FieldByName('name').AsString);\n  f.Free;\nend."))
         << (Out.empty() ? "" : Out.back());
     EXPECT_TRUE(lastRowShown);
     EXPECT_EQ(shown, "上海");
@@ -415,10 +452,11 @@ TEST_F(ScriptFormRunTest, SecondHelpSampleListsTheObjectsOfTheDatabase)
     QString message;
     std::vector<QString> names;
     uitest::TModalScript script;
-    script.On<QMessageBox>([&](QMessageBox *box) {
-              message = box->text();
-              box->buttons().front()->click();
-          })
+    script
+        .On<QMessageBox>([&](QMessageBox *box) {
+            message = box->text();
+            box->buttons().front()->click();
+        })
         .On<QDialog>([&](QDialog *d) {
             auto *grid = d->findChild<TKvDBGrid *>("DBGridEh1");
             for (int row = 0; grid && grid->model() && row < grid->model()->rowCount(); ++row)
