@@ -30,9 +30,10 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string NotDatabaseRefusal = "not a database";
-// The most of a restored database's content the check maps at once: enough to spare most of its reads,
-// bounded so that memory does not grow with the database.
-constexpr long long ContentMapBytes = 64LL << 20;
+// The most of a restored database's content the check and the copy map at once: all of a usual
+// database, so that neither reads a page with a system call of its own. The mapped pages are the file's
+// own cache pages, which the system takes back under memory pressure.
+constexpr long long ContentMapBytes = 1LL << 30;
 
 // True while the flag's owner runs; cleared on every way out.
 struct BusyScope {
