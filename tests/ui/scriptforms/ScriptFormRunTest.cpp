@@ -415,9 +415,9 @@ TEST_F(ScriptFormRunTest, AGridShowingRowsLeavesTheCurrentRowWhereItWas)
     Run.SetSearchPath(Dir.Path());
     bool lastRowShown = false;
     QString shown;
-    QTimer::singleShot(0, [&] {
-        auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        ASSERT_TRUE(d);
+    // Acts once the form is up as a modal dialog.
+    uitest::TModalScript script;
+    script.On<QDialog>([&](QDialog *d) {
         auto *grid = d->findChild<TKvDBGrid *>("Grid1");
         ASSERT_TRUE(grid && grid->model());
         grid->viewport()->repaint();
