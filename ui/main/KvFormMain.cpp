@@ -242,6 +242,11 @@ void TKvFormMain::CreateCentre()
     bsSkinTreeView1 = new QTreeWidget(panel);
     bsSkinTreeView1->setObjectName("bsSkinTreeView1");
     bsSkinTreeView1->setHeaderHidden(true);
+    // Styled before anything measures it: in the desktop's face first, it would load that face for nothing.
+    bsSkinTreeView1->ensurePolished();
+    // The header is hidden; sized by its contents it would still measure its caption in bold, loading a
+    // bold face for a caption never shown. The columns keep their contents' width.
+    bsSkinTreeView1->headerItem()->setSizeHint(0, QSize(0, 0));
     bsSkinTreeView1->setIndentation(19);
     bsSkinTreeView1->setIconSize(QSize(16, 16));
     // Long captions scroll sideways in the narrow panel instead of being cut to "...".

@@ -102,6 +102,9 @@ QWidget *TKvFormMain::CreateWelcomePage()
 
     auto *first = new QTextBrowser;
     first->setObjectName("First");
+    // Laid out once, in the skin's face: set before the style sheet reaches the page, the text would be laid
+    // out in the desktop's face (and a fallback face for the Chinese) and then again.
+    first->ensurePolished();
     first->setHtml(FirstPageHtml);
     bsSkinNotebook1->addWidget(first);
 
