@@ -11,8 +11,11 @@
 #include "ui/KvUiDataModule.h"
 #include "ui/KvUiHooks.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <csignal>
 #include <memory>
+#include <thread>
 
 int main(int argc, char **argv)
 {
@@ -25,7 +28,12 @@ int main(int argc, char **argv)
     // The script library is registered once, when the first script engine is made: the form classes are
     // named here, before anything else exists.
     SetKvScriptInterfaceRegistration(RegisterKvScriptForms);
+    // The font configuration (dozens of files) is read on a thread of its own while the application connects
+    // to the display and loads its platform plugin; the window's first text would otherwise read it then.
+    // Fontconfig keeps one per process.
+    std::thread fontConfig([] { FcInit(); });
     TKvApplication app(argc, argv);
+    fontConfig.join();
     TKvApplication::setApplicationName("Orvandel");
     TKvUiHooks hooks;
     SetKvHooks(&hooks);

@@ -8,7 +8,7 @@ ENGINE_PACKAGE=better-sqlite3-multiple-ciphers@12.11.1
 ENGINE_CACHE=$here/cache/engine
 PACKAGES=(
   ca-certificates build-essential cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev libqscintilla2-qt6-dev
+  qt6-base-dev libgl-dev libqscintilla2-qt6-dev libfontconfig-dev
   libxml2-dev zlib1g-dev libgsf-1-dev
   libgtest-dev libgmock-dev
   fonts-noto-cjk qt6-translations-l10n
