@@ -3,7 +3,10 @@
 // xvfb-run, with or without a window manager: scripts/with-window-manager.sh). Each run is timed from the start of the process to the window system's note that its
 // window, found by its title, is mapped; the process is then killed, and the next starts once the
 // server is idle again.
-//   bench_ui_StartBench [folder] [databases=50] [pairs=7]
+//   bench_ui_StartBench [folder] [databases=50] [pairs=7] [other program]
+// Given another program (another build's Orvandel in a folder of its own, registering the same
+// databases), that program is the peer instead of the empty window: a change compared with what it
+// changes.
 // The program runs from a folder of its own: a copy of it and of the engine library, and a Config.cfg
 // registering the databases (small files made there).
 #include "support/BenchSupport.h"
@@ -168,13 +171,15 @@ int main(int argc, char **argv)
     const int pairs = argc > 3 ? std::atoi(argv[3]) : 7;
     const std::string program = PrepareProgram(folder, databases);
     const std::string peer = (BuildFolder() / "bench_peer_window").string();
+    const std::string other = argc > 4 ? argv[4] : "";
     TMapWatch watch;
     bench::Pairs(
         "cold start to the mapped window, " + std::to_string(databases) + " databases registered", pairs,
         [&] { return watch.Run({program}, "Orvandel"); }, "program",
         [&] {
-            return watch.Run({peer, "Orvandel"}, "Orvandel");
+            return watch.Run(other.empty() ? std::vector<std::string>{peer, "Orvandel"} : std::vector{other},
+                             "Orvandel");
         },
-        "empty Qt window");
+        other.empty() ? "empty Qt window" : other);
     return 0;
 }
