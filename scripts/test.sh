@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the include graph against the layer map, builds everything with
-# sanitizers and runs every test through CTest. The release configuration with the tests and the
+# sanitizers and runs every test through CTest. The release configuration with the program and the
 # benchmarks is built meanwhile, every warning an error; the command fails when either fails.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
