@@ -4,7 +4,8 @@
 #   test:    the program and the tests, with AddressSanitizer and UndefinedBehaviorSanitizer (build/test);
 #            every compiler warning is an error there
 #   release-check: the release configuration with the program and the benchmarks, every warning an error
-#            (build/release-check): the optimizer's warnings, which the test build does not see
+#            (build/release-check): the optimizer's warnings, which the test build does not see; the
+#            release build's optimizer flags without its debug information, which changes no warning
 # ORV_JOBS sets the number of parallel compile jobs (default: every core).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,7 +13,8 @@ kind=${1:-release}
 case "$kind" in
   release) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_SANITIZE=OFF -DORV_BUILD_TESTS=OFF) ;;
   test)    args=(-DCMAKE_BUILD_TYPE=Debug -DORV_SANITIZE=ON -DORV_BUILD_TESTS=ON -DORV_BUILD_BENCH=OFF -DORV_WERROR=ON) ;;
-  release-check) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORV_SANITIZE=OFF -DORV_BUILD_TESTS=OFF -DORV_TSAN=OFF
+  release-check) args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"
+                       "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" -DORV_SANITIZE=OFF -DORV_BUILD_TESTS=OFF -DORV_TSAN=OFF
                        -DORV_BUILD_BENCH=ON -DORV_WERROR=ON) ;;
   *) echo "usage: $0 release|test|release-check" >&2; exit 2 ;;
 esac

@@ -11,7 +11,8 @@ python3 "$here/scripts/check_layers.py"
 # those cores. Its output goes to a log, shown only when it fails.
 mkdir -p "$here/build"
 release_log=$here/build/release-check.log
-"$here/scripts/build.sh" release-check >"$release_log" 2>&1 &
+# It runs at a lower priority: the tests, some of which time what they watch, keep their cores.
+nice -n 10 "$here/scripts/build.sh" release-check >"$release_log" 2>&1 &
 release=$!
 status=0
 (cd "$here/build/test" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" "$@") || status=$?
