@@ -1,5 +1,8 @@
 #pragma once
 // Small text helpers shared by every layer. Letter case folds ASCII letters only, as the engine does.
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -41,6 +44,26 @@ inline std::string TrimText(std::string_view s)
     while (e > b && static_cast<unsigned char>(s[e - 1]) <= ' ')
         --e;
     return std::string(s.substr(b, e - b));
+}
+
+// A whole text read as a number, blanks at both ends trimmed and a leading '+' allowed; false when anything
+// else is left over (the class library's StrToInt64 / StrToFloat).
+inline bool ParseInt64(std::string_view text, int64_t &v)
+{
+    const std::string s = TrimText(text);
+    const char *b = s.data() + (!s.empty() && s[0] == '+' ? 1 : 0);
+    auto [p, ec] = std::from_chars(b, s.data() + s.size(), v);
+    return !s.empty() && ec == std::errc() && p == s.data() + s.size();
+}
+
+inline bool ParseDouble(std::string_view text, double &v)
+{
+    const std::string s = TrimText(text);
+    if (s.empty())
+        return false;
+    char *end = nullptr;
+    v = std::strtod(s.c_str(), &end);
+    return end == s.c_str() + s.size();
 }
 
 // The engine's blanks; a lone CR is one of them.

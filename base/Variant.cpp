@@ -5,34 +5,11 @@
 #include "base/TextUtil.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
 namespace {
 [[noreturn]] void CannotConvert() { throw EDatabaseError(CannotConvertText); }
-
-bool ParseInt64(const std::string &text, int64_t &out)
-{
-    const std::string s = TrimText(text);
-    if (s.empty())
-        return false;
-    const char *first = s.data();
-    if (*first == '+')
-        ++first;
-    auto [p, ec] = std::from_chars(first, s.data() + s.size(), out);
-    return ec == std::errc() && p == s.data() + s.size();
-}
-
-bool ParseDouble(const std::string &text, double &out)
-{
-    const std::string s = TrimText(text);
-    if (s.empty())
-        return false;
-    char *end = nullptr;
-    out = std::strtod(s.c_str(), &end);
-    return end == s.c_str() + s.size();
-}
 } // namespace
 
 TVariant TVariant::Null()

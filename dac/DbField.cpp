@@ -17,24 +17,6 @@ namespace {
     throw EDatabaseError("'" + std::string(text) + "' is not a valid " + what);
 }
 
-bool ParseInt64(std::string_view text, int64_t &v)
-{
-    const std::string s = TrimText(text);
-    const char *b = s.data() + (!s.empty() && s[0] == '+' ? 1 : 0);
-    auto [p, ec] = std::from_chars(b, s.data() + s.size(), v);
-    return !s.empty() && ec == std::errc() && p == s.data() + s.size();
-}
-
-bool ParseDouble(std::string_view text, double &v)
-{
-    const std::string s = TrimText(text);
-    if (s.empty())
-        return false;
-    char *end = nullptr;
-    v = std::strtod(s.c_str(), &end);
-    return end == s.c_str() + s.size();
-}
-
 // A double holds this integer exactly.
 bool ExactInDouble(int64_t v) { return v >= -(int64_t(1) << 53) && v <= (int64_t(1) << 53); }
 
