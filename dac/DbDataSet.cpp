@@ -874,6 +874,21 @@ void TDbDataSet::ConnectionClosing(TDbConnection &)
     FDetached = true;
 }
 
+void TDbDataSet::FinishStatement()
+{
+    if (Active())
+        FRecordSet->FinishStatement();
+}
+
+bool TDbDataSet::Reattach()
+{
+    if (!FDetached || FState != dsBrowse || FRecordSet->StatementLost() || !FRecordSet->Active() || !FConnection ||
+        !FConnection->Connected())
+        return false;
+    FDetached = false;
+    return true;
+}
+
 void TDbDataSet::ConnectionDestroying(TDbConnection &)
 {
     Close();

@@ -112,6 +112,13 @@ public:
 
     void ConnectionClosing(TDbConnection &connection);
     void ConnectionDestroying(TDbConnection &connection);
+    // Ends the engine statement of a result not read to its end, before a command the engine refuses while
+    // one is open (a VACUUM, a DROP, a key change): the rows read stay, and no more are read until the data
+    // set is opened again.
+    void FinishStatement();
+    // A data set that had read every row when its connection closed takes the connection again once it is
+    // connected (a restore closes it for a while); true when it did. Its rows are what it read.
+    bool Reattach();
 
     // Used by TField: the current record's cell, and the edit buffer's.
     // Inline for the common case (a fetched row being browsed): every field read comes here.

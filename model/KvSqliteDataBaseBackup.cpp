@@ -18,6 +18,7 @@
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -166,14 +167,54 @@ bool LiveJournalBeside(const std::string &db)
     return KvReadFileHead(journal, sizeof magic) == std::string_view(magic, sizeof magic);
 }
 
-// Writes from's bytes (unsealed when it is sealed) over the existing file to (through a link to its real
-// file), then cuts it to their length and flushes it. Raises with to's name and the reason.
-void CopyFileOver(const std::string &from, const std::string &to, bool sealed)
+// Some connection holds a lock of the engine's on the file behind fd: one of its lock bytes (from 1 GiB
+// on), or in WAL mode one of the -shm file's. Asked with open-file-description locks, which see this
+// process's own locks as well as other programs'.
+bool EngineLockHeld(int fd, const std::string &db)
 {
-    TKvFileReader in(from);
-    const int fd = ::open(to.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw Exception(KvFileFailureText(KvFileMsg::CannotWrite, to, errno));
+    const auto held = [](int file, off_t start, off_t length) {
+        struct flock probe {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        probe.l_start = start;
+        probe.l_len = length;
+        // A file system that cannot tell is taken as holding one.
+        return ::fcntl(file, F_OFD_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
+    };
+    // The pending, reserved and shared bytes.
+    if (held(fd, 0x40000000, 512))
+        return true;
+    std::error_code ec;
+    const fs::path real = fs::canonical(db, ec);
+    // The -shm file lies beside the file the engine opened; a link's real file is the one it resolves to.
+    for (const std::string &shm : {db + "-shm", (ec ? fs::path(db) : real).string() + "-shm"}) {
+        // Opening and closing it drops whatever locks this process holds on it; none can be held here,
+        // since no connection of the process reads a file its key does not open.
+        const int file = ::open(shm.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        if (file < 0)
+            continue;
+        // The eight WAL locks and the byte every open connection holds shared.
+        const bool locked = held(file, 120, 9);
+        ::close(file);
+        if (locked)
+            return true;
+    }
+    return false;
+}
+
+// Writes from's bytes (unsealed when it is sealed) over the existing file to through fd (opened on to, a
+// link's real file), then cuts it to their length, flushes and closes it. Raises with to's name and the
+// reason.
+void CopyFileOver(const std::string &from, int fd, const std::string &to, bool sealed)
+{
+    std::optional<TKvFileReader> reader;
+    try {
+        reader.emplace(from);
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    TKvFileReader &in = *reader;
     std::vector<char> buffer(1 << 20);
     off_t written = 0;
     int err = 0;
@@ -376,14 +417,23 @@ bool TKvSqliteDataBase::RestoreDb(const std::string &BackFile)
         refusal = RestoreRefusal(e.ErrorCode(), e.Message());
     }
     if (RefusedAsNoDatabase(refusal)) {
-        // A live file the engine cannot read as a database (what a restore is often for): no engine can
-        // be using it, so the checked content is written over it in place, unless a journal beside it
-        // would be played into the restored content at the next open.
+        // A live file the engine cannot read as a database (what a restore is often for) is written over in
+        // place, unless some connection holds one of the engine's locks on it (another program's database
+        // under another key: the engine says the same of it) or a journal beside it would be played into
+        // the restored content at the next open. The descriptor that asks about the locks is the one that
+        // writes: opening and closing the file once more would drop this process's own engine locks on it.
         content->Disconnect();
-        if (LiveJournalBeside(FDbFilePath)) {
+        const int fd = ::open(FDbFilePath.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0)
+            throw Exception(KvFileFailureText(KvFileMsg::CannotWrite, FDbFilePath, errno));
+        if (EngineLockHeld(fd, FDbFilePath)) {
+            ::close(fd);
+            refusal = KvDbMsg::RestoreInUse;
+        } else if (LiveJournalBeside(FDbFilePath)) {
+            ::close(fd);
             refusal = KvDbMsg::LiveJournal;
         } else {
-            CopyFileOver(temp.Path(), FDbFilePath, temp.Sealed());
+            CopyFileOver(temp.Path(), fd, FDbFilePath, temp.Sealed());
             refusal.clear();
         }
     }

@@ -1,4 +1,5 @@
 #include "sqlite/LiteBatch.h"
+#include "sqlite/LiteOpenStatements.h"
 
 #include "sqlite/LiteConnection.h"
 #include "sqlite/LiteStatementEnd.h"
@@ -46,6 +47,18 @@ TLiteBatch::TStep TLiteBatch::Next(TLiteConnection &connection)
     const size_t n = FText.size();
     size_t pos = FEnd;
     while (pos < n) {
+        // The engine changes the key while it prepares the pragma: refused first, where a statement is
+        // open or nothing may run.
+        const std::string_view rest(base + pos, n - pos);
+        if ((CheckOnly && IsKeyChangeStatement(rest)) || KeyChangeWhileReading(handle, rest)) {
+            FErrorCode = 0;
+            FErrorMessage = CheckOnly ? LiteMsg::KeyChangeNotChecked : LiteMsg::KeyChangeWhileReading;
+            FBegin = pos;
+            const TLiteStatementEnd e = SkipEmpty(FText, FBegin, SIZE_MAX);
+            FEnd = std::min(n, e.End);
+            FSemicolon = e.Semicolon;
+            return bsRefused;
+        }
         const char *tail = nullptr;
         sqlite3_stmt *stmt = nullptr;
         // The length counts the text's closing NUL: given a length without one, the engine copies the whole
@@ -104,6 +117,9 @@ void TLiteBatch::Execute(TLiteConnection &connection)
 
 void TLiteBatch::RaiseRefusal(TLiteConnection &connection)
 {
+    // Refused before the engine saw it.
+    if (FErrorCode == 0)
+        throw Exception(FErrorMessage);
     connection.RaiseEngineError(FErrorCode, connection.Component);
 }
 

@@ -16,12 +16,16 @@ public:
     enum TStep { bsEnd, bsPrepared, bsRefused };
 
     explicit TLiteBatch(std::string text);
+    // Statements are prepared to be checked, never run: a key change, which the engine makes while it
+    // prepares, is then refused unprepared.
+    bool CheckOnly = false;
     ~TLiteBatch();
     TLiteBatch(const TLiteBatch &) = delete;
     TLiteBatch &operator=(const TLiteBatch &) = delete;
 
     // Prepares the next statement on the connection; nothing runs yet. bsEnd once only blanks and
-    // comments are left; bsRefused, with the engine's code and message, when the engine refuses it.
+    // comments are left; bsRefused, with the engine's code and message, when the engine refuses it (code 0
+    // and the layer's message for a key change refused before the engine saw it).
     TStep Next(TLiteConnection &connection);
     // The statement's bytes in the text: from just after the one before it to just after its ';'.
     std::string_view Span() const { return std::string_view(FText).substr(FBegin, FEnd - FBegin); }

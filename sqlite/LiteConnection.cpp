@@ -1,4 +1,5 @@
 #include "sqlite/LiteConnection.h"
+#include "sqlite/LiteOpenStatements.h"
 
 #include "sqlite/LiteCommand.h"
 #include "sqlite/LiteTransaction.h"
@@ -242,6 +243,11 @@ bool TLiteConnection::ParserSql(const std::string &sql, std::string &msg)
         msg = LiteMsg::NoDatabase;
         return false;
     }
+    // Preparing a key change changes the key: a check that runs nothing leaves it out.
+    if (IsKeyChangeStatement(sql)) {
+        msg = LiteMsg::KeyChangeNotChecked;
+        return false;
+    }
     StatementGuard stmt;
     const int rc = Lite.prepare_v2(FHandle, sql.data(), static_cast<int>(sql.size()), &stmt.Stmt, nullptr);
     if (rc == SQLITE_OK_CODE)
@@ -258,8 +264,12 @@ bool TLiteConnection::ResetPassWord(const std::string &newPwd, std::string *reas
             *reason = LiteMsg::NotConnected;
         return false;
     }
-    // A rekey rewrites every page, through temporary storage where the page layout changes: that storage
-    // must never be a file, or it would hold the decrypted pages.
+    // With a statement open the engine would leave a file no key opens: refused before anything runs.
+    if (HasOpenStatement(FHandle)) {
+        if (reason)
+            *reason = LiteMsg::KeyChangeWhileReading;
+        return false;
+    }
     // A rekey rewrites every page, through temporary storage where the page layout changes: that storage
     // must never be a file, or it would hold the decrypted pages.
     ExecInternal("PRAGMA temp_store=MEMORY;");
@@ -275,6 +285,7 @@ bool TLiteConnection::ExecSqlCommand(const std::string &sql)
 {
     std::lock_guard guard(Lock());
     RequireOpen();
+    RefuseKeyChangeWhileReading(FHandle, sql);
     StatementGuard stmt;
     CheckResult(Lite.prepare_v2(FHandle, sql.c_str(), -1, &stmt.Stmt, nullptr));
     if (!stmt.Stmt)

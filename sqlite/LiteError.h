@@ -53,4 +53,7 @@ inline constexpr const char *NotSupported = "Operation is not supported by the d
 inline constexpr const char *NoDatabase = "未指定任何数据库";
 inline constexpr const char *NotConnected = "未连接上任何数据库";
 inline constexpr const char *ClosedUnderFetch = "The connection was closed while the data set was being read";
+inline constexpr const char *KeyChangeNotChecked = "修改密码的语句只在执行时处理，分析语法时未作检查";
+inline constexpr const char *KeyChangeWhileReading =
+    "数据库上还有未读完的查询或未结束的语句，此时修改密码会损坏数据库，密码未作修改。请先关闭这些查询或将其读完，再修改密码。";
 } // namespace LiteMsg

@@ -615,6 +615,21 @@ void TLiteRecordSet::ReleaseStatement()
     FCommand.Unprepare();
 }
 
+void TLiteRecordSet::FinishStatement()
+{
+    auto lock = LockOf(FCommand.Connection());
+    const int s = FCommand.CursorState();
+    if (!FActive || !FCommand.IsPrepared() || (s != csExecuted && s != csFetching))
+        return;
+    FCommand.SetCursorState(csFetched);
+    if (FExplicitPrepared) {
+        // A statement prepared for reuse stays prepared; the reset ends its read.
+        Lite.reset(FCommand.Statement());
+        return;
+    }
+    ReleaseWhenFetched();
+}
+
 void TLiteRecordSet::ReleaseWhenFetched()
 {
     if (FCommand.CursorState() == csFetched && !FExplicitPrepared && FCommand.IsPrepared()) {

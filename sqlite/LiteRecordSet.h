@@ -87,6 +87,10 @@ public:
     // looking at them, and the next fetch raises. Close ends this state.
     void ReleaseStatement();
     bool StatementLost() const { return FStatementLost; }
+    // Ends a cursor that has rows left to read before a command the engine refuses while a statement of
+    // the connection is open: the rows read so far stay and count as the whole result, and nothing more
+    // is fetched. Close or Open ends this state.
+    void FinishStatement();
     // Fetches every remaining row.
     void MoveToEnd();
     // Every row has been read (or there is no cursor).

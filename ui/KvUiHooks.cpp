@@ -3,6 +3,8 @@
 #include "ui/dialogs/FormSysConfig.h"
 #include "ui/KvAppCommonFuncs.h"
 #include "ui/dialogs/FrmCreateTable.h"
+#include "ui/editors/KvReleasedReads.h"
+#include "ui/editors/KvTableValuesTabSheet.h"
 #include "ui/main/KvFormMain.h"
 #include "ui/KvModal.h"
 #include "ui/look/KvSkinMessage.h"
@@ -27,9 +29,19 @@ bool TKvUiHooks::DesignNewTable(TKvSqliteDataBase &db)
 
 bool TKvUiHooks::DesignExistingTable(TKvSqliteTable &table)
 {
+    // A rebuild drops the table, which the engine refuses while a statement of the connection is open.
+    QTabWidget *pages = KvFormMain() ? KvFormMain()->bsSkinPageControl1 : nullptr;
+    TKvReleasedReads reads(pages, table.Owner());
+    if (!reads.Released())
+        return false;
+    const std::string before = table.TableName();
     TFrmCreateTable designer(KvFormMain());
     designer.LoadTable(&table);
-    return KvExecModal(designer) == QDialog::Accepted;
+    const bool accepted = KvExecModal(designer) == QDialog::Accepted;
+    // A renamed table's tab follows it before the held tabs read again, which would find the old name gone.
+    if (pages)
+        KvRenameDataTab(pages, table.Owner(), before, table.TableName());
+    return accepted;
 }
 
 bool TKvUiHooks::ShowSettingsDialog(TKvConfig &config) { return TFormSysConfig::Execute(config); }

@@ -225,6 +225,71 @@ TEST_F(SharedFilesTest, RestoreWhileAnotherProgramHoldsTheDatabase)
     }
 }
 
+// Another program (python driving the project's engine) on a keyed database: it opens the file with key,
+// changes the key to rekey, switches to the journal mode asked for, opens a read transaction and says
+// "ready"; on a line of input it reads the rows again, prints them and closes.
+const char *const KeyedReader = R"py(import ctypes, sys
+lib = ctypes.CDLL(sys.argv[1])
+lib.sqlite3_column_text.restype = ctypes.c_char_p
+lib.sqlite3_errmsg.restype = ctypes.c_char_p
+db = ctypes.c_void_p()
+lib.sqlite3_open(sys.argv[2].encode(), ctypes.byref(db))
+def key(f, k): f(db, k.encode(), len(k))
+def rows(sql):
+    st = ctypes.c_void_p()
+    assert lib.sqlite3_prepare_v2(db, sql.encode(), -1, ctypes.byref(st), None) == 0, lib.sqlite3_errmsg(db)
+    out = []
+    while True:
+        rc = lib.sqlite3_step(st)
+        if rc != 100:
+            break
+        out.append((lib.sqlite3_column_text(st, 0) or b'').decode())
+    lib.sqlite3_finalize(st)
+    assert rc == 101, lib.sqlite3_errmsg(db)
+    return out
+key(lib.sqlite3_key, sys.argv[3])
+assert lib.sqlite3_rekey(db, sys.argv[4].encode(), len(sys.argv[4])) == 0, lib.sqlite3_errmsg(db)
+rows('pragma journal_mode=' + sys.argv[5])
+rows('begin')
+rows('select a from t')
+print('ready', flush=True)
+sys.stdin.readline()
+print(','.join(rows('select a from t order by rowid')), flush=True)
+rows('commit')
+lib.sqlite3_close(db)
+print('done', flush=True)
+)py";
+
+// A restore onto a file the database's key does not open, which another program holds open under another
+// key in a read transaction, is refused as the file in use: the engine says "not a database" of it as of a
+// damaged file, but it is that program's live database. The file stays byte for byte as it was.
+TEST_F(SharedFilesTest, RestoreNeverWritesOverAnotherProgramsKeyedDatabase)
+{
+    for (const char *journal : {"delete", "wal"}) {
+        SCOPED_TRACE(journal);
+        const std::string name = std::string("keyed-") + journal;
+        const std::string file = Prepare(name, "delete");
+        TKvSqliteDataBase *db = Pool.RegisterDb(file, name, "");
+        db->ReSetPwd("mine");
+        ASSERT_TRUE(db->Close());
+        TChild other =
+            Start({"python3", "-c", KeyedReader, testsupport::ProjectEngine(), file, "mine", "theirs", journal}, true);
+        ASSERT_TRUE(WaitForLine(other, "ready\n"));
+        const std::string before = Bytes(file);
+        Hooks.Errors.clear();
+        EXPECT_FALSE(db->RestoreDb(Back(name + ".bak")));
+        EXPECT_EQ(Hooks.Errors, std::vector<std::string>{KvDbMsg::RestoreInUse});
+        EXPECT_TRUE(Bytes(file) == before);
+        // The other program still reads its rows.
+        ASSERT_EQ(::write(other.In, "go\n", 3), 3);
+        EXPECT_EQ(ReadLine(other), "x,y");
+        EXPECT_TRUE(WaitForLine(other, "done\n"));
+        EXPECT_TRUE(Reap(other));
+        EXPECT_EQ(backuptest::KeyedAnswer(file, "theirs", "select count(*) from t;"), "2\n");
+        EXPECT_EQ(TempFiles(Dir.Path()), 0);
+    }
+}
+
 // Another program committing every 50 ms never makes a backup fail: each one waits its turn for the
 // locks and holds a whole database.
 TEST_F(SharedFilesTest, BackupsSucceedWhileAnotherProgramCommits)

@@ -1,4 +1,5 @@
 #include "ui/editors/FrameSqlEditor.h"
+#include "ui/editors/KvReleasedReads.h"
 
 #include "model/KvScriptRun.h"
 
@@ -97,6 +98,8 @@ TFrameSqlEditor::~TFrameSqlEditor()
     delete FResultBox;
     FRun.reset();
     Queries.clear();
+    if (FReleasedReads)
+        FReleasedReads->Forget();
 }
 
 QsciScintilla *TFrameSqlEditor::NewCodeEditor(QWidget *parent)

@@ -24,6 +24,7 @@ class QsciScintilla;
 class TDbConnection;
 class TDbQuery;
 class TKvFindDialog;
+class TKvReleasedReads;
 class TKvScriptRun;
 class TKvSqlRun;
 
@@ -160,6 +161,8 @@ private:
     bool FRunning = false;
     // The running or last run or analysis; it lives until the next one or the editor's end.
     std::unique_ptr<TKvSqlRun> FRun;
+    // What other tabs kept open on the database, released for a run that needs no statement open.
+    std::unique_ptr<TKvReleasedReads> FReleasedReads;
     std::unique_ptr<TKvScriptRun> FScript;
     TKvScriptRun &ScriptRun();
     QWidget *FResultBox;

@@ -1,12 +1,16 @@
 // The editor's side of the SQL run and analysis (TKvSqlRun does the work): starting and stopping, and the
 // log and the result grids the run hands over.
+#include "base/TextUtil.h"
 #include "model/KvConfig.h"
 #include "ui/editors/FrameSqlEditor.h"
 #include "ui/KvAppCommonFuncs.h"
 #include "ui/grid/KvDBGrid.h"
 #include "ui/editors/KvEditorText.h"
 #include "ui/main/KvFormMain.h"
+#include "ui/editors/KvReleasedReads.h"
 #include "ui/editors/KvSqlRun.h"
+#include "model/KvSqlSplitter.h"
+#include "sqlite/LiteOpenStatements.h"
 #include "ui/editors/KvTableValuesTabSheet.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -58,6 +62,20 @@ private:
     double FStartY = 0;
     int FStartHeight = 0;
 };
+
+// The text holds a statement that the engine runs only with no other statement of the connection open.
+bool NeedsNoOpenStatements(const std::string &text)
+{
+    // Most texts name none of the words: those are not split a second time.
+    const std::string lower = LowerCaseAscii(text);
+    if (lower.find("vacuum") == std::string::npos && lower.find("drop") == std::string::npos &&
+        lower.find("rekey") == std::string::npos)
+        return false;
+    for (const std::string &statement : KvSplitSqlStatements(text))
+        if (NeedsNoOpenStatement(statement))
+            return true;
+    return false;
+}
 
 } // namespace
 
@@ -121,9 +139,18 @@ void TFrameSqlEditor::StartRun()
         return;
     }
     const bool inMainThread = KvFormMain() ? KvFormMain()->Config().ShowTableValuesLimit() : true;
+    std::string source = SourceText();
+    // Released here, on the window's thread, before a worker starts: the grids' reads show progress.
+    if (KvFormMain() && NeedsNoOpenStatements(source)) {
+        FReleasedReads = std::make_unique<TKvReleasedReads>(KvFormMain()->bsSkinPageControl1, db, false, this);
+        if (!FReleasedReads->Released()) {
+            FReleasedReads.reset();
+            return;
+        }
+    }
     FRunning = true;
     ClearResults();
-    FRun = std::make_unique<TKvSqlRun>(this, db->Connection(), SourceText(), inMainThread);
+    FRun = std::make_unique<TKvSqlRun>(this, db->Connection(), std::move(source), inMainThread);
     // Queued: the editor's members change on the GUI thread, from its event loop, whichever thread runs.
     connect(
         FRun.get(), &TKvSqlRun::LogLines, this,
@@ -197,6 +224,8 @@ void TFrameSqlEditor::OnRunDone()
     // Open data tabs of the database read their tables again after DDL or a VACUUM of this run.
     if (results.TablesChanged && KvFormMain())
         KvReloadDataTabs(KvFormMain()->bsSkinPageControl1, QueryDb());
+    // Tabs released for the run read again, whatever it did.
+    FReleasedReads.reset();
     emit RunStateChanged();
 }
 

@@ -231,6 +231,7 @@ void TKvSqlRun::Analyse()
         TKvRunInputGate gate(FEditor, [this] { Stop(); });
         TLiteConnection *provider = FConnection->Provider();
         TLiteBatch batch(FSource);
+        batch.CheckOnly = true;
         while (!Tick()) {
             std::lock_guard lock(FConnection->Lock());
             const TLiteBatch::TStep step = batch.Next(*provider);

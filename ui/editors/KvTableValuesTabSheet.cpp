@@ -4,7 +4,10 @@
 #include "base/Exception.h"
 #include "ui/grid/KvDBGrid.h"
 #include "ui/grid/KvDataSetModel.h"
+#include "sqlite/LiteBatch.h"
+#include "sqlite/LiteConnection.h"
 #include "ui/CommandGuard.h"
+#include "ui/editors/KvStoppableWait.h"
 #include "ui/main/KvObjectTabs.h"
 #include "ui/main/KvTreeNode.h"
 
@@ -14,6 +17,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -68,9 +74,47 @@ void TKvTableValuesTabSheet::SetConnection(TDbConnection *connection)
     Table->SetConnection(connection);
 }
 
+void TKvTableValuesTabSheet::OpenStoppable()
+{
+    struct TOpen {
+        std::atomic<bool> Stop{false};
+        std::atomic<bool> Done{false};
+        std::exception_ptr Error;
+    } open;
+    const TDbConnection *connection = Table->Connection();
+    TLiteConnection *provider = connection ? connection->Provider() : nullptr;
+    sqlite3 *handle = provider ? provider->SQLiteHandle() : nullptr;
+    // The engine's call-back ends the statement once stopped; no interrupt, which would also end the
+    // statements other tabs keep open on the connection.
+    std::thread worker([this, &open, handle] {
+        try {
+            TLiteProgress progress(
+                handle, [](void *o) { return static_cast<TOpen *>(o)->Stop.load(); }, &open);
+            Table->Open();
+        } catch (...) {
+            open.Error = std::current_exception();
+        }
+        open.Done = true;
+        KvWakeWaitingWindow();
+    });
+    const QString name = QString::fromStdString(Table->TableName);
+    KvWaitStoppable(this,
+                    {QStringLiteral("正在读取视图的数据"), QStringLiteral("正在读取视图“%1”的数据...").arg(name),
+                     QStringLiteral("读取数据"), QStringLiteral("ViewDataProgress")},
+                    open.Stop, open.Done, false);
+    worker.join();
+    if (open.Error && open.Stop)
+        throw EAbort();
+    if (open.Error)
+        std::rethrow_exception(open.Error);
+}
+
 void TKvTableValuesTabSheet::OpenTable()
 {
-    Table->Open();
+    if (ShowsView)
+        OpenStoppable();
+    else
+        Table->Open();
     Grid->SetDataSet(Table.get());
     RowCountLabel->clear();
     if (TKvDataSetModel *model = Grid->DataModel()) {
@@ -84,10 +128,31 @@ void TKvTableValuesTabSheet::OpenTable()
         QTimer::singleShot(0, RowCountLabel, [this] { CountRows(); });
 }
 
-void TKvTableValuesTabSheet::Reload()
+TKvTableValuesTabSheet::TPlace TKvTableValuesTabSheet::CurrentPlace() const
 {
     const QModelIndex current = Grid->currentIndex();
-    const int top = Grid->verticalScrollBar()->value(), left = Grid->horizontalScrollBar()->value();
+    return {current.isValid() ? current.row() : -1, current.isValid() ? current.column() : -1,
+            Grid->verticalScrollBar()->value(), Grid->horizontalScrollBar()->value()};
+}
+
+void TKvTableValuesTabSheet::HoldForCommand(bool disconnects)
+{
+    const bool open = Table->Active() && !Table->RecordSet().Fetched();
+    if (!open && !disconnects)
+        return;
+    if (!FHeldPlace)
+        FHeldPlace = CurrentPlace();
+    FAwaitsReconnect = FAwaitsReconnect || disconnects;
+    if (open)
+        Table->FinishStatement();
+}
+
+void TKvTableValuesTabSheet::Reload()
+{
+    const TPlace place = FHeldPlace.value_or(CurrentPlace());
+    FHeldPlace.reset();
+    FAwaitsReconnect = false;
+    ClosedNotice->hide();
     Grid->SetDataSet(nullptr);
     Table->Close();
     OpenTable();
@@ -96,14 +161,14 @@ void TKvTableValuesTabSheet::Reload()
         return;
     // Counted now rather than after the first screen: the place to return to may lie further down.
     CountRows();
-    if (current.isValid() && model->rowCount() > 0) {
-        const int row = std::min(current.row(), model->rowCount() - 1);
+    if (place.Row >= 0 && model->rowCount() > 0) {
+        const int row = std::min(place.Row, model->rowCount() - 1);
         model->FetchTo(row, this);
         Grid->setCurrentIndex(
-            model->index(std::min(row, model->rowCount() - 1), std::min(current.column(), model->columnCount() - 1)));
+            model->index(std::min(row, model->rowCount() - 1), std::min(place.Column, model->columnCount() - 1)));
     }
-    Grid->verticalScrollBar()->setValue(top);
-    Grid->horizontalScrollBar()->setValue(left);
+    Grid->verticalScrollBar()->setValue(place.Top);
+    Grid->horizontalScrollBar()->setValue(place.Left);
 }
 
 void TKvTableValuesTabSheet::CountRows()
@@ -127,12 +192,23 @@ void TKvTableValuesTabSheet::ShowRowCount()
 
 void TKvTableValuesTabSheet::DatabaseGone()
 {
+    FHeldPlace.reset();
+    FAwaitsReconnect = false;
     Grid->SetDataSet(nullptr);
     RowCountLabel->clear();
     ClosedNotice->show();
 }
 
-void TKvTableValuesTabSheet::ConnectionClosing(TDbConnection &) { DatabaseGone(); }
+void TKvTableValuesTabSheet::ConnectionClosing(TDbConnection &)
+{
+    // A command that reconnects (a restore) reads the table again afterwards: no notice meanwhile.
+    if (!FAwaitsReconnect) {
+        DatabaseGone();
+        return;
+    }
+    Grid->SetDataSet(nullptr);
+    RowCountLabel->clear();
+}
 
 void TKvTableValuesTabSheet::ConnectionDestroying(TDbConnection &)
 {
@@ -152,6 +228,7 @@ void OpenTableValuesTab(TKvTreeNode *node, QTabWidget *pageControl)
     auto *sheet = new TKvTableValuesTabSheet;
     pageControl->addTab(sheet, caption);
     if (table) {
+        sheet->ShowsView = table->IsView();
         sheet->Database = table->Owner();
         sheet->SetConnection(table->Owner()->Connection());
         if (!table->Owner()->IsMainDb())
@@ -181,21 +258,43 @@ void CloseTab(QTabWidget *pages, TKvTableValuesTabSheet *tab)
     tab->hide();
     tab->deleteLater();
 }
+
+// Reads the tab's table again, or closes the tab when the table is gone.
+void ReloadOrClose(QTabWidget *pages, TKvTableValuesTabSheet *tab)
+{
+    bool exists = false;
+    RunCommand([&] { exists = tab->Table->Exists(); });
+    if (!exists)
+        CloseTab(pages, tab);
+    else
+        RunCommand([&] { tab->Reload(); });
+}
 } // namespace
 
 void KvReloadDataTabs(QTabWidget *pageControl, const TKvSqliteDataBase *db, const std::string &name)
 {
     if (!db || !db->Active())
         return;
+    for (TKvTableValuesTabSheet *tab : DataTabsOf(pageControl, db))
+        if (name.empty() || tab->Table->TableName == name)
+            ReloadOrClose(pageControl, tab);
+}
+
+void KvHoldDataTabs(QTabWidget *pageControl, const TKvSqliteDataBase *db, bool disconnects)
+{
+    for (TKvTableValuesTabSheet *tab : DataTabsOf(pageControl, db))
+        tab->HoldForCommand(disconnects);
+}
+
+void KvReadHeldDataTabs(QTabWidget *pageControl, const TKvSqliteDataBase *db)
+{
     for (TKvTableValuesTabSheet *tab : DataTabsOf(pageControl, db)) {
-        if (!name.empty() && tab->Table->TableName != name)
+        if (!tab->Held())
             continue;
-        bool exists = false;
-        RunCommand([&] { exists = tab->Table->Exists(); });
-        if (!exists)
-            CloseTab(pageControl, tab);
+        if (db->Active())
+            ReloadOrClose(pageControl, tab);
         else
-            RunCommand([&] { tab->Reload(); });
+            tab->DatabaseGone();
     }
 }
 

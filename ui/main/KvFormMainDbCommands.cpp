@@ -6,6 +6,7 @@
 #include "ui/dialogs/FrmDbProperty.h"
 #include "ui/dialogs/FrmProgress.h"
 #include "ui/dialogs/FrmRegisterDb.h"
+#include "ui/editors/KvReleasedReads.h"
 #include "ui/editors/KvTableValuesTabSheet.h"
 #include "ui/KvAppCommonFuncs.h"
 #include "ui/filedialog/KvDialogs.h"
@@ -342,8 +343,12 @@ void TKvFormMain::bsSkinSpeedButton7Click()
         return;
     db->PutsynchronousMod(static_cast<TKvsynchronousModule>(dialog.CmbSynMode->currentIndex()));
     // The key first: whether temporary storage may be a file depends on it.
-    if (dialog.ChangePassword)
+    if (dialog.ChangePassword) {
+        TKvReleasedReads reads(bsSkinPageControl1, db);
+        if (!reads.Released())
+            return;
         db->ReSetPwd(S(dialog.EdtPwdNew->text()));
+    }
     db->PutTmpTbSaveMod(static_cast<TKvTmpSaveModule>(dialog.CmbTmpMod->currentIndex()));
     if (dialog.CmbTmpMod->currentIndex() == Save_FILE)
         db->PutTmpSavePath(S(dialog.EdtTmpPath->text()));
@@ -353,6 +358,9 @@ void TKvFormMain::MenuCompressDbClick()
 {
     TKvSqliteDataBase *db = CurrentDb();
     if (!db || RefusedWhileBusy(db) || !StopRunsOn(db))
+        return;
+    TKvReleasedReads reads(bsSkinPageControl1, db);
+    if (!reads.Released())
         return;
     if (db->VaccumDb()) {
         // The VACUUM renumbers the rows of every table without an INTEGER PRIMARY KEY.
@@ -408,6 +416,10 @@ void TKvFormMain::MenuRestoreDbClick()
     // Restoring replaces everything the database holds.
     if (!ShowQuestion(QString("确定要用备份文件“%1”还原数据库“%2”吗？数据库现有的内容将被替换，此操作不可撤销。")
                           .arg(dialog.FileName(), QString::fromStdString(db->DbName()))))
+        return;
+    // The restore closes the connection for a while: the tabs keep their place and read again after it.
+    TKvReleasedReads reads(bsSkinPageControl1, db, true);
+    if (!reads.Released())
         return;
     bool restored = false;
     {

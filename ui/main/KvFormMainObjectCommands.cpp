@@ -9,6 +9,7 @@
 #include "ui/look/KvIcons.h"
 #include "ui/KvModal.h"
 #include "ui/main/KvObjectTabs.h"
+#include "ui/editors/KvReleasedReads.h"
 #include "ui/editors/KvTableValuesTabSheet.h"
 
 #include <QTabWidget>
@@ -139,8 +140,11 @@ void TKvFormMain::MenuDelTableClick()
     if (!t || !ConfirmIrreversible("删除", "表", node))
         return;
     // The object is freed by a successful drop.
-    const TKvSqliteDataBase *db = t->Owner();
+    TKvSqliteDataBase *db = t->Owner();
     const std::string name = t->TableName();
+    TKvReleasedReads reads(bsSkinPageControl1, db);
+    if (!reads.Released())
+        return;
     if (t->Delete()) {
         KvCloseDataTab(bsSkinPageControl1, db, name);
         ShowInfo(QString("删除表数据成功"));
@@ -168,6 +172,9 @@ void TKvFormMain::N5Click()
 {
     TKvSqliteTable *t = SelectedData<TKvSqliteTable>(bsSkinTreeView1);
     if (!t)
+        return;
+    TKvReleasedReads reads(bsSkinPageControl1, t->Owner());
+    if (!reads.Released())
         return;
     // The VACUUM renumbers the rows of every table without an INTEGER PRIMARY KEY.
     const bool done = t->VacuumTable();
@@ -309,6 +316,9 @@ void TKvFormMain::N10Click()
     TKvTreeNode *node = Selected(bsSkinTreeView1);
     TKvSqliteIndex *index = node ? node->Data<TKvSqliteIndex>() : nullptr;
     if (!index || !ConfirmIrreversible("删除", "索引", node))
+        return;
+    TKvReleasedReads reads(bsSkinPageControl1, index->OwnerTable()->Owner());
+    if (!reads.Released())
         return;
     if (index->Delete())
         delete node;

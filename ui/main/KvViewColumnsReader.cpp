@@ -7,15 +7,10 @@
 #include "sqlite/LiteCall.h"
 #include "sqlite/LiteConnection.h"
 #include "ui/KvAppCommonFuncs.h"
-#include "ui/editors/KvRunInputGate.h"
+#include "ui/editors/KvStoppableWait.h"
 
-#include <QCoreApplication>
-#include <QEvent>
-#include <QProgressDialog>
-#include <QTimer>
 #include <QTreeWidget>
 #include <atomic>
-#include <climits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,27 +34,6 @@ struct TViewRead {
 std::mutex g_leftLock;
 std::vector<std::thread> g_left;
 
-// While the read goes, closing the window stops it instead: the window's objects are in use.
-class TCloseStops : public QObject {
-public:
-    TCloseStops(QWidget *window, TViewRead &read) : FWindow(window), FRead(read) { window->installEventFilter(this); }
-    ~TCloseStops() override { FWindow->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched != FWindow || event->type() != QEvent::Close)
-            return false;
-        FRead.Stop = true;
-        event->ignore();
-        return true;
-    }
-
-private:
-    QWidget *FWindow;
-    TViewRead &FRead;
-};
-
 void Read(const std::shared_ptr<TViewRead> &read, const std::string &sql)
 {
     sqlite3 *handle = read->Connection->Provider() ? read->Connection->Provider()->SQLiteHandle() : nullptr;
@@ -74,9 +48,7 @@ void Read(const std::shared_ptr<TViewRead> &read, const std::string &sql)
         read->Message = e.what();
     }
     read->Done = true;
-    // Wakes the waiting window.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+    KvWakeWaitingWindow();
 }
 
 } // namespace
@@ -97,28 +69,11 @@ TKvViewRead KvReadViewColumns(TKvSqliteTable &view, QTreeWidget *tree)
     const bool canLeave = read->Own != nullptr;
     sqlite3 *ownHandle = canLeave && read->Own->Provider() ? read->Own->Provider()->SQLiteHandle() : nullptr;
     std::thread worker(Read, read, view.ViewColumnsSql());
-    {
-        TKvRunInputGate gate(tree, [read] { read->Stop = true; });
-        gate.SetActivity(QStringLiteral("正在读取视图的字段"));
-        TCloseStops closeStops(tree->window(), *read);
-        // A read that takes a moment says so, with the button that stops it.
-        QProgressDialog box(QStringLiteral("正在读取视图“%1”的字段...").arg(QString::fromStdString(view.TableName())),
-                            QStringLiteral("停止"), 0, 0, tree->window());
-        box.setObjectName("ViewColumnsProgress");
-        box.setWindowTitle(QStringLiteral("读取字段"));
-        box.setWindowModality(Qt::WindowModal);
-        box.setAutoReset(false);
-        box.setAutoClose(false);
-        box.setMinimumDuration(INT_MAX);
-        box.reset();
-        QObject::connect(&box, &QProgressDialog::canceled, &box, [read] { read->Stop = true; });
-        QTimer::singleShot(500, &box, [&box, read] {
-            if (!read->Done)
-                box.show();
-        });
-        while (!read->Done && !(read->Stop && canLeave))
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
+    KvWaitStoppable(tree,
+                    {QStringLiteral("正在读取视图的字段"),
+                     QStringLiteral("正在读取视图“%1”的字段...").arg(QString::fromStdString(view.TableName())),
+                     QStringLiteral("读取字段"), QStringLiteral("ViewColumnsProgress")},
+                    read->Stop, read->Done, canLeave);
     if (!read->Done) {
         // Stopped: the engine is asked to stop too, which it heeds only now and then while it prepares;
         // the thread ends on its own, with its own connection.
