@@ -161,14 +161,9 @@ void TKvTableValuesTabSheet::Reload()
         return;
     // Counted now rather than after the first screen: the place to return to may lie further down.
     CountRows();
-    if (place.Row >= 0 && model->rowCount() > 0) {
-        const int row = std::min(place.Row, model->rowCount() - 1);
-        model->FetchTo(row, this);
-        Grid->setCurrentIndex(
-            model->index(std::min(row, model->rowCount() - 1), std::min(place.Column, model->columnCount() - 1)));
-    }
-    Grid->verticalScrollBar()->setValue(place.Top);
-    Grid->horizontalScrollBar()->setValue(place.Left);
+    if (place.Row >= 0 && model->rowCount() > 0)
+        model->FetchTo(std::min(place.Row, model->rowCount() - 1), this);
+    Grid->RestorePlace(place.Row, place.Column, place.Top, place.Left);
 }
 
 void TKvTableValuesTabSheet::CountRows()

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScrollBar>
+#include <algorithm>
 #include <climits>
 
 TKvSerialHeader::TKvSerialHeader(QWidget *parent) : QHeaderView(Qt::Vertical, parent)
@@ -52,7 +53,7 @@ TKvDBGrid::TKvDBGrid(QWidget *parent) : QTableView(parent), FHeader(new TKvSeria
     });
     // Dragging the scroll bar reads nothing until it is let go; then the rows it shows are read.
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        if (!verticalScrollBar()->isSliderDown())
+        if (!verticalScrollBar()->isSliderDown() && !FRestoringPlace)
             FetchVisibleRows();
     });
     connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] { FetchVisibleRows(); });
@@ -63,10 +64,30 @@ void TKvDBGrid::FetchVisibleRows()
     if (!FModel || !FModel->HasTotal())
         return;
     int last = rowAt(viewport()->height() - 1);
-    if (last < 0)
-        last = FModel->rowCount() - 1;
+    if (last < 0) {
+        // Below the last row, or rows not laid out yet (a reload that scrolls back to its place): the rows
+        // a viewport holds from the first one shown, never the whole table.
+        const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+        const int value = verticalScrollBar()->value();
+        const int first = verticalScrollMode() == ScrollPerItem ? value : value / rowHeight;
+        last = std::min(FModel->rowCount() - 1, first + viewport()->height() / rowHeight + 1);
+    }
     if (last >= FModel->FetchedRows())
         FModel->FetchTo(last, this);
+}
+
+void TKvDBGrid::RestorePlace(int row, int column, int top, int left)
+{
+    if (!FModel)
+        return;
+    FRestoringPlace = true;
+    if (row >= 0 && FModel->rowCount() > 0)
+        setCurrentIndex(FModel->index(std::min(row, FModel->rowCount() - 1),
+                                      std::min(std::max(column, 0), std::max(FModel->columnCount() - 1, 0))));
+    verticalScrollBar()->setValue(top);
+    horizontalScrollBar()->setValue(left);
+    FRestoringPlace = false;
+    FetchVisibleRows();
 }
 
 void TKvDBGrid::SetDataSet(TDbDataSet *dataSet)

@@ -41,6 +41,9 @@ public:
     void AppendRow();
     // Reads the rows the viewport shows that have not been read yet (a model with a known row count).
     void FetchVisibleRows();
+    // Puts the current cell and the scrolled place back (after a reload) and reads the rows that place
+    // shows: none of the rows the view passes on its way there while it lays itself out.
+    void RestorePlace(int row, int column, int top, int left);
 
     static QColor SelectedColor() { return QColor(135, 189, 239); }
 
@@ -52,4 +55,5 @@ private:
     TKvSerialHeader *FHeader;
     TKvDataSetModel *FModel = nullptr;
     bool FUseSystemColorInfo = true;
+    bool FRestoringPlace = false;
 };
