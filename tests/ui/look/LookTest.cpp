@@ -199,6 +199,7 @@ TEST(Look, ProgressWindowFollowsTheSkin)
 // included: the text of 14 pixels, the buttons of 14 points, in a face that has the Chinese glyphs too.
 TEST(Look, MessageBoxesWriteInTheSkinsFace)
 {
+    UiDataModule().bsSkinData1.SetSkinIndex(1);
     QDialog window;
     auto *plain = new QLabel("no such table: Orders", &window);
     plain->ensurePolished();
