@@ -1,7 +1,5 @@
 #include "ui/dialogs/FrmDbProperty.h"
 
-#include "model/KvDbEnums.h"
-#include "model/KvSqliteDataBase.h"
 #include "ui/KvAppCommonFuncs.h"
 #include "ui/dialogs/KvDbDialogTexts.h"
 #include "ui/look/KvDialogFrame.h"
@@ -212,11 +210,9 @@ void TFormDbProperty::bsSkinButton1Click()
             return;
         }
     }
-    // Temporary tables and indexes in a file would hold the encrypted database's pages decrypted.
+    // Keyed now, or with the new password.
     const bool keyed = FTall ? !EdtNewPwd->text().isEmpty() : !CurrentPassword.isEmpty();
-    if (keyed && CmbTmpMod->currentIndex() == Save_FILE) {
-        ShowInfo(QString::fromUtf8(KvDbMsg::KeyedTempStore));
+    if (KvDbDialog::RefusedKeyedTempStore(keyed, CmbTmpMod->currentIndex()))
         return;
-    }
     accept();
 }

@@ -242,5 +242,8 @@ void TFrmRegisterDb::bsSkinButton1Click()
         ShowInfo(QStringLiteral("请指定一个数据库名称"));
         return;
     }
+    // Refused here, before anything is created: the create command applies every setting to the new file.
+    if (CreateMode && KvDbDialog::RefusedKeyedTempStore(!GetDbPassword().isEmpty(), CmbTmpMod->currentIndex()))
+        return;
     accept();
 }

@@ -1,5 +1,8 @@
 #include "ui/dialogs/KvDbDialogTexts.h"
 
+#include "model/KvDbEnums.h"
+#include "model/KvSqliteDataBase.h"
+#include "ui/KvAppCommonFuncs.h"
 #include "ui/filedialog/KvSelectDirectoryDialog.h"
 
 #include <QComboBox>
@@ -97,6 +100,14 @@ bool SelectDirectory(QWidget *parent, QString &folder)
     if (!dialog.Execute() || dialog.Directory.isEmpty())
         return false;
     folder = dialog.Directory;
+    return true;
+}
+
+bool RefusedKeyedTempStore(bool keyed, int tmpMode)
+{
+    if (!keyed || tmpMode != Save_FILE)
+        return false;
+    ShowInfo(QString::fromUtf8(KvDbMsg::KeyedTempStore));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What the register, create and properties dialogs share: the drop-down items of the database
-// settings, the explanations of the synchronous modes, and the folder chooser.
+// settings, the explanations of the synchronous modes, the folder chooser and the refusal of temporary
+// files for an encrypted database.
 #include <QString>
 #include <QStringList>
 
@@ -28,4 +29,7 @@ QComboBox *NewList(QWidget *parent, const char *name, const QStringList &items, 
 // The folder dialog "选择文件夹", starting at folder; true with the chosen folder in it when confirmed
 // with a non-empty folder.
 bool SelectDirectory(QWidget *parent, QString &folder);
+// An encrypted database keeps its temporary tables and indexes in memory, since a file would hold its
+// pages decrypted: true, having said so, when a keyed database is to use temporary files.
+bool RefusedKeyedTempStore(bool keyed, int tmpMode);
 } // namespace KvDbDialog

@@ -2,7 +2,11 @@
 
 #include "ui/look/KvFonts.h"
 
-TSynPasSyn::TSynPasSyn(QObject *parent) : QsciLexerPascal(parent) { setObjectName("SynPasSyn1"); }
+TSynPasSyn::TSynPasSyn(QObject *parent) : QsciLexerPascal(parent)
+{
+    setObjectName("SynPasSyn1");
+    KvWriteCodeOnWhite(*this);
+}
 
 QColor TSynPasSyn::defaultColor(int style) const
 {

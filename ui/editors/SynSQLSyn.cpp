@@ -19,6 +19,7 @@ TSynSQLSyn::TSynSQLSyn(QObject *parent)
       FTableNames(LexerList(TableNameKind))
 {
     setObjectName("SynSQLSyn1");
+    KvWriteCodeOnWhite(*this);
 }
 
 QString TSynSQLSyn::TokenKindWords(int kind)

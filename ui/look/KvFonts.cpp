@@ -1,5 +1,7 @@
 #include "ui/look/KvFonts.h"
 
+#include <Qsci/qscilexer.h>
+
 QFont KvCodeFont(int pointSize)
 {
     QFont font("Courier New", pointSize);
@@ -7,4 +9,10 @@ QFont KvCodeFont(int pointSize)
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     return font;
+}
+
+void KvWriteCodeOnWhite(QsciLexer &lexer)
+{
+    lexer.setDefaultPaper(QColor(0xFF, 0xFF, 0xFF));
+    lexer.setDefaultColor(QColor(0x00, 0x00, 0x00));
 }

@@ -195,22 +195,37 @@ TEST(Look, ProgressWindowFollowsTheSkin)
     skins.SetSkinIndex(1);
 }
 
-TEST(Look, MessageBoxFontsFallBackToAChineseFont)
+// Message boxes write all their text in the skin's face, Latin text (engine messages, paths, names)
+// included: the text of 14 pixels, the buttons of 14 points, in a face that has the Chinese glyphs too.
+TEST(Look, MessageBoxesWriteInTheSkinsFace)
 {
-    QFont text, button;
-    uitest::TModalScript script;
-    script.On<QMessageBox>([&](QMessageBox *box) {
-        text = box->findChild<QLabel *>("qt_msgbox_label")->font();
-        button = box->buttons().front()->font();
-        box->buttons().front()->click();
-    });
-    ShowInfo(QString("操作成功"));
-    EXPECT_EQ(text.families().value(0), "宋体");
-    EXPECT_EQ(text.pixelSize(), 14);
-    EXPECT_EQ(button.families().value(0), "Arial");
-    EXPECT_EQ(button.pointSize(), 14);
-    for (const QFont &f : {text, button})
-        EXPECT_TRUE(QFontMetrics(f).inFont(QChar(0x6D88))) << QFontInfo(f).family().toStdString();
+    UiDataModule().bsSkinData1.SetSkinIndex(1);
+    QDialog window;
+    auto *plain = new QLabel("no such table: Orders", &window);
+    plain->ensurePolished();
+    const std::string face = QFontInfo(plain->font()).family().toStdString();
+    EXPECT_EQ(face.find("Serif"), std::string::npos) << face;
+    const std::pair<const char *, std::function<void()>> boxes[] = {
+        {"error", [] { ShowError(QString("no such table: 订单 (/tmp/shop.db)")); }},
+        {"script box", [] { UiDataModule().SkinMessageDlg.MessageDlg("", "Orders: 3 行", 2, 1u << 2); }},
+    };
+    for (const auto &[name, show] : boxes) {
+        SCOPED_TRACE(name);
+        QFont text, button;
+        uitest::TModalScript script;
+        script.On<QMessageBox>([&](QMessageBox *box) {
+            text = box->findChild<QLabel *>("qt_msgbox_label")->font();
+            button = box->buttons().front()->font();
+            box->buttons().front()->click();
+        });
+        show();
+        EXPECT_EQ(QFontInfo(text).family().toStdString(), face);
+        EXPECT_EQ(QFontInfo(button).family().toStdString(), face);
+        EXPECT_EQ(text.pixelSize(), 14);
+        EXPECT_EQ(button.pointSize(), 14);
+        for (const QFont &f : {text, button})
+            EXPECT_TRUE(QFontMetrics(f).inFont(QChar(0x6D88))) << QFontInfo(f).family().toStdString();
+    }
 }
 
 TEST(Look, CodeEditorsWriteInCourierNewOrAFixedPitchFont)

@@ -258,14 +258,16 @@ TEST_F(CommandsTest, CommandStatesFollowTheCurrentDatabase)
 
 TEST(RegisterDialog, OkChecksFileThenName)
 {
+    // Temporary files are chosen in every case: refused only with a password.
     struct {
-        QString file, name, box;
+        QString file, name, password, box;
         bool accepted;
     } const cases[] = {
-        {"", "x", "没有指定数据库文件", false},
-        {"  ", "", "没有指定数据库文件", false},
-        {"/tmp/a.db", "   ", "请指定一个数据库名称", false},
-        {"/tmp/a.db", "a", "", true},
+        {"", "x", "", "没有指定数据库文件", false},
+        {"  ", "", "", "没有指定数据库文件", false},
+        {"/tmp/a.db", "   ", "", "请指定一个数据库名称", false},
+        {"/tmp/a.db", "a", "", "", true},
+        {"/tmp/a.db", "a", "pw", QString::fromUtf8(KvDbMsg::KeyedTempStore), false},
     };
     // Return in the password box runs the same check, and so does Return in every other text box.
     const char *const boxes[] = {"bsSkinPasswordEdit1", "EdtDbFile", "EdtDbName", "EdtBufferPageCount", "EdtTmpPath"};
@@ -278,6 +280,7 @@ TEST(RegisterDialog, OkChecksFileThenName)
             dialog.CmbTmpMod->setCurrentIndex(1);
             dialog.EdtDbFile->setText(c.file);
             dialog.EdtDbName->setText(c.name);
+            dialog.bsSkinPasswordEdit1->setText(c.password);
             TModalScript script;
             if (!c.accepted)
                 script.AcceptBox();
@@ -451,6 +454,42 @@ TEST_F(CommandsTest, CreateCancelledOrMistypedMakesNothing)
     ASSERT_EQ(script.Boxes.size(), 1u);
     EXPECT_TRUE(script.Boxes[0].Text.contains("已经被注册")) << script.Boxes[0].Text.toStdString();
     EXPECT_EQ(Sqlite3Shell(Open, "select count(*) from Person;"), "0\n");
+}
+
+// A password with temporary files is refused while the dialog stays open, and nothing is made; once the
+// pair is mended, every setting reaches the new database, its encoding included.
+TEST_F(CommandsTest, CreateRefusesAnEncryptedDatabaseWithTemporaryFiles)
+{
+    const std::string file = Dbs.File("密.db");
+    TKvModalRunnerScope runner([&](QDialog &d) {
+        auto *dialog = qobject_cast<TFrmRegisterDb *>(&d);
+        dialog->EdtDbFile->setText(Q(file));
+        dialog->EdtDbName->setText("密");
+        dialog->bsSkinPasswordEdit1->setText("pw");
+        dialog->bsSkinButton3Click();
+        dialog->CmbEncode->setCurrentIndex(KvDb_Utf16le);
+        dialog->CmbTmpMod->setCurrentIndex(Save_FILE);
+        TModalScript refusal;
+        refusal.AcceptBox();
+        dialog->bsSkinButton1Click();
+        EXPECT_NE(dialog->result(), QDialog::Accepted);
+        EXPECT_EQ(refusal.Boxes.size(), 1u);
+        if (!refusal.Boxes.empty()) {
+            EXPECT_EQ(refusal.Boxes[0].Text, QString::fromUtf8(KvDbMsg::KeyedTempStore));
+        }
+        EXPECT_FALSE(std::filesystem::exists(file));
+        dialog->CmbTmpMod->setCurrentIndex(Save_Memory);
+        dialog->bsSkinButton1Click();
+        return dialog->result();
+    });
+    F.Form->TbtnCreateDbClick();
+    auto *node = static_cast<TKvTreeNode *>(F.Form->RootNode()->child(2));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->Caption(), "密");
+    TKvSqliteDataBase *db = node->Data<TKvSqliteDataBase>();
+    EXPECT_EQ(db->GetEncodeType(), KvDb_Utf16le);
+    EXPECT_EQ(db->GetTmpTbSaveMod(), Save_Memory);
+    EXPECT_EQ(db->Password(), "pw");
 }
 
 TEST_F(CommandsTest, RegisterFromTheDialog)

@@ -43,6 +43,8 @@ void ShootScriptForm(const std::function<void(QWidget &, const QString &)> &grab
 void ShootDesigner(TKvFormMain &form, TKvTreeNode *db, const std::function<void(QWidget &, const QString &)> &grab);
 // The editor tabs' pictures (ScreenshotsEditors.cpp).
 void ShootEditors(TKvFormMain &form, TKvTreeNode *dbNode, const std::function<void(QWidget &, const QString &)> &grab);
+void ShootCodeEditors(TKvFormMain &form, TKvTreeNode *dbNode,
+                      const std::function<void(QWidget &, const QString &)> &grab);
 // The questions and refusals raised by the real commands (ScreenshotsQuestions.cpp).
 void ShootQuestions(TKvFormMain &form, TKvTreeNode *db, const std::string &file,
                     const std::function<void(QWidget &, const QString &)> &grabScreen);
@@ -202,6 +204,7 @@ int main(int argc, char **argv)
     ShootScriptForm(grab);
     ShootDesigner(form, db, grab);
     ShootEditors(form, db, grab);
+    ShootCodeEditors(form, db, grab);
     ShootQuestions(form, db, file, grabScreen);
     {
         TFrameSqlEditor *sqlTab = form.NewEditorTab(false);

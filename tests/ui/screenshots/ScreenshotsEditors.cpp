@@ -1,12 +1,15 @@
 // The editor tabs' pictures: an SQL tab after a run with two result grids and its log, a script tab with
-// its template and a data tab on a table with Chinese text, each in two skins.
+// its template and a data tab on a table with Chinese text, each in two skins; and the code editors (an
+// SQL tab's text and log, a script tab, the view editor) in each skin and after the dark skin.
 #include "MainWindowFixture.h"
+#include "ui/editors/FramCreateNew.h"
 #include "ui/editors/FrameSqlEditor.h"
 #include "ui/editors/KvTableValuesTabSheet.h"
 #include "ui/KvUiDataModule.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QSplitter>
 #include <QTabWidget>
 #include <functional>
@@ -66,4 +69,53 @@ void ShootEditors(TKvFormMain &form, TKvTreeNode *dbNode, const std::function<vo
         grab(form, "data-" + QString(skins.CurrentSkin().CompressedFileName).chopped(4));
     }
     skins.SetSkinIndex(1);
+}
+
+void ShootCodeEditors(TKvFormMain &form, TKvTreeNode *dbNode,
+                      const std::function<void(QWidget &, const QString &)> &grab)
+{
+    form.bsSkinTreeView1->setCurrentItem(dbNode);
+    TKvSkinData &skins = UiDataModule().bsSkinData1;
+    const auto skinName = [&skins] { return QString(skins.CurrentSkin().CompressedFileName).chopped(4); };
+    // Each editor opened in the skin it is shown in, and those of the dark skin again after a light one.
+    std::vector<std::pair<QWidget *, QString>> darkPages;
+    int darkSkin = -1;
+    QString darkName;
+    for (int i = 0; i < skins.SkinCount(); ++i) {
+        skins.SetSkinIndex(i);
+        std::vector<std::pair<QWidget *, QString>> pages;
+        TFrameSqlEditor *sql = form.NewEditorTab(false);
+        sql->CodeEdit->setText("-- 订单\nselect Id, Total from Orders where Total > 50 and CustomerId in (1, 2);\n"
+                               "update Orders set Total = Total * 1.0 where Id = 1;");
+        sql->StartRun();
+        while (sql->Running())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        sql->bsSkinPageControl1->setCurrentIndex(1);
+        sql->bsSkinSplitterEx1->setSizes({260, 400});
+        pages.emplace_back(sql, "editor-sql-log-");
+        TFrameSqlEditor *script = form.NewEditorTab(true);
+        script->CodeEdit->setText("var i: Integer;\nbegin\n  // 每张表\n  for i := 0 to CurSqlDb.TableCount - 1 do\n"
+                                  "    print('表: ' + CurSqlDb.Tables[i].TableName + ' ' + IntToStr($1F));\nend.");
+        pages.emplace_back(script, "editor-script-");
+        form.MenuCreateViewClick();
+        auto *view = qobject_cast<TKvViewTabSheet *>(form.bsSkinPageControl1->currentWidget());
+        view->Frame->bsSkinEdit1->setText("大订单");
+        view->Frame->CodeEdit->setText("select Id, Total, 'big' as Kind from Orders where Total > 1000");
+        pages.emplace_back(view, "editor-view-");
+        for (const auto &[page, name] : pages) {
+            form.bsSkinPageControl1->setCurrentWidget(page);
+            grab(form, name + skinName());
+        }
+        if (skins.Color("base") != "#ffffff") {
+            darkPages = pages;
+            darkSkin = i;
+            darkName = skinName();
+        }
+    }
+    skins.SetSkinIndex(darkSkin);
+    skins.SetSkinIndex(1);
+    for (const auto &[page, name] : darkPages) {
+        form.bsSkinPageControl1->setCurrentWidget(page);
+        grab(form, name + darkName + "-then-" + skinName());
+    }
 }
