@@ -7,9 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
-// Splits a date-time number into whole days and milliseconds of the day, rounding to the millisecond.
-void Split(TDateTime dt, int64_t &days, int64_t &msecOfDay)
+void SplitDateTime(TDateTime dt, int64_t &days, int64_t &msecOfDay)
 {
     const double totalMs = std::round(dt.Value * double(MSecsPerDay));
     // Negative numbers count days backwards but the time part forwards, as the class library does.
@@ -19,12 +17,12 @@ void Split(TDateTime dt, int64_t &days, int64_t &msecOfDay)
     } else {
         msecOfDay = static_cast<int64_t>(totalMs - double(days * MSecsPerDay));
     }
+    // The time runs forward on either side of day 0, so its midnight is the next day's start.
     if (msecOfDay >= MSecsPerDay) {
         msecOfDay -= MSecsPerDay;
-        days += dt.Value < 0 ? -1 : 1;
+        ++days;
     }
 }
-} // namespace
 
 bool IsValidDate(int year, int month, int day)
 {
@@ -61,7 +59,7 @@ void DecodeDate(TDateTime dt, int &year, int &month, int &day)
 {
     CheckDateTime(dt);
     int64_t days = 0, ms = 0;
-    Split(dt, days, ms);
+    SplitDateTime(dt, days, ms);
     const TCivilDate date = CivilOfDay(days);
     year = static_cast<int>(date.Year);
     month = date.Month;
@@ -72,7 +70,7 @@ void DecodeTime(TDateTime dt, int &hour, int &minute, int &second, int &msec)
 {
     CheckDateTime(dt);
     int64_t days = 0, ms = 0;
-    Split(dt, days, ms);
+    SplitDateTime(dt, days, ms);
     hour = static_cast<int>(ms / 3600000);
     minute = static_cast<int>(ms / 60000 % 60);
     second = static_cast<int>(ms / 1000 % 60);

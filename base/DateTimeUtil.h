@@ -2,6 +2,7 @@
 // Date-time numbers (days since 1899-12-30) and their fixed ISO texts.
 #include "base/Variant.h"
 
+#include <cstdint>
 #include <string>
 
 bool IsValidDate(int year, int month, int day);
@@ -13,6 +14,10 @@ TDateTime CheckDateTime(TDateTime dt);
 TDateTime EncodeDate(int year, int month, int day);
 TDateTime EncodeTime(int hour, int minute, int second, int msec);
 TDateTime EncodeDateTime(int year, int month, int day, int hour, int minute, int second, int msec);
+// The whole days (since 1899-12-30) and the millisecond of the day of dt, rounded to the millisecond; a
+// time that rounds up to midnight is the next day's start. A negative number counts its days backwards and
+// its time forwards (-1.25 is 1899-12-29 06:00). dt is not checked.
+void SplitDateTime(TDateTime dt, int64_t &days, int64_t &msecOfDay);
 void DecodeDate(TDateTime dt, int &year, int &month, int &day);
 void DecodeTime(TDateTime dt, int &hour, int &minute, int &second, int &msec);
 

@@ -3,6 +3,7 @@
 // from `EDatabaseError` (sqlite/LiteError.h).
 #include <exception>
 #include <string>
+#include <string_view>
 
 class Exception : public std::exception {
 public:
@@ -37,3 +38,10 @@ public:
 
 // The text of a value that cannot be converted to the type asked for.
 inline constexpr const char *CannotConvertText = "Cannot convert type";
+
+// A value that does not convert to the type asked for, named by its text: "'<text>' is not a valid <what>"
+// ("integer value", "date and time", ...).
+[[noreturn]] inline void RaiseNotValid(std::string_view text, std::string_view what)
+{
+    throw EDatabaseError("'" + std::string(text) + "' is not a valid " + std::string(what));
+}

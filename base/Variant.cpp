@@ -10,7 +10,19 @@
 
 namespace {
 [[noreturn]] void CannotConvert() { throw EDatabaseError(CannotConvertText); }
+
+// llround answers for a finite real clear of 2^63 only.
+bool RoundsToInt64(double v) { return std::fabs(v) < 9.2e18; }
 } // namespace
+
+int64_t RoundToInt64(double v, std::string_view text)
+{
+    if (!RoundsToInt64(v))
+        RaiseNotValid(text, "integer value");
+    return static_cast<int64_t>(std::llround(v));
+}
+
+int64_t RoundToInt64(double v) { return RoundToInt64(v, RoundsToInt64(v) ? std::string() : FloatToText(v)); }
 
 TVariant TVariant::Null()
 {
@@ -98,16 +110,17 @@ int64_t TVariant::AsInt64() const
     case TVarType::Integer:
         return std::get<int64_t>(FValue);
     case TVarType::Float:
-        return static_cast<int64_t>(std::llround(std::get<double>(FValue)));
+        return RoundToInt64(std::get<double>(FValue));
     case TVarType::DateTime:
-        return static_cast<int64_t>(std::llround(std::get<TDateTime>(FValue).Value));
+        return RoundToInt64(std::get<TDateTime>(FValue).Value);
     case TVarType::String: {
+        const std::string &s = std::get<std::string>(FValue);
         int64_t v = 0;
-        if (ParseInt64(std::get<std::string>(FValue), v))
+        if (ParseInt64(s, v))
             return v;
         double d = 0;
-        if (ParseDouble(std::get<std::string>(FValue), d))
-            return static_cast<int64_t>(std::llround(d));
+        if (ParseDouble(s, d))
+            return RoundToInt64(d, s);
         break;
     }
     default:

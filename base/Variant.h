@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -77,3 +78,9 @@ std::string FloatToText(double v);
 // The same text into buf, which holds FloatTextSize bytes; returns its end.
 constexpr size_t FloatTextSize = 64;
 char *FloatToText(double v, char *buf);
+
+// A real rounded to the nearest 64-bit integer, halves away from zero. NaN, an infinity or a magnitude of
+// 9.2e18 or more raises "'<text>' is not a valid integer value", text being what the real was read from
+// (its FloatToText when not given).
+int64_t RoundToInt64(double v, std::string_view text);
+int64_t RoundToInt64(double v);

@@ -12,11 +12,6 @@
 #include <cstdlib>
 
 namespace {
-[[noreturn]] void NotValid(std::string_view text, const char *what)
-{
-    throw EDatabaseError("'" + std::string(text) + "' is not a valid " + what);
-}
-
 // A double holds this integer exactly.
 bool ExactInDouble(int64_t v) { return v >= -(int64_t(1) << 53) && v <= (int64_t(1) << 53); }
 
@@ -131,17 +126,15 @@ int64_t TField::AsLargeInt() const
     case ckInteger:
         return c.Int;
     case ckFloat:
-        if (!(std::fabs(c.Float) < 9.2e18))
-            NotValid(FloatToText(c.Float), "integer value");
-        return static_cast<int64_t>(std::llround(c.Float));
+        return RoundToInt64(c.Float);
     case ckText: {
         int64_t v;
         double d;
         if (ParseInt64(c.Bytes, v))
             return v;
-        if (ParseDouble(c.Bytes, d) && std::fabs(d) < 9.2e18)
-            return static_cast<int64_t>(std::llround(d));
-        NotValid(c.Bytes, "integer value");
+        if (ParseDouble(c.Bytes, d))
+            return RoundToInt64(d, c.Bytes);
+        RaiseNotValid(c.Bytes, "integer value");
     }
     case ckBlob:
         throw EDatabaseError(CannotConvertText);
@@ -171,7 +164,7 @@ double TField::AsFloat() const
         break;
     case ckText:
         if (!ParseDouble(c.Bytes, v))
-            NotValid(c.Bytes, "floating point value");
+            RaiseNotValid(c.Bytes, "floating point value");
         break;
     case ckBlob:
         throw EDatabaseError(CannotConvertText);
@@ -200,7 +193,7 @@ bool TField::AsBoolean() const
         double d;
         if (ParseDouble(c.Bytes, d))
             return d != 0;
-        NotValid(c.Bytes, "boolean value");
+        RaiseNotValid(c.Bytes, "boolean value");
     }
     case ckBlob:
         throw EDatabaseError(CannotConvertText);
@@ -216,7 +209,7 @@ TDateTime TField::AsDateTime() const
     switch (c.Kind) {
     case ckText:
         if (!TryParseDateTimeText(c.Bytes, dt))
-            NotValid(c.Bytes, "date and time");
+            RaiseNotValid(c.Bytes, "date and time");
         break;
     case ckInteger:
         dt.Value = static_cast<double>(c.Int);
@@ -231,7 +224,7 @@ TDateTime TField::AsDateTime() const
     }
     // A millisecond Unix time in a DATETIME column is no date: never read it past the calendar.
     if (!IsValidDateTime(dt))
-        NotValid(c.Kind == ckInteger ? std::to_string(c.Int) : FloatToText(dt.Value), "date and time");
+        RaiseNotValid(c.Kind == ckInteger ? std::to_string(c.Int) : FloatToText(dt.Value), "date and time");
     if (FDataType == ftDate)
         dt.Value = std::trunc(dt.Value);
     else if (FDataType == ftTime)

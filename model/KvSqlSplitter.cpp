@@ -8,7 +8,7 @@ std::string KvSqlStatementText(std::string_view text)
     size_t start = 0;
     size_t to = text.size();
     for (size_t i = 0; i < to && IsSqlBlank(text[i]); ++i)
-        if (text[i] == '\n')
+        if (text[i] == '\n' || text[i] == '\r')
             start = i + 1;
     while (to > start && IsSqlBlank(text[to - 1]))
         --to;

@@ -11,6 +11,6 @@
 // comments are no statement.
 std::vector<std::string> KvSplitSqlStatements(const std::string &text);
 
-// A statement's text as the run log shows it: the line breaks before it and the blanks after it dropped,
-// every line end as CR LF. Comments stay: the engine reads them as blanks.
+// A statement's text as the run log shows it: the line breaks before it (LF, CR LF or a lone CR) and the
+// blanks after it dropped, every line end as CR LF. Comments stay: the engine reads them as blanks.
 std::string KvSqlStatementText(std::string_view statement);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/DateTimeUtil.h"
 #include "script/Runtime.h"
 
 namespace orv::script {
@@ -33,12 +34,15 @@ bool encodeTime(int64_t h, int64_t mi, int64_t s, int64_t ms, double& out) {
 
 double joinDateTime(double date, double time) { return date < 0 ? date - time : date + time; }
 
-DateParts decodeDateTime(double dt) {
+void splitDateTime(double dt, int64_t& day, int64_t& ms) {
   if (!dateInRange(dt)) noDate(dt);
-  double day = std::trunc(dt);
-  int64_t total = int64_t(std::llround(std::fabs(dt - day) * double(kMsPerDay)));
-  if (total >= kMsPerDay) total = kMsPerDay - 1;
-  const TCivilDate date = CivilOfDay(int64_t(day));
+  SplitDateTime(TDateTime{dt}, day, ms);
+}
+
+DateParts decodeDateTime(double dt) {
+  int64_t day, total;
+  splitDateTime(dt, day, total);
+  const TCivilDate date = CivilOfDay(day);
   DateParts p;
   p.y = int(date.Year);
   p.mo = date.Month;
@@ -47,7 +51,7 @@ DateParts decodeDateTime(double dt) {
   p.mi = int(total / 60000 % 60);
   p.s = int(total / 1000 % 60);
   p.ms = int(total % 1000);
-  p.dow = int(((int64_t(day) - 1) % 7 + 7) % 7);
+  p.dow = int(((day - 1) % 7 + 7) % 7);
   return p;
 }
 
@@ -58,13 +62,13 @@ double addMonths(double dt, int64_t months) {
   double day;
   if (ny < 1 || ny > 9999 || !encodeDate(ny, nm, std::min<int64_t>(p.d, daysInMonth(ny, nm)), day))
     fault("EConvertError", "Invalid argument to date encode");
-  return joinDateTime(day, std::fabs(dt - std::trunc(dt)));
+  return joinDateTime(day, double(((p.h * 60 + p.mi) * 60 + p.s) * 1000 + p.ms) / double(kMsPerDay));
 }
 
 int64_t dateTimeToMs(double dt) {
-  if (!dateInRange(dt)) noDate(dt);
-  double day = std::trunc(dt);
-  return (int64_t(day) + DateDelta) * kMsPerDay + int64_t(std::llround(std::fabs(dt - day) * double(kMsPerDay)));
+  int64_t day, ms;
+  splitDateTime(dt, day, ms);
+  return (day + DateDelta) * kMsPerDay + ms;
 }
 
 double msToDateTime(int64_t ms) {

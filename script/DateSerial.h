@@ -24,8 +24,13 @@ bool encodeTime(int64_t h, int64_t mi, int64_t s, int64_t ms, double& out);
 // A date and a time of day as one number: the time counts forward from the date's midnight.
 double joinDateTime(double date, double time);
 
-// A date-time number in its parts; dow 0 is Sunday. The time is rounded to the millisecond, never
-// past the day's last one. Raises EConvertError for a number that is no date.
+// The day (days since 1899-12-30) and the millisecond of the day of a date-time number, split as the
+// data layer splits it (SplitDateTime): rounded to the millisecond, a time that rounds up to midnight
+// starting the next day. Raises EConvertError for a number that is no date.
+void splitDateTime(double dt, int64_t& day, int64_t& ms);
+
+// A date-time number in its parts, split as above; dow 0 is Sunday. Raises EConvertError for a number
+// that is no date.
 struct DateParts {
   int y, mo, d, h, mi, s, ms, dow;
 };

@@ -606,6 +606,7 @@ TypeP Parser::parseClassType(Loc loc) {
       take();
       continue;
     }
+    if (is(Tok::KwClass) && is(Tok::KwVar, 1)) unsupported("Class variables are not supported");
     if (is(Tok::KwProcedure) || is(Tok::KwFunction) || is(Tok::KwConstructor) || is(Tok::KwDestructor) ||
         (is(Tok::KwClass) && (is(Tok::KwProcedure, 1) || is(Tok::KwFunction, 1)))) {
       try {
@@ -653,6 +654,7 @@ void Parser::parseRecordBody(AstType& t) {
     }
     if (is(Tok::KwCase)) fail("Variant records are not supported");
     if (is(Tok::KwClass) && isWord("operator", 1)) unsupported("Operator overloading is not supported");
+    if (is(Tok::KwClass) && is(Tok::KwVar, 1)) unsupported("Class variables are not supported");
     if (is(Tok::KwProcedure) || is(Tok::KwFunction) || is(Tok::KwConstructor) || is(Tok::KwDestructor) ||
         (is(Tok::KwClass) && (is(Tok::KwProcedure, 1) || is(Tok::KwFunction, 1)))) {
       try {

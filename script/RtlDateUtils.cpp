@@ -35,9 +35,11 @@ double spanDays(HostCall& c) {
   return double(spanMs(c)) / double(kMsPerDay);
 }
 
+// The day a number shows, as decodeDateTime has it.
 int64_t dayNumber(double dt) {
-  decodeDateTime(dt);  // a number that is no date is an error here as everywhere
-  return int64_t(std::trunc(dt));
+  int64_t day, ms;
+  splitDateTime(dt, day, ms);
+  return day;
 }
 
 int isoDayOfWeek(const DateParts& p) { return p.dow == 0 ? 7 : p.dow; }
@@ -94,8 +96,9 @@ int compare(int64_t a, int64_t b) { return a < b ? -1 : a > b ? 1 : 0; }
 
 // The time of day in milliseconds, rounded.
 int64_t timeMs(double dt) {
-  dayNumber(dt);
-  return int64_t(std::llround(std::fabs(dt - std::trunc(dt)) * double(kMsPerDay)));
+  int64_t day, ms;
+  splitDateTime(dt, day, ms);
+  return ms;
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using testsupport::TempDir;
 
 namespace {
@@ -363,6 +365,39 @@ TEST_F(DbQueryTest, ParametersPrepareAndExecute)
     Q.Close();
     Conn.Disconnect();
     EXPECT_FALSE(Q.Prepared());
+}
+
+class DbQueryFileTest : public DacFileTest {};
+
+// An integer parameter given a real or a text writes it rounded when a 64-bit integer holds it; any other
+// is refused before the statement runs, so the file holds no row for it.
+TEST_F(DbQueryFileTest, IntegerParametersRoundWhatFitsAndRefuseTheRest)
+{
+    Exec("create table t(k text, v integer)");
+    TDbQuery q(&Conn);
+    q.SQL.SetText("insert into t values(:k, :v)");
+    const struct {
+        const char *Key;
+        int Type;
+        TVariant Value;
+        const char *Refused;
+    } cases[] = {
+        {"half", fdtLargeint, 2.5, nullptr},
+        {"text", fdtInteger, std::string("-2.5"), nullptr},
+        {"big", fdtLargeint, 1e30, "'1e+30' is not a valid integer value"},
+        {"-big", fdtInteger, -1e30, "'-1e+30' is not a valid integer value"},
+        {"bigtext", fdtLargeint, std::string("1e30"), "'1e30' is not a valid integer value"},
+        {"nan", fdtSmallint, std::numeric_limits<double>::quiet_NaN(), "'NAN' is not a valid integer value"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Key);
+        q.ParamByName("k").SetAsString(c.Key);
+        TDbParam &v = q.ParamByName("v");
+        v.DataType = static_cast<TFieldDataType>(c.Type);
+        v.Value = c.Value;
+        EXPECT_EQ(MessageOf([&] { q.ExecSQL(); }), c.Refused ? c.Refused : "<no exception>");
+    }
+    EXPECT_EQ(Shell("select k, v, typeof(v) from t order by rowid;"), "half|3|integer\ntext|-3|integer\n");
 }
 
 TEST_F(DbQueryTest, ReopenRunsAgainWithTheSameFields)

@@ -149,6 +149,33 @@ end.)"),
               (Lines{"25", "90", "100"}));
 }
 
+// A parameter read as an integer rounds a real or a numeric text that a 64-bit integer holds and refuses
+// any other.
+TEST_F(ScriptTest, ParameterAsIntegerRefusesWhatNoIntegerHolds)
+{
+    UseDb(Schema);
+    EXPECT_EQ(Exec(R"(
+var q: TDbQuery;
+procedure Show;
+begin
+  try
+    print(q.ParamByName('n').AsInteger);
+  except
+    on E: Exception do print(E.Message);
+  end;
+end;
+begin
+  q := TDbQuery.Create(nil);
+  q.Connection := CurSqlDb.Connection;
+  q.SQL.Text := 'select * from orders where qty = :n';
+  q.ParamByName('n').AsString := '2.5'; Show;
+  q.ParamByName('n').AsString := '1e30'; Show;
+  q.ParamByName('n').AsFloat := -1e30; Show;
+  q.Free;
+end.)"),
+              (Lines{"3", "'1e30' is not a valid integer value", "'-1e+30' is not a valid integer value"}));
+}
+
 // A component reaching a host routine of another kind is refused, never read as the wrong object.
 TEST_F(ScriptTest, HostCastsOfComponentsAreChecked)
 {

@@ -87,8 +87,8 @@ TEST(SqlSplitter, StatementsOfATextOrASelection)
 }
 
 // A script generator for the differential below: statements that use end, begin and case as names, names
-// with $ and ;, strings and comments holding ;, END; and --, lone CRs inside line comments, triggers with
-// such bodies, blank statements and a last statement without its ;.
+// with $ and ;, strings and comments holding ;, END; and --, lone CRs between statements and inside line
+// comments, triggers with such bodies, blank statements and a last statement without its ;.
 class TScriptGenerator {
 public:
     explicit TScriptGenerator(unsigned seed) : FRandom(seed) {}
@@ -114,6 +114,7 @@ private:
         static const char *const gaps[] = {" ",
                                            "\n",
                                            "\r\n",
+                                           "\r",
                                            "\t",
                                            "  \n ",
                                            " -- a; b\n",
@@ -217,6 +218,29 @@ std::vector<std::string> EngineStatements(const std::string &script, std::string
     }
     c.Disconnect();
     return statements;
+}
+
+// The log leaves out the line breaks before a statement, whatever their kind (LF, CR LF, a lone CR), both
+// where the engine reads the statements and where the split does.
+TEST(SqlSplitter, LineBreaksBeforeAStatementAreLeftOut)
+{
+    struct {
+        const char *name;
+        std::string text;
+        Stmts statements;
+    } const cases[] = {
+        {"LF", "select 1;\nselect 2;\n", {"select 1", "select 2"}},
+        {"CR LF", "select 1;\r\n\r\nselect 2;", {"select 1", "select 2"}},
+        {"lone CR", "select 1;\rselect 2;\r", {"select 1", "select 2"}},
+        {"lone CRs and blanks", "\r \r\tselect 1;  \r  select 2", {"\tselect 1", "  select 2"}},
+        {"mixed", "select 1;\n\r\r\nselect 2;\r\n\rselect 3", {"select 1", "select 2", "select 3"}},
+        {"inside a statement a lone CR stays a line end", "\rselect 1,\r2;", {"select 1,\r\n2"}},
+    };
+    for (const auto &c : cases) {
+        std::string error;
+        EXPECT_EQ(EngineStatements(c.text, error), c.statements) << c.name << error;
+        EXPECT_EQ(KvSplitSqlStatements(c.text), c.statements) << c.name;
+    }
 }
 
 // The split made without a connection against the statements the engine prepares and runs, on generated

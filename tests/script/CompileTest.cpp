@@ -22,6 +22,8 @@ TEST(CompileErrors, EachErrorReportedOnceWithPlace) {
        {"KvPascal(2:7): Identifier expected but ':=' found", "KvPascal(3:9): Expression expected but 'do' found"}},
       {"type TA = class procedure M; end;\nbegin end.", {"KvPascal(1:27): Unsatisfied forward or external declaration: 'TA.M'"}},
       {"begin\n  print('unterminated);\nend.", {"KvPascal(2:9): Unterminated string"}},
+      {"type T = class class var F: Integer; end;\nbegin end.", {"KvPascal(1:16): Class variables are not supported"}},
+      {"type R = record\n  class var F: Integer;\nend;\nbegin end.", {"KvPascal(2:3): Class variables are not supported"}},
   };
   for (const Case& c : cases) {
     Outcome o = runScript(c.code);

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "ScriptTestUtil.h"
+#include "base/DateTimeUtil.h"
+
+#include <cstdio>
+#include <string>
 
 using namespace orv::script;
 using namespace orv::script::test;
@@ -485,5 +489,32 @@ class DialectLibraryTest : public ::testing::TestWithParam<ProgramCase> {};
 TEST_P(DialectLibraryTest, PrintsWhatTheDialectPrints) { expectPrints(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Programs, DialectLibraryTest, ::testing::ValuesIn(kCases), programCaseName);
+
+// A date-time number splits into its day and its time of day as the data layer splits it (to the
+// millisecond, a time that rounds up to midnight carried over into the day), so a script shows a moment
+// as a grid does; the routines that take the day see the same day.
+TEST(ScriptDates, SplitAsTheDataLayerSplits) {
+  const double values[] = {0.99999999999, 45291.99999999999, 1.5, 45000.1234567891, 45000.000000001, -1.25, -1.99999999999, 2958465.25};
+  for (double v : values) {
+    int y, mo, d, h, mi, s, ms;
+    DecodeDate(TDateTime{v}, y, mo, d);
+    DecodeTime(TDateTime{v}, h, mi, s, ms);
+    const int dayOfYear = int(EncodeDate(y, mo, d).Value - EncodeDate(y, 1, 1).Value) + 1;
+    char literal[64], expected[160];
+    std::snprintf(literal, sizeof literal, "%.17g", v);
+    std::snprintf(expected, sizeof expected, "%04d-%02d-%02d %02d:%02d:%02d.%03d\n%d %d %d %d %d %d %d\n%04d-%02d-%02d %d", y, mo, d, h, mi,
+                  s, ms, y, mo, d, h, mi, s, ms, y, mo, d, dayOfYear);
+    const std::string code = std::string("var v: TDateTime; y, m, d, h, n, s, ms: Word;\nbegin\n  v := ") + literal +
+                             ";\n"
+                             "  print(FormatDateTime('yyyy-mm-dd hh:nn:ss.zzz', v));\n"
+                             "  DecodeDateTime(v, y, m, d, h, n, s, ms);\n"
+                             "  print(Format('%d %d %d %d %d %d %d', [y, m, d, h, n, s, ms]));\n"
+                             "  print(FormatDateTime('yyyy-mm-dd', DateOf(v)) + ' ' + IntToStr(DayOfTheYear(v)));\n"
+                             "end.";
+    SCOPED_TRACE(literal);
+    expectPrints({literal, code.c_str(), expected});
+  }
+  EXPECT_EQ(FormatIsoDateTime(TDateTime{0.99999999999}), "1899-12-31 00:00:00");
+}
 
 }  // namespace

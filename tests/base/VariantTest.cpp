@@ -1,0 +1,55 @@
+// A variant read as a 64-bit integer: reals, date-time numbers and numeric text round to the nearest
+// (halves away from zero); a value no 64-bit integer holds is refused as a field refuses it.
+#include "base/Exception.h"
+#include "base/Variant.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <iterator>
+#include <limits>
+#include <string>
+
+namespace {
+
+std::string Int64Of(const TVariant &v)
+{
+    try {
+        return std::to_string(v.AsInt64());
+    } catch (const EDatabaseError &e) {
+        return e.Message();
+    }
+}
+
+TEST(VariantAsInt64, RoundsWhatFitsAndRefusesWhatDoesNot)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        TVariant Value;
+        const char *Result;
+    } cases[] = {
+        {2.5, "3"},
+        {-2.5, "-3"},
+        {-0.4, "0"},
+        {9.1e18, "9100000000000000000"},
+        {TDateTime{45000.75}, "45001"},
+        {"7", "7"},
+        {" 2.5 ", "3"},
+        {"-9223372036854775808", "-9223372036854775808"},
+        {"abc", "Cannot convert type"},
+        {1e30, "'1e+30' is not a valid integer value"},
+        {-1e30, "'-1e+30' is not a valid integer value"},
+        {9.3e18, "'9.3e+18' is not a valid integer value"},
+        {nan, "'NAN' is not a valid integer value"},
+        {-inf, "'-INF' is not a valid integer value"},
+        {TDateTime{1e30}, "'1e+30' is not a valid integer value"},
+        {"1e30", "'1e30' is not a valid integer value"},
+        {" -1e30", "' -1e30' is not a valid integer value"},
+        {"nan", "'nan' is not a valid integer value"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(Int64Of(cases[i].Value), cases[i].Result) << "case " << i;
+}
+
+} // namespace
