@@ -83,11 +83,6 @@ double PeerStop(const std::string &folder, const std::string &db)
     return ms;
 }
 
-void Print(const char *name, const std::vector<double> &values, const char *unit)
-{
-    std::printf("  %-28s %s\n", name, bench::Describe(bench::Spread(values), unit).c_str());
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -119,8 +114,8 @@ int main(int argc, char **argv)
         }
         std::printf("stop to the end of the run, editor in %s mode, %d pairs:\n", mainThread ? "main" : "worker",
                     pairs);
-        Print("editor", editor, "ms");
-        Print("engine alone (process)", peer, "ms");
+        bench::PrintSpread("editor", editor, "ms");
+        bench::PrintSpread("engine alone (process)", peer, "ms");
     }
     w.Module->Pool().UnRegisterDb(kdb);
     std::printf("after: %s\n", bench::LoadAverage().c_str());
