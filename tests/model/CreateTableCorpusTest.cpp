@@ -299,6 +299,14 @@ TEST(KvCreateTableParserFlags, LongTextsAreReadInLinearTime)
         const std::string digits = std::to_string(i);
         return "column_value_" + std::string(8 - digits.size(), '0') + digits;
     };
+    // n names, each after a blank, and the length of the type they make
+    const auto words = [&](size_t n) {
+        std::string text;
+        for (size_t i = 0; i < n; ++i)
+            text += " " + name(i);
+        return text;
+    };
+    const auto typeSize = [&](size_t n) { return n * (name(0).size() + 1) - 1; };
     struct Case {
         const char *What;
         std::function<std::string(size_t)> Ddl; // for n terms
@@ -316,17 +324,11 @@ TEST(KvCreateTableParserFlags, LongTextsAreReadInLinearTime)
              EXPECT_TRUE(parsed[0]->NotNull());
              EXPECT_EQ(parsed[0]->DataType(), "int");
          }},
-        {"a type of many words",
-         [&](size_t n) {
-             std::string type;
-             for (size_t i = 0; i < n; ++i)
-                 type += " " + name(i);
-             return "CREATE TABLE t(a" + type + " NOT NULL, b TEXT)";
-         },
+        {"a type of many words", [&](size_t n) { return "CREATE TABLE t(a" + words(n) + " NOT NULL, b TEXT)"; },
          [&](const auto &parsed, size_t n) {
              ASSERT_EQ(parsed.size(), 2u);
              EXPECT_TRUE(parsed[0]->NotNull());
-             EXPECT_EQ(parsed[0]->DataType().size(), n * (name(0).size() + 1) - 1);
+             EXPECT_EQ(parsed[0]->DataType().size(), typeSize(n));
          }},
         {"many columns",
          [&](size_t n) {
@@ -340,15 +342,10 @@ TEST(KvCreateTableParserFlags, LongTextsAreReadInLinearTime)
              EXPECT_EQ(parsed[n - 1]->FieldName(), name(n - 1));
          }},
         {"a module argument of many words",
-         [&](size_t n) {
-             std::string words;
-             for (size_t i = 0; i < n; ++i)
-                 words += " " + name(i);
-             return "CREATE VIRTUAL TABLE t USING m(a" + words + ")";
-         },
+         [&](size_t n) { return "CREATE VIRTUAL TABLE t USING m(a" + words(n) + ")"; },
          [&](const auto &parsed, size_t n) {
              ASSERT_EQ(parsed.size(), 1u);
-             EXPECT_EQ(parsed[0]->DataType().size(), n * (name(0).size() + 1) - 1);
+             EXPECT_EQ(parsed[0]->DataType().size(), typeSize(n));
          }},
     };
     const size_t n = 5000;
