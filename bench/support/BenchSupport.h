@@ -87,6 +87,12 @@ inline std::string Describe(const TSpread &s, const char *unit = "s", double sca
     return line;
 }
 
+// One line of a figure's spread under its name, indented below a heading.
+inline void PrintSpread(const char *name, const std::vector<double> &values, const char *unit)
+{
+    std::printf("  %-28s %s\n", name, Describe(Spread(values), unit).c_str());
+}
+
 // Runs a and b in turn, pairs times (a b a b ...), after one run of each not counted; each returns its
 // seconds. Prints both spreads, the spread of the ratios a/b pair by pair, and the load average.
 inline TSpread Pairs(const std::string &what, int pairs, const std::function<double()> &a, const std::string &aName,

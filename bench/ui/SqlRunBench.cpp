@@ -96,11 +96,6 @@ double RunEditor(bench::TBenchWindow &w, const std::string &db, const QString &t
     return ms;
 }
 
-void Print(const char *name, const std::vector<double> &values, const char *unit)
-{
-    std::printf("  %-28s %s\n", name, bench::Describe(bench::Spread(values), unit).c_str());
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -199,11 +194,11 @@ int main(int argc, char **argv)
             }
             std::printf("%s batch, %ld inserts, editor in %s mode, %d pairs (log %d lines):\n", b.Name, b.Statements,
                         mainThread ? "main" : "worker", pairs, lines);
-            Print("peer (process)", shell, "ms");
-            Print("peer, no input", startup, "ms");
-            Print("editor run", editor, "ms");
-            Print("ratio editor/peer", ratio, "x");
-            Print("closing the editor after it", close, "ms");
+            bench::PrintSpread("peer (process)", shell, "ms");
+            bench::PrintSpread("peer, no input", startup, "ms");
+            bench::PrintSpread("editor run", editor, "ms");
+            bench::PrintSpread("ratio editor/peer", ratio, "x");
+            bench::PrintSpread("closing the editor after it", close, "ms");
         }
     }
 

@@ -7,8 +7,35 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <new>
 #include <set>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ORV_TEST_ASAN_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORV_TEST_ASAN_HEAP 1
+#endif
+#endif
+
+namespace {
+void NoteHeapBlock(size_t size);
+} // namespace
+
+#if !defined(ORV_TEST_ASAN_HEAP)
+// Without the sanitizer's allocator, the program's operator new counts the blocks of the linear-time test.
+void *operator new(size_t size)
+{
+    NoteHeapBlock(size);
+    if (void *p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete(void *p, size_t) noexcept { std::free(p); }
+#endif
 
 namespace {
 
@@ -222,22 +249,122 @@ TEST(KvCreateTableParserFlags, AutoIncrementAndConstraintWords)
     }
 }
 
-// Reading is linear in the text: a CHECK clause of 800 KB is read in about a second under the sanitizers
-// (a quadratic reading took over a minute there).
-TEST(KvCreateTableParserFlags, LongCheckClauseIsReadInLinearTime)
+// The heap's work on this thread while HeapWork runs its function: the blocks asked for and their bytes,
+// a count of what the code did that no other program on the machine changes (a clock would).
+struct THeapWork {
+    size_t Blocks = 0, Bytes = 0;
+};
+thread_local bool tCountingHeap = false;
+thread_local THeapWork tHeapWork;
+
+void NoteHeapBlock(size_t size)
 {
-    std::string check = "a > 0";
-    while (check.size() < 800 * 1024)
-        check += " AND a <> " + std::to_string(check.size());
-    const std::string ddl = "CREATE TABLE t(a INT CHECK (" + check + ") NOT NULL, b TEXT)";
-    const auto start = std::chrono::steady_clock::now();
-    const auto parsed = KvParseCreateTable(ddl, nullptr);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
-    ASSERT_EQ(parsed.size(), 2u);
-    EXPECT_TRUE(parsed[0]->NotNull());
-    EXPECT_EQ(parsed[0]->DataType(), "int");
-    // Generous for a sanitizer build on a busy two-core machine.
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count(), 20000);
+    if (tCountingHeap) {
+        ++tHeapWork.Blocks;
+        tHeapWork.Bytes += size;
+    }
+}
+
+#if defined(ORV_TEST_ASAN_HEAP)
+// The sanitizer's allocator serves every block, operator new's included, and tells its hooks of each.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void *, size_t),
+                                                         void (*)(const volatile void *));
+void WatchHeap()
+{
+    static const int installed = __sanitizer_install_malloc_and_free_hooks(
+        [](const volatile void *, size_t size) { NoteHeapBlock(size); }, [](const volatile void *) {});
+    ASSERT_NE(installed, 0);
+}
+#else
+void WatchHeap() {} // the replaced operator new below counts
+#endif
+
+THeapWork HeapWork(const std::function<void()> &f)
+{
+    WatchHeap();
+    tHeapWork = {};
+    tCountingHeap = true;
+    f();
+    tCountingHeap = false;
+    return tHeapWork;
+}
+
+// Reading is linear in the text: twice the text asks the heap for about twice the blocks and bytes. A
+// reading that copied the growing type for every token (as one did: over a minute for 800 KB under the
+// sanitizers) asks for about four times the bytes; one that read the text again for every token, four
+// times the blocks, since each of the long names below is a block of its own.
+TEST(KvCreateTableParserFlags, LongTextsAreReadInLinearTime)
+{
+    const auto name = [](size_t i) {
+        const std::string digits = std::to_string(i);
+        return "column_value_" + std::string(8 - digits.size(), '0') + digits;
+    };
+    // n names, each after a blank, and the length of the type they make
+    const auto words = [&](size_t n) {
+        std::string text;
+        for (size_t i = 0; i < n; ++i)
+            text += " " + name(i);
+        return text;
+    };
+    const auto typeSize = [&](size_t n) { return n * (name(0).size() + 1) - 1; };
+    struct Case {
+        const char *What;
+        std::function<std::string(size_t)> Ddl; // for n terms
+        std::function<void(const std::vector<std::unique_ptr<TKvFieldInfo>> &, size_t)> Check;
+    } cases[] = {
+        {"a long CHECK clause",
+         [&](size_t n) {
+             std::string check = "a > 0";
+             for (size_t i = 0; i < n; ++i)
+                 check += " AND a <> " + name(i);
+             return "CREATE TABLE t(a INT CHECK (" + check + ") NOT NULL, b TEXT)";
+         },
+         [](const auto &parsed, size_t) {
+             ASSERT_EQ(parsed.size(), 2u);
+             EXPECT_TRUE(parsed[0]->NotNull());
+             EXPECT_EQ(parsed[0]->DataType(), "int");
+         }},
+        {"a type of many words", [&](size_t n) { return "CREATE TABLE t(a" + words(n) + " NOT NULL, b TEXT)"; },
+         [&](const auto &parsed, size_t n) {
+             ASSERT_EQ(parsed.size(), 2u);
+             EXPECT_TRUE(parsed[0]->NotNull());
+             EXPECT_EQ(parsed[0]->DataType().size(), typeSize(n));
+         }},
+        {"many columns",
+         [&](size_t n) {
+             std::string columns = name(0) + " INT";
+             for (size_t i = 1; i < n; ++i)
+                 columns += ", " + name(i) + " INT";
+             return "CREATE TABLE t(" + columns + ")";
+         },
+         [&](const auto &parsed, size_t n) {
+             ASSERT_EQ(parsed.size(), n);
+             EXPECT_EQ(parsed[n - 1]->FieldName(), name(n - 1));
+         }},
+        {"a module argument of many words",
+         [&](size_t n) { return "CREATE VIRTUAL TABLE t USING m(a" + words(n) + ")"; },
+         [&](const auto &parsed, size_t n) {
+             ASSERT_EQ(parsed.size(), 1u);
+             EXPECT_EQ(parsed[0]->DataType().size(), typeSize(n));
+         }},
+    };
+    const size_t n = 5000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.What);
+        THeapWork work[2];
+        for (size_t k = 0; k < 2; ++k) {
+            const size_t terms = n << k;
+            const std::string ddl = c.Ddl(terms);
+            std::vector<std::unique_ptr<TKvFieldInfo>> parsed;
+            work[k] = HeapWork([&] { parsed = KvParseCreateTable(ddl, nullptr); });
+            c.Check(parsed, terms);
+        }
+        ASSERT_GE(work[0].Blocks, n); // a block for each long name at least: the count sees the reading
+        const double blocks = double(work[1].Blocks) / double(work[0].Blocks);
+        const double bytes = double(work[1].Bytes) / double(work[0].Bytes);
+        EXPECT_LT(blocks, 2.5) << work[0].Blocks << " blocks, then " << work[1].Blocks;
+        EXPECT_LT(bytes, 2.5) << work[0].Bytes << " bytes, then " << work[1].Bytes;
+    }
 }
 
 } // namespace

@@ -402,6 +402,7 @@ TEST_F(ScriptTest, MessageBoxesGiveModalResults)
     }
 }
 
+// synSleep(1) lasts at least its second: a floor, which a busy machine can only exceed.
 TEST_F(ScriptTest, SynSleepZeroReturnsAndOneSecondPumps)
 {
     EXPECT_EQ(Exec("begin synSleep(0); print('ok'); end."), Lines{"ok"});
@@ -409,7 +410,22 @@ TEST_F(ScriptTest, SynSleepZeroReturnsAndOneSecondPumps)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Exec("begin synSleep(1); print('ok'); end."), Lines{"ok"});
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
-    EXPECT_GT(Boxes.Pumps, 10);
+    EXPECT_GE(Boxes.Pumps, 1);
+}
+
+// The wait pumps the window again and again, and a stop asked for from a pump ends it right after that
+// pump: the sleep is far longer than the test, so only the twentieth pump's stop ends it.
+TEST_F(ScriptTest, SynSleepPumpsUntilAStopEndsIt)
+{
+    Boxes.Pumps = 0;
+    Boxes.OnPump = [this] {
+        if (Boxes.Pumps == 20)
+            Run.Stop();
+    };
+    EXPECT_FALSE(Run.RunScript("begin synSleep(120); print('late'); end."));
+    Boxes.OnPump = nullptr;
+    EXPECT_EQ(Messages, Lines{KvScriptMsg::Stopped});
+    EXPECT_EQ(Boxes.Pumps, 20);
 }
 
 // ---------- the run ----------

@@ -4,6 +4,7 @@
 #include "model/KvScriptRun.h"
 #include "script/ScriptEngine.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,12 +13,18 @@ public:
     std::vector<std::string> Boxes; // "caption|text|type|buttons"
     int Answer = 0;
     int Pumps = 0;
+    std::function<void()> OnPump; // after each pump is counted
     int ScriptMessageBox(const std::string &caption, const std::string &msg, int dlgType, unsigned buttons) override
     {
         Boxes.push_back(caption + "|" + msg + "|" + std::to_string(dlgType) + "|" + std::to_string(buttons));
         return Answer;
     }
-    void ProcessMessages() override { ++Pumps; }
+    void ProcessMessages() override
+    {
+        ++Pumps;
+        if (OnPump)
+            OnPump();
+    }
 };
 
 class ScriptTest : public ModelTest {

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "ScriptTestUtil.h"
@@ -207,13 +209,25 @@ TEST(Stopping, SecondRequestEndsALoopInAUnitFinalization) {
   EXPECT_EQ(f.out, std::vector<std::string>{"fin"});
 }
 
+// The sleep lasts longer than any test program, so only the stop can end the run: the test waits for that
+// end, with a deadline past which a sleep the stop did not wake fails the test instead of hanging it.
 TEST(Stopping, SleepWakesOnStop) {
-  StopFixture f("begin Reached(1); Sleep(60000); print('after'); end.");
-  auto t0 = std::chrono::steady_clock::now();
-  RunResult r = f.runStoppingAt({1});
+  struct Sleeper {
+    StopFixture f{"begin Reached(1); Sleep(4000000000); print('after'); end."};
+    std::promise<RunResult> ended;
+  };
+  auto sleeper = std::make_unique<Sleeper>();
+  std::future<RunResult> ended = sleeper->ended.get_future();
+  std::thread run([s = sleeper.get()] { s->ended.set_value(s->f.runStoppingAt({1})); });
+  if (ended.wait_for(std::chrono::minutes(2)) != std::future_status::ready) {
+    run.detach();
+    sleeper.release();  // still asleep: left to the end of the program
+    FAIL() << "the stop did not wake the sleep";
+  }
+  run.join();
+  const RunResult r = ended.get();
   EXPECT_EQ(r.status, RunResult::Stopped);
-  EXPECT_TRUE(f.out.empty());
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
+  EXPECT_TRUE(sleeper->f.out.empty());
 }
 
 TEST(Stopping, RequestBeforeTheRunIsForgotten) {

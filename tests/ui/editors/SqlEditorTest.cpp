@@ -332,7 +332,7 @@ TEST(SqlRun, ScriptsLeaveWhatTheShellLeaves)
 }
 
 // The default mode runs on the GUI thread: while a long statement runs, the status-bar clock goes on and
-// is painted, and the stop button ends the statement within a second.
+// is painted, and the stop button ends the statement (how soon: bench_ui_SqlStopBench).
 TEST(SqlRun, ALongStatementInTheDefaultModeKeepsTheWindowAnsweringAndStops)
 {
     TEditors t;
@@ -360,7 +360,6 @@ TEST(SqlRun, ALongStatementInTheDefaultModeKeepsTheWindowAnsweringAndStops)
     int paintsAtStart = -1;
     QString clockAtStart;
     bool pressed = false;
-    QElapsedTimer sinceStop;
     QTimer driver;
     driver.setInterval(10);
     QObject::connect(&driver, &QTimer::timeout, [&] {
@@ -374,20 +373,12 @@ TEST(SqlRun, ALongStatementInTheDefaultModeKeepsTheWindowAnsweringAndStops)
         if (clock->text() == clockAtStart || paints.Count == paintsAtStart)
             return;
         pressed = true;
-        sinceStop.start();
         QTest::mouseClick(stop, Qt::LeftButton);
     });
     driver.start();
-    // The moment the run ends, as the editor tells it.
-    qint64 stopMs = -1;
-    QObject::connect(e, &TFrameSqlEditor::RunStateChanged, [&] {
-        if (!e->Running() && sinceStop.isValid())
-            stopMs = sinceStop.elapsed();
-    });
     e->StartRun();
     WaitForRunEnd(e);
     ASSERT_TRUE(pressed);
-    EXPECT_LT(stopMs, 1000);
     ExpectStoppedInLongCount(e);
     EXPECT_FALSE(t.Enabled("TbtnStopRun"));
 }

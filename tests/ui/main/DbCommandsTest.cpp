@@ -813,7 +813,14 @@ TEST_F(CommandsTest, UnregisterWithADeepSelectionLeavesNothingBehind)
     EXPECT_EQ(F.Form->bsSkinComboBoxEx1->count(), 1);
     EXPECT_EQ(F.Form->bsSkinComboBoxEx1->itemText(0), "closed");
     EXPECT_NE(F.Form->CurrentDb(), db);
-    EXPECT_EQ(F.Form->CurrentDbNode(), nullptr == F.Form->CurrentDb() ? nullptr : F.Form->CurrentDbNode());
+    // The current node is the current database's own (none without a current database).
+    TKvSqliteDataBase *current = F.Form->CurrentDb();
+    TKvTreeNode *own = nullptr;
+    for (int i = 0; current && i < F.Form->RootNode()->childCount(); ++i)
+        if (auto *n = static_cast<TKvTreeNode *>(F.Form->RootNode()->child(i)); n->Data<TKvSqliteDataBase>() == current)
+            own = n;
+    EXPECT_EQ(own == nullptr, current == nullptr);
+    EXPECT_EQ(F.Form->CurrentDbNode(), own);
     // The root selected afterwards does not bring the freed database back.
     Tree()->setCurrentItem(F.Form->RootNode());
     EXPECT_NE(F.Form->CurrentDb(), db);

@@ -27,6 +27,23 @@ using uitest::TUiHooksInstalled;
 
 namespace {
 
+// Runs an export command and answers its boxes, the texts of which it returns. Every command here ends
+// with one box; the XML export's comes once its worker has ended, after any box the worker queued.
+std::vector<QString> RunExport(TKvFormMain &form, const std::function<void()> &command)
+{
+    TModalScript script;
+    for (int i = 0; i < 3; ++i)
+        script.AcceptBox();
+    command();
+    EXPECT_TRUE(uitest::WaitUntil([&] { return !form.ExportRunning() && !script.Boxes.empty(); }));
+    // Whatever was posted before the end (another queued box) is delivered too, so the texts are all of them.
+    QCoreApplication::processEvents();
+    std::vector<QString> texts;
+    for (const auto &b : script.Boxes)
+        texts.push_back(b.Text);
+    return texts;
+}
+
 struct TExportWindow {
     TUiHooksInstalled Hooks;
     testsupport::TempDir Out;
@@ -54,23 +71,7 @@ struct TExportWindow {
         std::sort(r.begin(), r.end());
         return r;
     }
-    // Runs an export command and answers its boxes; for the XML export, until the worker has ended.
-    std::vector<QString> Run(const std::function<void()> &command)
-    {
-        TModalScript script;
-        for (int i = 0; i < 3; ++i)
-            script.AcceptBox();
-        command();
-        while (Form().ExportRunning())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        // the worker's queued boxes and end notice
-        for (int i = 0; i < 20; ++i)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::vector<QString> texts;
-        for (const auto &b : script.Boxes)
-            texts.push_back(b.Text);
-        return texts;
-    }
+    std::vector<QString> Run(const std::function<void()> &command) { return RunExport(Form(), command); }
 };
 
 const char *const TwoTables =
@@ -193,9 +194,11 @@ TEST(ExportCommands, ClosingTheWindowDuringAnXmlExportWaitsForIt)
     const auto files = w.Files();
     EXPECT_TRUE(files == std::vector<std::string>{"exp.db"} ||
                 files == (std::vector<std::string>{"exp.db", "out.xml"}));
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_FALSE(w.Form().ExportRunning());
+    // Its end is told once the window takes its events again.
+    EXPECT_TRUE(uitest::WaitUntil([&] { return !w.Form().ExportRunning() && !script.Boxes.empty(); }));
+    ASSERT_EQ(script.Boxes.size(), 1u);
+    EXPECT_TRUE(script.Boxes[0].Text == "操作已取消" || script.Boxes[0].Text == "操作完成")
+        << script.Boxes[0].Text.toStdString();
 }
 
 TEST(ExportCommands, TheMenuCommandAsksForTheFileWithTheDialogOfItsKind)
@@ -242,16 +245,9 @@ TEST(ExportCommands, TheInMemoryDatabaseExportsThroughItsOwnConnection)
     memory->RefreshTables();
     f.Form->bsSkinTreeView1->setCurrentItem(f.Form->RootNode()->child(0));
     ASSERT_EQ(f.Form->CurrentDb(), memory);
-    TModalScript script;
-    script.AcceptBox();
     const std::string target = out.File("m.xml");
-    f.Form->ExportToXml(QString::fromStdString(target));
-    while (f.Form->ExportRunning())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    for (int i = 0; i < 20 && script.Boxes.empty(); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    ASSERT_EQ(script.Boxes.size(), 1u);
-    EXPECT_EQ(script.Boxes[0].Text, "操作完成");
+    EXPECT_EQ(RunExport(*f.Form, [&] { f.Form->ExportToXml(QString::fromStdString(target)); }),
+              std::vector<QString>{"操作完成"});
     const auto x = testsupport::ReadXmlExport(target);
     ASSERT_EQ(x.TableTags(), std::vector<std::string>{"m"});
     EXPECT_EQ(x.Tables[0].Records.at(1).Attributes,
