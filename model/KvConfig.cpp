@@ -104,7 +104,8 @@ TKvConfig::TKvConfig(std::string fileName, IKvConfigPool *pool) : FFileName(std:
     bool loaded = false;
     if (FileExists(FFileName)) {
         std::string bytes, error;
-        if (!ReadWholeFile(FFileName, bytes, error))
+        // A FIFO, a device or a huge file is no configuration: it would hold up or exhaust the start.
+        if (!ReadRegularFile(FFileName, MaxFileSize, bytes, error))
             KeepUnreadableFile(error);
         else if (TXmlDocPtr doc = ParseXmlBytes(bytes, error)) {
             FXml = std::move(doc);

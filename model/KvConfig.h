@@ -40,7 +40,8 @@ struct TKvSettings {
 class TKvConfig {
 public:
     // Reads fileName, or starts a new document with defaults when there is none. A file that cannot
-    // be read or parsed is kept as <fileName>.bad, the defaults are used and the user is told.
+    // be read or parsed, is no regular file or holds more than MaxFileSize bytes is kept as
+    // <fileName>.bad, the defaults are used and the user is told.
     TKvConfig(std::string fileName, IKvConfigPool *pool);
     // Saves the file (SaveConfig); a failure is reported through the hooks.
     ~TKvConfig();
@@ -86,6 +87,8 @@ public:
     // (SearchDirsChanged) when the search folders changed other than in letter case. A path the file
     // cannot hold (control characters, invalid UTF-8) is refused before anything changes.
     void ApplySettings(const TKvSettings &values);
+
+    static constexpr size_t MaxFileSize = 16 << 20;
 
     // The defaults that depend on the program folder.
     static std::string DefaultDllPath();
