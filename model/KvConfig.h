@@ -4,6 +4,7 @@
 #include "model/KvDataTypeList.h"
 #include "model/KvXml.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,9 @@ private:
     xmlNode *FDataTypesNode = nullptr;
     // An unreadable file that could not be moved aside must not be overwritten.
     bool FMustNotReplace = false;
+    // The DbFile texts the file holds relative to the program folder, by the path they are read as: they
+    // are written back relative, so that the folder can move together with its databases.
+    std::map<std::string, std::string> FRelativeDbFiles;
     // Duplicate database names in the file are told once.
     mutable bool FToldDuplicates = false;
 };

@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 #include "TreeDriver.h"
 #include "UiTestSupport.h"
+#include "model/ConfigFakes.h"
 #include "ui/KvAppCommonFuncs.h"
 #include "ui/look/KvIcons.h"
 #include "ui/KvUiDataModule.h"
@@ -19,6 +20,7 @@
 
 #include <functional>
 
+using configtest::Xpath;
 using namespace uitest;
 using Names = std::vector<std::string>;
 
@@ -64,6 +66,20 @@ TEST(MainWindowStart, NodesOfTheMemoryAndTheRegisteredDatabases)
             }
         }
     }
+}
+
+// Database paths that Config.cfg holds relative to the program folder are written back as they were read,
+// so that the folder can move together with its databases.
+TEST(MainWindowStart, RelativeDatabasePathsAreWrittenBackAsTheyWereRead)
+{
+    const Names files = {"data/rel.db", "/srv/data/abs.db", "../up.db"};
+    TMainWindowFixture f({{"rel", files[0]}, {"abs", files[1]}, {"up", files[2]}});
+    f.Form.reset();
+    f.Module.reset();
+    Names saved;
+    for (size_t i = 1; i <= files.size(); ++i)
+        saved.push_back(Xpath(f.Dir.File("Config.cfg"), "string(//Database[" + std::to_string(i) + "]/@DbFile)"));
+    EXPECT_EQ(saved, files);
 }
 
 struct TOpened {
