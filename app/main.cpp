@@ -5,6 +5,7 @@
 #include "model/KvScriptReg.h"
 #include "model/KvScriptRun.h"
 #include "script/HeapReuse.h"
+#include "ui/KvAppCommonFuncs.h"
 #include "ui/KvApplication.h"
 #include "ui/main/KvFormMain.h"
 #include "ui/scriptforms/KvScriptForms.h"
@@ -38,6 +39,12 @@ int main(int argc, char **argv)
     TKvUiHooks hooks;
     SetKvHooks(&hooks);
     UiDataModule();
+    // Config.cfg and the engine library are read from the program folder only: without it the program
+    // stops here rather than take them from any other folder.
+    if (!KvProgramFolderFound()) {
+        SetKvHooks(nullptr);
+        return 1;
+    }
     SetKvScriptFormLoader(KvScriptFormsLoader());
     int rc = 1;
     {

@@ -2,6 +2,7 @@
 
 #include "model/KvSideFile.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cerrno>
 #include <cstring>
@@ -26,6 +27,34 @@ mode_t CurrentUmask()
     return 022;
 }
 
+// Reads fd to its end and closes it; false when it holds more than maxBytes.
+bool ReadAndClose(int fd, size_t maxBytes, std::string &bytes, std::string &error)
+{
+    char buf[65536];
+    for (;;) {
+        // One byte beyond the limit is asked for, to tell a file of exactly maxBytes from a larger one.
+        const size_t room = maxBytes - bytes.size();
+        const ssize_t n = ::read(fd, buf, room < sizeof buf ? room + 1 : sizeof buf);
+        if (n == 0)
+            break;
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = ErrnoText(errno);
+            ::close(fd);
+            return false;
+        }
+        if (static_cast<size_t>(n) > room) {
+            error = "文件大于 " + std::to_string(maxBytes) + " 字节";
+            ::close(fd);
+            return false;
+        }
+        bytes.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
 } // namespace
 
 bool ReadWholeFile(const std::string &path, std::string &bytes, std::string &error)
@@ -36,22 +65,27 @@ bool ReadWholeFile(const std::string &path, std::string &bytes, std::string &err
         error = ErrnoText(errno);
         return false;
     }
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n == 0)
-            break;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = ErrnoText(errno);
-            ::close(fd);
-            return false;
-        }
-        bytes.append(buf, static_cast<size_t>(n));
+    return ReadAndClose(fd, SIZE_MAX, bytes, error);
+}
+
+bool ReadRegularFile(const std::string &path, size_t maxBytes, std::string &bytes, std::string &error)
+{
+    bytes.clear();
+    // Non-blocking, so that a FIFO without a writer is refused below instead of waited for.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error = ErrnoText(errno);
+        return false;
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        error = ErrnoText(errno);
+    else if (!S_ISREG(st.st_mode))
+        error = "不是普通文件";
+    else
+        return ReadAndClose(fd, maxBytes, bytes, error);
     ::close(fd);
-    return true;
+    return false;
 }
 
 bool WriteFileInPlace(const std::string &path, const std::string &bytes, std::string &error)

@@ -5,6 +5,10 @@
 
 // False with the reason in error when the file cannot be read.
 bool ReadWholeFile(const std::string &path, std::string &bytes, std::string &error);
+// ReadWholeFile for a file that must be a regular one of at most maxBytes. Anything else (a FIFO, a
+// device, a link to one, a larger file) is refused with the reason in error: the open never waits for a
+// FIFO's writer, and no more than maxBytes + 1 bytes are read.
+bool ReadRegularFile(const std::string &path, size_t maxBytes, std::string &bytes, std::string &error);
 
 // False with the reason in error; the target is then untouched and no temporary file is left.
 // The new file keeps the old file's permissions (0644 less the umask for a new file). Safe to call

@@ -104,7 +104,8 @@ TKvConfig::TKvConfig(std::string fileName, IKvConfigPool *pool) : FFileName(std:
     bool loaded = false;
     if (FileExists(FFileName)) {
         std::string bytes, error;
-        if (!ReadWholeFile(FFileName, bytes, error))
+        // A FIFO, a device or a huge file is no configuration: it would hold up or exhaust the start.
+        if (!ReadRegularFile(FFileName, MaxFileSize, bytes, error))
             KeepUnreadableFile(error);
         else if (TXmlDocPtr doc = ParseXmlBytes(bytes, error)) {
             FXml = std::move(doc);
@@ -166,6 +167,11 @@ void TKvConfig::ReadExisting()
     xmlNode *root = Root();
     FRegisterDbNode = ChildOrNew(root, "RegisterDb");
     FDataTypesNode = ChildOrNew(root, "DataTypeNodes");
+    for (xmlNode *c = FRegisterDbNode->children; c; c = c->next) {
+        std::string file;
+        if (c->type == XML_ELEMENT_NODE && GetAttribute(c, "DbFile", file) && InProgramFolder(file) != file)
+            FRelativeDbFiles.emplace(InProgramFolder(file), file);
+    }
 
     FSaveAllRegDbInfo = ReadBool(root, "SaveAllRegDbInfo", FSaveAllRegDbInfo);
     FShowTableValuesLimit = ReadBool(root, "ShowTableValuesLimit", FShowTableValuesLimit);
@@ -231,7 +237,8 @@ bool TKvConfig::SaveConfig()
             for (const TKvRegisteredDb &db : FPool->RegisteredDbs()) {
                 xmlNode *e =
                     xmlNewChild(FRegisterDbNode, nullptr, reinterpret_cast<const xmlChar *>("Database"), nullptr);
-                SetAttribute(e, "DbFile", db.DbFile);
+                const auto relative = FRelativeDbFiles.find(db.DbFile);
+                SetAttribute(e, "DbFile", relative != FRelativeDbFiles.end() ? relative->second : db.DbFile);
                 SetAttribute(e, "DbName", db.DbName);
                 SetAttribute(e, "HasPwd", BoolText(db.HasPwd));
             }

@@ -4,6 +4,7 @@
 #include "model/KvDataTypeList.h"
 #include "model/KvXml.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -40,7 +41,8 @@ struct TKvSettings {
 class TKvConfig {
 public:
     // Reads fileName, or starts a new document with defaults when there is none. A file that cannot
-    // be read or parsed is kept as <fileName>.bad, the defaults are used and the user is told.
+    // be read or parsed, is no regular file or holds more than MaxFileSize bytes is kept as
+    // <fileName>.bad, the defaults are used and the user is told.
     TKvConfig(std::string fileName, IKvConfigPool *pool);
     // Saves the file (SaveConfig); a failure is reported through the hooks.
     ~TKvConfig();
@@ -87,6 +89,8 @@ public:
     // cannot hold (control characters, invalid UTF-8) is refused before anything changes.
     void ApplySettings(const TKvSettings &values);
 
+    static constexpr size_t MaxFileSize = 16 << 20;
+
     // The defaults that depend on the program folder.
     static std::string DefaultDllPath();
     static std::string DefaultSearchDirs();
@@ -121,6 +125,9 @@ private:
     xmlNode *FDataTypesNode = nullptr;
     // An unreadable file that could not be moved aside must not be overwritten.
     bool FMustNotReplace = false;
+    // The DbFile texts the file holds relative to the program folder, by the path they are read as: they
+    // are written back relative, so that the folder can move together with its databases.
+    std::map<std::string, std::string> FRelativeDbFiles;
     // Duplicate database names in the file are told once.
     mutable bool FToldDuplicates = false;
 };

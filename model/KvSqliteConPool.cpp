@@ -22,6 +22,15 @@ std::string DerivedName(const std::string &FileName)
     return dot == std::string::npos ? file : file.substr(0, dot);
 }
 
+// The path a file given relative to the working folder is opened as: stored so, it names the same file
+// at the next start, which reads relative paths in the program folder.
+std::string AbsolutePath(const std::string &FileName)
+{
+    std::error_code ec;
+    const fs::path p = FileName.empty() ? fs::path() : fs::absolute(FileName, ec);
+    return ec ? FileName : p.string();
+}
+
 // Files are the same when their canonical absolute paths are equal (letter case counts on Linux).
 std::string CanonicalPath(const std::string &FileName)
 {
@@ -80,9 +89,10 @@ TKvSqliteDataBase *TKvSqliteConPool::AddDb(std::unique_ptr<TKvSqliteDataBase> db
     return Databases.Add(key, std::move(db));
 }
 
-TKvSqliteDataBase *TKvSqliteConPool::CreateDb(const std::string &FileName, const std::string &DbName,
+TKvSqliteDataBase *TKvSqliteConPool::CreateDb(const std::string &GivenFileName, const std::string &DbName,
                                               const std::string &Pwd)
 {
+    const std::string FileName = AbsolutePath(GivenFileName);
     const std::string name = TrimText(DbName).empty() ? DerivedName(FileName) : DbName;
     RefuseUnsavable(FileName, name);
     RefuseRegisteredName(name);
@@ -113,9 +123,10 @@ TKvSqliteDataBase *TKvSqliteConPool::CreateDb(const std::string &FileName, const
     return Databases.Add(name, std::move(db));
 }
 
-TKvSqliteDataBase *TKvSqliteConPool::RegisterDb(const std::string &FileName, const std::string &DbName,
+TKvSqliteDataBase *TKvSqliteConPool::RegisterDb(const std::string &GivenFileName, const std::string &DbName,
                                                 const std::string &Pwd)
 {
+    const std::string FileName = AbsolutePath(GivenFileName);
     RefuseUnsavable(FileName, DbName);
     RefuseRegisteredName(DbName);
     RefuseRegisteredFile(FileName);

@@ -20,7 +20,8 @@ public:
     // refused with the name message.
     TKvSqliteDataBase *AddDb(std::unique_ptr<TKvSqliteDataBase> db);
     // Creates the file (emptying an existing one after the ConfirmOverwriteFile hook agreed) and
-    // registers it, connected. Refuses a registered name or file.
+    // registers it, connected. Refuses a registered name or file. A relative path is taken in the working
+    // folder, here and in RegisterDb, and the database keeps it made absolute (DbFilePath).
     TKvSqliteDataBase *CreateDb(const std::string &FileName, const std::string &DbName, const std::string &Pwd);
     // Registers an existing file under a name (blank: the file name up to its first '.') and connects it.
     TKvSqliteDataBase *RegisterDb(const std::string &FileName, const std::string &DbName, const std::string &Pwd);

@@ -5,6 +5,8 @@
 #include "ui/dialogs/FormPwd.h"
 #include "ui/dialogs/FrmAbout.h"
 #include "ui/KvUiDataModule.h"
+#include "base/Exception.h"
+#include "base/ProgramFolder.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -91,4 +93,15 @@ void ShowAbout()
     TFrmAbout about;
     KvPrepareDialogFrame(about);
     about.exec();
+}
+
+bool KvProgramFolderFound(const std::string &link)
+{
+    try {
+        ExecutableFolder(link);
+        return true;
+    } catch (const Exception &e) {
+        ShowError(e.Message());
+        return false;
+    }
 }

@@ -29,3 +29,6 @@ bool InputPassword(QString &pwd);
 bool InputText(const QString &caption, const QString &prompt, QString &value);
 // The modal about box.
 void ShowAbout();
+// Whether the program folder is found through link (/proc/self/exe for the running program). When it is
+// not, the error box says why the program cannot start: Config.cfg and the engine library are kept there.
+bool KvProgramFolderFound(const std::string &link = "/proc/self/exe");

@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -144,6 +148,62 @@ TEST_F(DModuleTest, StartRemovesTemporaryFilesOfEndedRunsBesideTheDatabases)
     EXPECT_FALSE(std::filesystem::exists(leftover + "-journal"));
     for (const auto &name : kept)
         EXPECT_TRUE(std::filesystem::exists(data.File(name))) << name;
+}
+
+// A Config.cfg that is no regular file, or that holds more than 16 MiB, is kept aside like an unreadable
+// one: the start neither waits for a FIFO's writer nor reads a device without end.
+TEST_F(DModuleTest, AConfigThatIsNoRegularFileOrTooLargeIsKeptAside)
+{
+    // A configuration of exactly size bytes that shows the in-memory database, padded with comments of
+    // 1 KiB (the parser takes no single comment of that size).
+    const auto settings = [](size_t size) {
+        std::string bytes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<SysConfig ShowMemoryDb=\"True\"/>\n";
+        const std::string line = "<!--" + std::string(1017, ' ') + "-->\n";
+        while (size - bytes.size() >= 2 * line.size())
+            bytes += line;
+        return bytes + "<!--" + std::string(size - bytes.size() - 8, ' ') + "-->\n";
+    };
+    const size_t limit = 16 << 20;
+    const struct {
+        const char *what;
+        std::function<void(const std::string &)> make;
+        bool keptAside;
+    } cases[] = {
+        {"a FIFO", [](const std::string &f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, true},
+        {"a link to /dev/zero", [](const std::string &f) { std::filesystem::create_symlink("/dev/zero", f); }, true},
+        {"16 MiB", [&](const std::string &f) { std::ofstream(f, std::ios::binary) << settings(limit); }, false},
+        {"one byte more", [&](const std::string &f) { std::ofstream(f, std::ios::binary) << settings(limit + 1); },
+         true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const std::string file = dir.File("Config.cfg");
+        c.make(file);
+        Hooks.Errors.clear();
+        const bool fifo = std::filesystem::is_fifo(file);
+        auto start = std::async(std::launch::async, [&] {
+            TDModule dm(file);
+            return dm.Config().ShowMemoryDb();
+        });
+        // A start that waits for the FIFO's writer fails the test at the deadline; a writer then lets it end.
+        if (fifo && start.wait_for(std::chrono::seconds(120)) == std::future_status::timeout) {
+            ADD_FAILURE() << "the start waits for a writer";
+            if (const int writer = ::open(file.c_str(), O_WRONLY | O_NONBLOCK); writer >= 0)
+                ::close(writer);
+        }
+        bool shown = false;
+        EXPECT_NO_THROW(shown = start.get());
+        const bool kept = std::filesystem::exists(std::filesystem::symlink_status(file + ".bad"));
+        EXPECT_EQ(kept, c.keptAside);
+        EXPECT_EQ(shown, !c.keptAside) << "defaults are used for a file kept aside";
+        ASSERT_EQ(Hooks.Errors.size(), c.keptAside ? 1u : 0u);
+        if (c.keptAside) {
+            EXPECT_NE(Hooks.Errors[0].find(file + ".bad"), std::string::npos) << Hooks.Errors[0];
+            EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)))
+                << "the run's settings are saved in a new file";
+        }
+    }
 }
 
 } // namespace

@@ -49,6 +49,25 @@ private:
     std::string FPath;
 };
 
+// The process's working folder is folder while the object lives.
+class TWorkingFolder {
+public:
+    explicit TWorkingFolder(const std::string &folder) : FSaved(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~TWorkingFolder()
+    {
+        std::error_code ec;
+        std::filesystem::current_path(FSaved, ec);
+    }
+    TWorkingFolder(const TWorkingFolder &) = delete;
+    TWorkingFolder &operator=(const TWorkingFolder &) = delete;
+
+private:
+    std::filesystem::path FSaved;
+};
+
 // Runs a shell command and returns its standard output; exit status in *status when asked.
 inline std::string RunCommand(const std::string &command, int *status = nullptr)
 {

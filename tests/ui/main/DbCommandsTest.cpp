@@ -3,6 +3,7 @@
 #include "StatementTrace.h"
 #include "UiTestSupport.h"
 #include "XlsReadBack.h"
+#include "model/ConfigFakes.h"
 #include "model/AtomicFile.h"
 #include "ui/dialogs/FrmDbProperty.h"
 #include "ui/dialogs/FrmProgress.h"
@@ -35,6 +36,7 @@
 
 using namespace uitest;
 using Names = std::vector<std::string>;
+using configtest::Xpath;
 using testsupport::Sqlite3Shell;
 
 namespace {
@@ -510,6 +512,34 @@ TEST_F(CommandsTest, RegisterFromTheDialog)
     EXPECT_EQ(node->Caption(), "reg");
     EXPECT_EQ(Tree()->currentItem(), node);
     EXPECT_EQ(Captions(Child(node, "用户表")), Names{"r"});
+}
+
+// A path typed relative to the folder the program was started in is kept as the absolute path of the file
+// it opened: the next start reads relative paths in the program folder, where it would name another file.
+TEST_F(CommandsTest, ARelativeTypedPathIsKeptAsTheFileItOpened)
+{
+    TMainWindowFixture::MakeDb(Dbs, "typed.db", "create table t(a);");
+    const struct {
+        const char *command, *file, *name;
+    } cases[] = {{"TbtnRegDb", "typed.db", "typed"}, {"TbtnCreateDb", "created.db", "created"}};
+    {
+        const testsupport::TWorkingFolder started(Dbs.Path());
+        for (const auto &c : cases) {
+            TModalScript script;
+            script.On<TFrmRegisterDb>([&](TFrmRegisterDb *dialog) {
+                QTest::keyClicks(dialog->EdtDbFile, c.file);
+                QTest::keyClicks(dialog->EdtDbName, c.name);
+                dialog->bsSkinButton1->click();
+            });
+            F.Form->Item(c.command)->trigger();
+            EXPECT_EQ(script.Pending(), 0u) << c.command;
+        }
+    }
+    F.Form.reset();
+    F.Module.reset();
+    for (const auto &c : cases)
+        EXPECT_EQ(Xpath(F.Dir.File("Config.cfg"), "string(//Database[@DbName='" + std::string(c.name) + "']/@DbFile)"),
+                  Dbs.File(c.file));
 }
 
 TEST(PropertiesDialog, PasswordChecks)

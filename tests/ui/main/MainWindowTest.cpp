@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 #include "TreeDriver.h"
 #include "UiTestSupport.h"
+#include "model/ConfigFakes.h"
 #include "ui/KvAppCommonFuncs.h"
 #include "ui/look/KvIcons.h"
 #include "ui/KvUiDataModule.h"
@@ -17,8 +18,10 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
+using configtest::Xpath;
 using namespace uitest;
 using Names = std::vector<std::string>;
 
@@ -62,6 +65,46 @@ TEST(MainWindowStart, NodesOfTheMemoryAndTheRegisteredDatabases)
                 EXPECT_TRUE(node->HasChildrenMark());
                 EXPECT_EQ(node->childCount(), 0);
             }
+        }
+    }
+}
+
+// Database paths that Config.cfg holds relative to the program folder are written back as they were read,
+// so that the folder can move together with its databases.
+TEST(MainWindowStart, RelativeDatabasePathsAreWrittenBackAsTheyWereRead)
+{
+    const Names files = {"data/rel.db", "/srv/data/abs.db", "../up.db"};
+    TMainWindowFixture f({{"rel", files[0]}, {"abs", files[1]}, {"up", files[2]}});
+    f.Form.reset();
+    f.Module.reset();
+    Names saved;
+    for (size_t i = 1; i <= files.size(); ++i)
+        saved.push_back(Xpath(f.Dir.File("Config.cfg"), "string(//Database[" + std::to_string(i) + "]/@DbFile)"));
+    EXPECT_EQ(saved, files);
+}
+
+// Config.cfg and the engine library are read from the program folder only: when it cannot be found, the
+// program says so and stops instead of taking them from the folder it was started in.
+TEST(MainWindowStart, WithoutTheProgramFolderTheProgramStops)
+{
+    testsupport::TempDir dir;
+    std::filesystem::create_symlink(dir.File("bin/Orvandel"), dir.File("exe"));
+    const struct {
+        std::string link;
+        bool found;
+    } cases[] = {{dir.File("exe"), true}, {dir.File("missing"), false}};
+    for (const auto &c : cases) {
+        TModalScript script;
+        if (!c.found)
+            script.AcceptBox();
+        EXPECT_EQ(KvProgramFolderFound(c.link), c.found) << c.link;
+        ASSERT_EQ(script.Boxes.size(), c.found ? 0u : 1u) << c.link;
+        if (!c.found) {
+            const QString text = script.Boxes[0].Text;
+            EXPECT_TRUE(text.startsWith(QString::fromStdString("无法确定程序所在的文件夹（“" + c.link + "”：")))
+                << text.toStdString();
+            EXPECT_TRUE(text.endsWith("），程序无法启动：配置文件和SQLite动态库只从该文件夹读取。"))
+                << text.toStdString();
         }
     }
 }
