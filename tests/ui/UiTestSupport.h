@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStringList>
 #include <QTest>
@@ -135,5 +136,15 @@ private:
     QTimer FTimer;
     bool FDone = false;
 };
+
+// The progress box of that object name while it is shown, or nullptr.
+inline QProgressDialog *VisibleProgressBox(const QString &objectName)
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<QProgressDialog *>(top);
+            box && box->objectName() == objectName && box->isVisible())
+            return box;
+    return nullptr;
+}
 
 } // namespace uitest

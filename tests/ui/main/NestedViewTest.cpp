@@ -29,14 +29,7 @@ struct TWindow : TShownWindow {
     TKvTreeNode *View(const char *name) { return Child(Child(DbNode, "视图"), name); }
 };
 
-QProgressDialog *ProgressBox()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *box = qobject_cast<QProgressDialog *>(w);
-            box && box->objectName() == "ViewColumnsProgress" && box->isVisible())
-            return box;
-    return nullptr;
-}
+QProgressDialog *ProgressBox() { return VisibleProgressBox("ViewColumnsProgress"); }
 
 TEST(NestedView, ReadingItsColumnsKeepsTheWindowAnsweringAndStops)
 {

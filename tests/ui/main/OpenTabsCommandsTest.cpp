@@ -154,18 +154,8 @@ TEST(OpenTabsCommands, StoppedResultGridReadLeavesTheCommandUndone)
     TFrameSqlEditor *e = w.RunInSqlTab("select a.id, (select count(*) from big b where b.id + 0 < a.id) from big a");
     TKvDBGrid *grid = e->findChild<TKvDBGrid *>("ResultGrid");
     ASSERT_TRUE(PartlyRead(grid));
-    TWhen cancel(
-        [] {
-            for (QWidget *top : QApplication::topLevelWidgets())
-                if (top->objectName() == "FetchProgress" && top->isVisible())
-                    return true;
-            return false;
-        },
-        [] {
-            for (QWidget *top : QApplication::topLevelWidgets())
-                if (auto *box = qobject_cast<QProgressDialog *>(top); box && box->objectName() == "FetchProgress")
-                    box->cancel();
-        });
+    TWhen cancel([] { return VisibleProgressBox("FetchProgress") != nullptr; },
+                 [] { VisibleProgressBox("FetchProgress")->cancel(); });
     TModalScript boxes;
     boxes.AcceptBox();
     ContextCommand(w.Form(), w.DbNode, "MenuCompressDb");
@@ -342,14 +332,7 @@ TEST(OpenTabsCommands, RestoreBesideADataTab)
     EXPECT_EQ(w.Shell("select v from big where id = 1001;"), "v1001\n");
 }
 
-QProgressDialog *ViewDataBox()
-{
-    for (QWidget *top : QApplication::topLevelWidgets())
-        if (auto *box = qobject_cast<QProgressDialog *>(top);
-            box && box->objectName() == "ViewDataProgress" && box->isVisible())
-            return box;
-    return nullptr;
-}
+QProgressDialog *ViewDataBox() { return VisibleProgressBox("ViewDataProgress"); }
 
 // A view whose first row comes only after ten million rows are sorted: its data opens while the window
 // keeps running, and 停止 ends the open as a failed one.
