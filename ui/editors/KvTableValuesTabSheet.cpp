@@ -97,6 +97,18 @@ void TKvTableValuesTabSheet::OpenStoppable()
         open.Done = true;
         KvWakeWaitingWindow();
     });
+    // Stopped and joined on every way out: the worker uses this tab's table and the state on this stack.
+    struct TJoin {
+        std::thread &Worker;
+        std::atomic<bool> &Stop;
+        ~TJoin()
+        {
+            if (!Worker.joinable())
+                return;
+            Stop = true;
+            Worker.join();
+        }
+    } join{worker, open.Stop};
     const QString name = QString::fromStdString(Table->TableName);
     KvWaitStoppable(this,
                     {QStringLiteral("正在读取视图的数据"), QStringLiteral("正在读取视图“%1”的数据...").arg(name),
