@@ -1,5 +1,6 @@
 #pragma once
 // Small text helpers shared by every layer. Letter case folds ASCII letters only, as the engine does.
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
@@ -36,6 +37,13 @@ inline std::string LowerCaseAscii(std::string_view s)
 }
 
 // Removes blanks and control characters at both ends, as the class library's Trim does.
+// word occurs in text, ASCII letters compared without regard to case.
+inline bool ContainsTextAscii(std::string_view text, std::string_view word)
+{
+    return std::search(text.begin(), text.end(), word.begin(), word.end(),
+                       [](char a, char b) { return LowerAscii(a) == LowerAscii(b); }) != text.end();
+}
+
 inline std::string TrimText(std::string_view s)
 {
     size_t b = 0, e = s.size();

@@ -187,7 +187,10 @@ bool EngineLockHeld(int fd, const std::string &db)
     std::error_code ec;
     const fs::path real = fs::canonical(db, ec);
     // The -shm file lies beside the file the engine opened; a link's real file is the one it resolves to.
-    for (const std::string &shm : {db + "-shm", (ec ? fs::path(db) : real).string() + "-shm"}) {
+    std::vector<std::string> shms{db + "-shm"};
+    if (!ec && real.string() != db)
+        shms.push_back(real.string() + "-shm");
+    for (const std::string &shm : shms) {
         // Opening and closing it drops whatever locks this process holds on it; none can be held here,
         // since no connection of the process reads a file its key does not open.
         const int file = ::open(shm.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);

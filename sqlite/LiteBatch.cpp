@@ -50,7 +50,7 @@ TLiteBatch::TStep TLiteBatch::Next(TLiteConnection &connection)
         // The engine changes the key while it prepares the pragma: refused first, where a statement is
         // open or nothing may run.
         const std::string_view rest(base + pos, n - pos);
-        if ((CheckOnly && IsKeyChangeStatement(rest)) || KeyChangeWhileReading(handle, rest)) {
+        if (IsKeyChangeStatement(rest) && (CheckOnly || HasOpenStatement(handle))) {
             FErrorCode = 0;
             FErrorMessage = CheckOnly ? LiteMsg::KeyChangeNotChecked : LiteMsg::KeyChangeWhileReading;
             FBegin = pos;

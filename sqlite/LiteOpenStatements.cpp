@@ -40,7 +40,7 @@ bool NeedsNoOpenStatement(std::string_view sql)
     return IsKeyChangeStatement(sql);
 }
 
-bool HasOpenStatement(sqlite3 *handle, sqlite3_stmt *except)
+bool HasOpenStatement(sqlite3 *handle)
 {
     using TNext = sqlite3_stmt *(*)(sqlite3 *, sqlite3_stmt *);
     using TBusy = int (*)(sqlite3_stmt *);
@@ -49,18 +49,13 @@ bool HasOpenStatement(sqlite3 *handle, sqlite3_stmt *except)
     if (!handle || !next || !busy)
         return false;
     for (sqlite3_stmt *s = next(handle, nullptr); s; s = next(handle, s))
-        if (s != except && busy(s))
+        if (busy(s))
             return true;
     return false;
 }
 
-bool KeyChangeWhileReading(sqlite3 *handle, std::string_view sql)
-{
-    return IsKeyChangeStatement(sql) && HasOpenStatement(handle);
-}
-
 void RefuseKeyChangeWhileReading(sqlite3 *handle, std::string_view sql)
 {
-    if (KeyChangeWhileReading(handle, sql))
+    if (IsKeyChangeStatement(sql) && HasOpenStatement(handle))
         throw Exception(LiteMsg::KeyChangeWhileReading);
 }

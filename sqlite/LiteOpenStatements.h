@@ -7,17 +7,15 @@
 #include <string_view>
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 // The statement is PRAGMA [schema.]rekey or hexrekey, by its leading words (comments, blanks and empty
 // statements before it skipped).
 bool IsKeyChangeStatement(std::string_view sql);
 // VACUUM, DROP TABLE, DROP INDEX or a key change, by its leading words.
 bool NeedsNoOpenStatement(std::string_view sql);
-// A statement of the handle other than except has been stepped and is neither reset nor finished. False when
+// A statement of the handle has been stepped and is neither reset nor finished. False when
 // the library cannot tell.
-bool HasOpenStatement(sqlite3 *handle, sqlite3_stmt *except = nullptr);
-// Whether sql, about to be prepared on handle, changes the key while a statement of the handle is open.
-bool KeyChangeWhileReading(sqlite3 *handle, std::string_view sql);
-// Raises LiteMsg::KeyChangeWhileReading then; nothing reaches the engine.
+bool HasOpenStatement(sqlite3 *handle);
+// Raises LiteMsg::KeyChangeWhileReading when sql, about to be prepared on handle, changes the key while a
+// statement of the handle is open; nothing reaches the engine then.
 void RefuseKeyChangeWhileReading(sqlite3 *handle, std::string_view sql);

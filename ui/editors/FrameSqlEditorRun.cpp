@@ -67,9 +67,7 @@ private:
 bool NeedsNoOpenStatements(const std::string &text)
 {
     // Most texts name none of the words: those are not split a second time.
-    const std::string lower = LowerCaseAscii(text);
-    if (lower.find("vacuum") == std::string::npos && lower.find("drop") == std::string::npos &&
-        lower.find("rekey") == std::string::npos)
+    if (!ContainsTextAscii(text, "vacuum") && !ContainsTextAscii(text, "drop") && !ContainsTextAscii(text, "rekey"))
         return false;
     for (const std::string &statement : KvSplitSqlStatements(text))
         if (NeedsNoOpenStatement(statement))

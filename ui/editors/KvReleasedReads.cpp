@@ -1,6 +1,6 @@
 #include "ui/editors/KvReleasedReads.h"
 
-#include "dac/DbQuery.h"
+#include "dac/DbDataSet.h"
 #include "model/KvSqliteDataBase.h"
 #include "ui/editors/FrameSqlEditor.h"
 #include "ui/editors/KvTableValuesTabSheet.h"

@@ -208,11 +208,12 @@ void TKvTableValuesTabSheet::DatabaseGone()
 
 void TKvTableValuesTabSheet::ConnectionClosing(TDbConnection &)
 {
-    // A command that reconnects (a restore) reads the table again afterwards: no notice meanwhile.
     if (!FAwaitsReconnect) {
         DatabaseGone();
         return;
     }
+    // A command that reconnects (a restore) reads the table again afterwards: the grid lets go of the
+    // data set meanwhile, without the notice.
     Grid->SetDataSet(nullptr);
     RowCountLabel->clear();
 }

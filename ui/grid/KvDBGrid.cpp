@@ -64,14 +64,8 @@ void TKvDBGrid::FetchVisibleRows()
     if (!FModel || !FModel->HasTotal())
         return;
     int last = rowAt(viewport()->height() - 1);
-    if (last < 0) {
-        // Below the last row, or rows not laid out yet (a reload that scrolls back to its place): the rows
-        // a viewport holds from the first one shown, never the whole table.
-        const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
-        const int value = verticalScrollBar()->value();
-        const int first = verticalScrollMode() == ScrollPerItem ? value : value / rowHeight;
-        last = std::min(FModel->rowCount() - 1, first + viewport()->height() / rowHeight + 1);
-    }
+    if (last < 0)
+        last = FModel->rowCount() - 1;
     if (last >= FModel->FetchedRows())
         FModel->FetchTo(last, this);
 }
