@@ -63,9 +63,16 @@ void TKvDBGrid::FetchVisibleRows()
 {
     if (!FModel || !FModel->HasTotal())
         return;
-    int last = rowAt(viewport()->height() - 1);
-    if (last < 0)
-        last = FModel->rowCount() - 1;
+    // A grid that is not shown (the reload of a tab behind another) has no rows laid out to ask.
+    int last = isVisible() ? rowAt(viewport()->height() - 1) : -1;
+    if (last < 0) {
+        // Below the last row, or rows not laid out: the rows a viewport holds from the first one shown,
+        // never the whole table.
+        const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+        const int value = verticalScrollBar()->value();
+        const int first = verticalScrollMode() == ScrollPerItem ? value : value / rowHeight;
+        last = std::min(FModel->rowCount() - 1, first + viewport()->height() / rowHeight + 1);
+    }
     if (last >= FModel->FetchedRows())
         FModel->FetchTo(last, this);
 }
