@@ -265,15 +265,32 @@ print('done', flush=True)
 // damaged file, but it is that program's live database. The file stays byte for byte as it was.
 TEST_F(SharedFilesTest, RestoreNeverWritesOverAnotherProgramsKeyedDatabase)
 {
-    for (const char *journal : {"delete", "wal"}) {
-        SCOPED_TRACE(journal);
-        const std::string name = std::string("keyed-") + journal;
+    struct Case {
+        const char *journal;
+        const char *via; // how this program names the file the other one opened
+    } cases[] = {{"delete", "file"},
+                 {"wal", "file"},
+                 {"wal", "symbolic link"},
+                 {"wal", "hard link"},
+                 {"delete", "hard link"}};
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.journal) + ", " + c.via);
+        const std::string name = "keyed" + std::to_string(n++);
         const std::string file = Prepare(name, "delete");
-        TKvSqliteDataBase *db = Pool.RegisterDb(file, name, "");
+        std::string path = file;
+        if (std::string_view(c.via) != "file") {
+            path = Dir.File(name + "-link.db");
+            if (std::string_view(c.via) == "symbolic link")
+                fs::create_symlink(file, path);
+            else
+                fs::create_hard_link(file, path);
+        }
+        TKvSqliteDataBase *db = Pool.RegisterDb(path, name, "");
         db->ReSetPwd("mine");
         ASSERT_TRUE(db->Close());
-        TChild other =
-            Start({"python3", "-c", KeyedReader, testsupport::ProjectEngine(), file, "mine", "theirs", journal}, true);
+        TChild other = Start(
+            {"python3", "-c", KeyedReader, testsupport::ProjectEngine(), file, "mine", "theirs", c.journal}, true);
         ASSERT_TRUE(WaitForLine(other, "ready\n"));
         const std::string before = Bytes(file);
         Hooks.Errors.clear();

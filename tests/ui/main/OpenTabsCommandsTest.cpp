@@ -172,7 +172,7 @@ TEST(OpenTabsCommands, CommandsBesideADataTabAt1000Of100000)
     struct Case {
         const char *name;
         std::vector<const char *> node; // the command's node under the database node
-        const char *item;
+        const char *item; // the node's menu item; none: the text "vacuum" run in a new SQL tab
         std::function<void(TModalScript &)> answers; // what the command asks, answered in turn
         std::string told; // the box after the command; empty for none
         const char *checkSql; // read back by the sqlite3 shell
@@ -235,10 +235,21 @@ TEST(OpenTabsCommands, CommandsBesideADataTabAt1000Of100000)
          "select count(*) from sqlite_master where name = 'big';",
          "0\n",
          true},
+        {"VACUUM in an SQL tab",
+         {},
+         nullptr,
+         [](TModalScript &) {},
+         "",
+         "pragma integrity_check; select count(*) from big;",
+         "ok\n100000\n",
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         TWindow w(all);
+        // Beside the data tab, an SQL tab whose result grid has read its first block only.
+        TKvDBGrid *result = w.RunInSqlTab("select id, v from big")->findChild<TKvDBGrid *>("ResultGrid");
+        ASSERT_TRUE(result && PartlyRead(result));
         TKvTableValuesTabSheet *tab = w.OpenData("big");
         ASSERT_NE(tab, nullptr);
         GoToRow1000(tab);
@@ -249,7 +260,10 @@ TEST(OpenTabsCommands, CommandsBesideADataTabAt1000Of100000)
             c.answers(script);
             // A refusal would take this step where no box is due.
             script.AcceptBox();
-            ContextCommand(w.Form(), node, c.item);
+            if (c.item)
+                ContextCommand(w.Form(), node, c.item);
+            else
+                w.RunInSqlTab("vacuum");
             if (c.told.empty()) {
                 EXPECT_EQ(script.Pending(), 1u) << script.Boxes.back().Text.toStdString();
             } else {
@@ -259,6 +273,11 @@ TEST(OpenTabsCommands, CommandsBesideADataTabAt1000Of100000)
             }
         }
         EXPECT_EQ(w.Shell(c.checkSql), c.check);
+        // The result grid was read to its end first, never run again: it shows every row it read.
+        ASSERT_NE(ModelOf(result), nullptr);
+        EXPECT_FALSE(PartlyRead(result));
+        EXPECT_EQ(ModelOf(result)->TotalRows(), all);
+        EXPECT_EQ(Cell(result, all - 1, 1), "v100000");
         if (c.tabCloses) {
             EXPECT_EQ(w.Pages()->indexOf(tab), -1);
             continue;
@@ -292,6 +311,16 @@ TEST(OpenTabsCommands, RestoreBesideADataTab)
         ASSERT_EQ(script.Pending(), 0u);
     }
     w.Shell("UPDATE big SET v = 'old' || id;");
+    // An SQL tab's result grid that has read its first block only: read to its end before the restore, it
+    // keeps the rows it shows.
+    TKvDBGrid *result = w.RunInSqlTab("select id, v from big")->findChild<TKvDBGrid *>("ResultGrid");
+    ASSERT_TRUE(result && PartlyRead(result));
+    const auto expectResultKept = [&] {
+        ASSERT_NE(ModelOf(result), nullptr);
+        EXPECT_FALSE(PartlyRead(result));
+        EXPECT_EQ(ModelOf(result)->TotalRows(), 3000);
+        EXPECT_EQ(Cell(result, 2999, 1), "old3000");
+    };
     TKvTableValuesTabSheet *tab = w.OpenData("big");
     GoToRow1000(tab);
     const auto restore = [&](const QString &told) {
@@ -307,6 +336,7 @@ TEST(OpenTabsCommands, RestoreBesideADataTab)
     backuptest::TChild other = backuptest::Start({"python3", "-c", WriteLocker, w.File}, true);
     ASSERT_TRUE(backuptest::WaitForLine(other, "ready\n"));
     restore(QString::fromUtf8(KvDbMsg::RestoreInUse));
+    expectResultKept();
     ASSERT_EQ(::write(other.In, "go\n", 3), 3);
     ASSERT_TRUE(backuptest::WaitForLine(other, "done\n"));
     ASSERT_TRUE(backuptest::Reap(other));
@@ -329,6 +359,7 @@ TEST(OpenTabsCommands, RestoreBesideADataTab)
     // Restored: the tab shows the restored rows, where it was, without the closed notice.
     restore("还原完成");
     ExpectShowsRow1000(tab, 3000);
+    expectResultKept();
     EXPECT_EQ(w.Shell("select v from big where id = 1001;"), "v1001\n");
 }
 

@@ -9,6 +9,8 @@
 #include "ui/editors/FrameSqlEditor.h"
 #include "ui/dialogs/FrmCreateTable.h"
 #include "ui/dialogs/FrmDbProperty.h"
+#include "dac/DbQuery.h"
+#include "ui/CommandGuard.h"
 #include "ui/KvModal.h"
 #include "ui/KvUiDataModule.h"
 
@@ -18,6 +20,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStringList>
 #include <QTabBar>
@@ -32,6 +35,9 @@ void ShootQuestions(TKvFormMain &form, TKvTreeNode *db, const std::string &file,
 {
     TKvSqliteDataBase *shop = db->Data<TKvSqliteDataBase>();
     shop->ExecSql("CREATE TABLE 订单明细(订单号 INTEGER REFERENCES Orders(Id), 数量 INT)");
+    // A view whose first row comes only after ten million rows are sorted: its data opens with 停止 offered.
+    shop->ExecSql("CREATE VIEW 慢视图 AS WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < "
+                  "10000000) SELECT i FROM c ORDER BY i DESC");
     while (form.bsSkinPageControl1->count() > 1)
         delete form.bsSkinPageControl1->widget(1);
     db->DeleteChildren();
@@ -128,6 +134,32 @@ void ShootQuestions(TKvFormMain &form, TKvTreeNode *db, const std::string &file,
         props.show();
         props.CmbTmpMod->setCurrentIndex(Save_FILE);
         shoot("refusal-properties-temp-store", "确定", [&] { props.bsSkinButton1->click(); });
+        props.hide();
+
+        // A key change while a query of the database is partly read (as a script's would be).
+        {
+            TDbQuery query(&shop->LiveConnection());
+            query.SQL.SetText("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 1000) "
+                              "SELECT i FROM c");
+            query.Open();
+            shoot("refusal-key-change-while-reading", "确定", [&] { RunCommand([&] { shop->ReSetPwd("pw"); }); });
+        }
+
+        // Opening a slow view's data: the box that offers 停止, taken while it shows, then stopped.
+        if (TKvTreeNode *view = node({"视图", "慢视图"})) {
+            form.bsSkinTreeView1->setCurrentItem(view);
+            uitest::TWhen stop([] { return uitest::VisibleProgressBox("ViewDataProgress") != nullptr; },
+                               [&] {
+                                   QProgressDialog *box = uitest::VisibleProgressBox("ViewDataProgress");
+                                   grabScreen(*box, "view-data-progress" + suffix);
+                                   box->cancel();
+                               });
+            form.N30Click();
+            if (!stop.Done())
+                qWarning("screenshots: the view's data opened without its box");
+        }
+        while (form.bsSkinPageControl1->count() > 1)
+            delete form.bsSkinPageControl1->widget(1);
     }
     skins.SetSkinIndex(1);
 }
