@@ -51,6 +51,8 @@ void TDbConnection::ApplyOptions()
             p.SetProperty(prVfs, TrimText(value));
         else if (SameTextAscii(name, "UseUnicode"))
             p.SetProperty(prUseUnicode, SameTextAscii(TrimText(value), "True"));
+        else if (SameTextAscii(name, "GuardKeySettings"))
+            p.GuardKeySettings = SameTextAscii(TrimText(value), "True");
     }
     p.ErrorHook = [this](ESQLiteError &error, bool &fail) {
         EDbError wrapper(error);
@@ -155,7 +157,35 @@ bool TDbConnection::ResetPassWord(const std::string &newPwd, std::string *reason
             *reason = LiteMsg::NotConnected;
         return false;
     }
-    return FProvider->ResetPassWord(newPwd, reason);
+    std::string why;
+    const TLiteKeyChange result = FProvider->ChangeKey(newPwd, why);
+    if (result == TLiteKeyChange::Changed)
+        FPassword = newPwd; // the key a reconnect needs from now on
+    else if (result == TLiteKeyChange::Refused && FProvider->HoldsFile())
+        ReopenUnderFileKey(why);
+    if (reason)
+        *reason = why;
+    return result == TLiteKeyChange::Changed;
+}
+
+void TDbConnection::ReopenUnderFileKey(std::string &why)
+{
+    // A refused key change can leave the engine's handle half changed: writes through it would destroy
+    // the file. Before anything else uses it, the connection opens again under the key the file still
+    // has, without a box of its own: the caller reports the refusal. (Never an in-memory database: it
+    // would come back empty.)
+    struct QuietScope {
+        TErrorEvent &Event;
+        TErrorEvent Saved;
+        ~QuietScope() { Event = std::move(Saved); }
+    } quiet{OnError, std::move(OnError)};
+    OnError = nullptr;
+    try {
+        Disconnect();
+        Connect();
+    } catch (const std::exception &e) {
+        why += std::string("\r\n") + LiteMsg::ReopenFailed + e.what();
+    }
 }
 
 bool TDbConnection::ExecSqlCommand(const std::string &sql)

@@ -72,7 +72,9 @@ public:
 
     // Operations added for the model and the editors (also offered to scripts).
     bool ParserSql(const std::string &sql, std::string &msg);
-    // False when not connected or refused; reason then takes the engine's words.
+    // False when not connected or refused; reason then takes the engine's words. After a refusal of the
+    // engine's on a file database the connection has been opened again under the file's key, or is
+    // closed when that failed (reason says so). A changed key becomes the connection's password.
     bool ResetPassWord(const std::string &newPwd, std::string *reason = nullptr);
     bool ExecSqlCommand(const std::string &sql);
     void UpdateEncodeType();
@@ -104,6 +106,8 @@ public:
 private:
     void ApplyOptions();
     TLiteConnection &RequireProvider();
+    // Closes and opens the connection again after a refused key change; a failure is added to why.
+    void ReopenUnderFileKey(std::string &why);
 
     std::string FDatabase;
     std::string FPassword;

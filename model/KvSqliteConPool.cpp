@@ -234,7 +234,8 @@ void TKvSqliteConPool::SetUpConnection(TDbConnection &connection, const std::str
 {
     connection.ProviderName = "SQLite";
     connection.OnError = [this](TDbConnection *sender, EDbError &e, bool &fail) { OnConnectionError(sender, e, fail); };
-    connection.SpecificOptions = {"ClientLibrary=" + FClientLibrary, "USEUnicode=True"};
+    // The program keeps the registered databases' keys: SQL text may not change how a key is applied.
+    connection.SpecificOptions = {"ClientLibrary=" + FClientLibrary, "USEUnicode=True", "GuardKeySettings=True"};
     connection.SetDatabase(database);
     connection.SetPassword(password);
 }

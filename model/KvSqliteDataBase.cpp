@@ -90,7 +90,7 @@ void TKvSqliteDataBase::ReSetPwd(const std::string &APwd)
 {
     if (!Active())
         throw Exception(KvDbMsg::NotOpen);
-    if (FConnection == FPool->MemoryConnection()) {
+    if (FConnection == FPool->MemoryConnection() && !FIsMemory) {
         // An attached database first gets its own connection, under its current key.
         ExecSql("DETACH " + KvQuoteText(FDbName));
         std::unique_ptr<TDbConnection> own = FPool->NewConnection(FDbFilePath, FPassword);
@@ -114,8 +114,13 @@ void TKvSqliteDataBase::ReSetPwd(const std::string &APwd)
         reason = e.Message() == LiteMsg::NotLinked ? KvDbMsg::KeylessEngine : e.Message();
     }
     // The engine's reason follows, so the user learns why.
-    if (!changed)
-        throw Exception(std::string(KvDbMsg::PasswordNotChanged) + "\r\n" + reason);
+    if (!changed) {
+        std::string told = std::string(KvDbMsg::PasswordNotChanged) + "\r\n" + reason;
+        // The connection could not open again after the refusal: the database is closed.
+        if (!connection.Connected() && Close())
+            told += std::string("\r\n") + KvDbMsg::ClosedAfterKeyChange;
+        throw Exception(told);
+    }
     // The next connect (after a library change, a backup or a restore) needs the new key.
     connection.SetPassword(APwd);
     FIsMainDb = true;

@@ -180,6 +180,7 @@ namespace KvDbMsg {
 inline constexpr const char *MemoryNoVacuum = "内存数据库不可收缩";
 inline constexpr const char *NotOpen = "数据库未打开";
 inline constexpr const char *PasswordNotChanged = "修改数据库密码失败";
+inline constexpr const char *ClosedAfterKeyChange = "数据库已关闭，请重新打开后再使用。";
 // The engine library has no key functions ("SQLite function is not linked").
 inline constexpr const char *KeylessEngine = "当前的 SQLite 引擎库不支持加密，无法打开或修改带密码的数据库";
 inline constexpr const char *NotBackup = "不是有效的Sqlite数据库备份文件！";

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string_view>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -169,7 +170,8 @@ bool LiveJournalBeside(const std::string &db)
 
 // Some connection holds a lock of the engine's on the file behind fd: one of its lock bytes (from 1 GiB
 // on), or in WAL mode one of the -shm file's. Asked with open-file-description locks, which see this
-// process's own locks as well as other programs'.
+// process's own locks as well as other programs'. Another program's whole-file lock (flock) counts too:
+// fd takes one of its own, which it keeps until it is closed, so none is taken meanwhile.
 bool EngineLockHeld(int fd, const std::string &db)
 {
     const auto held = [](int file, off_t start, off_t length) {
@@ -182,7 +184,7 @@ bool EngineLockHeld(int fd, const std::string &db)
         return ::fcntl(file, F_OFD_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
     };
     // The pending, reserved and shared bytes.
-    if (held(fd, 0x40000000, 512))
+    if (held(fd, 0x40000000, 512) || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
         return true;
     std::error_code ec;
     const fs::path real = fs::canonical(db, ec);
@@ -191,13 +193,19 @@ bool EngineLockHeld(int fd, const std::string &db)
     if (!ec && real.string() != db)
         shms.push_back(real.string() + "-shm");
     for (const std::string &shm : shms) {
+        // Only a regular file holds the engine's locks. A FIFO, device or socket of that name holds none,
+        // and opening it must not wait for a writer.
+        struct stat named {};
+        if (::stat(shm.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
+            continue;
         // Opening and closing it drops whatever locks this process holds on it; none can be held here,
         // since no connection of the process reads a file its key does not open.
-        const int file = ::open(shm.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        const int file = ::open(shm.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
         if (file < 0)
             continue;
+        struct stat opened {};
         // The eight WAL locks and the byte every open connection holds shared.
-        const bool locked = held(file, 120, 9);
+        const bool locked = ::fstat(file, &opened) == 0 && S_ISREG(opened.st_mode) && held(file, 120, 9);
         ::close(file);
         if (locked)
             return true;

@@ -47,10 +47,10 @@ TLiteBatch::TStep TLiteBatch::Next(TLiteConnection &connection)
     const size_t n = FText.size();
     size_t pos = FEnd;
     while (pos < n) {
-        // The engine changes the key while it prepares the pragma: refused first, where a statement is
-        // open or nothing may run.
+        // Without the key guard, the engine changes the key while it prepares the pragma: refused first,
+        // where a statement is open or nothing may run.
         const std::string_view rest(base + pos, n - pos);
-        if (IsKeyChangeStatement(rest) && (CheckOnly || HasOpenStatement(handle))) {
+        if (UnguardedKeyChange(handle, rest) && (CheckOnly || HasOpenStatement(handle))) {
             FErrorCode = 0;
             FErrorMessage = CheckOnly ? LiteMsg::KeyChangeNotChecked : LiteMsg::KeyChangeWhileReading;
             FBegin = pos;

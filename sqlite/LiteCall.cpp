@@ -1,6 +1,7 @@
 #include "sqlite/LiteCall.h"
 
 #include "sqlite/LiteError.h"
+#include "sqlite/LiteKeyGuard.h"
 #include "base/ProgramFolder.h"
 
 #include <atomic>
@@ -173,7 +174,7 @@ bool IsEngineLibraryLoaded() { return g_loaded.load(); }
 std::string GetEngineErrorText(sqlite3 *handle)
 {
     const char *text = Lite.errmsg(handle);
-    return text ? std::string(text) : std::string();
+    return KeyGuardErrorText(handle, text ? std::string(text) : std::string());
 }
 
 std::string EngineLibraryName()

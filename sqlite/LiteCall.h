@@ -85,7 +85,8 @@ void LoadEngineLibrary();
 // Frees the loaded library, if any. Refused (does nothing) while connections hold engine handles.
 void FreeEngineLibrary();
 bool IsEngineLibraryLoaded();
-// The engine's last error text for a database handle, as it comes.
+// The engine's last error text for a database handle, as it comes; a refusal of the key guard in the user's
+// words.
 std::string GetEngineErrorText(sqlite3 *handle);
 
 std::string EngineLibraryName();

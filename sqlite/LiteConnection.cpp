@@ -1,4 +1,5 @@
 #include "sqlite/LiteConnection.h"
+#include "sqlite/LiteKeyGuard.h"
 #include "sqlite/LiteOpenStatements.h"
 
 #include "sqlite/LiteCommand.h"
@@ -66,6 +67,8 @@ void TLiteConnection::Connect()
         if (handle)
             NoteEngineHandleOpened();
         CheckResult(rc);
+        // Before any statement: SQL text never changes the key.
+        GuardKeyChanges(FHandle, GuardKeySettings);
         Lite.busy_timeout(FHandle, LiteBusyTimeoutMs);
         if (!Password.empty()) {
             if (Lite.key(FHandle, Password.data(), static_cast<int>(Password.size())) != 0)
@@ -82,6 +85,7 @@ void TLiteConnection::Connect()
         if (FHandle) {
             Lite.close(FHandle);
             NoteEngineHandleClosed();
+            ForgetKeyGuard(FHandle);
             FHandle = nullptr;
         }
         FConnected = false;
@@ -116,8 +120,11 @@ void TLiteConnection::Disconnect()
         if (FInternalCommand)
             FInternalCommand->Unprepare();
         const int rc = Lite.close(handle);
-        if (rc == SQLITE_OK_CODE)
-            NoteEngineHandleClosed(); // a refused close leaves the handle open: the library stays loaded
+        // A refused close leaves the handle open: the library stays loaded, and its guard stays.
+        if (rc == SQLITE_OK_CODE) {
+            NoteEngineHandleClosed();
+            ForgetKeyGuard(handle);
+        }
         CheckResult(rc);
     }
 }
@@ -243,8 +250,8 @@ bool TLiteConnection::ParserSql(const std::string &sql, std::string &msg)
         msg = LiteMsg::NoDatabase;
         return false;
     }
-    // Preparing a key change changes the key: a check that runs nothing leaves it out.
-    if (IsKeyChangeStatement(sql)) {
+    // Preparing a key change changes the key: without the guard, a check that runs nothing leaves it out.
+    if (UnguardedKeyChange(FHandle, sql)) {
         msg = LiteMsg::KeyChangeNotChecked;
         return false;
     }
@@ -256,29 +263,50 @@ bool TLiteConnection::ParserSql(const std::string &sql, std::string &msg)
     return false;
 }
 
-bool TLiteConnection::ResetPassWord(const std::string &newPwd, std::string *reason)
+TLiteKeyChange TLiteConnection::ChangeKey(const std::string &newPwd, std::string &reason)
 {
     std::lock_guard guard(Lock());
     if (!FHandle) {
-        if (reason)
-            *reason = LiteMsg::NotConnected;
-        return false;
+        reason = LiteMsg::NotConnected;
+        return TLiteKeyChange::NotTried;
     }
     // With a statement open the engine would leave a file no key opens: refused before anything runs.
     if (HasOpenStatement(FHandle)) {
-        if (reason)
-            *reason = LiteMsg::KeyChangeWhileReading;
-        return false;
+        reason = LiteMsg::KeyChangeWhileReading;
+        return TLiteKeyChange::NotTried;
     }
     // A rekey rewrites every page, through temporary storage where the page layout changes: that storage
     // must never be a file, or it would hold the decrypted pages.
     ExecInternal("PRAGMA temp_store=MEMORY;");
     const int rc = Lite.rekey(FHandle, newPwd.data(), static_cast<int>(newPwd.size()));
-    if (rc == SQLITE_OK_CODE)
-        return true;
+    if (rc == SQLITE_OK_CODE) {
+        Password = newPwd;
+        return TLiteKeyChange::Changed;
+    }
+    // A lock it could not get the engine calls "not an error".
+    reason = IsEngineLockError(rc) ? LiteMsg::KeyChangeBusy : GetEngineErrorText(FHandle);
+    return TLiteKeyChange::Refused;
+}
+
+bool TLiteConnection::ResetPassWord(const std::string &newPwd, std::string *reason)
+{
+    std::string why;
+    const bool changed = ChangeKey(newPwd, why) == TLiteKeyChange::Changed;
     if (reason)
-        *reason = GetEngineErrorText(FHandle);
-    return false;
+        *reason = why;
+    return changed;
+}
+
+bool TLiteConnection::HoldsFile() const
+{
+    std::lock_guard guard(Lock());
+    if (!FHandle)
+        return false;
+    if (const auto filename = EngineEntryPoint<const char *(*)(sqlite3 *, const char *)>("sqlite3_db_filename")) {
+        const char *name = filename(FHandle, "main");
+        return name && *name;
+    }
+    return !Database.empty() && Database != ":memory:";
 }
 
 bool TLiteConnection::ExecSqlCommand(const std::string &sql)

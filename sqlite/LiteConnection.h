@@ -15,6 +15,15 @@
 class TLiteCommand;
 class TLiteTransaction;
 
+// What became of a key change.
+enum class TLiteKeyChange {
+    Changed,
+    // Refused before the engine was called: the connection is as it was.
+    NotTried,
+    // The engine refused: its handle may be left half changed, and must not write before it opens again.
+    Refused,
+};
+
 // Numbered connection properties.
 enum : int {
     prDatabase = 38,
@@ -65,6 +74,10 @@ public:
     bool ParserSql(const std::string &sql, std::string &msg);
     // False when the engine refuses; reason then takes the engine's words.
     bool ResetPassWord(const std::string &newPwd, std::string *reason = nullptr);
+    // The key change itself; reason takes why it did not happen. A changed key becomes Password.
+    TLiteKeyChange ChangeKey(const std::string &newPwd, std::string &reason);
+    // The handle's main database is a file (not the in-memory or a temporary one).
+    bool HoldsFile() const;
     bool ExecSqlCommand(const std::string &sql);
     void UpdateEncodeType();
 
@@ -85,6 +98,9 @@ public:
     // The engine's file layer to open the database with; empty for its default.
     std::string Vfs;
     bool UseUnicode = false;
+    // SQL text may not change how keys are applied (cipher pragmas and configuration): the connections of
+    // registered databases, whose keys the program keeps. Read at Connect.
+    bool GuardKeySettings = false;
     int64_t LastInsertId = 0;
 
     // Guards the connection's engine state when a worker thread and the GUI thread share it.

@@ -56,4 +56,8 @@ inline constexpr const char *ClosedUnderFetch = "The connection was closed while
 inline constexpr const char *KeyChangeNotChecked = "修改密码的语句只在执行时处理，分析语法时未作检查";
 inline constexpr const char *KeyChangeWhileReading =
     "数据库上还有未读完的查询或未结束的语句，此时修改密码会损坏数据库，密码未作修改。请先关闭这些查询或将其读完，再修改密码。";
+inline constexpr const char *KeyChangeBySql =
+    "密码和加密方式只能在“数据库属性”中修改：这条语句没有执行，数据库和密码都未作改动。";
+inline constexpr const char *KeyChangeBusy = "另一个程序或本程序的另一个连接正在使用数据库，密码未作修改。";
+inline constexpr const char *ReopenFailed = "数据库未能重新打开：";
 } // namespace LiteMsg

@@ -2,6 +2,7 @@
 
 #include "sqlite/LiteCall.h"
 #include "sqlite/LiteError.h"
+#include "sqlite/LiteKeyGuard.h"
 #include "sqlite/LiteParser.h"
 #include "base/Exception.h"
 #include "base/TextUtil.h"
@@ -37,7 +38,12 @@ bool NeedsNoOpenStatement(std::string_view sql)
         const std::string kind = TLiteParser::WordOf(parser.Next());
         return kind == "table" || kind == "index";
     }
-    return IsKeyChangeStatement(sql);
+    return false;
+}
+
+bool UnguardedKeyChange(sqlite3 *handle, std::string_view sql)
+{
+    return IsKeyChangeStatement(sql) && !KeyChangesGuarded(handle);
 }
 
 bool HasOpenStatement(sqlite3 *handle)
@@ -56,6 +62,6 @@ bool HasOpenStatement(sqlite3 *handle)
 
 void RefuseKeyChangeWhileReading(sqlite3 *handle, std::string_view sql)
 {
-    if (IsKeyChangeStatement(sql) && HasOpenStatement(handle))
+    if (UnguardedKeyChange(handle, sql) && HasOpenStatement(handle))
         throw Exception(LiteMsg::KeyChangeWhileReading);
 }

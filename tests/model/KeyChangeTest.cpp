@@ -1,17 +1,22 @@
 // A key change with a statement of the connection open would leave a file that opens under neither key:
-// every way of changing the key refuses then, before the engine is called, and the file stays as it was.
-// Once the reader's statement is finished, the key changes and every row is there under the new key.
+// the program's key change refuses then, before the engine is called, and the file stays as it was. Once
+// the reader's statement is finished, the key changes and every row is there under the new key. SQL text
+// never changes a key, whatever precedes the pragma and whether it runs or is only checked; a key change
+// the engine refuses leaves a connection that writes the file whole.
 #include "BackupFixture.h"
 #include "ScriptFixture.h"
 #include "dac/DbConnection.h"
 #include "dac/DbQuery.h"
 #include "dac/DbTable.h"
+#include "model/KvQuote.h"
 #include "model/KvSqliteDataBase.h"
 #include "sqlite/LiteBatch.h"
 #include "sqlite/LiteConnection.h"
 #include "sqlite/LiteError.h"
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -31,7 +36,7 @@ protected:
     }
 };
 
-TEST_F(KeyChangeTest, EveryWayOfChangingTheKeyRefusesWhileADataSetIsPartlyRead)
+TEST_F(KeyChangeTest, TheProgramsKeyChangeRefusesWhileADataSetIsPartlyRead)
 {
     const std::string file = MakeDb("k.db", TenThousandRows);
     TKvSqliteDataBase *db = Pool.RegisterDb(file, "k", "");
@@ -53,20 +58,6 @@ TEST_F(KeyChangeTest, EveryWayOfChangingTheKeyRefusesWhileADataSetIsPartlyRead)
              std::string reason;
              EXPECT_FALSE(connection.ResetPassWord("secret", &reason));
              return reason;
-         }},
-        {"pragma by ExecSqlCommand",
-         [&] { return MessageOf([&] { connection.ExecSqlCommand("PRAGMA rekey='secret'"); }); }},
-        {"pragma by a query",
-         [&] {
-             TDbQuery query(&connection);
-             query.SQL.SetText("/* new key */ pragma main.\"rekey\" = 'secret';");
-             return MessageOf([&] { query.ExecSQL(); });
-         }},
-        {"hex pragma by a batch",
-         [&] {
-             std::string message;
-             EXPECT_FALSE(TLiteBatch::RunQuietly(*connection.Provider(), "select 1; PRAGMA hexrekey='0102';", message));
-             return message;
          }},
     };
     for (const Way &way : ways) {
@@ -106,26 +97,247 @@ TEST_F(KeyChangeTest, AFinishedStatementLetsTheKeyChangeKeepEveryRow)
     EXPECT_EQ(table.RecordCount(), 10000);
 }
 
-// Checking a statement runs nothing: the engine changes the key while it prepares the pragma, so a check
-// leaves a key change unprepared and says so.
-TEST_F(KeyChangeTest, CheckingAKeyChangeLeavesTheKey)
+// The engine changes the key while it prepares a key-change pragma, behind EXPLAIN too. No way of running
+// or checking SQL text changes it, on a registered database's connection with a reader partly read or
+// with nothing open, nor on an attached file through the in-memory database: the user is told where keys
+// change, and the file opens as before with every row.
+TEST_F(KeyChangeTest, SqlTextNeverChangesAKey)
 {
+    const char *const statements[] = {
+        "explain pragma rekey='x'",
+        "explain query plan pragma main.hexrekey='41'",
+        "/*c*/ EXPLAIN pragma \"rekey\"='x'",
+        "EXPLAIN/**/QUERY--c\nPLAN PRAGMA [main].[rekey]('x')",
+        "pragma rekey='x'",
+    };
     const std::string file = MakeDb("k.db", TenThousandRows);
     TKvSqliteDataBase *db = Pool.RegisterDb(file, "k", "");
-    TLiteConnection &provider = *db->LiveConnection().Provider();
+    const std::string attached = MakeDb("m.db", TenThousandRows);
+    TDbConnection &memory = *Pool.MemoryConnection();
+    ASSERT_TRUE(Pool.MemoryDb()->ExecSql("ATTACH " + KvQuoteText(attached) + " AS m"));
+    const std::string refused = LiteMsg::KeyChangeBySql;
+
+    // What the user is told of sql, each way SQL text reaches the engine.
+    struct Way {
+        const char *name;
+        std::function<std::string(TDbConnection &, const std::string &)> told;
+    } ways[] = {
+        {"ExecSqlCommand",
+         [&](TDbConnection &c, const std::string &sql) {
+             Hooks.Errors.clear();
+             const std::string raised = MessageOf([&] { c.ExecSqlCommand(sql); });
+             return Hooks.Errors.empty() ? raised : Hooks.Errors.front();
+         }},
+        {"query",
+         [&](TDbConnection &c, const std::string &sql) {
+             Hooks.Errors.clear();
+             TDbQuery query(&c);
+             query.SQL.SetText(sql);
+             const std::string raised = MessageOf([&] { query.ExecSQL(); });
+             return Hooks.Errors.empty() ? raised : Hooks.Errors.front();
+         }},
+        {"batch",
+         [&](TDbConnection &c, const std::string &sql) {
+             std::string message;
+             EXPECT_FALSE(TLiteBatch::RunQuietly(*c.Provider(), "select 1; " + sql + "; select 2;", message));
+             return message;
+         }},
+        {"check",
+         [&](TDbConnection &c, const std::string &sql) {
+             std::string message;
+             EXPECT_FALSE(c.ParserSql(sql, message));
+             return message;
+         }},
+        {"batch check",
+         [&](TDbConnection &c, const std::string &sql) {
+             TLiteBatch batch("select 1; " + sql + "; select 2;");
+             batch.CheckOnly = true;
+             std::string refusals;
+             for (TLiteBatch::TStep step; (step = batch.Next(*c.Provider())) != TLiteBatch::bsEnd;)
+                 if (step == TLiteBatch::bsRefused)
+                     refusals += batch.ErrorMessage();
+             return refusals;
+         }},
+    };
+    for (const bool reading : {true, false}) {
+        TDbTable table(&db->LiveConnection());
+        table.TableName = "t";
+        table.SetFetchRows(500);
+        if (reading) {
+            table.Open();
+            ASSERT_FALSE(table.RecordSet().Fetched());
+        }
+        for (const Way &way : ways)
+            for (const char *sql : statements) {
+                SCOPED_TRACE(std::string(reading ? "reading, " : "nothing open, ") + way.name + ": " + sql);
+                EXPECT_EQ(way.told(db->LiveConnection(), sql), refused);
+                ExpectPlainAndWhole(file);
+                EXPECT_FALSE(db->HasPwd());
+                if (!reading) {
+                    SCOPED_TRACE("attached on the in-memory database");
+                    EXPECT_EQ(way.told(memory, "explain pragma m.rekey='z'"), refused);
+                }
+            }
+    }
+    ASSERT_TRUE(Pool.MemoryDb()->ExecSql("DETACH m"));
+    ExpectPlainAndWhole(attached);
+    // The connection goes on: it reads, writes and is whole.
+    EXPECT_TRUE(db->ExecSql("insert into t(b) values ('after')"));
+    EXPECT_EQ(Shell(file, "pragma integrity_check; select count(*) from t;"), "ok\n10001\n");
+}
+
+// On the connections of registered databases, SQL text may not change how the next key is applied: a
+// cipher set by SQL would make the program's own key change write a file its password no longer opens.
+// Asked without a value, the settings still answer; a script's own connection may still set them, to
+// open a file keyed another way.
+TEST_F(KeyChangeTest, KeySettingsBySqlAreRefusedOnRegisteredDatabases)
+{
+    const char *const settings[] = {"PRAGMA cipher='rc4'", "PRAGMA kdf_iter=1", "PRAGMA legacy=1",
+                                    "select sqlite3mc_config('cipher','aes128cbc')",
+                                    "select SQLITE3MC_CONFIG('cipher','aes128cbc')"};
+    const std::string file = MakeDb("k.db", TenThousandRows);
+    TKvSqliteDataBase *db = Pool.RegisterDb(file, "k", "");
+    for (TDbConnection *c : {&db->LiveConnection(), Pool.MemoryConnection()})
+        for (const char *sql : settings) {
+            SCOPED_TRACE(std::string(c == Pool.MemoryConnection() ? "memory: " : "file: ") + sql);
+            std::string message;
+            EXPECT_FALSE(TLiteBatch::RunQuietly(*c->Provider(), sql, message));
+            EXPECT_EQ(message, LiteMsg::KeyChangeBySql);
+            EXPECT_FALSE(c->ParserSql(sql, message));
+        }
+    TDbQuery asked(&db->LiveConnection());
+    asked.SQL.SetText("PRAGMA cipher");
+    asked.Open();
+    EXPECT_FALSE(asked.Eof());
+    EXPECT_FALSE(asked.Fields(0).AsString().empty());
+    asked.Close();
+
+    db->ReSetPwd("secret");
+    EXPECT_TRUE(Hooks.Errors.empty());
+    // A fresh connection of another program, with the engine's default cipher, opens it.
+    EXPECT_EQ(KeyedAnswer(file, "secret", "pragma integrity_check;"), "ok\n");
+    EXPECT_EQ(KeyedAnswer(file, "secret", "select count(*) from t;"), "10000\n");
+
+    TDbConnection own;
+    own.ProviderName = "SQLite";
+    own.SpecificOptions = {"ClientLibrary=" + testsupport::ProjectEngine()};
+    own.SetDatabase(Dir.File("own.db"));
+    own.Connect();
     std::string message;
-    EXPECT_FALSE(provider.ParserSql("PRAGMA rekey = 'secret'", message));
-    EXPECT_EQ(message, LiteMsg::KeyChangeNotChecked);
-    TLiteBatch batch("select 1; ; pragma rekey='secret'; select 2;");
-    batch.CheckOnly = true;
-    std::vector<std::string> steps;
-    for (TLiteBatch::TStep step; (step = batch.Next(provider)) != TLiteBatch::bsEnd;)
-        steps.push_back(std::string(batch.Statement()) +
-                        (step == TLiteBatch::bsPrepared ? "" : ": " + batch.ErrorMessage()));
-    EXPECT_EQ(steps, (std::vector<std::string>{
-                         "select 1", " pragma rekey='secret'" + std::string(": ") + LiteMsg::KeyChangeNotChecked,
-                         " select 2"}));
-    ExpectPlainAndWhole(file);
+    EXPECT_TRUE(
+        TLiteBatch::RunQuietly(*own.Provider(), "PRAGMA cipher='rc4'; select sqlite3mc_config('cipher');", message))
+        << message;
+    EXPECT_FALSE(TLiteBatch::RunQuietly(*own.Provider(), "explain pragma rekey='x'", message));
+    EXPECT_EQ(message, LiteMsg::KeyChangeBySql);
+}
+
+// Another program on a keyed database, through the project's engine with the key, until its input ends:
+// "read" holds a read transaction, "exclusive" the whole file; "ready" once it holds it.
+const char *const KeyedHolder = R"py(import ctypes, sys
+lib = ctypes.CDLL(sys.argv[1])
+db = ctypes.c_void_p()
+lib.sqlite3_open(sys.argv[2].encode(), ctypes.byref(db))
+lib.sqlite3_key(db, sys.argv[3].encode(), len(sys.argv[3]))
+begin = b'begin exclusive' if sys.argv[4] == 'exclusive' else b'begin; select count(*) from t;'
+assert lib.sqlite3_exec(db, begin, None, None, None) == 0
+print('ready', flush=True)
+sys.stdin.read()
+lib.sqlite3_exec(db, b'rollback', None, None, None)
+lib.sqlite3_close(db)
+)py";
+
+// Statements the model runs one at a time.
+const char *const TableT = "create table t(a integer primary key, b text)";
+const char *const TwentyThousandRows = "with recursive n(i) as (select 1 union all select i + 1 from n where i < 20000)"
+                                       " insert into t select i, 'row ' || i || hex(randomblob(20)) from n";
+const char *const ThreeThousandMore = "with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000)"
+                                      " insert into t(b) select 'more ' || i from n;";
+
+// A key removal the engine refuses, because another connection holds a read past the busy timeout, can
+// leave the engine's connection half changed: writes through it would leave a file no key opens. The
+// connection opens again under the old key, so the rows written afterwards land and the file stays whole;
+// the user learns that another connection uses the database.
+TEST_F(KeyChangeTest, ARefusedKeyRemovalLeavesAConnectionThatWritesTheFileWhole)
+{
+    for (const std::string holder : {"program", "python"}) {
+        SCOPED_TRACE(holder);
+        const std::string file = Dir.File(holder + ".db");
+        TKvSqliteDataBase *db = Pool.CreateDb(file, holder, "old");
+        ASSERT_TRUE(db->ExecSql(TableT));
+        ASSERT_TRUE(db->ExecSql(TwentyThousandRows));
+        std::unique_ptr<TDbConnection> other;
+        std::optional<backuptest::TChild> child;
+        if (holder == "program") {
+            other = Pool.NewConnection(file, "old");
+            other->Connect();
+            other->StartTransaction();
+            TDbQuery read(other.get());
+            read.SQL.SetText("select count(*) from t");
+            read.Open();
+            ASSERT_EQ(read.Fields(0).AsInteger(), 20000);
+        } else {
+            child = backuptest::Start({"python3", "-c", KeyedHolder, testsupport::ProjectEngine(), file, "old", "read"},
+                                      true);
+            ASSERT_TRUE(backuptest::WaitForLine(*child, "ready\n"));
+        }
+        EXPECT_EQ(MessageOf([&] { db->ReSetPwd(""); }),
+                  std::string(KvDbMsg::PasswordNotChanged) + "\r\n" + LiteMsg::KeyChangeBusy);
+        EXPECT_TRUE(Hooks.Errors.empty());
+        EXPECT_TRUE(db->Active());
+        EXPECT_TRUE(db->HasPwd());
+        if (other)
+            other->Rollback();
+        else
+            EXPECT_TRUE(backuptest::Reap(*child));
+        ASSERT_TRUE(db->ExecSql(ThreeThousandMore));
+        EXPECT_EQ(KeyedAnswer(file, "old", "pragma integrity_check;"), "ok\n");
+        EXPECT_EQ(KeyedAnswer(file, "old", "select count(*) from t;"), "23000\n");
+    }
+}
+
+// When the connection cannot open again after the refusal (another program holds the whole file), the
+// database is closed and the user is told; it opens afterwards under its old key with every row.
+TEST_F(KeyChangeTest, AConnectionThatCannotOpenAgainClosesItsDatabase)
+{
+    const std::string file = Dir.File("k.db");
+    TKvSqliteDataBase *db = Pool.CreateDb(file, "k", "old");
+    ASSERT_TRUE(db->ExecSql(TableT));
+    ASSERT_TRUE(db->ExecSql(TwentyThousandRows));
+    backuptest::TChild child =
+        backuptest::Start({"python3", "-c", KeyedHolder, testsupport::ProjectEngine(), file, "old", "exclusive"}, true);
+    ASSERT_TRUE(backuptest::WaitForLine(child, "ready\n"));
+    const std::string told = MessageOf([&] { db->ReSetPwd(""); });
+    EXPECT_EQ(told.rfind(std::string(KvDbMsg::PasswordNotChanged) + "\r\n" + LiteMsg::KeyChangeBusy + "\r\n" +
+                             LiteMsg::ReopenFailed,
+                         0),
+              0u)
+        << told;
+    EXPECT_NE(told.find(KvDbMsg::ClosedAfterKeyChange), std::string::npos) << told;
+    EXPECT_TRUE(Hooks.Errors.empty());
+    EXPECT_FALSE(db->Active());
+    EXPECT_TRUE(backuptest::Reap(child));
+    ASSERT_TRUE(db->Open("old"));
+    ASSERT_TRUE(db->ExecSql(ThreeThousandMore));
+    EXPECT_EQ(KeyedAnswer(file, "old", "pragma integrity_check;"), "ok\n");
+    EXPECT_EQ(KeyedAnswer(file, "old", "select count(*) from t;"), "23000\n");
+}
+
+// The engine refuses every key change of the in-memory database; opening it again would empty it.
+TEST_F(KeyChangeTest, TheInMemoryDatabaseKeepsItsTablesAfterARefusedKeyChange)
+{
+    TKvSqliteDataBase *memory = Pool.MemoryDb();
+    ASSERT_TRUE(memory->ExecSql(TableT));
+    ASSERT_TRUE(memory->ExecSql(TwentyThousandRows));
+    const std::string told = MessageOf([&] { memory->ReSetPwd("secret"); });
+    EXPECT_EQ(told.rfind(KvDbMsg::PasswordNotChanged, 0), 0u) << told;
+    std::string reason;
+    EXPECT_FALSE(Pool.MemoryConnection()->ResetPassWord("secret", &reason));
+    EXPECT_TRUE(memory->Active());
+    EXPECT_FALSE(memory->HasPwd());
+    TDbQuery count(Pool.MemoryConnection());
+    count.SQL.SetText("select count(*) from t");
+    count.Open();
+    EXPECT_EQ(count.Fields(0).AsInteger(), 20000);
 }
 
 class ScriptKeyChangeTest : public ScriptTest {};
@@ -146,17 +358,22 @@ begin
   p.Connection := CurSqlDb.Connection;
   p.SQL.Text := 'PRAGMA rekey = ''secret''';
   try p.ExecSQL; except on E: Exception do print(E.Message); end;
+  p.SQL.Text := 'explain pragma rekey = ''secret''';
+  try p.Open; except on E: Exception do print(E.Message); end;
   q.Last;
   print(q.RecordCount);
   p.Free;
   q.Free;
 end.)");
     const std::string refused = LiteMsg::KeyChangeWhileReading;
-    ASSERT_EQ(out.size(), 4u);
+    ASSERT_EQ(out.size(), 5u);
     EXPECT_EQ(out[0], std::string("修改数据库密码失败\r\n") + refused);
     EXPECT_EQ(out[1], "False");
-    EXPECT_EQ(out[2], refused);
-    EXPECT_EQ(out[3], "10000");
+    // The engine's refusal: shown in the error box, then the silent abort.
+    EXPECT_EQ(out[2], "Operation aborted");
+    EXPECT_EQ(out[3], "Operation aborted");
+    EXPECT_EQ(Boxes.Errors, std::vector<std::string>(2, LiteMsg::KeyChangeBySql));
+    EXPECT_EQ(out[4], "10000");
     EXPECT_EQ(Shell(DbFile, "pragma integrity_check; select count(*) from t;"), "ok\n10000\n");
 }
 

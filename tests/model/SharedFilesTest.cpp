@@ -16,6 +16,8 @@
 #include <map>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <signal.h>
 #include <sys/stat.h>
@@ -596,6 +598,73 @@ TEST_F(SharedFilesTest, AnExportNeverWritesThroughALinkPlantedAtItsTemporaryName
     EXPECT_EQ(Bytes(victim), "victim");
     EXPECT_EQ(Bytes(out), "old export");
     EXPECT_FALSE(fs::is_symlink(out));
+}
+
+// The in-place restore (the live file is another key's database) asks about the locks without waiting: a
+// FIFO named like the -shm file is no engine's, and opening it must not wait for a writer. Another
+// program's whole-file lock (flock) on the database refuses the restore like an engine lock, the file
+// byte for byte as it was.
+TEST_F(SharedFilesTest, TheInPlaceRestoreNeverWaitsAndSeesWholeFileLocks)
+{
+    const char *const Rekey = R"py(import ctypes, sys
+lib = ctypes.CDLL(sys.argv[1])
+db = ctypes.c_void_p()
+lib.sqlite3_open(sys.argv[2].encode(), ctypes.byref(db))
+lib.sqlite3_key(db, b'mine', 4)
+assert lib.sqlite3_rekey(db, b'theirs', 6) == 0
+assert lib.sqlite3_close(db) == 0
+)py";
+    const char *const Flocker = R"py(import fcntl, sys
+f = open(sys.argv[1], 'rb')
+fcntl.flock(f, fcntl.LOCK_EX)
+print('ready', flush=True)
+sys.stdin.read()
+)py";
+    for (const char *beside : {"fifo", "flock"}) {
+        SCOPED_TRACE(beside);
+        const std::string name = beside;
+        const std::string file = Prepare(name, "delete");
+        TKvSqliteDataBase *db = Pool.RegisterDb(file, name, "");
+        db->ReSetPwd("mine");
+        ASSERT_TRUE(db->Close());
+        Python(Rekey, {testsupport::ProjectEngine(), file});
+        const std::string before = Bytes(file);
+        Hooks.Errors.clear();
+        if (name == "fifo") {
+            const std::string shm = file + "-shm";
+            ASSERT_EQ(::mkfifo(shm.c_str(), 0600), 0);
+            // Should the restore wait on the FIFO after all, a writer lets it go and the test fails.
+            std::mutex lock;
+            std::condition_variable done;
+            bool returned = false;
+            std::thread rescue([&] {
+                std::unique_lock held(lock);
+                if (!done.wait_for(held, std::chrono::seconds(60), [&] { return returned; })) {
+                    ADD_FAILURE() << "the restore waits on the FIFO";
+                    ::close(::open(shm.c_str(), O_WRONLY));
+                }
+            });
+            const bool restored = db->RestoreDb(Back(name + ".bak"));
+            {
+                std::lock_guard held(lock);
+                returned = true;
+            }
+            done.notify_one();
+            rescue.join();
+            EXPECT_TRUE(restored);
+            EXPECT_TRUE(Hooks.Errors.empty());
+            EXPECT_EQ(KeyedAnswer(file, "mine", "select group_concat(a) from t;"), "restored\n");
+            EXPECT_TRUE(fs::is_fifo(shm));
+        } else {
+            TChild other = Start({"python3", "-c", Flocker, file}, true);
+            ASSERT_TRUE(WaitForLine(other, "ready\n"));
+            EXPECT_FALSE(db->RestoreDb(Back(name + ".bak")));
+            EXPECT_EQ(Hooks.Errors, std::vector<std::string>{KvDbMsg::RestoreInUse});
+            EXPECT_TRUE(Bytes(file) == before);
+            EXPECT_TRUE(Reap(other));
+        }
+        EXPECT_EQ(TempFiles(Dir.Path()), 0);
+    }
 }
 
 } // namespace

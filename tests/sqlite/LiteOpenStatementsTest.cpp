@@ -5,7 +5,8 @@
 namespace {
 
 // The statements that must not run beside an open statement are found by their leading words as the
-// engine reads them: comments, letter case, schema names and quoted pragma names included.
+// engine reads them: comments, letter case, schema names and quoted pragma names included. A key change
+// is found too, for a library without the key guard; with it, a key change by SQL never runs.
 TEST(LiteOpenStatements, LeadingWordsDecide)
 {
     struct Case {
@@ -13,10 +14,10 @@ TEST(LiteOpenStatements, LeadingWordsDecide)
         bool keyChange;
         bool needsNone;
     } cases[] = {
-        {"PRAGMA rekey='x'", true, true},
-        {"  -- new key\n pragma Main . ReKey = 'x';", true, true},
-        {"/* c */ PRAGMA \"rekey\"('x')", true, true},
-        {"PRAGMA [hexrekey] = '0102'", true, true},
+        {"PRAGMA rekey='x'", true, false},
+        {"  -- new key\n pragma Main . ReKey = 'x';", true, false},
+        {"/* c */ PRAGMA \"rekey\"('x')", true, false},
+        {"PRAGMA [hexrekey] = '0102'", true, false},
         {"PRAGMA key = 'x'", false, false},
         {"PRAGMA rekey_count", false, false},
         {"select 'pragma rekey=1'", false, false},

@@ -67,7 +67,7 @@ private:
 bool NeedsNoOpenStatements(const std::string &text)
 {
     // Most texts name none of the words: those are not split a second time.
-    if (!ContainsTextAscii(text, "vacuum") && !ContainsTextAscii(text, "drop") && !ContainsTextAscii(text, "rekey"))
+    if (!ContainsTextAscii(text, "vacuum") && !ContainsTextAscii(text, "drop"))
         return false;
     for (const std::string &statement : KvSplitSqlStatements(text))
         if (NeedsNoOpenStatement(statement))

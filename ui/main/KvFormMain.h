@@ -205,6 +205,8 @@ private:
     void ConnectDbCommands();
     TKvSqliteDataBase *SelectedDb() const;
     void RefreshDatabaseNode(TKvTreeNode *node);
+    // The tree shows a database the model has closed as closed, its tables and views gone.
+    void ShowDatabaseClosed(TKvSqliteDataBase *db, TKvTreeNode *node);
 
     TKvSqliteConPool &FPool;
     TKvConfig &FConfig;

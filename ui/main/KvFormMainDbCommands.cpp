@@ -247,19 +247,23 @@ void TKvFormMain::MenuCloseDbClick()
     TKvTreeNode *node = CurrentDbNode();
     if (!db || RefusedWhileBusy(db) || !StopRunsOn(db))
         return;
-    if (db->Close()) {
-        if (node) {
-            // Selection moves to the database node first, so no deleted child stays current.
-            bsSkinTreeView1->setCurrentItem(node);
-            node->setExpanded(false);
-            node->DeleteChildren();
-            node->setIcon(0, TreeImage(ImgDbClosed));
-            node->SetHasChildrenMark(true);
-        }
-        db->ClearTables();
-        db->ClearViews();
-    }
+    if (db->Close())
+        ShowDatabaseClosed(db, node);
     UpdateCommandStates();
+}
+
+void TKvFormMain::ShowDatabaseClosed(TKvSqliteDataBase *db, TKvTreeNode *node)
+{
+    if (node) {
+        // Selection moves to the database node first, so no deleted child stays current.
+        bsSkinTreeView1->setCurrentItem(node);
+        node->setExpanded(false);
+        node->DeleteChildren();
+        node->setIcon(0, TreeImage(ImgDbClosed));
+        node->SetHasChildrenMark(true);
+    }
+    db->ClearTables();
+    db->ClearViews();
 }
 
 void TKvFormMain::UnregisterCurrentDb()
@@ -344,10 +348,20 @@ void TKvFormMain::bsSkinSpeedButton7Click()
     db->PutsynchronousMod(static_cast<TKvsynchronousModule>(dialog.CmbSynMode->currentIndex()));
     // The key first: whether temporary storage may be a file depends on it.
     if (dialog.ChangePassword) {
-        TKvReleasedReads reads(bsSkinPageControl1, db);
+        // A key change the engine refuses opens the connection again: the tabs wait for it.
+        TKvReleasedReads reads(bsSkinPageControl1, db, true);
         if (!reads.Released())
             return;
-        db->ReSetPwd(S(dialog.EdtPwdNew->text()));
+        try {
+            db->ReSetPwd(S(dialog.EdtPwdNew->text()));
+        } catch (...) {
+            // It could not open again: the database is closed, and the message says so.
+            if (!db->Active()) {
+                ShowDatabaseClosed(db, CurrentDbNode());
+                UpdateCommandStates();
+            }
+            throw;
+        }
     }
     db->PutTmpTbSaveMod(static_cast<TKvTmpSaveModule>(dialog.CmbTmpMod->currentIndex()));
     if (dialog.CmbTmpMod->currentIndex() == Save_FILE)
