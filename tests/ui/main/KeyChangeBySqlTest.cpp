@@ -1,0 +1,231 @@
+// Keys change only through 数据库属性: SQL text typed into the window never changes one, run in either of
+// the SQL tab's modes, analysed, or checked by a view editor, with a data tab partly read or with nothing
+// open; the user reads where passwords change, and the file opens as before with every row. A key removal
+// the engine refuses leaves a connection that writes the file whole. Files are read back by the sqlite3
+// shell and by python through the project's engine.
+#include "GridDriver.h"
+#include "MainWindowFixture.h"
+#include "TreeDriver.h"
+#include "UiTestSupport.h"
+#include "model/BackupFixture.h"
+#include "sqlite/LiteError.h"
+#include "ui/dialogs/FrmDbProperty.h"
+#include "ui/editors/FramCreateNew.h"
+#include "ui/editors/FrameSqlEditor.h"
+#include "ui/editors/KvTableValuesTabSheet.h"
+#include "ui/grid/KvDBGrid.h"
+#include "ui/grid/KvDataSetModel.h"
+#include "ui/KvModal.h"
+
+#include <Qsci/qsciscintilla.h>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <climits>
+#include <gtest/gtest.h>
+
+using namespace uitest;
+
+namespace {
+
+const char *const KeyChanges[] = {
+    "explain pragma rekey='x'",
+    "explain query plan pragma main.hexrekey='41'",
+    "/*c*/ EXPLAIN pragma \"rekey\"='x'",
+    "EXPLAIN/**/QUERY--c\nPLAN PRAGMA [main].[rekey]('x')",
+    "pragma rekey='x'",
+};
+
+struct TWindow : TShownWindow {
+    TWindow()
+        : File(TMainWindowFixture::MakeDb(Dir, "d.db",
+                                          "CREATE TABLE big(id INTEGER PRIMARY KEY, v TEXT); WITH RECURSIVE n(i) AS "
+                                          "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) INSERT INTO big "
+                                          "SELECT i, 'v' || i FROM n;"))
+    {
+        DbNode = ShowOneDatabase(*this, "d", File);
+    }
+    std::string File;
+    TKvTreeNode *DbNode;
+    std::string Shell(const std::string &sql) { return testsupport::Sqlite3Shell(File, sql); }
+    QTabWidget *Pages() { return Form().bsSkinPageControl1; }
+    TKvTableValuesTabSheet *OpenData()
+    {
+        ContextCommand(Form(), NodeAt(DbNode, std::initializer_list<const char *>{"用户表", "big"}), "N30");
+        return qobject_cast<TKvTableValuesTabSheet *>(Pages()->currentWidget());
+    }
+    TFrameSqlEditor *SqlTab()
+    {
+        Form().bsSkinTreeView1->setCurrentItem(DbNode);
+        return Form().NewEditorTab(false);
+    }
+    // Runs text in a new SQL tab; the boxes it showed, each accepted.
+    std::vector<QString> Run(const QString &text, QString *log = nullptr)
+    {
+        TFrameSqlEditor *e = SqlTab();
+        e->CodeEdit->setText(text);
+        TModalScript boxes;
+        boxes.AcceptBox();
+        e->StartRun();
+        EXPECT_TRUE(WaitUntil([e] { return !e->Running(); }));
+        if (log)
+            *log = e->CodeEditInfo->text();
+        std::vector<QString> shown;
+        for (const auto &box : boxes.Boxes)
+            shown.push_back(box.Text);
+        return shown;
+    }
+    // The file opens without a key and holds every row, whole.
+    void ExpectPlainAndWhole(int rows = 10000)
+    {
+        EXPECT_EQ(Shell("pragma integrity_check; select count(*) from big;"), "ok\n" + std::to_string(rows) + "\n");
+    }
+};
+
+bool PartlyRead(TKvDBGrid *grid) { return grid->DataModel() && !grid->DataModel()->DataSet()->RecordSet().Fetched(); }
+
+// Changes the password through 数据库属性, the old one typed as old is given; the boxes it showed, each
+// accepted.
+std::vector<QString> SetPassword(TWindow &w, const QString &password, const QString &old = {})
+{
+    w.Form().bsSkinTreeView1->setCurrentItem(w.DbNode);
+    TModalScript boxes;
+    boxes.AcceptBox();
+    TKvModalRunnerScope runner([&](QDialog &d) {
+        auto *p = qobject_cast<TFormDbProperty *>(&d);
+        EXPECT_NE(p, nullptr);
+        if (!p)
+            return int(QDialog::Rejected);
+        p->bsSkinButton3Click();
+        p->EdtPwdOld->setText(old);
+        p->EdtNewPwd->setText(password);
+        p->EdtPwdNew->setText(password);
+        p->bsSkinButton1Click();
+        return p->result();
+    });
+    // As the toolbar button does: through the command guard, which shows what the command raises.
+    w.Form().Item("bsSkinSpeedButton7")->trigger();
+    std::vector<QString> shown;
+    for (const auto &box : boxes.Boxes)
+        shown.push_back(box.Text);
+    return shown;
+}
+
+const QString Refused = QString::fromUtf8(LiteMsg::KeyChangeBySql);
+
+TEST(KeyChangeBySql, NeitherRunNorAnalysisNorAViewCheckChangesAKey)
+{
+    for (const bool reading : {true, false}) {
+        TWindow w;
+        TKvTableValuesTabSheet *data = nullptr;
+        if (reading) {
+            data = w.OpenData();
+            ASSERT_NE(data, nullptr);
+            ASSERT_TRUE(PartlyRead(data->Grid));
+        }
+        for (const char *sql : KeyChanges) {
+            for (const bool worker : {false, true}) {
+                SCOPED_TRACE(std::string(reading ? "data tab partly read, " : "nothing open, ") +
+                             (worker ? "worker, " : "window's thread, ") + sql);
+                w.Form().Config().SetShowTableValuesLimit(!worker);
+                QString log;
+                EXPECT_EQ(w.Run(sql, &log), std::vector<QString>{Refused});
+                EXPECT_TRUE(log.contains("'" + Refused + "\n执行失败")) << log.toStdString();
+                EXPECT_FALSE(log.contains("malformed")) << log.toStdString();
+                w.ExpectPlainAndWhole();
+            }
+            SCOPED_TRACE(std::string("分析 and the view editor: ") + sql);
+            TFrameSqlEditor *e = w.SqlTab();
+            e->CodeEdit->setText(QString::fromUtf8(sql) + ";\nselect 1");
+            e->AnalyzeStatements();
+            EXPECT_TRUE(e->CodeEditInfo->text().contains("'" + Refused + "',发现错误"))
+                << e->CodeEditInfo->text().toStdString();
+            EXPECT_TRUE(e->CodeEditInfo->text().contains("语句信息分析成功")) << e->CodeEditInfo->text().toStdString();
+            w.ExpectPlainAndWhole();
+
+            w.Form().bsSkinTreeView1->setCurrentItem(Child(w.DbNode, "视图"));
+            w.Form().MenuCreateViewClick();
+            auto *view = qobject_cast<TKvViewTabSheet *>(w.Pages()->currentWidget());
+            ASSERT_NE(view, nullptr);
+            view->Frame->CodeEdit->setText(sql);
+            TModalScript boxes;
+            boxes.AcceptBox();
+            view->Frame->bsSkinButton1->click();
+            ASSERT_EQ(boxes.Boxes.size(), 1u);
+            EXPECT_EQ(boxes.Boxes[0].Text, Refused);
+            w.ExpectPlainAndWhole();
+        }
+        EXPECT_FALSE(w.DbNode->Data<TKvSqliteDataBase>()->HasPwd());
+        if (data) {
+            // The data tab reads on to the end.
+            ASSERT_TRUE(data->Grid->DataModel()->FetchTo(INT_MAX - 1, data));
+            EXPECT_EQ(data->Grid->DataModel()->TotalRows(), 10000);
+        }
+        // The program's own password change still works, and the new key opens the file.
+        EXPECT_TRUE(SetPassword(w, "secret").empty());
+        EXPECT_EQ(backuptest::KeyedAnswer(w.File, "secret", "pragma integrity_check;"), "ok\n");
+        EXPECT_EQ(backuptest::KeyedAnswer(w.File, "secret", "select count(*) from big;"), "10000\n");
+    }
+}
+
+// Settings typed as SQL that would change how 数据库属性 applies the next key are refused; asked, they
+// answer. The key 数据库属性 then sets opens the file on another program's fresh connection.
+TEST(KeyChangeBySql, KeySettingsAreRefusedAndThePasswordSetOpensTheFile)
+{
+    TWindow w;
+    for (const char *sql : {"PRAGMA cipher='rc4'", "PRAGMA kdf_iter=1", "PRAGMA legacy=1",
+                            "select sqlite3mc_config('cipher','aes128cbc')"}) {
+        SCOPED_TRACE(sql);
+        EXPECT_EQ(w.Run(sql), std::vector<QString>{Refused});
+    }
+    QString log;
+    EXPECT_TRUE(w.Run("PRAGMA cipher", &log).empty());
+    EXPECT_TRUE(log.contains("返回1条记录")) << log.toStdString();
+    EXPECT_TRUE(SetPassword(w, "secret").empty());
+    EXPECT_EQ(backuptest::KeyedAnswer(w.File, "secret", "pragma integrity_check;"), "ok\n");
+    EXPECT_EQ(backuptest::KeyedAnswer(w.File, "secret", "select count(*) from big;"), "10000\n");
+}
+
+// Another program reads the keyed database past the busy timeout: removing the password is refused, the
+// user learns why, the connection opens again under the old key (the data tab reads on), and rows
+// written afterwards land in a file the old key opens whole.
+TEST(KeyChangeBySql, ARefusedKeyRemovalKeepsTheFileWhole)
+{
+    const char *const Reader = R"py(import ctypes, sys
+lib = ctypes.CDLL(sys.argv[1])
+db = ctypes.c_void_p()
+lib.sqlite3_open(sys.argv[2].encode(), ctypes.byref(db))
+lib.sqlite3_key(db, b'old', 3)
+assert lib.sqlite3_exec(db, b'begin; select count(*) from big;', None, None, None) == 0
+print('ready', flush=True)
+sys.stdin.read()
+lib.sqlite3_exec(db, b'rollback', None, None, None)
+lib.sqlite3_close(db)
+)py";
+    TWindow w;
+    ASSERT_TRUE(SetPassword(w, "old").empty());
+    TKvTableValuesTabSheet *data = w.OpenData();
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(PartlyRead(data->Grid));
+    backuptest::TChild other = backuptest::Start({"python3", "-c", Reader, testsupport::ProjectEngine(), w.File}, true);
+    ASSERT_TRUE(backuptest::WaitForLine(other, "ready\n"));
+    EXPECT_EQ(SetPassword(w, "", "old"), std::vector<QString>{QString::fromUtf8(KvDbMsg::PasswordNotChanged) + "\r\n" +
+                                                       QString::fromUtf8(LiteMsg::KeyChangeBusy)});
+    EXPECT_TRUE(backuptest::Reap(other));
+    TKvSqliteDataBase *db = w.DbNode->Data<TKvSqliteDataBase>();
+    EXPECT_TRUE(db->Active());
+    EXPECT_TRUE(db->HasPwd());
+    // The data tab read its table again on the reopened connection.
+    EXPECT_FALSE(data->ClosedNotice->isVisibleTo(data));
+    ASSERT_NE(data->Grid->DataModel(), nullptr);
+    ASSERT_TRUE(data->Grid->DataModel()->FetchTo(INT_MAX - 1, data));
+    EXPECT_EQ(data->Grid->DataModel()->TotalRows(), 10000);
+    EXPECT_TRUE(w.Run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                      "INSERT INTO big(v) SELECT 'w' || i FROM n")
+                    .empty());
+    EXPECT_EQ(backuptest::KeyedAnswer(w.File, "old", "pragma integrity_check;"), "ok\n");
+    EXPECT_EQ(backuptest::KeyedAnswer(w.File, "old", "select count(*) from big;"), "13000\n");
+}
+
+} // namespace
