@@ -3,19 +3,18 @@
 // open; the user reads where passwords change, and the file opens as before with every row. A key removal
 // the engine refuses leaves a connection that writes the file whole. Files are read back by the sqlite3
 // shell and by python through the project's engine.
+#include "DbPropertyDriver.h"
 #include "GridDriver.h"
 #include "MainWindowFixture.h"
 #include "TreeDriver.h"
 #include "UiTestSupport.h"
 #include "model/BackupFixture.h"
 #include "sqlite/LiteError.h"
-#include "ui/dialogs/FrmDbProperty.h"
 #include "ui/editors/FramCreateNew.h"
 #include "ui/editors/FrameSqlEditor.h"
 #include "ui/editors/KvTableValuesTabSheet.h"
 #include "ui/grid/KvDBGrid.h"
 #include "ui/grid/KvDataSetModel.h"
-#include "ui/KvModal.h"
 
 #include <Qsci/qsciscintilla.h>
 #include <QLabel>
@@ -85,31 +84,9 @@ struct TWindow : TShownWindow {
 
 bool PartlyRead(TKvDBGrid *grid) { return grid->DataModel() && !grid->DataModel()->DataSet()->RecordSet().Fetched(); }
 
-// Changes the password through 数据库属性, the old one typed as old is given; the boxes it showed, each
-// accepted.
 std::vector<QString> SetPassword(TWindow &w, const QString &password, const QString &old = {})
 {
-    w.Form().bsSkinTreeView1->setCurrentItem(w.DbNode);
-    TModalScript boxes;
-    boxes.AcceptBox();
-    TKvModalRunnerScope runner([&](QDialog &d) {
-        auto *p = qobject_cast<TFormDbProperty *>(&d);
-        EXPECT_NE(p, nullptr);
-        if (!p)
-            return int(QDialog::Rejected);
-        p->bsSkinButton3Click();
-        p->EdtPwdOld->setText(old);
-        p->EdtNewPwd->setText(password);
-        p->EdtPwdNew->setText(password);
-        p->bsSkinButton1Click();
-        return p->result();
-    });
-    // As the toolbar button does: through the command guard, which shows what the command raises.
-    w.Form().Item("bsSkinSpeedButton7")->trigger();
-    std::vector<QString> shown;
-    for (const auto &box : boxes.Boxes)
-        shown.push_back(box.Text);
-    return shown;
+    return uitest::SetPassword(w.Form(), w.DbNode, password, old);
 }
 
 const QString Refused = QString::fromUtf8(LiteMsg::KeyChangeBySql);
@@ -211,7 +188,7 @@ lib.sqlite3_close(db)
     backuptest::TChild other = backuptest::Start({"python3", "-c", Reader, testsupport::ProjectEngine(), w.File}, true);
     ASSERT_TRUE(backuptest::WaitForLine(other, "ready\n"));
     EXPECT_EQ(SetPassword(w, "", "old"), std::vector<QString>{QString::fromUtf8(KvDbMsg::PasswordNotChanged) + "\r\n" +
-                                                       QString::fromUtf8(LiteMsg::KeyChangeBusy)});
+                                                              QString::fromUtf8(LiteMsg::KeyChangeBusy)});
     EXPECT_TRUE(backuptest::Reap(other));
     TKvSqliteDataBase *db = w.DbNode->Data<TKvSqliteDataBase>();
     EXPECT_TRUE(db->Active());

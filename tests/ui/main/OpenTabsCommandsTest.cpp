@@ -3,6 +3,7 @@
 // end: a password set meanwhile succeeds and every row is there under the new key; compacting, dropping,
 // rebuilding and restoring succeed, and the tabs then show their rows where they were. Driven through the
 // window's own commands, with files made and read back by the sqlite3 shell and python.
+#include "DbPropertyDriver.h"
 #include "FileDialogDriver.h"
 #include "GridDriver.h"
 #include "MainWindowFixture.h"
@@ -10,7 +11,6 @@
 #include "UiTestSupport.h"
 #include "model/BackupFixture.h"
 #include "ui/dialogs/FrmCreateTable.h"
-#include "ui/dialogs/FrmDbProperty.h"
 #include "ui/editors/FrameSqlEditor.h"
 #include "ui/editors/KvTableValuesTabSheet.h"
 #include "ui/grid/KvDBGrid.h"
@@ -100,24 +100,6 @@ void ExpectShowsRow1000(TKvTableValuesTabSheet *tab, int rows)
     EXPECT_EQ(Cell(grid, 1000, 1), "v1001");
 }
 
-// Sets a password through 数据库属性.
-void SetPassword(TWindow &w, const QString &password)
-{
-    w.Form().bsSkinTreeView1->setCurrentItem(w.DbNode);
-    TKvModalRunnerScope runner([&](QDialog &d) {
-        auto *p = qobject_cast<TFormDbProperty *>(&d);
-        EXPECT_NE(p, nullptr);
-        if (!p)
-            return int(QDialog::Rejected);
-        p->bsSkinButton3Click();
-        p->EdtNewPwd->setText(password);
-        p->EdtPwdNew->setText(password);
-        p->bsSkinButton1Click();
-        return p->result();
-    });
-    w.Form().bsSkinSpeedButton7Click();
-}
-
 TEST(OpenTabsCommands, PasswordSetBesidePartlyReadTabsKeepsEveryRow)
 {
     for (const bool sqlGrid : {false, true}) {
@@ -132,10 +114,8 @@ TEST(OpenTabsCommands, PasswordSetBesidePartlyReadTabsKeepsEveryRow)
         }
         ASSERT_NE(grid, nullptr);
         ASSERT_TRUE(PartlyRead(grid));
-        TModalScript boxes;
-        boxes.AcceptBox();
-        SetPassword(w, "secret");
-        EXPECT_TRUE(boxes.Boxes.empty()) << boxes.Boxes.front().Text.toStdString();
+        const std::vector<QString> boxes = SetPassword(w.Form(), w.DbNode, "secret");
+        EXPECT_TRUE(boxes.empty()) << boxes.front().toStdString();
         EXPECT_EQ(backuptest::KeyedAnswer(w.File, "secret", "pragma integrity_check;"), "ok\n");
         EXPECT_EQ(backuptest::KeyedAnswer(w.File, "secret", "select count(*) from big;"), "10000\n");
         EXPECT_NE(w.Shell("select count(*) from big;").find("not a database"), std::string::npos);

@@ -144,6 +144,17 @@ void ShootQuestions(TKvFormMain &form, TKvTreeNode *db, const std::string &file,
             query.Open();
             shoot("refusal-key-change-while-reading", "确定", [&] { RunCommand([&] { shop->ReSetPwd("pw"); }); });
         }
+        // A key change typed as SQL, behind EXPLAIN: the run's log says where passwords change.
+        {
+            form.bsSkinTreeView1->setCurrentItem(db);
+            TFrameSqlEditor *sql = form.NewEditorTab(false);
+            sql->CodeEdit->setText("EXPLAIN PRAGMA rekey='pw';");
+            sql->StartRun();
+            uitest::WaitUntil([sql] { return !sql->Running(); });
+            sql->bsSkinPageControl1->setCurrentIndex(1);
+            grabScreen(form, "sql-log-key-change-refused" + suffix);
+            delete sql;
+        }
 
         // Opening a slow view's data: the box that offers 停止, taken while it shows, then stopped.
         if (TKvTreeNode *view = node({"视图", "慢视图"})) {
