@@ -115,8 +115,8 @@ QPixmap ShotWithMenu(QWidget &w, QMenu &menu, QPoint at)
     return SettledGrab(w.screen(), w.window()->frameGeometry().united(menu.geometry()));
 }
 
-// The two dialogs that grow, opened by their commands on the open database over the maximised main window and grown, with the
-// whole screen (its size in the names) to show where they stand on it.
+// The two dialogs that grow, opened by their commands on the open database over the maximised main
+// window and grown, with the whole screen (its size in the names) to show where they stand on it.
 void ShootGrownDialogs(TKvFormMain &form, TKvTreeNode *db,
                        const std::function<void(QWidget &, const QString &)> &grabScreen)
 {
