@@ -170,6 +170,8 @@ void TFormDbProperty::SetTall(bool tall)
     // The designed heights, or what the fonts of this system need when that is more.
     layout()->invalidate();
     setFixedHeight(std::max(tall ? TallHeight : ShortHeight, layout()->totalMinimumSize().height()));
+    // It grows downwards from where it was centred when short, which on a low screen is past the bottom.
+    KvKeepOnScreen(*this);
 }
 
 void TFormDbProperty::bsSkinButton3Click() { SetTall(!FTall); }

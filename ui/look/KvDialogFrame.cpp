@@ -24,6 +24,15 @@ QWidget *AnchorOf(QWidget &dialog)
                 anchor = w;
     return anchor;
 }
+// The place nearest to topLeft where a frame of that size lies inside the work area; one larger than
+// the area keeps its top-left corner, and so its title bar, in it.
+QPoint Inside(const QRect &work, QPoint topLeft, const QSize &size)
+{
+    topLeft.setX(std::clamp(topLeft.x(), work.left(), std::max(work.left(), work.x() + work.width() - size.width())));
+    topLeft.setY(std::clamp(topLeft.y(), work.top(), std::max(work.top(), work.y() + work.height() - size.height())));
+    return topLeft;
+}
+
 void Centre(QWidget &dialog, const QSize &size)
 {
     QWidget *anchor = AnchorOf(dialog);
@@ -31,14 +40,9 @@ void Centre(QWidget &dialog, const QSize &size)
     const QRect area = anchor ? anchor->frameGeometry() : screen ? screen->availableGeometry() : QRect();
     if (area.isEmpty())
         return;
-    QPoint topLeft = area.center() - QPoint(size.width() / 2, size.height() / 2);
+    const QPoint topLeft = area.center() - QPoint(size.width() / 2, size.height() / 2);
     // Never past the work area's edges, so the title bar stays reachable.
-    if (screen) {
-        const QRect work = screen->availableGeometry();
-        topLeft.setX(std::clamp(topLeft.x(), work.left(), std::max(work.left(), work.right() - size.width())));
-        topLeft.setY(std::clamp(topLeft.y(), work.top(), std::max(work.top(), work.bottom() - size.height())));
-    }
-    dialog.move(topLeft);
+    dialog.move(screen ? Inside(screen->availableGeometry(), topLeft, size) : topLeft);
 }
 
 // A box lays itself out when shown: centre it again on its final size, once.
@@ -80,6 +84,18 @@ void KvPrepareDialogFrame(QWidget &dialog)
     const QSize size = dialog.testAttribute(Qt::WA_Resized) ? dialog.size() : dialog.sizeHint();
     Centre(dialog, size);
     new TCentreOnShow(dialog);
+}
+
+void KvKeepOnScreen(QWidget &dialog)
+{
+    const QScreen *screen = dialog.screen();
+    if (!dialog.isVisible() || !screen)
+        return;
+    // A window's position is that of its frame.
+    const QRect frame = dialog.frameGeometry();
+    const QPoint topLeft = Inside(screen->availableGeometry(), frame.topLeft(), frame.size());
+    if (topLeft != frame.topLeft())
+        dialog.move(topLeft);
 }
 
 int KvTitleRoom(const QString &title)

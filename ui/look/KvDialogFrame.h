@@ -15,6 +15,10 @@ Qt::WindowFlags KvDialogFlags();
 // Call before the dialog is shown.
 void KvPrepareDialogFrame(QWidget &dialog);
 
+// A shown dialog that has grown moves up (or left) as far as needed to keep its frame inside the work
+// area of its screen, and no further. Call after changing its size; a hidden one is placed when shown.
+void KvKeepOnScreen(QWidget &dialog);
+
 // A message box at least as wide as its title needs beside the frame's icon and buttons (never under 220
 // pixels): a window manager shortens a title without room, "消息" to "···". A message box fixes its size
 // from its layout's least size when shown, so the room is the least width of its button row.

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -25,6 +26,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -689,6 +691,77 @@ TEST(DatabaseDialogs, ExplanationsShowWhole)
     reg.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return reg.bsSkinMemo1->isVisible(); }, 5000));
     EXPECT_EQ(reg.bsSkinMemo1->verticalScrollBar()->maximum(), 0);
+}
+
+// The two dialogs that grow, opened by their commands over a main window in the lower half of the screen
+// (so that each opens low), move up as far as needed to keep their frame, 确定 and 取消 included, inside
+// the work area of their screen. ctest runs this case once more on a 1366x768 screen under a window manager
+// (ui_grown_dialogs_1366x768), where the frames are real.
+TEST_F(CommandsTest, GrownDialogsStayOnTheirScreen)
+{
+    TKvFormMain &form = *F.Form;
+    const QRect work = form.screen()->availableGeometry();
+    form.setWindowState(Qt::WindowNoState);
+    form.setGeometry(work.left(), work.top() + work.height() / 2, work.width(), work.height() / 2);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    // Under a window manager a window is only where it stays once it has its frame.
+    const bool framedByManager = QGuiApplication::platformName() == "xcb";
+    const auto framed = [framedByManager](const QWidget &w) {
+        return !framedByManager || w.frameGeometry() != w.geometry();
+    };
+    ASSERT_TRUE(WaitUntil([&] { return framed(form); }, 10000));
+    const auto inside = [&](const QWidget &w) {
+        const QRect area = w.screen()->availableGeometry();
+        const QRect frame = w.window() == &w ? w.frameGeometry() : QRect(w.mapToGlobal(QPoint()), w.size());
+        return area.contains(frame);
+    };
+    const auto where = [](const QWidget &w) {
+        const QRect f = w.frameGeometry(), area = w.screen()->availableGeometry();
+        return QString("frame %1..%2 in a work area %3..%4")
+            .arg(f.top())
+            .arg(f.bottom())
+            .arg(area.top())
+            .arg(area.bottom())
+            .toStdString();
+    };
+    const struct {
+        QString Title;
+        std::function<void()> Run;
+    } commands[] = {
+        {"新建数据库", [&] { form.TbtnCreateDbClick(); }},
+        {"数据库属性", [&] { form.bsSkinSpeedButton7Click(); }},
+    };
+    for (const auto &c : commands) {
+        SCOPED_TRACE(c.Title.toStdString());
+        bool ran = false;
+        TKvModalRunnerScope runner([&](QDialog &d) {
+            ran = true;
+            EXPECT_EQ(d.windowTitle(), c.Title);
+            d.show();
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
+            EXPECT_TRUE(WaitUntil([&] { return framed(d); }, 10000));
+            const int shortHeight = d.height(), shortTop = d.frameGeometry().top();
+            auto *grow = d.findChild<QPushButton *>("bsSkinButton3");
+            grow->click();
+            EXPECT_GT(d.height(), shortHeight);
+            // Grown where it stood, the dialog would reach past the bottom of the work area.
+            EXPECT_GT(shortTop + d.frameGeometry().height(), d.screen()->availableGeometry().bottom() + 1);
+            EXPECT_TRUE(WaitUntil([&] { return inside(d); }, 10000)) << where(d);
+            for (const char *name : {"bsSkinButton1", "bsSkinButton2"}) {
+                auto *button = d.findChild<QPushButton *>(name);
+                EXPECT_TRUE(button->isVisible()) << name;
+                EXPECT_TRUE(inside(*button)) << name;
+            }
+            // Shrunk again it need not move back down, but it stays on the screen.
+            grow->click();
+            EXPECT_EQ(d.height(), shortHeight);
+            EXPECT_TRUE(WaitUntil([&] { return inside(d); }, 10000)) << where(d);
+            return int(QDialog::Rejected);
+        });
+        c.Run();
+        EXPECT_TRUE(ran);
+    }
 }
 
 TEST_F(CommandsTest, PropertiesFilledFromTheDatabaseAndWrittenBack)

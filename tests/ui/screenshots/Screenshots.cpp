@@ -1,7 +1,8 @@
 // Writes PNGs for a person to look at: the main window in each skin with a database expanded, the
 // about box, the text prompt, the dialogs in two skins and Chinese context menus. Usage:
-// ui_screenshots <folder>. Under X with a window manager (the ui_screenshots_run target) each window is
-// taken from the screen with its frame; elsewhere windows draw themselves without one.
+// ui_screenshots <folder> [--grown-dialogs]; the option takes only the screens with the grown database
+// dialogs. Under X with a window manager (the ui_screenshots_run target) each window is taken from the
+// screen with its frame; elsewhere windows draw themselves without one.
 #include "ui/editors/FrameSqlEditor.h"
 #include <Qsci/qsciscintilla.h>
 #include "MainWindowFixture.h"
@@ -114,6 +115,29 @@ QPixmap ShotWithMenu(QWidget &w, QMenu &menu, QPoint at)
     return SettledGrab(w.screen(), w.window()->frameGeometry().united(menu.geometry()));
 }
 
+// The two dialogs that grow, opened by their commands on the open database over the maximised main
+// window and grown, with the whole screen (its size in the names) to show where they stand on it.
+void ShootGrownDialogs(TKvFormMain &form, TKvTreeNode *db,
+                       const std::function<void(QWidget &, const QString &)> &grabScreen)
+{
+    form.bsSkinTreeView1->setCurrentItem(db);
+    form.showMaximized();
+    (void)QTest::qWaitFor([&] { return form.isMaximized(); }, 3000);
+    const QSize screen = form.screen()->size();
+    const QString size = QString("-%1x%2").arg(screen.width()).arg(screen.height());
+    TKvModalRunnerScope runner([&](QDialog &d) {
+        d.show();
+        (void)QTest::qWaitForWindowExposed(&d);
+        Shot(d); // framed before it grows, as a user's click finds it
+        d.findChild<QPushButton *>("bsSkinButton3")->click();
+        grabScreen(d, (qobject_cast<TFrmRegisterDb *>(&d) ? "create-grown" : "properties-grown") + size);
+        return int(QDialog::Rejected);
+    });
+    form.TbtnCreateDbClick();
+    form.bsSkinSpeedButton7Click();
+    form.showNormal();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -121,6 +145,7 @@ int main(int argc, char **argv)
     InstallScriptForms();
     TKvApplication app(argc, argv);
     const QString out = argc > 1 ? QString(argv[1]) : QString("screenshots");
+    const bool grownOnly = argc > 2 && QString(argv[2]) == "--grown-dialogs";
     QDir().mkpath(out);
     const auto grab = [&](QWidget &w, const QString &name) {
         (void)QTest::qWaitForWindowExposed(w.window());
@@ -154,6 +179,10 @@ int main(int argc, char **argv)
     uitest::Child(orders, "字段")->setExpanded(true);
     uitest::Child(orders, "索引")->setExpanded(true);
     uitest::Child(db, "视图")->setExpanded(true);
+    if (grownOnly) {
+        ShootGrownDialogs(form, db, grabScreen);
+        return 0;
+    }
     form.showNormal();
     form.resize(1100, 760);
     TKvSkinData &skins = UiDataModule().bsSkinData1;
@@ -284,6 +313,8 @@ int main(int argc, char **argv)
         props.hide();
     }
     dialogSkins.SetSkinIndex(1);
+    ShootGrownDialogs(form, db, grabScreen);
+    form.resize(1100, 760);
 
     // The context menu of an open database.
     form.bsSkinTreeView1->setCurrentItem(db);
