@@ -132,9 +132,9 @@ void registerDateUtils(Registry& r) {
   for (auto& [n, unit] : between) {
     std::string result = std::string(n) == "Days" || std::string(n) == "Weeks" ? "Integer" : "Int64";
     r.addRoutine(u, std::string("function ") + n + "Between(const ANow, AThen: TDateTime): " + result + ";",
-                 [unit](HostCall& c) { c.returnInt(spanMs(c) / unit); });
+                 [unit = unit](HostCall& c) { c.returnInt(spanMs(c) / unit); });
     std::string span = std::string(n).substr(0, std::string(n).size() - 1);
-    r.addRoutine(u, "function " + span + "Span(const ANow, AThen: TDateTime): Double;", [unit](HostCall& c) {
+    r.addRoutine(u, "function " + span + "Span(const ANow, AThen: TDateTime): Double;", [unit = unit](HostCall& c) {
       double days = spanDays(c);
       c.returnReal(unit > kMsPerDay ? days / double(unit / kMsPerDay) : days * double(kMsPerDay / unit));
     });
@@ -143,9 +143,9 @@ void registerDateUtils(Registry& r) {
   const std::pair<const char*, double> approx[] = {{"Month", kApproxDaysPerMonth}, {"Year", kApproxDaysPerYear}};
   for (auto& [n, days] : approx) {
     r.addRoutine(u, std::string("function ") + n + "sBetween(const ANow, AThen: TDateTime): Integer;",
-                 [days](HostCall& c) { c.returnInt(int64_t(spanDays(c) / days)); });
+                 [days = days](HostCall& c) { c.returnInt(int64_t(spanDays(c) / days)); });
     r.addRoutine(u, std::string("function ") + n + "Span(const ANow, AThen: TDateTime): Double;",
-                 [days](HostCall& c) { c.returnReal(spanDays(c) / days); });
+                 [days = days](HostCall& c) { c.returnReal(spanDays(c) / days); });
   }
 
   // Steps forward or back.
@@ -282,7 +282,7 @@ void registerDateUtils(Registry& r) {
       {"RecodeDateTime(const AValue: TDateTime; const AYear, AMonth, ADay, AHour, AMinute, ASecond, AMilliSecond: Word)",
        {0, 1, 2, 3, 4, 5, 6}}};
   for (auto& [decl, fields] : recodes) {
-    r.addRoutine(u, std::string("function ") + decl + ": TDateTime;", [fields](HostCall& c) {
+    r.addRoutine(u, std::string("function ") + decl + ": TDateTime;", [fields = fields](HostCall& c) {
       Fields v = fieldsOf(c.argReal(0));
       for (size_t k = 0; k < fields.size(); ++k)
         if (int64_t x = c.argInt(int(k) + 1); x != kLeaveAsIs) v[size_t(fields[k])] = x;

@@ -83,7 +83,7 @@ void registerStrUtils(Registry& r) {
         std::string name = std::string(prefix) + what + (anyCase ? "Text" : "Str");
         std::string decl =
             "function " + name + (partFirst ? "(const ASubText, AText: string): Boolean;" : "(const AText, ASubText: string): Boolean;");
-        r.addRoutine(u, decl, [fn, anyCase, partFirst](HostCall& c) {
+        r.addRoutine(u, decl, [fn = fn, anyCase, partFirst](HostCall& c) {
           const std::string& text = c.argStr(partFirst ? 1 : 0);
           const std::string& part = c.argStr(partFirst ? 0 : 1);
           c.returnBool(fn(text, part, anyCase));

@@ -11,6 +11,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev libqscintilla2-qt6-dev libfontconfig-dev
   libxml2-dev zlib1g-dev libgsf-1-dev
   libgtest-dev libgmock-dev
+  clang libclang-rt-dev
   fonts-noto-cjk qt6-translations-l10n
   python3-xlrd libxml2-utils sqlite3 libsqlite3-0
   xvfb xauth openbox x11-utils

@@ -4,38 +4,12 @@
 #include "dac/DbQuery.h"
 #include "model/KvCreateTableParser.h"
 #include "base/TextUtil.h"
+#include "HeapWork.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
-#include <new>
 #include <set>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ORV_TEST_ASAN_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORV_TEST_ASAN_HEAP 1
-#endif
-#endif
-
-namespace {
-void NoteHeapBlock(size_t size);
-} // namespace
-
-#if !defined(ORV_TEST_ASAN_HEAP)
-// Without the sanitizer's allocator, the program's operator new counts the blocks of the linear-time test.
-void *operator new(size_t size)
-{
-    NoteHeapBlock(size);
-    if (void *p = std::malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete(void *p, size_t) noexcept { std::free(p); }
-#endif
 
 namespace {
 
@@ -247,46 +221,6 @@ TEST(KvCreateTableParserFlags, AutoIncrementAndConstraintWords)
         ASSERT_FALSE(parsed.empty());
         EXPECT_EQ(parsed[0]->DataTypeStr(), c.typeStr);
     }
-}
-
-// The heap's work on this thread while HeapWork runs its function: the blocks asked for and their bytes,
-// a count of what the code did that no other program on the machine changes (a clock would).
-struct THeapWork {
-    size_t Blocks = 0, Bytes = 0;
-};
-thread_local bool tCountingHeap = false;
-thread_local THeapWork tHeapWork;
-
-void NoteHeapBlock(size_t size)
-{
-    if (tCountingHeap) {
-        ++tHeapWork.Blocks;
-        tHeapWork.Bytes += size;
-    }
-}
-
-#if defined(ORV_TEST_ASAN_HEAP)
-// The sanitizer's allocator serves every block, operator new's included, and tells its hooks of each.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void *, size_t),
-                                                         void (*)(const volatile void *));
-void WatchHeap()
-{
-    static const int installed = __sanitizer_install_malloc_and_free_hooks(
-        [](const volatile void *, size_t size) { NoteHeapBlock(size); }, [](const volatile void *) {});
-    ASSERT_NE(installed, 0);
-}
-#else
-void WatchHeap() {} // the replaced operator new below counts
-#endif
-
-THeapWork HeapWork(const std::function<void()> &f)
-{
-    WatchHeap();
-    tHeapWork = {};
-    tCountingHeap = true;
-    f();
-    tCountingHeap = false;
-    return tHeapWork;
 }
 
 // Reading is linear in the text: twice the text asks the heap for about twice the blocks and bytes. A
