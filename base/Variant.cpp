@@ -11,8 +11,9 @@
 namespace {
 [[noreturn]] void CannotConvert() { throw EDatabaseError(CannotConvertText); }
 
-// llround answers for a finite real clear of 2^63 only.
-bool RoundsToInt64(double v) { return std::fabs(v) < 9.2e18; }
+// Every 64-bit integer's real: [-2^63, 2^63), NaN failing both comparisons. The reals near either end are
+// whole numbers, so llround never leaves the range.
+bool RoundsToInt64(double v) { return v >= -0x1p63 && v < 0x1p63; }
 } // namespace
 
 int64_t RoundToInt64(double v, std::string_view text)

@@ -79,8 +79,8 @@ std::string FloatToText(double v);
 constexpr size_t FloatTextSize = 64;
 char *FloatToText(double v, char *buf);
 
-// A real rounded to the nearest 64-bit integer, halves away from zero. NaN, an infinity or a magnitude of
-// 9.2e18 or more raises "'<text>' is not a valid integer value", text being what the real was read from
+// A real rounded to the nearest 64-bit integer, halves away from zero. NaN, an infinity or a real outside
+// [-2^63, 2^63) raises "'<text>' is not a valid integer value", text being what the real was read from
 // (its FloatToText when not given).
 int64_t RoundToInt64(double v, std::string_view text);
 int64_t RoundToInt64(double v);

@@ -255,6 +255,13 @@ bool TKvConfig::SaveConfig()
         KvHooks().ShowError("配置文件“" + FFileName + "”保存失败（" + error + "），原有文件保持不变。");
         return false;
     }
+    // A larger file would be set aside at the next start, and every setting with it.
+    if (bytes.size() > MaxFileSize) {
+        KvHooks().ShowError("配置文件“" + FFileName + "”保存失败（内容共 " + std::to_string(bytes.size()) +
+                            " 字节，超过启动时读取的上限 " + std::to_string(MaxFileSize) +
+                            " 字节），原有文件保持不变。");
+        return false;
+    }
     // What is written must read back as itself, or the next start would lose every setting.
     std::string again;
     TXmlDocPtr reread = ParseXmlBytes(bytes, error);

@@ -44,7 +44,8 @@ public:
     // be read or parsed, is no regular file or holds more than MaxFileSize bytes is kept as
     // <fileName>.bad, the defaults are used and the user is told.
     TKvConfig(std::string fileName, IKvConfigPool *pool);
-    // Saves the file (SaveConfig); a failure is reported through the hooks.
+    // Saves the file (SaveConfig); a failure, a file larger than MaxFileSize included, is reported through
+    // the hooks and keeps the previous file.
     ~TKvConfig();
     TKvConfig(const TKvConfig &) = delete;
     TKvConfig &operator=(const TKvConfig &) = delete;
@@ -89,6 +90,8 @@ public:
     // cannot hold (control characters, invalid UTF-8) is refused before anything changes.
     void ApplySettings(const TKvSettings &values);
 
+    // The most Config.cfg may hold: a larger file is not read at start, and a save that would write one
+    // keeps the previous file and tells the user.
     static constexpr size_t MaxFileSize = 16 << 20;
 
     // The defaults that depend on the program folder.

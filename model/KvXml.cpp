@@ -6,6 +6,8 @@
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
 
+#include <cstring>
+
 namespace {
 
 const char *Chars(const xmlChar *s) { return reinterpret_cast<const char *>(s); }
@@ -65,14 +67,17 @@ bool EncodedLfToCrLf(std::string &bytes)
         return u;
     };
     const std::string lf = unit('\n'), cr = unit('\r');
-    std::string out = bytes.substr(0, start);
+    const size_t w = static_cast<size_t>(width);
+    std::string out;
     out.reserve(bytes.size() + bytes.size() / 16);
-    for (size_t i = start; i < bytes.size(); i += static_cast<size_t>(width)) {
-        const std::string u = bytes.substr(i, static_cast<size_t>(width));
-        if (u == lf)
-            out += cr;
-        out += u;
-    }
+    // Copied in runs between the line feeds: a file of many megabytes is written at once.
+    size_t copied = 0;
+    for (size_t i = start; i + w <= bytes.size(); i += w)
+        if (std::memcmp(bytes.data() + i, lf.data(), w) == 0) {
+            out.append(bytes, copied, i - copied).append(cr);
+            copied = i;
+        }
+    out.append(bytes, copied);
     bytes.swap(out);
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <limits>
@@ -32,7 +33,15 @@ TEST(VariantAsInt64, RoundsWhatFitsAndRefusesWhatDoesNot)
         {2.5, "3"},
         {-2.5, "-3"},
         {-0.4, "0"},
+        {0.49999999999999994, "0"},
         {9.1e18, "9100000000000000000"},
+        // The whole 64-bit range: [-2^63, 2^63).
+        {9.21e18, "9210000000000000000"},
+        {"9.21e18", "9210000000000000000"},
+        {std::nextafter(0x1p63, 0.0), "9223372036854774784"},
+        {-0x1p63, "-9223372036854775808"},
+        {0x1p63, "'9.223372036854776e+18' is not a valid integer value"},
+        {std::nextafter(-0x1p63, -inf), "'-9.223372036854778e+18' is not a valid integer value"},
         {TDateTime{45000.75}, "45001"},
         {"7", "7"},
         {" 2.5 ", "3"},
@@ -43,6 +52,7 @@ TEST(VariantAsInt64, RoundsWhatFitsAndRefusesWhatDoesNot)
         {9.3e18, "'9.3e+18' is not a valid integer value"},
         {nan, "'NAN' is not a valid integer value"},
         {-inf, "'-INF' is not a valid integer value"},
+        {inf, "'INF' is not a valid integer value"},
         {TDateTime{1e30}, "'1e+30' is not a valid integer value"},
         {"1e30", "'1e30' is not a valid integer value"},
         {" -1e30", "' -1e30' is not a valid integer value"},

@@ -384,6 +384,9 @@ TEST_F(DbQueryFileTest, IntegerParametersRoundWhatFitsAndRefuseTheRest)
     } cases[] = {
         {"half", fdtLargeint, 2.5, nullptr},
         {"text", fdtInteger, std::string("-2.5"), nullptr},
+        {"9.21e18", fdtLargeint, 9.21e18, nullptr},
+        {"-2^63", fdtLargeint, -0x1p63, nullptr},
+        {"2^63", fdtLargeint, 0x1p63, "'9.223372036854776e+18' is not a valid integer value"},
         {"big", fdtLargeint, 1e30, "'1e+30' is not a valid integer value"},
         {"-big", fdtInteger, -1e30, "'-1e+30' is not a valid integer value"},
         {"bigtext", fdtLargeint, std::string("1e30"), "'1e30' is not a valid integer value"},
@@ -397,7 +400,9 @@ TEST_F(DbQueryFileTest, IntegerParametersRoundWhatFitsAndRefuseTheRest)
         v.Value = c.Value;
         EXPECT_EQ(MessageOf([&] { q.ExecSQL(); }), c.Refused ? c.Refused : "<no exception>");
     }
-    EXPECT_EQ(Shell("select k, v, typeof(v) from t order by rowid;"), "half|3|integer\ntext|-3|integer\n");
+    EXPECT_EQ(Shell("select k, v, typeof(v) from t order by rowid;"),
+              "half|3|integer\ntext|-3|integer\n9.21e18|9210000000000000000|integer\n"
+              "-2^63|-9223372036854775808|integer\n");
 }
 
 TEST_F(DbQueryTest, ReopenRunsAgainWithTheSameFields)

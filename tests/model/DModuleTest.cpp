@@ -182,8 +182,10 @@ TEST_F(DModuleTest, AConfigThatIsNoRegularFileOrTooLargeIsKeptAside)
         c.make(file);
         Hooks.Errors.clear();
         const bool fifo = std::filesystem::is_fifo(file);
+        size_t toldAtStart = 0;
         auto start = std::async(std::launch::async, [&] {
             TDModule dm(file);
+            toldAtStart = Hooks.Errors.size();
             return dm.Config().ShowMemoryDb();
         });
         // A start that waits for the FIFO's writer fails the test at the deadline; a writer then lets it end.
@@ -197,12 +199,16 @@ TEST_F(DModuleTest, AConfigThatIsNoRegularFileOrTooLargeIsKeptAside)
         const bool kept = std::filesystem::exists(std::filesystem::symlink_status(file + ".bad"));
         EXPECT_EQ(kept, c.keptAside);
         EXPECT_EQ(shown, !c.keptAside) << "defaults are used for a file kept aside";
-        ASSERT_EQ(Hooks.Errors.size(), c.keptAside ? 1u : 0u);
+        ASSERT_EQ(toldAtStart, c.keptAside ? 1u : 0u);
         if (c.keptAside) {
             EXPECT_NE(Hooks.Errors[0].find(file + ".bad"), std::string::npos) << Hooks.Errors[0];
             EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file)))
                 << "the run's settings are saved in a new file";
         }
+        // Whatever the end of the run left, the next start reads: the file of 16 MiB, whose save would
+        // grow (its line ends become CR LF), is kept as it was, and the user is told.
+        EXPECT_LE(std::filesystem::file_size(file), limit);
+        EXPECT_EQ(Hooks.Errors.size(), toldAtStart + (c.keptAside ? 0u : 1u));
     }
 }
 

@@ -11,12 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <vector>
 
 using configtest::TConfigHooks;
 using configtest::TFakePool;
 using configtest::XmllintAccepts;
+using configtest::Xpath;
 using testsupport::MessageOf;
 using testsupport::RunCommand;
 using testsupport::ShellQuote;
@@ -103,6 +107,70 @@ TEST_F(KvConfigSafetyTest, BytesThatDoNotReadBackKeepTheOldFile)
     ASSERT_EQ(Hooks.Errors.size(), 1u);
     EXPECT_EQ(Hooks.Errors[0], "配置文件“" + File + "”保存失败（写出的内容无法按原样读回），原有文件保持不变。");
     EXPECT_EQ(Read(File), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir.Path()), fs::directory_iterator()), 1);
+}
+
+// The next start reads at most MaxFileSize bytes: a save of exactly that many is written and read back
+// whole, and one of a byte more keeps the previous file and says why.
+TEST_F(KvConfigSafetyTest, ASaveTheNextStartCouldNotReadKeepsThePreviousFile)
+{
+    // Databases of equal size, so that the file grows by the same bytes with each.
+    const std::string folder = "/data/" + std::string(150, 'f') + "/";
+    const auto databases = [&](size_t count) {
+        std::vector<TKvRegisteredDb> dbs(count);
+        char name[32];
+        for (size_t i = 0; i < count; ++i) {
+            std::snprintf(name, sizeof name, "db%07zu", i);
+            dbs[i] = {folder + name + ".db", name, false};
+        }
+        return dbs;
+    };
+    // A run from file that ends with count databases and the search folders dirs; the size of the file after.
+    const auto run = [&](const std::string &file, size_t count, const std::string &dirs,
+                         const std::function<void(TKvConfig &)> &atStart = {}) {
+        Pool.Dbs = databases(count);
+        {
+            TKvConfig config(file, &Pool);
+            if (atStart)
+                atStart(config);
+            config.ClearRegisteredDbs();
+            TKvSettings s = config.Settings();
+            s.SearchDirs = dirs;
+            config.ApplySettings(s);
+        }
+        return static_cast<size_t>(fs::file_size(file));
+    };
+    // The size of a save from this start, by the number of databases and the length of the search folders.
+    run(File, 1, "x");
+    TempDir scratch;
+    fs::copy_file(File, scratch.File("one"));
+    fs::copy_file(File, scratch.File("two"));
+    const size_t one = run(scratch.File("one"), 1, "x");
+    const size_t each = run(scratch.File("two"), 2, "x") - one;
+    const size_t limit = TKvConfig::MaxFileSize;
+    const size_t count = (limit - one) / each;
+    const std::string dirs(limit - one - (count - 1) * each + 1, 'x');
+    ASSERT_TRUE(Hooks.Errors.empty()) << Hooks.Errors[0];
+
+    ASSERT_EQ(run(File, count, dirs), limit) << (Hooks.Errors.empty() ? "" : Hooks.Errors[0]);
+    ASSERT_TRUE(Hooks.Errors.empty()) << Hooks.Errors[0];
+    EXPECT_EQ(Xpath(File, "count(/SysConfig/RegisterDb/Database)"), std::to_string(count));
+    const std::string saved = Read(File);
+
+    // The next start reads it whole; its settings grow by a byte.
+    const auto readWhole = [&](TKvConfig &next) {
+        EXPECT_TRUE(Hooks.Errors.empty()) << Hooks.Errors[0];
+        const std::vector<TKvRegisteredDb> dbs = next.RegisteredDbs();
+        ASSERT_EQ(dbs.size(), count);
+        EXPECT_EQ(dbs.back().DbFile, Pool.Dbs.back().DbFile);
+        EXPECT_EQ(next.SearchDirs(), dirs);
+    };
+    EXPECT_EQ(run(File, count, dirs + "x", readWhole), limit);
+    ASSERT_EQ(Hooks.Errors.size(), 1u);
+    EXPECT_EQ(Hooks.Errors[0], "配置文件“" + File + "”保存失败（内容共 " + std::to_string(limit + 1) +
+                                   " 字节，超过启动时读取的上限 " + std::to_string(limit) +
+                                   " 字节），原有文件保持不变。");
+    EXPECT_TRUE(Read(File) == saved) << "the previous file is kept as it was";
     EXPECT_EQ(std::distance(fs::directory_iterator(Dir.Path()), fs::directory_iterator()), 1);
 }
 

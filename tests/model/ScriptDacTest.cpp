@@ -171,9 +171,11 @@ begin
   q.ParamByName('n').AsString := '2.5'; Show;
   q.ParamByName('n').AsString := '1e30'; Show;
   q.ParamByName('n').AsFloat := -1e30; Show;
+  q.ParamByName('n').AsFloat := 9.21e18; Show;
   q.Free;
 end.)"),
-              (Lines{"3", "'1e30' is not a valid integer value", "'-1e+30' is not a valid integer value"}));
+              (Lines{"3", "'1e30' is not a valid integer value", "'-1e+30' is not a valid integer value",
+                     "9210000000000000000"}));
 }
 
 // A component reaching a host routine of another kind is refused, never read as the wrong object.

@@ -426,7 +426,8 @@ TEST(SqlRun, WhatARunMadeReachesTheEditorAsItsModeSays)
     }
 }
 
-// A failed statement's time is the statement's, not the time its error box stayed open.
+// A failed statement's time is the statement's, not the time its error box stayed open: a timed box would
+// make the logged time at least the time the test held it.
 TEST(SqlRun, AFailedStatementIsTimedWithoutItsErrorBox)
 {
     TEditors t;
@@ -439,13 +440,18 @@ TEST(SqlRun, AFailedStatementIsTimedWithoutItsErrorBox)
         box = b;
         open.start();
     });
-    TWhen closeLate([&] { return box && open.elapsed() >= 1500; }, [&] { box->buttons().front()->click(); });
+    qint64 held = -1;
+    TWhen closeLate([&] { return box && open.elapsed() >= 1500; },
+                    [&] {
+                        held = open.elapsed();
+                        box->buttons().front()->click();
+                    });
     e->StartRun();
     WaitForRunEnd(e);
-    ASSERT_TRUE(open.isValid());
+    ASSERT_TRUE(closeLate.Done());
     const QRegularExpressionMatch m = QRegularExpression("执行失败，耗时：(\\d+)毫秒").match(e->CodeEditInfo->text());
     ASSERT_TRUE(m.hasMatch()) << e->CodeEditInfo->text().toStdString();
-    EXPECT_LT(m.captured(1).toInt(), 1500);
+    EXPECT_LT(m.captured(1).toLongLong(), held);
 }
 
 TEST(SqlRun, TheStopButtonIsEnabledOnlyWhileARunGoes)

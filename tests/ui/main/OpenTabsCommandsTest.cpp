@@ -10,6 +10,8 @@
 #include "TreeDriver.h"
 #include "UiTestSupport.h"
 #include "model/BackupFixture.h"
+#include "sqlite/LiteCall.h"
+#include "sqlite/LiteConnection.h"
 #include "ui/dialogs/FrmCreateTable.h"
 #include "ui/editors/FrameSqlEditor.h"
 #include "ui/editors/KvTableValuesTabSheet.h"
@@ -18,6 +20,7 @@
 #include "ui/KvModal.h"
 
 #include <Qsci/qsciscintilla.h>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressDialog>
@@ -39,16 +42,12 @@ std::string Rows(const char *table, int count)
            ") INSERT INTO " + table + " SELECT i, 'v' || i FROM n;";
 }
 
-// A view whose first row comes only after ten million rows are sorted.
-const std::string SlowView = "CREATE VIEW slow AS WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c "
-                             "WHERE i < 10000000) SELECT i FROM c ORDER BY i DESC;";
-
 struct TWindow : TShownWindow {
-    explicit TWindow(int rows)
+    explicit TWindow(int rows, const std::string &more = {})
         : File(TMainWindowFixture::MakeDb(Dir, "d.db",
                                           "CREATE TABLE big(id INTEGER PRIMARY KEY, v TEXT); CREATE INDEX big_v ON "
                                           "big(v); CREATE TABLE other(id INTEGER PRIMARY KEY, v TEXT);" +
-                                              Rows("big", rows) + Rows("other", 3) + SlowView))
+                                              Rows("big", rows) + Rows("other", 3) + more))
     {
         DbNode = ShowOneDatabase(*this, "d", File);
     }
@@ -345,11 +344,18 @@ TEST(OpenTabsCommands, RestoreBesideADataTab)
 
 QProgressDialog *ViewDataBox() { return VisibleProgressBox("ViewDataProgress"); }
 
-// A view whose first row comes only after ten million rows are sorted: its data opens while the window
-// keeps running, and 停止 ends the open as a failed one.
+// A view whose first row never comes: it counts without end, constant in memory, and only a stop or an
+// interrupt ends its read. Reading its columns (no rows) is immediate.
+const std::string EndlessView = "CREATE VIEW slow AS WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c) "
+                                "SELECT i FROM c WHERE i < 0;";
+
+// A view whose read never ends by itself: its data opens while the window keeps running, and
+// 停止 ends the open as a failed one.
 TEST(OpenTabsCommands, OpeningASlowViewsDataCanBeStopped)
 {
-    TWindow w(10);
+    TWindow w(10, EndlessView);
+    TKvSqliteDataBase *db = w.DbNode->Data<TKvSqliteDataBase>();
+    ASSERT_NE(db, nullptr);
     TKvTreeNode *view = w.Node({"视图", "slow"});
     ASSERT_NE(view, nullptr);
     const int before = w.Pages()->count();
@@ -359,17 +365,23 @@ TEST(OpenTabsCommands, OpeningASlowViewsDataCanBeStopped)
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     ticker.start(10);
     int ticksWhenShown = -1;
+    QElapsedTimer stopped;
     TWhen stop([] { return ViewDataBox() != nullptr; },
                [&] {
                    ticksWhenShown = ticks;
+                   stopped.start();
                    ViewDataBox()->findChild<QPushButton *>()->click();
                });
+    // A stop without effect would leave the open running for ever: a minute later the test interrupts it.
+    sqlite3 *handle = db->Connection()->Provider()->SQLiteHandle();
+    TWhen letGo([&] { return stopped.isValid() && stopped.elapsed() >= 60000; }, [&] { InterruptEngine(handle); });
     TModalScript boxes;
     boxes.AcceptBox();
     ContextCommand(w.Form(), view, "N30");
     ASSERT_TRUE(stop.Done());
+    EXPECT_FALSE(letGo.Done()) << "the open ended only when the test interrupted it";
     EXPECT_GE(ticksWhenShown, 1);
-    EXPECT_TRUE(boxes.Boxes.empty());
+    EXPECT_TRUE(boxes.Boxes.empty()) << boxes.Boxes.front().Text.toStdString();
     // As after a failed open: the tab stays, not activated, with an empty grid.
     ASSERT_EQ(w.Pages()->count(), before + 1);
     EXPECT_EQ(w.Pages()->currentWidget(), current);
@@ -377,8 +389,6 @@ TEST(OpenTabsCommands, OpeningASlowViewsDataCanBeStopped)
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(tab->Grid->model() ? tab->Grid->model()->rowCount() : 0, 0);
     // The database answers at once.
-    TKvSqliteDataBase *db = w.DbNode->Data<TKvSqliteDataBase>();
-    ASSERT_NE(db, nullptr);
     EXPECT_TRUE(db->ExecSql("insert into other(v) values ('after')"));
     EXPECT_EQ(w.Shell("select v from other order by id desc limit 1;"), "after\n");
 }
