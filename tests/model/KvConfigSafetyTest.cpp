@@ -114,7 +114,8 @@ TEST_F(KvConfigSafetyTest, BytesThatDoNotReadBackKeepTheOldFile)
 // whole, and one of a byte more keeps the previous file and says why.
 TEST_F(KvConfigSafetyTest, ASaveTheNextStartCouldNotReadKeepsThePreviousFile)
 {
-    // Databases of equal size, so that the file grows by the same bytes with each.
+    // Databases of equal size, so that the file grows by the same bytes with each; paths of some 170
+    // characters make fewer entries to build and stay well below what the XML reader takes late in a file.
     const std::string folder = "/data/" + std::string(150, 'f') + "/";
     const auto databases = [&](size_t count) {
         std::vector<TKvRegisteredDb> dbs(count);
