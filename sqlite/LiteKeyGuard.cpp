@@ -79,9 +79,10 @@ bool GuardKeyChanges(sqlite3 *handle, bool keySettings)
     if (!handle || !setAuthorizer)
         return false;
     auto guard = std::make_unique<TKeyGuard>();
-    guard->CorePragmas = CorePragmasOf(handle);
+    if (keySettings)
+        guard->CorePragmas = CorePragmasOf(handle);
     // A library that cannot list its pragmas cannot tell a key setting from its own: only key changes go.
-    guard->KeySettings = keySettings && !guard->CorePragmas.empty();
+    guard->KeySettings = !guard->CorePragmas.empty();
     if (setAuthorizer(handle, Authorize, guard.get()) != SQLITE_OK_CODE)
         return false;
     std::lock_guard lock(GuardsLock());

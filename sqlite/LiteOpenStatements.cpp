@@ -43,7 +43,8 @@ bool NeedsNoOpenStatement(std::string_view sql)
 
 bool UnguardedKeyChange(sqlite3 *handle, std::string_view sql)
 {
-    return IsKeyChangeStatement(sql) && !KeyChangesGuarded(handle);
+    // Asked before every prepare: a guarded handle, the usual one, needs no reading of the words.
+    return !KeyChangesGuarded(handle) && IsKeyChangeStatement(sql);
 }
 
 bool HasOpenStatement(sqlite3 *handle)

@@ -165,4 +165,25 @@ inline bool Reap(TChild &child)
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Another program on a keyed database (python through the project's engine, with key) until its input
+// ends: hold "read" keeps a read transaction open, "exclusive" the whole file. Returns once it holds it.
+inline TChild StartKeyedHolder(const std::string &file, const std::string &key, const std::string &hold)
+{
+    static const char *const Holder = R"py(import ctypes, sys
+lib = ctypes.CDLL(sys.argv[1])
+db = ctypes.c_void_p()
+lib.sqlite3_open(sys.argv[2].encode(), ctypes.byref(db))
+lib.sqlite3_key(db, sys.argv[3].encode(), len(sys.argv[3]))
+begin = b'begin exclusive' if sys.argv[4] == 'exclusive' else b'begin; select count(*) from sqlite_master;'
+assert lib.sqlite3_exec(db, begin, None, None, None) == 0
+print('ready', flush=True)
+sys.stdin.read()
+lib.sqlite3_exec(db, b'rollback', None, None, None)
+lib.sqlite3_close(db)
+)py";
+    TChild child = Start({"python3", "-c", Holder, testsupport::ProjectEngine(), file, key, hold}, true);
+    EXPECT_TRUE(WaitForLine(child, "ready\n"));
+    return child;
+}
+
 } // namespace backuptest

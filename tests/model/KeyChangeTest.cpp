@@ -231,21 +231,6 @@ TEST_F(KeyChangeTest, KeySettingsBySqlAreRefusedOnRegisteredDatabases)
     EXPECT_EQ(message, LiteMsg::KeyChangeBySql);
 }
 
-// Another program on a keyed database, through the project's engine with the key, until its input ends:
-// "read" holds a read transaction, "exclusive" the whole file; "ready" once it holds it.
-const char *const KeyedHolder = R"py(import ctypes, sys
-lib = ctypes.CDLL(sys.argv[1])
-db = ctypes.c_void_p()
-lib.sqlite3_open(sys.argv[2].encode(), ctypes.byref(db))
-lib.sqlite3_key(db, sys.argv[3].encode(), len(sys.argv[3]))
-begin = b'begin exclusive' if sys.argv[4] == 'exclusive' else b'begin; select count(*) from t;'
-assert lib.sqlite3_exec(db, begin, None, None, None) == 0
-print('ready', flush=True)
-sys.stdin.read()
-lib.sqlite3_exec(db, b'rollback', None, None, None)
-lib.sqlite3_close(db)
-)py";
-
 // Statements the model runs one at a time.
 const char *const TableT = "create table t(a integer primary key, b text)";
 const char *const TwentyThousandRows = "with recursive n(i) as (select 1 union all select i + 1 from n where i < 20000)"
@@ -276,9 +261,7 @@ TEST_F(KeyChangeTest, ARefusedKeyRemovalLeavesAConnectionThatWritesTheFileWhole)
             read.Open();
             ASSERT_EQ(read.Fields(0).AsInteger(), 20000);
         } else {
-            child = backuptest::Start({"python3", "-c", KeyedHolder, testsupport::ProjectEngine(), file, "old", "read"},
-                                      true);
-            ASSERT_TRUE(backuptest::WaitForLine(*child, "ready\n"));
+            child = backuptest::StartKeyedHolder(file, "old", "read");
         }
         EXPECT_EQ(MessageOf([&] { db->ReSetPwd(""); }),
                   std::string(KvDbMsg::PasswordNotChanged) + "\r\n" + LiteMsg::KeyChangeBusy);
@@ -303,9 +286,7 @@ TEST_F(KeyChangeTest, AConnectionThatCannotOpenAgainClosesItsDatabase)
     TKvSqliteDataBase *db = Pool.CreateDb(file, "k", "old");
     ASSERT_TRUE(db->ExecSql(TableT));
     ASSERT_TRUE(db->ExecSql(TwentyThousandRows));
-    backuptest::TChild child =
-        backuptest::Start({"python3", "-c", KeyedHolder, testsupport::ProjectEngine(), file, "old", "exclusive"}, true);
-    ASSERT_TRUE(backuptest::WaitForLine(child, "ready\n"));
+    backuptest::TChild child = backuptest::StartKeyedHolder(file, "old", "exclusive");
     const std::string told = MessageOf([&] { db->ReSetPwd(""); });
     EXPECT_EQ(told.rfind(std::string(KvDbMsg::PasswordNotChanged) + "\r\n" + LiteMsg::KeyChangeBusy + "\r\n" +
                              LiteMsg::ReopenFailed,

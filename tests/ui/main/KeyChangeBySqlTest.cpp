@@ -169,24 +169,12 @@ TEST(KeyChangeBySql, KeySettingsAreRefusedAndThePasswordSetOpensTheFile)
 // written afterwards land in a file the old key opens whole.
 TEST(KeyChangeBySql, ARefusedKeyRemovalKeepsTheFileWhole)
 {
-    const char *const Reader = R"py(import ctypes, sys
-lib = ctypes.CDLL(sys.argv[1])
-db = ctypes.c_void_p()
-lib.sqlite3_open(sys.argv[2].encode(), ctypes.byref(db))
-lib.sqlite3_key(db, b'old', 3)
-assert lib.sqlite3_exec(db, b'begin; select count(*) from big;', None, None, None) == 0
-print('ready', flush=True)
-sys.stdin.read()
-lib.sqlite3_exec(db, b'rollback', None, None, None)
-lib.sqlite3_close(db)
-)py";
     TWindow w;
     ASSERT_TRUE(SetPassword(w, "old").empty());
     TKvTableValuesTabSheet *data = w.OpenData();
     ASSERT_NE(data, nullptr);
     ASSERT_TRUE(PartlyRead(data->Grid));
-    backuptest::TChild other = backuptest::Start({"python3", "-c", Reader, testsupport::ProjectEngine(), w.File}, true);
-    ASSERT_TRUE(backuptest::WaitForLine(other, "ready\n"));
+    backuptest::TChild other = backuptest::StartKeyedHolder(w.File, "old", "read");
     EXPECT_EQ(SetPassword(w, "", "old"), std::vector<QString>{QString::fromUtf8(KvDbMsg::PasswordNotChanged) + "\r\n" +
                                                               QString::fromUtf8(LiteMsg::KeyChangeBusy)});
     EXPECT_TRUE(backuptest::Reap(other));
