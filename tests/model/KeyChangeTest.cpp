@@ -278,6 +278,32 @@ TEST_F(KeyChangeTest, ARefusedKeyRemovalLeavesAConnectionThatWritesTheFileWhole)
     }
 }
 
+// In WAL mode the engine refuses every key change; another program reading meanwhile, the connection
+// opens again all the same, and the rows written afterwards land in a file the old key opens whole.
+TEST_F(KeyChangeTest, AKeyChangeRefusedInWalModeLeavesAConnectionThatWritesTheFileWhole)
+{
+    const std::string file = Dir.File("wal.db");
+    TKvSqliteDataBase *db = Pool.CreateDb(file, "wal", "old");
+    {
+        TDbQuery wal(&db->LiveConnection());
+        wal.SQL.SetText("PRAGMA journal_mode=WAL");
+        wal.Open();
+        ASSERT_EQ(wal.Fields(0).AsString(), "wal");
+    }
+    ASSERT_TRUE(db->ExecSql(TableT));
+    ASSERT_TRUE(db->ExecSql(TwentyThousandRows));
+    backuptest::TChild other = backuptest::StartKeyedHolder(file, "old", "read");
+    const std::string told = MessageOf([&] { db->ReSetPwd(""); });
+    EXPECT_EQ(told.rfind(std::string(KvDbMsg::PasswordNotChanged) + "\r\n", 0), 0u) << told;
+    EXPECT_TRUE(db->Active());
+    EXPECT_TRUE(db->HasPwd());
+    ASSERT_TRUE(db->ExecSql(ThreeThousandMore));
+    EXPECT_TRUE(backuptest::Reap(other));
+    EXPECT_EQ(KeyedAnswer(file, "old", "pragma journal_mode;"), "wal\n");
+    EXPECT_EQ(KeyedAnswer(file, "old", "pragma integrity_check;"), "ok\n");
+    EXPECT_EQ(KeyedAnswer(file, "old", "select count(*) from t;"), "23000\n");
+}
+
 // When the connection cannot open again after the refusal (another program holds the whole file), the
 // database is closed and the user is told; it opens afterwards under its old key with every row.
 TEST_F(KeyChangeTest, AConnectionThatCannotOpenAgainClosesItsDatabase)

@@ -620,17 +620,32 @@ fcntl.flock(f, fcntl.LOCK_EX)
 print('ready', flush=True)
 sys.stdin.read()
 )py";
-    for (const char *beside : {"fifo", "flock"}) {
-        SCOPED_TRACE(beside);
-        const std::string name = beside;
+    struct Case {
+        const char *beside;
+        const char *via; // how this program names the file
+    } cases[] = {{"fifo", "file"}, {"fifo", "symbolic link"}, {"flock", "file"}, {"flock", "hard link"}};
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.beside) + ", " + c.via);
+        const std::string beside = c.beside;
+        const std::string name = beside + std::to_string(n++);
         const std::string file = Prepare(name, "delete");
-        TKvSqliteDataBase *db = Pool.RegisterDb(file, name, "");
+        std::string path = file;
+        if (std::string_view(c.via) != "file") {
+            path = Dir.File(name + "-link.db");
+            if (std::string_view(c.via) == "symbolic link")
+                fs::create_symlink(file, path);
+            else
+                fs::create_hard_link(file, path);
+        }
+        TKvSqliteDataBase *db = Pool.RegisterDb(path, name, "");
         db->ReSetPwd("mine");
         ASSERT_TRUE(db->Close());
         Python(Rekey, {testsupport::ProjectEngine(), file});
         const std::string before = Bytes(file);
         Hooks.Errors.clear();
-        if (name == "fifo") {
+        if (beside == "fifo") {
+            // Beside the real file, where the engine would look for it through a link too.
             const std::string shm = file + "-shm";
             ASSERT_EQ(::mkfifo(shm.c_str(), 0600), 0);
             // Should the restore wait on the FIFO after all, a writer lets it go and the test fails.

@@ -174,6 +174,13 @@ TEST(KeyChangeBySql, ARefusedKeyRemovalKeepsTheFileWhole)
     TKvTableValuesTabSheet *data = w.OpenData();
     ASSERT_NE(data, nullptr);
     ASSERT_TRUE(PartlyRead(data->Grid));
+    TFrameSqlEditor *e = w.SqlTab();
+    e->CodeEdit->setText("select id, v from big");
+    e->StartRun();
+    ASSERT_TRUE(WaitUntil([e] { return !e->Running(); }));
+    TKvDBGrid *result = e->findChild<TKvDBGrid *>("ResultGrid");
+    ASSERT_NE(result, nullptr);
+    ASSERT_TRUE(PartlyRead(result));
     backuptest::TChild other = backuptest::StartKeyedHolder(w.File, "old", "read");
     EXPECT_EQ(SetPassword(w, "", "old"), std::vector<QString>{QString::fromUtf8(KvDbMsg::PasswordNotChanged) + "\r\n" +
                                                               QString::fromUtf8(LiteMsg::KeyChangeBusy)});
@@ -186,6 +193,10 @@ TEST(KeyChangeBySql, ARefusedKeyRemovalKeepsTheFileWhole)
     ASSERT_NE(data->Grid->DataModel(), nullptr);
     ASSERT_TRUE(data->Grid->DataModel()->FetchTo(INT_MAX - 1, data));
     EXPECT_EQ(data->Grid->DataModel()->TotalRows(), 10000);
+    // The result grid was read to its end before, and keeps its rows on the reopened connection.
+    ASSERT_NE(result->DataModel(), nullptr);
+    EXPECT_EQ(result->DataModel()->TotalRows(), 10000);
+    EXPECT_TRUE(result->DataModel()->DataSet()->Active());
     EXPECT_TRUE(w.Run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
                       "INSERT INTO big(v) SELECT 'w' || i FROM n")
                     .empty());
