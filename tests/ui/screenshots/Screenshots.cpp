@@ -125,16 +125,25 @@ void ShootGrownDialogs(TKvFormMain &form, TKvTreeNode *db,
     (void)QTest::qWaitFor([&] { return form.isMaximized(); }, 3000);
     const QSize screen = form.screen()->size();
     const QString size = QString("-%1x%2").arg(screen.width()).arg(screen.height());
-    TKvModalRunnerScope runner([&](QDialog &d) {
-        d.show();
-        (void)QTest::qWaitForWindowExposed(&d);
-        Shot(d); // framed before it grows, as a user's click finds it
-        d.findChild<QPushButton *>("bsSkinButton3")->click();
-        grabScreen(d, (qobject_cast<TFrmRegisterDb *>(&d) ? "create-grown" : "properties-grown") + size);
-        return int(QDialog::Rejected);
-    });
-    form.TbtnCreateDbClick();
-    form.bsSkinSpeedButton7Click();
+    TKvSkinData &skins = UiDataModule().bsSkinData1;
+    const int was = skins.SkinIndex();
+    // The skin's own name last, as the other screenshots are named; the first skin's keep the plain name.
+    for (int skin : {was, was == 1 ? 3 : 1}) {
+        skins.SetSkinIndex(skin);
+        const QString suffix =
+            skin == was ? QString() : "-" + QString(skins.CurrentSkin().CompressedFileName).chopped(4);
+        TKvModalRunnerScope runner([&](QDialog &d) {
+            d.show();
+            (void)QTest::qWaitForWindowExposed(&d);
+            Shot(d); // framed before it grows, as a user's click finds it
+            d.findChild<QPushButton *>("bsSkinButton3")->click();
+            grabScreen(d, (qobject_cast<TFrmRegisterDb *>(&d) ? "create-grown" : "properties-grown") + size + suffix);
+            return int(QDialog::Rejected);
+        });
+        form.TbtnCreateDbClick();
+        form.bsSkinSpeedButton7Click();
+    }
+    skins.SetSkinIndex(was);
     form.showNormal();
 }
 
