@@ -173,16 +173,21 @@ void TDbConnection::ReopenUnderFileKey(std::string &why)
     // A refused key change can leave the engine's handle half changed: writes through it would destroy
     // the file. Before anything else uses it, the connection opens again under the key the file still
     // has, without a box of its own: the caller reports the refusal. (Never an in-memory database: it
-    // would come back empty.)
+    // would come back empty.) Only the file it had open: a path that names none, or another, is left alone.
     struct QuietScope {
         TErrorEvent &Event;
         TErrorEvent Saved;
         ~QuietScope() { Event = std::move(Saved); }
     } quiet{OnError, std::move(OnError)};
     OnError = nullptr;
+    const std::optional<TLiteFileId> file = FProvider->OpenedFile();
     try {
+        // A refused close still leaves the connection closed: it forgets the handle.
         Disconnect();
-        Connect();
+        if (!file)
+            throw Exception(LiteMsg::FileNoLongerThere);
+        ApplyOptions();
+        FProvider->Reconnect(*file);
     } catch (const std::exception &e) {
         why += std::string("\r\n") + LiteMsg::ReopenFailed + e.what();
     }

@@ -116,9 +116,13 @@ void TKvSqliteDataBase::ReSetPwd(const std::string &APwd)
     // The engine's reason follows, so the user learns why.
     if (!changed) {
         std::string told = std::string(KvDbMsg::PasswordNotChanged) + "\r\n" + reason;
-        // The connection could not open again after the refusal: the database is closed.
-        if (!connection.Connected() && Close())
+        // The connection could not open again after the refusal: the database is closed, whatever closing
+        // it answers, since nothing of that connection can be used.
+        if (!connection.Connected()) {
+            Close();
+            FConnection = nullptr;
             told += std::string("\r\n") + KvDbMsg::ClosedAfterKeyChange;
+        }
         throw Exception(told);
     }
     // The next connect (after a library change, a backup or a restore) needs the new key.

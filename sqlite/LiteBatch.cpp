@@ -50,7 +50,7 @@ TLiteBatch::TStep TLiteBatch::Next(TLiteConnection &connection)
         // Without the key guard, the engine changes the key while it prepares the pragma: refused first,
         // where a statement is open or nothing may run.
         const std::string_view rest(base + pos, n - pos);
-        if (UnguardedKeyChange(handle, rest) && (CheckOnly || HasOpenStatement(handle))) {
+        if (UnguardedKeyChange(connection, rest) && (CheckOnly || HasOpenStatement(handle))) {
             FErrorCode = 0;
             FErrorMessage = CheckOnly ? LiteMsg::KeyChangeNotChecked : LiteMsg::KeyChangeWhileReading;
             FBegin = pos;

@@ -81,6 +81,7 @@ std::string g_libraryName;
 void *g_libraryHandle = nullptr;
 std::atomic<bool> g_loaded{false};
 std::atomic<int> g_openHandles{0};
+std::atomic<uint64_t> g_generation{0};
 
 // The library comes from an absolute path or the program folder, never from the folder the program was
 // started in nor the system's search (whose start-up code would run before its entry points are checked).
@@ -138,6 +139,7 @@ void LoadEngineLibrary()
         entry = p ? reinterpret_cast<F>(p) : StubFor<F>::value;
     });
     BindValueReaders(handle);
+    g_generation.fetch_add(1);
     g_loaded.store(true);
 }
 
@@ -170,6 +172,8 @@ void FreeEngineLibrary()
 }
 
 bool IsEngineLibraryLoaded() { return g_loaded.load(); }
+
+uint64_t EngineLibraryGeneration() { return g_generation.load(); }
 
 std::string GetEngineErrorText(sqlite3 *handle)
 {

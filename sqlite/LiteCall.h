@@ -85,6 +85,8 @@ void LoadEngineLibrary();
 // Frees the loaded library, if any. Refused (does nothing) while connections hold engine handles.
 void FreeEngineLibrary();
 bool IsEngineLibraryLoaded();
+// Counts the loads of a library: what was learnt of a library holds while this stays the same.
+uint64_t EngineLibraryGeneration();
 // The engine's last error text for a database handle, as it comes; a refusal of the key guard in the user's
 // words.
 std::string GetEngineErrorText(sqlite3 *handle);

@@ -69,7 +69,7 @@ void TLiteCommand::Prepare()
     auto lock = LockOf(FConnection);
     if (!Handle())
         throw Exception(LiteMsg::NotConnected);
-    RefuseKeyChangeWhileReading(Handle(), FSQL);
+    RefuseKeyChangeWhileReading(*FConnection, FSQL);
     sqlite3_stmt *stmt = nullptr;
     CheckResult(Lite.prepare_v2(Handle(), FSQL.data(), static_cast<int>(FSQL.size()), &stmt, nullptr));
     // A text of comments only prepares to nothing; stepping nothing would be a misuse of the engine.

@@ -6,8 +6,28 @@
 #include "sqlite/LiteTransaction.h"
 
 #include <atomic>
+#include <sys/stat.h>
 
 namespace {
+constexpr int EngineReadOnlyCode = 8;
+constexpr const char *EngineNoErrorText = "not an error";
+
+std::optional<TLiteFileId> FileIdOf(const std::string &path)
+{
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return TLiteFileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+// The file behind the handle's main database, as the engine names it.
+std::optional<TLiteFileId> OpenedFileOf(sqlite3 *handle)
+{
+    const auto filename = EngineEntryPoint<const char *(*)(sqlite3 *, const char *)>("sqlite3_db_filename");
+    const char *name = filename ? filename(handle, "main") : nullptr;
+    return name && *name ? FileIdOf(name) : std::nullopt;
+}
+
 std::mutex &ConnectionCountLock()
 {
     static std::mutex lock;
@@ -42,7 +62,11 @@ TLiteConnection::~TLiteConnection()
     FInternalCommand.reset();
 }
 
-void TLiteConnection::Connect()
+void TLiteConnection::Connect() { Open(nullptr); }
+
+void TLiteConnection::Reconnect(const TLiteFileId &file) { Open(&file); }
+
+void TLiteConnection::Open(const TLiteFileId *file)
 {
     std::lock_guard guard(Lock());
     if (FConnected)
@@ -59,16 +83,28 @@ void TLiteConnection::Connect()
         LoadEngineLibrary();
         FHandle = nullptr;
         sqlite3 *handle = nullptr;
-        // Read and write, created when missing: what the default open does.
-        constexpr int ReadWriteCreate = 0x2 | 0x4;
-        const int rc = Vfs.empty() ? Lite.open(Database.c_str(), &handle)
-                                   : Lite.open_v2(Database.c_str(), &handle, ReadWriteCreate, Vfs.c_str());
+        // Only the file the connection had open: a path that names no file or another one is left alone.
+        if (file && FileIdOf(Database) != *file)
+            throw Exception(LiteMsg::FileNoLongerThere);
+        // Read and write, created when missing: what the default open does; never created again.
+        constexpr int ReadWrite = 0x2;
+        constexpr int Create = 0x4;
+        const char *vfs = Vfs.empty() ? nullptr : Vfs.c_str();
+        const int rc = file || vfs ? Lite.open_v2(Database.c_str(), &handle, file ? ReadWrite : ReadWrite | Create, vfs)
+                                   : Lite.open(Database.c_str(), &handle);
         FHandle = handle;
         if (handle)
             NoteEngineHandleOpened();
+        if (file && rc != SQLITE_OK_CODE)
+            throw Exception(LiteMsg::FileNoLongerThere);
         CheckResult(rc);
-        // Before any statement: SQL text never changes the key.
-        GuardKeyChanges(FHandle, GuardKeySettings);
+        // Before any statement: SQL text never changes the key, nor does a file's own schema.
+        FKeyGuarded = GuardKeyChanges(FHandle, GuardKeySettings, FKeptGuard);
+        if (!ShutOutCipherConfig(FHandle))
+            throw Exception(LiteMsg::CipherConfigNotShut);
+        FOpenedFile = OpenedFileOf(FHandle);
+        if (file && FOpenedFile != *file)
+            throw Exception(LiteMsg::FileNoLongerThere);
         Lite.busy_timeout(FHandle, LiteBusyTimeoutMs);
         if (!Password.empty()) {
             if (Lite.key(FHandle, Password.data(), static_cast<int>(Password.size())) != 0)
@@ -83,15 +119,30 @@ void TLiteConnection::Connect()
         FOwnsHandle = true;
     } catch (...) {
         if (FHandle) {
-            Lite.close(FHandle);
-            NoteEngineHandleClosed();
-            ForgetKeyGuard(FHandle);
+            if (FInternalCommand)
+                FInternalCommand->Unprepare();
+            CloseHandle(FHandle);
             FHandle = nullptr;
         }
         FConnected = false;
         g_activeConnectionCount.fetch_sub(1);
         throw;
     }
+}
+
+int TLiteConnection::CloseHandle(sqlite3 *handle)
+{
+    const int rc = Lite.close(handle);
+    FKeyGuarded = false;
+    FOpenedFile.reset();
+    if (rc != SQLITE_OK_CODE) {
+        // The handle stays open, and its authorizer keeps using the guard: it goes with the handle.
+        (void)FKeptGuard.release();
+        return rc;
+    }
+    NoteEngineHandleClosed();
+    FKeptGuard.reset();
+    return rc;
 }
 
 void TLiteConnection::Disconnect()
@@ -110,6 +161,7 @@ void TLiteConnection::Disconnect()
         {
             C.FHandle = nullptr;
             C.FOwnsHandle = true;
+            C.FKeyGuarded = false;
             // Closing the handle rolls back what it had open; a sharer no longer takes part either.
             C.FInternalTransaction->InheritActive(false);
             if (Owned)
@@ -119,13 +171,8 @@ void TLiteConnection::Disconnect()
     if (owned) {
         if (FInternalCommand)
             FInternalCommand->Unprepare();
-        const int rc = Lite.close(handle);
         // A refused close leaves the handle open: the library stays loaded, and its guard stays.
-        if (rc == SQLITE_OK_CODE) {
-            NoteEngineHandleClosed();
-            ForgetKeyGuard(handle);
-        }
-        CheckResult(rc);
+        CheckResult(CloseHandle(handle));
     }
 }
 
@@ -139,6 +186,7 @@ void TLiteConnection::AssignConnect(TLiteConnection *other)
     std::lock_guard guard(Lock());
     Database = other->Database;
     FHandle = other->FHandle;
+    FKeyGuarded = other->FKeyGuarded;
     FInternalTransaction->InheritActive(other->FInternalTransaction->Active());
     FConnected = true;
     FOwnsHandle = false;
@@ -251,7 +299,7 @@ bool TLiteConnection::ParserSql(const std::string &sql, std::string &msg)
         return false;
     }
     // Preparing a key change changes the key: without the guard, a check that runs nothing leaves it out.
-    if (UnguardedKeyChange(FHandle, sql)) {
+    if (UnguardedKeyChange(*this, sql)) {
         msg = LiteMsg::KeyChangeNotChecked;
         return false;
     }
@@ -283,9 +331,23 @@ TLiteKeyChange TLiteConnection::ChangeKey(const std::string &newPwd, std::string
         Password = newPwd;
         return TLiteKeyChange::Changed;
     }
-    // A lock it could not get the engine calls "not an error".
-    reason = IsEngineLockError(rc) ? LiteMsg::KeyChangeBusy : GetEngineErrorText(FHandle);
+    reason = KeyChangeRefusal(rc);
     return TLiteKeyChange::Refused;
+}
+
+std::string TLiteConnection::KeyChangeRefusal(int code) const
+{
+    if (IsEngineLockError(code))
+        return LiteMsg::KeyChangeBusy;
+    if ((code & 0xFF) == EngineReadOnlyCode)
+        return LiteMsg::KeyChangeReadOnly;
+    // The engine often leaves its message of the last success ("not an error") behind a refused key change.
+    const std::string said = GetEngineErrorText(FHandle);
+    if (!said.empty() && said != EngineNoErrorText)
+        return said;
+    const auto codeText = EngineEntryPoint<const char *(*)(int)>("sqlite3_errstr");
+    const char *text = codeText ? codeText(code) : nullptr;
+    return text ? std::string(text) : said;
 }
 
 bool TLiteConnection::ResetPassWord(const std::string &newPwd, std::string *reason)
@@ -309,11 +371,17 @@ bool TLiteConnection::HoldsFile() const
     return !Database.empty() && Database != ":memory:";
 }
 
+std::optional<TLiteFileId> TLiteConnection::OpenedFile() const
+{
+    std::lock_guard guard(Lock());
+    return FOpenedFile;
+}
+
 bool TLiteConnection::ExecSqlCommand(const std::string &sql)
 {
     std::lock_guard guard(Lock());
     RequireOpen();
-    RefuseKeyChangeWhileReading(FHandle, sql);
+    RefuseKeyChangeWhileReading(*this, sql);
     StatementGuard stmt;
     CheckResult(Lite.prepare_v2(FHandle, sql.c_str(), -1, &stmt.Stmt, nullptr));
     if (!stmt.Stmt)

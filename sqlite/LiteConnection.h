@@ -10,10 +10,19 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 class TLiteCommand;
 class TLiteTransaction;
+struct TLiteKeyGuard;
+
+// Which file a handle had open: a path names it again only while it leads to the same device and inode.
+struct TLiteFileId {
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+    bool operator==(const TLiteFileId &) const = default;
+};
 
 // What became of a key change.
 enum class TLiteKeyChange {
@@ -53,7 +62,11 @@ public:
     TLiteConnection(const TLiteConnection &) = delete;
     TLiteConnection &operator=(const TLiteConnection &) = delete;
 
+    // Opens Database, created when missing.
     void Connect();
+    // Opens Database again on the file the connection had open, never creating one: refused when the path
+    // no longer names that file.
+    void Reconnect(const TLiteFileId &file);
     void Disconnect();
     bool Connected() const { return FConnected.load(); }
     // Shares other's open handle; never closes it and never counts it.
@@ -78,6 +91,10 @@ public:
     TLiteKeyChange ChangeKey(const std::string &newPwd, std::string &reason);
     // The handle's main database is a file (not the in-memory or a temporary one).
     bool HoldsFile() const;
+    // The file the handle opened, when it is one.
+    std::optional<TLiteFileId> OpenedFile() const;
+    // The handle's authorizer refuses key pragmas; otherwise their texts are checked before they are prepared.
+    bool KeyChangesGuarded() const { return FKeyGuarded; }
     bool ExecSqlCommand(const std::string &sql);
     void UpdateEncodeType();
 
@@ -110,6 +127,12 @@ public:
     static int ActiveConnectionCount();
 
 private:
+    // Opens the handle; with file set, only that existing file.
+    void Open(const TLiteFileId *file);
+    // Closes an owned handle: what the engine answers. A refused close leaves it open with its guard.
+    int CloseHandle(sqlite3 *handle);
+    // Why the engine refused a key change, as the user reads it.
+    std::string KeyChangeRefusal(int code) const;
     // Raises a clear error instead of handing the engine an empty handle.
     void RequireOpen() const;
     void HandleError(ESQLiteError &error, bool &fail);
@@ -118,6 +141,10 @@ private:
     bool FOwnsHandle = true;
     bool FInErrorProcessing = false;
     sqlite3 *FHandle = nullptr;
+    // The guard of a handle that cannot keep it itself (see GuardKeyChanges).
+    std::unique_ptr<TLiteKeyGuard> FKeptGuard;
+    bool FKeyGuarded = false;
+    std::optional<TLiteFileId> FOpenedFile;
     uint8_t FEncodeType = encUtf8;
     std::unique_ptr<TLiteCommand> FInternalCommand;
     std::unique_ptr<TLiteTransaction> FInternalTransaction;

@@ -59,5 +59,9 @@ inline constexpr const char *KeyChangeWhileReading =
 inline constexpr const char *KeyChangeBySql =
     "密码和加密方式只能在“数据库属性”中修改：这条语句没有执行，数据库和密码都未作改动。";
 inline constexpr const char *KeyChangeBusy = "另一个程序或本程序的另一个连接正在使用数据库，密码未作修改。";
+inline constexpr const char *KeyChangeReadOnly = "数据库文件是只读的，密码未作修改。";
 inline constexpr const char *ReopenFailed = "数据库未能重新打开：";
+inline constexpr const char *FileNoLongerThere =
+    "数据库文件已被删除、改名或换成了另一个文件：没有重新打开它，也没有在原处新建文件。";
+inline constexpr const char *CipherConfigNotShut = "无法在连接上停用加密设置函数，数据库没有打开。";
 } // namespace LiteMsg

@@ -2,7 +2,7 @@
 
 #include "sqlite/LiteCall.h"
 #include "sqlite/LiteError.h"
-#include "sqlite/LiteKeyGuard.h"
+#include "sqlite/LiteConnection.h"
 #include "sqlite/LiteParser.h"
 #include "base/Exception.h"
 #include "base/TextUtil.h"
@@ -25,7 +25,7 @@ bool IsKeyChangeStatement(std::string_view sql)
         name.Kind != TLiteTokenKind::String)
         return false;
     const std::string word = LowerCaseAscii(TLiteParser::NameOf(name));
-    return word == "rekey" || word == "hexrekey";
+    return word == "key" || word == "hexkey" || word == "rekey" || word == "hexrekey";
 }
 
 bool NeedsNoOpenStatement(std::string_view sql)
@@ -41,10 +41,10 @@ bool NeedsNoOpenStatement(std::string_view sql)
     return false;
 }
 
-bool UnguardedKeyChange(sqlite3 *handle, std::string_view sql)
+bool UnguardedKeyChange(const TLiteConnection &connection, std::string_view sql)
 {
     // Asked before every prepare: a guarded handle, the usual one, needs no reading of the words.
-    return !KeyChangesGuarded(handle) && IsKeyChangeStatement(sql);
+    return !connection.KeyChangesGuarded() && IsKeyChangeStatement(sql);
 }
 
 bool HasOpenStatement(sqlite3 *handle)
@@ -61,8 +61,8 @@ bool HasOpenStatement(sqlite3 *handle)
     return false;
 }
 
-void RefuseKeyChangeWhileReading(sqlite3 *handle, std::string_view sql)
+void RefuseKeyChangeWhileReading(const TLiteConnection &connection, std::string_view sql)
 {
-    if (UnguardedKeyChange(handle, sql) && HasOpenStatement(handle))
+    if (UnguardedKeyChange(connection, sql) && HasOpenStatement(connection.SQLiteHandle()))
         throw Exception(LiteMsg::KeyChangeWhileReading);
 }

@@ -97,10 +97,12 @@ TEST_F(KeyChangeTest, AFinishedStatementLetsTheKeyChangeKeepEveryRow)
     EXPECT_EQ(table.RecordCount(), 10000);
 }
 
-// The engine changes the key while it prepares a key-change pragma, behind EXPLAIN too. No way of running
-// or checking SQL text changes it, on a registered database's connection with a reader partly read or
-// with nothing open, nor on an attached file through the in-memory database: the user is told where keys
-// change, and the file opens as before with every row.
+// The engine changes the key while it prepares a key pragma, behind EXPLAIN too; on an open connection
+// `PRAGMA key` swaps the key at once, and the next write with a read open leaves a file no key opens. No
+// way of running or checking SQL text changes a key, on a registered database's connection with a reader
+// partly read or with nothing open, keyed or not, nor on an attached file through the in-memory database:
+// the user is told where keys change, a write follows while the reader is still open, and the file opens
+// under its registered key with every row.
 TEST_F(KeyChangeTest, SqlTextNeverChangesAKey)
 {
     const char *const statements[] = {
@@ -109,12 +111,13 @@ TEST_F(KeyChangeTest, SqlTextNeverChangesAKey)
         "/*c*/ EXPLAIN pragma \"rekey\"='x'",
         "EXPLAIN/**/QUERY--c\nPLAN PRAGMA [main].[rekey]('x')",
         "pragma rekey='x'",
+        "PRAGMA key='x'",
+        "pragma hexkey='41424344'",
+        "PRAGMA main.key=''",
+        "explain pragma key='x'",
+        "/*c*/ PRAGMA \"KEY\"('x')",
+        "PRAGMA [Key]('x')",
     };
-    const std::string file = MakeDb("k.db", TenThousandRows);
-    TKvSqliteDataBase *db = Pool.RegisterDb(file, "k", "");
-    const std::string attached = MakeDb("m.db", TenThousandRows);
-    TDbConnection &memory = *Pool.MemoryConnection();
-    ASSERT_TRUE(Pool.MemoryDb()->ExecSql("ATTACH " + KvQuoteText(attached) + " AS m"));
     const std::string refused = LiteMsg::KeyChangeBySql;
 
     // What the user is told of sql, each way SQL text reaches the engine.
@@ -159,37 +162,63 @@ TEST_F(KeyChangeTest, SqlTextNeverChangesAKey)
              return refusals;
          }},
     };
-    for (const bool reading : {true, false}) {
-        TDbTable table(&db->LiveConnection());
-        table.TableName = "t";
-        table.SetFetchRows(500);
-        if (reading) {
-            table.Open();
-            ASSERT_FALSE(table.RecordSet().Fetched());
-        }
-        for (const Way &way : ways)
-            for (const char *sql : statements) {
-                SCOPED_TRACE(std::string(reading ? "reading, " : "nothing open, ") + way.name + ": " + sql);
-                EXPECT_EQ(way.told(db->LiveConnection(), sql), refused);
-                ExpectPlainAndWhole(file);
-                EXPECT_FALSE(db->HasPwd());
-                if (!reading) {
-                    SCOPED_TRACE("attached on the in-memory database");
-                    EXPECT_EQ(way.told(memory, "explain pragma m.rekey='z'"), refused);
-                }
+    // integrity and rows of a file, read with key by another program
+    const auto whole = [](const std::string &file, const std::string &key) {
+        return KeyedAnswer(file, key,
+                           "select (select group_concat(integrity_check) from pragma_integrity_check) || ' ' ||"
+                           " (select count(*) from t)");
+    };
+    for (const std::string key : {"", "old"}) {
+        SCOPED_TRACE(key.empty() ? "unkeyed" : "keyed");
+        const std::string file = MakeDb("k" + key + ".db", TenThousandRows);
+        TKvSqliteDataBase *db = Pool.RegisterDb(file, "k" + key, "");
+        if (!key.empty())
+            db->ReSetPwd(key);
+        const std::string attached = MakeDb("m" + key + ".db", TenThousandRows);
+        TDbConnection &memory = *Pool.MemoryConnection();
+        ASSERT_TRUE(Pool.MemoryDb()->ExecSql("ATTACH " + KvQuoteText(attached) + " AS m"));
+        int rows = 10000;
+        for (const bool reading : {true, false}) {
+            TDbTable table(&db->LiveConnection());
+            table.TableName = "t";
+            table.SetFetchRows(500);
+            if (reading) {
+                table.Open();
+                ASSERT_FALSE(table.RecordSet().Fetched());
             }
+            for (const Way &way : ways) {
+                SCOPED_TRACE(std::string(reading ? "reading, " : "nothing open, ") + way.name);
+                for (const char *sql : statements) {
+                    SCOPED_TRACE(sql);
+                    EXPECT_EQ(way.told(db->LiveConnection(), sql), refused);
+                    // A write while the reader is still open: it would put page 1 under a swapped key.
+                    ASSERT_TRUE(db->ExecSql("insert into t(b) values ('written')"));
+                    ++rows;
+                    EXPECT_EQ(db->HasPwd(), !key.empty());
+                    if (!reading) {
+                        SCOPED_TRACE("attached on the in-memory database");
+                        for (const char *onAttached : {"explain pragma m.rekey='z'", "pragma m.key='z'"})
+                            EXPECT_EQ(way.told(memory, onAttached), refused);
+                    }
+                }
+                // Read by another program after each way's writes: a swapped key shows from then on.
+                EXPECT_EQ(whole(file, key), "ok " + std::to_string(rows) + "\n");
+            }
+            if (reading) {
+                table.Last();
+                EXPECT_GE(table.RecordCount(), 10000);
+            }
+        }
+        ASSERT_TRUE(Pool.MemoryDb()->ExecSql("insert into m.t(b) values ('written')"));
+        ASSERT_TRUE(Pool.MemoryDb()->ExecSql("DETACH m"));
+        EXPECT_EQ(whole(attached, ""), "ok 10001\n");
     }
-    ASSERT_TRUE(Pool.MemoryDb()->ExecSql("DETACH m"));
-    ExpectPlainAndWhole(attached);
-    // The connection goes on: it reads, writes and is whole.
-    EXPECT_TRUE(db->ExecSql("insert into t(b) values ('after')"));
-    EXPECT_EQ(Shell(file, "pragma integrity_check; select count(*) from t;"), "ok\n10001\n");
 }
 
 // On the connections of registered databases, SQL text may not change how the next key is applied: a
 // cipher set by SQL would make the program's own key change write a file its password no longer opens.
-// Asked without a value, the settings still answer; a script's own connection may still set them, to
-// open a file keyed another way.
+// Asked without a value, the settings still answer. A connection made without that guard may still set a
+// cipher pragma, but no connection runs the cipher-configuration function.
 TEST_F(KeyChangeTest, KeySettingsBySqlAreRefusedOnRegisteredDatabases)
 {
     const char *const settings[] = {"PRAGMA cipher='rc4'", "PRAGMA kdf_iter=1", "PRAGMA legacy=1",
@@ -203,7 +232,8 @@ TEST_F(KeyChangeTest, KeySettingsBySqlAreRefusedOnRegisteredDatabases)
             std::string message;
             EXPECT_FALSE(TLiteBatch::RunQuietly(*c->Provider(), sql, message));
             EXPECT_EQ(message, LiteMsg::KeyChangeBySql);
-            EXPECT_FALSE(c->ParserSql(sql, message));
+            // A pragma refuses when it is prepared, the function when it is called.
+            EXPECT_EQ(c->ParserSql(sql, message), std::string_view(sql).find("PRAGMA") != 0) << message;
         }
     TDbQuery asked(&db->LiveConnection());
     asked.SQL.SetText("PRAGMA cipher");
@@ -224,11 +254,11 @@ TEST_F(KeyChangeTest, KeySettingsBySqlAreRefusedOnRegisteredDatabases)
     own.SetDatabase(Dir.File("own.db"));
     own.Connect();
     std::string message;
-    EXPECT_TRUE(
-        TLiteBatch::RunQuietly(*own.Provider(), "PRAGMA cipher='rc4'; select sqlite3mc_config('cipher');", message))
-        << message;
-    EXPECT_FALSE(TLiteBatch::RunQuietly(*own.Provider(), "explain pragma rekey='x'", message));
-    EXPECT_EQ(message, LiteMsg::KeyChangeBySql);
+    EXPECT_TRUE(TLiteBatch::RunQuietly(*own.Provider(), "PRAGMA cipher='rc4'; PRAGMA cipher;", message)) << message;
+    for (const char *sql : {"select sqlite3mc_config('cipher')", "explain pragma rekey='x'", "pragma key='x'"}) {
+        EXPECT_FALSE(TLiteBatch::RunQuietly(*own.Provider(), sql, message)) << sql;
+        EXPECT_EQ(message, LiteMsg::KeyChangeBySql) << sql;
+    }
 }
 
 // Statements the model runs one at a time.
