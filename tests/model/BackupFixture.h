@@ -107,6 +107,14 @@ lib.sqlite3_close(db)
                   {testsupport::ProjectEngine(), file, key, sql});
 }
 
+// "ok" (or the engine's findings) and what values answers, after a blank, read as KeyedAnswer reads.
+inline std::string IntegrityAnd(const std::string &file, const std::string &key,
+                                const std::string &values = "(select count(*) from t)")
+{
+    return KeyedAnswer(file, key,
+                       "select (select group_concat(integrity_check) from pragma_integrity_check) || ' ' || " + values);
+}
+
 // A started child process: its pid, the read end of its standard output and, when asked for, the write
 // end of its standard input (closing it ends the child's input).
 struct TChild {

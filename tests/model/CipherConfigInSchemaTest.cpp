@@ -62,9 +62,7 @@ assert lib.sqlite3_close(db) == 0
 // Integrity and the rows of t and h, read by another program with key on a fresh default connection.
 std::string Whole(const std::string &file, const std::string &key)
 {
-    return KeyedAnswer(file, key,
-                       "select (select group_concat(integrity_check) from pragma_integrity_check) || ' ' ||"
-                       " (select count(*) from t) || ' ' || (select count(a) from h)");
+    return backuptest::IntegrityAnd(file, key, "(select count(*) from t) || ' ' || (select count(a) from h)");
 }
 
 class CipherConfigInSchemaTest : public ModelTest {};

@@ -11,12 +11,16 @@
 #include "model/KvQuote.h"
 #include "model/KvSqliteDataBase.h"
 #include "sqlite/LiteBatch.h"
+#include "sqlite/LiteCall.h"
 #include "sqlite/LiteConnection.h"
 #include "sqlite/LiteError.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -163,11 +167,6 @@ TEST_F(KeyChangeTest, SqlTextNeverChangesAKey)
          }},
     };
     // integrity and rows of a file, read with key by another program
-    const auto whole = [](const std::string &file, const std::string &key) {
-        return KeyedAnswer(file, key,
-                           "select (select group_concat(integrity_check) from pragma_integrity_check) || ' ' ||"
-                           " (select count(*) from t)");
-    };
     for (const std::string key : {"", "old"}) {
         SCOPED_TRACE(key.empty() ? "unkeyed" : "keyed");
         const std::string file = MakeDb("k" + key + ".db", TenThousandRows);
@@ -202,7 +201,7 @@ TEST_F(KeyChangeTest, SqlTextNeverChangesAKey)
                     }
                 }
                 // Read by another program after each way's writes: a swapped key shows from then on.
-                EXPECT_EQ(whole(file, key), "ok " + std::to_string(rows) + "\n");
+                EXPECT_EQ(backuptest::IntegrityAnd(file, key), "ok " + std::to_string(rows) + "\n");
             }
             if (reading) {
                 table.Last();
@@ -211,7 +210,7 @@ TEST_F(KeyChangeTest, SqlTextNeverChangesAKey)
         }
         ASSERT_TRUE(Pool.MemoryDb()->ExecSql("insert into m.t(b) values ('written')"));
         ASSERT_TRUE(Pool.MemoryDb()->ExecSql("DETACH m"));
-        EXPECT_EQ(whole(attached, ""), "ok 10001\n");
+        EXPECT_EQ(backuptest::IntegrityAnd(attached, ""), "ok 10001\n");
     }
 }
 
@@ -259,6 +258,15 @@ TEST_F(KeyChangeTest, KeySettingsBySqlAreRefusedOnRegisteredDatabases)
         EXPECT_FALSE(TLiteBatch::RunQuietly(*own.Provider(), sql, message)) << sql;
         EXPECT_EQ(message, LiteMsg::KeyChangeBySql) << sql;
     }
+}
+
+// Puts the database in WAL mode, in which the engine refuses every key change.
+void SetWalMode(TKvSqliteDataBase &db)
+{
+    TDbQuery wal(&db.LiveConnection());
+    wal.SQL.SetText("PRAGMA journal_mode=WAL");
+    wal.Open();
+    ASSERT_EQ(wal.Fields(0).AsString(), "wal");
 }
 
 // Statements the model runs one at a time.
@@ -314,12 +322,7 @@ TEST_F(KeyChangeTest, AKeyChangeRefusedInWalModeLeavesAConnectionThatWritesTheFi
 {
     const std::string file = Dir.File("wal.db");
     TKvSqliteDataBase *db = Pool.CreateDb(file, "wal", "old");
-    {
-        TDbQuery wal(&db->LiveConnection());
-        wal.SQL.SetText("PRAGMA journal_mode=WAL");
-        wal.Open();
-        ASSERT_EQ(wal.Fields(0).AsString(), "wal");
-    }
+    SetWalMode(*db);
     ASSERT_TRUE(db->ExecSql(TableT));
     ASSERT_TRUE(db->ExecSql(TwentyThousandRows));
     backuptest::TChild other = backuptest::StartKeyedHolder(file, "old", "read");
@@ -357,6 +360,102 @@ TEST_F(KeyChangeTest, AConnectionThatCannotOpenAgainClosesItsDatabase)
     ASSERT_TRUE(db->ExecSql(ThreeThousandMore));
     EXPECT_EQ(KeyedAnswer(file, "old", "pragma integrity_check;"), "ok\n");
     EXPECT_EQ(KeyedAnswer(file, "old", "select count(*) from t;"), "23000\n");
+}
+
+// A WAL database whose file another program deleted, or renamed away, while it was open: the engine
+// refuses the key change, and the connection is not opened again on the path, where it would make a new
+// empty database. The database is closed and the user is told; a renamed file keeps every row.
+TEST_F(KeyChangeTest, ARefusedKeyChangeNeverPutsAnEmptyFileWhereTheDatabaseWas)
+{
+    for (const bool renamed : {false, true}) {
+        SCOPED_TRACE(renamed ? "renamed away" : "deleted");
+        const std::string file = Dir.File(renamed ? "renamed.db" : "deleted.db");
+        TKvSqliteDataBase *db = Pool.CreateDb(file, renamed ? "renamed" : "deleted", "old");
+        SetWalMode(*db);
+        ASSERT_TRUE(db->ExecSql(TableT));
+        ASSERT_TRUE(db->ExecSql(TwentyThousandRows));
+        const std::string moved = file + ".moved";
+        if (renamed)
+            std::filesystem::rename(file, moved);
+        else
+            std::filesystem::remove(file);
+        const std::string told = MessageOf([&] { db->ReSetPwd("new"); });
+        EXPECT_EQ(told.rfind(std::string(KvDbMsg::PasswordNotChanged) + "\r\n", 0), 0u) << told;
+        EXPECT_NE(told.find(std::string(LiteMsg::ReopenFailed) + LiteMsg::FileNoLongerThere), std::string::npos)
+            << told;
+        EXPECT_NE(told.find(KvDbMsg::ClosedAfterKeyChange), std::string::npos) << told;
+        EXPECT_TRUE(Hooks.Errors.empty());
+        EXPECT_FALSE(db->Active());
+        EXPECT_FALSE(std::filesystem::exists(file));
+        // Nothing was lost: moved back, with the log the engine leaves beside a moved file, it is whole.
+        if (renamed) {
+            std::filesystem::rename(moved, file);
+            EXPECT_EQ(backuptest::IntegrityAnd(file, "old"), "ok 20000\n");
+        }
+    }
+}
+
+// Makes file read-only for the tests' user (as root, whom modes do not stop, immutable); false when it
+// cannot.
+bool MakeReadOnly(const std::string &file, bool readOnly)
+{
+    if (::geteuid() != 0)
+        return ::chmod(file.c_str(), readOnly ? 0444 : 0644) == 0;
+    int status = -1;
+    testsupport::RunCommand(
+        std::string("chattr ") + (readOnly ? "+i " : "-i ") + testsupport::ShellQuote(file) + " 2>&1", &status);
+    return status == 0;
+}
+
+// A key change refused on a read-only file says so in the user's words, and the database stays open as
+// it was.
+TEST_F(KeyChangeTest, AKeyChangeOnAReadOnlyFileSaysWhy)
+{
+    const std::string file = MakeDb("ro.db", TenThousandRows);
+    if (!MakeReadOnly(file, true))
+        GTEST_SKIP() << "the file cannot be made read-only here";
+    struct Writable {
+        std::string File;
+        ~Writable() { MakeReadOnly(File, false); }
+    } writable{file};
+    const std::string before = backuptest::Bytes(file);
+    TKvSqliteDataBase *db = Pool.RegisterDb(file, "ro", "");
+    EXPECT_EQ(MessageOf([&] { db->ReSetPwd("secret"); }),
+              std::string(KvDbMsg::PasswordNotChanged) + "\r\n" + LiteMsg::KeyChangeReadOnly);
+    EXPECT_TRUE(db->Active());
+    EXPECT_FALSE(db->HasPwd());
+    TDbQuery count(&db->LiveConnection());
+    count.SQL.SetText("select count(*) from t");
+    count.Open();
+    EXPECT_EQ(count.Fields(0).AsInteger(), 10000);
+    count.Close();
+    EXPECT_EQ(backuptest::Bytes(file), before);
+}
+
+// When the half-changed handle cannot even be closed (a statement of its own was left unfinished), the
+// connection still counts as closed: the database is shown closed and the user is told.
+TEST_F(KeyChangeTest, AHandleThatRefusesToCloseLeavesTheDatabaseClosed)
+{
+    const std::string file = Dir.File("stuck.db");
+    TKvSqliteDataBase *db = Pool.CreateDb(file, "stuck", "old");
+    SetWalMode(*db);
+    ASSERT_TRUE(db->ExecSql(TableT));
+    ASSERT_TRUE(db->ExecSql(TwentyThousandRows));
+    sqlite3 *handle = db->LiveConnection().Provider()->SQLiteHandle();
+    sqlite3_stmt *unfinished = nullptr;
+    ASSERT_EQ(Lite.prepare_v2(handle, "select count(*) from t", -1, &unfinished, nullptr), SQLITE_OK_CODE);
+    const std::string told = MessageOf([&] { db->ReSetPwd("new"); });
+    EXPECT_EQ(told.rfind(std::string(KvDbMsg::PasswordNotChanged) + "\r\n", 0), 0u) << told;
+    EXPECT_NE(told.find(LiteMsg::ReopenFailed), std::string::npos) << told;
+    EXPECT_NE(told.find(KvDbMsg::ClosedAfterKeyChange), std::string::npos) << told;
+    EXPECT_TRUE(Hooks.Errors.empty());
+    EXPECT_FALSE(db->Active());
+    // The handle the connection let go of closes once its statement is finished.
+    Lite.finalize(unfinished);
+    EXPECT_EQ(Lite.close(handle), SQLITE_OK_CODE);
+    NoteEngineHandleClosed();
+    ASSERT_TRUE(db->Open("old"));
+    EXPECT_EQ(backuptest::IntegrityAnd(file, "old"), "ok 20000\n");
 }
 
 // The engine refuses every key change of the in-memory database; opening it again would empty it.
