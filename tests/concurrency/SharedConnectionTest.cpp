@@ -316,3 +316,58 @@ TEST_F(SharedConnectionTest, WorkerFetchesWhileTheGuiThreadDisconnectsAndReconne
 }
 
 } // namespace
+
+namespace {
+
+// What the engine says when sql is prepared on the connection's handle: "" when it prepares.
+std::string PrepareRefusal(TLiteConnection &c, const char *sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    const int rc = Lite.prepare_v2(c.SQLiteHandle(), sql, -1, &stmt, nullptr);
+    Lite.finalize(stmt);
+    return rc == SQLITE_OK_CODE ? std::string() : GetEngineErrorText(c.SQLiteHandle());
+}
+
+// Each connection's own guard refuses a key pragma, however the engine hands out handle addresses: a
+// handle closed, then another opened (often at the same address) while the first connection finishes.
+// Two threads open and close guarded connections again and again, preparing statements meanwhile.
+TEST(KeyGuardLife, EveryHandleKeepsItsOwnGuard)
+{
+    TempDir dir;
+    const std::string file = dir.File("g.db");
+    ASSERT_EQ(testsupport::Sqlite3Shell(file, "create table t(a); insert into t values (1);"), "");
+    const auto make = [&] {
+        auto c = std::make_unique<TLiteConnection>();
+        c->Database = file;
+        c->ClientLibrary = testsupport::ProjectEngine();
+        c->GuardKeySettings = true;
+        return c;
+    };
+    {
+        auto first = make();
+        first->Connect();
+        first->Disconnect();
+        auto second = make();
+        second->Connect();
+        first->Connect();
+        first->Disconnect();
+        EXPECT_EQ(PrepareRefusal(*second, "PRAGMA rekey='x'"), LiteMsg::KeyChangeBySql);
+        EXPECT_EQ(PrepareRefusal(*second, "PRAGMA cipher='rc4'"), LiteMsg::KeyChangeBySql);
+        EXPECT_EQ(PrepareRefusal(*second, "select a from t"), "");
+    }
+    const auto churn = [&] {
+        for (int i = 0; i < 200; ++i) {
+            auto c = make();
+            c->Connect();
+            EXPECT_EQ(PrepareRefusal(*c, "explain pragma key='x'"), LiteMsg::KeyChangeBySql);
+            EXPECT_EQ(PrepareRefusal(*c, "PRAGMA main.hexrekey='41'"), LiteMsg::KeyChangeBySql);
+            EXPECT_EQ(PrepareRefusal(*c, "select a from t"), "");
+            c->Disconnect();
+        }
+    };
+    std::thread other(churn);
+    churn();
+    other.join();
+}
+
+} // namespace
