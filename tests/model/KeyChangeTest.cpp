@@ -496,21 +496,25 @@ begin
   try p.ExecSQL; except on E: Exception do print(E.Message); end;
   p.SQL.Text := 'explain pragma rekey = ''secret''';
   try p.Open; except on E: Exception do print(E.Message); end;
+  p.SQL.Text := 'PRAGMA key = ''secret''';
+  try p.ExecSQL; except on E: Exception do print(E.Message); end;
+  try CurSqlDb.Connection.ExecSqlCommand('pragma hexkey = ''41'''); except on E: Exception do print(E.Message); end;
+  CurSqlDb.Connection.ExecSqlCommand('insert into t(b) values (''written'')');
   q.Last;
   print(q.RecordCount);
   p.Free;
   q.Free;
 end.)");
     const std::string refused = LiteMsg::KeyChangeWhileReading;
-    ASSERT_EQ(out.size(), 5u);
+    ASSERT_EQ(out.size(), 7u);
     EXPECT_EQ(out[0], std::string("修改数据库密码失败\r\n") + refused);
     EXPECT_EQ(out[1], "False");
     // The engine's refusal: shown in the error box, then the silent abort.
-    EXPECT_EQ(out[2], "Operation aborted");
-    EXPECT_EQ(out[3], "Operation aborted");
-    EXPECT_EQ(Boxes.Errors, std::vector<std::string>(2, LiteMsg::KeyChangeBySql));
-    EXPECT_EQ(out[4], "10000");
-    EXPECT_EQ(Shell(DbFile, "pragma integrity_check; select count(*) from t;"), "ok\n10000\n");
+    for (size_t i = 2; i < 6; ++i)
+        EXPECT_EQ(out[i], "Operation aborted");
+    EXPECT_EQ(Boxes.Errors, std::vector<std::string>(4, LiteMsg::KeyChangeBySql));
+    EXPECT_GE(std::stoi(out[6]), 10000);
+    EXPECT_EQ(Shell(DbFile, "pragma integrity_check; select count(*) from t;"), "ok\n10001\n");
 }
 
 } // namespace

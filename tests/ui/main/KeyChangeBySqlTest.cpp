@@ -11,6 +11,7 @@
 #include "model/BackupFixture.h"
 #include "sqlite/LiteError.h"
 #include "ui/editors/FramCreateNew.h"
+#include "ui/editors/FramCreateTrigger.h"
 #include "ui/editors/FrameSqlEditor.h"
 #include "ui/editors/KvTableValuesTabSheet.h"
 #include "ui/grid/KvDBGrid.h"
@@ -34,6 +35,11 @@ const char *const KeyChanges[] = {
     "/*c*/ EXPLAIN pragma \"rekey\"='x'",
     "EXPLAIN/**/QUERY--c\nPLAN PRAGMA [main].[rekey]('x')",
     "pragma rekey='x'",
+    "PRAGMA key='x'",
+    "pragma hexkey='41424344'",
+    "PRAGMA main.key=''",
+    "explain pragma key='x'",
+    "/*c*/ PRAGMA \"KEY\"('x')",
 };
 
 struct TWindow : TShownWindow {
@@ -91,59 +97,103 @@ std::vector<QString> SetPassword(TWindow &w, const QString &password, const QStr
 
 const QString Refused = QString::fromUtf8(LiteMsg::KeyChangeBySql);
 
+// integrity and rows of the window's file, read by another program with key
+std::string Whole(TWindow &w, const std::string &key)
+{
+    return backuptest::IntegrityAnd(w.File, key, "(select count(*) from big)");
+}
+
 TEST(KeyChangeBySql, NeitherRunNorAnalysisNorAViewCheckChangesAKey)
 {
-    for (const bool reading : {true, false}) {
-        TWindow w;
-        TKvTableValuesTabSheet *data = nullptr;
-        if (reading) {
-            data = w.OpenData();
-            ASSERT_NE(data, nullptr);
-            ASSERT_TRUE(PartlyRead(data->Grid));
-        }
-        for (const char *sql : KeyChanges) {
+    for (const std::string key : {"", "old"})
+        for (const bool reading : {true, false}) {
+            SCOPED_TRACE(std::string(key.empty() ? "unkeyed, " : "keyed, ") +
+                         (reading ? "data tab partly read" : "nothing open"));
+            TWindow w;
+            if (!key.empty()) {
+                ASSERT_TRUE(SetPassword(w, QString::fromStdString(key)).empty());
+            }
+            int rows = 10000;
+            TKvTableValuesTabSheet *data = nullptr;
+            if (reading) {
+                data = w.OpenData();
+                ASSERT_NE(data, nullptr);
+                ASSERT_TRUE(PartlyRead(data->Grid));
+            }
+            for (const char *sql : KeyChanges) {
+                for (const bool worker : {false, true}) {
+                    SCOPED_TRACE(std::string(worker ? "worker, " : "window's thread, ") + sql);
+                    w.Form().Config().SetShowTableValuesLimit(!worker);
+                    QString log;
+                    // A write follows while the data tab still reads: it would put page 1 under a swapped key.
+                    EXPECT_EQ(w.Run(QString::fromUtf8(sql) + ";\ninsert into big(v) values ('written')", &log),
+                              std::vector<QString>{Refused});
+                    EXPECT_TRUE(log.contains("'" + Refused + "\n执行失败")) << log.toStdString();
+                    EXPECT_FALSE(log.contains("malformed")) << log.toStdString();
+                    ++rows;
+                }
+                SCOPED_TRACE(std::string("分析 and the view editor: ") + sql);
+                TFrameSqlEditor *e = w.SqlTab();
+                e->CodeEdit->setText(QString::fromUtf8(sql) + ";\nselect 1");
+                e->AnalyzeStatements();
+                EXPECT_TRUE(e->CodeEditInfo->text().contains("'" + Refused + "',发现错误"))
+                    << e->CodeEditInfo->text().toStdString();
+                EXPECT_TRUE(e->CodeEditInfo->text().contains("语句信息分析成功"))
+                    << e->CodeEditInfo->text().toStdString();
+
+                w.Form().bsSkinTreeView1->setCurrentItem(Child(w.DbNode, "视图"));
+                w.Form().MenuCreateViewClick();
+                auto *view = qobject_cast<TKvViewTabSheet *>(w.Pages()->currentWidget());
+                ASSERT_NE(view, nullptr);
+                view->Frame->CodeEdit->setText(sql);
+                TModalScript boxes;
+                boxes.AcceptBox();
+                view->Frame->bsSkinButton1->click();
+                ASSERT_EQ(boxes.Boxes.size(), 1u);
+                EXPECT_EQ(boxes.Boxes[0].Text, Refused);
+                EXPECT_EQ(Whole(w, key), "ok " + std::to_string(rows) + "\n");
+            }
+            {
+                SCOPED_TRACE("the trigger editor's check, a key pragma after the trigger's END");
+                w.Form().bsSkinTreeView1->setCurrentItem(
+                    NodeAt(w.DbNode, std::initializer_list<const char *>{"用户表", "big", "触发器"}));
+                w.Form().MenuCreateTriggerClick();
+                auto *trigger = qobject_cast<TKvTriggerTabSheet *>(w.Pages()->currentWidget());
+                ASSERT_NE(trigger, nullptr);
+                trigger->Frame->bsSkinEdit1->setText("g");
+                trigger->Frame->TableName = "big";
+                trigger->Frame->CodeEdit->setText("SELECT 1; END; PRAGMA key='x'; --");
+                TModalScript boxes;
+                boxes.AcceptBox();
+                trigger->Frame->bsSkinButton1->click();
+                ASSERT_EQ(boxes.Boxes.size(), 1u);
+                EXPECT_FALSE(boxes.Boxes[0].Text.contains("malformed")) << boxes.Boxes[0].Text.toStdString();
+                EXPECT_TRUE(w.Run("insert into big(v) values ('written')").empty());
+                ++rows;
+            }
+            // One batch reads, swaps the key, then writes under the read it still holds.
             for (const bool worker : {false, true}) {
-                SCOPED_TRACE(std::string(reading ? "data tab partly read, " : "nothing open, ") +
-                             (worker ? "worker, " : "window's thread, ") + sql);
+                SCOPED_TRACE(worker ? "batch, worker" : "batch, window's thread");
                 w.Form().Config().SetShowTableValuesLimit(!worker);
                 QString log;
-                EXPECT_EQ(w.Run(sql, &log), std::vector<QString>{Refused});
-                EXPECT_TRUE(log.contains("'" + Refused + "\n执行失败")) << log.toStdString();
+                EXPECT_EQ(w.Run("BEGIN; SELECT count(*) FROM big; PRAGMA key='x'; INSERT INTO big(v) VALUES('n'); "
+                                "COMMIT;",
+                                &log),
+                          std::vector<QString>{Refused});
                 EXPECT_FALSE(log.contains("malformed")) << log.toStdString();
-                w.ExpectPlainAndWhole();
+                ++rows;
             }
-            SCOPED_TRACE(std::string("分析 and the view editor: ") + sql);
-            TFrameSqlEditor *e = w.SqlTab();
-            e->CodeEdit->setText(QString::fromUtf8(sql) + ";\nselect 1");
-            e->AnalyzeStatements();
-            EXPECT_TRUE(e->CodeEditInfo->text().contains("'" + Refused + "',发现错误"))
-                << e->CodeEditInfo->text().toStdString();
-            EXPECT_TRUE(e->CodeEditInfo->text().contains("语句信息分析成功")) << e->CodeEditInfo->text().toStdString();
-            w.ExpectPlainAndWhole();
-
-            w.Form().bsSkinTreeView1->setCurrentItem(Child(w.DbNode, "视图"));
-            w.Form().MenuCreateViewClick();
-            auto *view = qobject_cast<TKvViewTabSheet *>(w.Pages()->currentWidget());
-            ASSERT_NE(view, nullptr);
-            view->Frame->CodeEdit->setText(sql);
-            TModalScript boxes;
-            boxes.AcceptBox();
-            view->Frame->bsSkinButton1->click();
-            ASSERT_EQ(boxes.Boxes.size(), 1u);
-            EXPECT_EQ(boxes.Boxes[0].Text, Refused);
-            w.ExpectPlainAndWhole();
+            EXPECT_EQ(w.DbNode->Data<TKvSqliteDataBase>()->HasPwd(), !key.empty());
+            EXPECT_EQ(Whole(w, key), "ok " + std::to_string(rows) + "\n");
+            if (data) {
+                // The data tab reads on to the end.
+                ASSERT_TRUE(data->Grid->DataModel()->FetchTo(INT_MAX - 1, data));
+                EXPECT_GE(data->Grid->DataModel()->TotalRows(), 10000);
+            }
+            // The program's own password change still works, and the new key opens the file.
+            EXPECT_TRUE(SetPassword(w, "secret", QString::fromStdString(key)).empty());
+            EXPECT_EQ(Whole(w, "secret"), "ok " + std::to_string(rows) + "\n");
         }
-        EXPECT_FALSE(w.DbNode->Data<TKvSqliteDataBase>()->HasPwd());
-        if (data) {
-            // The data tab reads on to the end.
-            ASSERT_TRUE(data->Grid->DataModel()->FetchTo(INT_MAX - 1, data));
-            EXPECT_EQ(data->Grid->DataModel()->TotalRows(), 10000);
-        }
-        // The program's own password change still works, and the new key opens the file.
-        EXPECT_TRUE(SetPassword(w, "secret").empty());
-        EXPECT_EQ(backuptest::KeyedAnswer(w.File, "secret", "pragma integrity_check;"), "ok\n");
-        EXPECT_EQ(backuptest::KeyedAnswer(w.File, "secret", "select count(*) from big;"), "10000\n");
-    }
 }
 
 // Settings typed as SQL that would change how 数据库属性 applies the next key are refused; asked, they
