@@ -88,23 +88,44 @@ bool ReadRegularFile(const std::string &path, size_t maxBytes, std::string &byte
     return false;
 }
 
-bool WriteFileInPlace(const std::string &path, const std::string &bytes, std::string &error)
+TInPlaceWrite WriteFileInPlace(const std::string &path, const std::string &bytes, std::string &error)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    // Not truncated on open: the old bytes stay until the new ones are sure to fit. Read access too, as
+    // the C library's fallback for posix_fallocate reads a block before it writes a zero into it.
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
-        error = ErrnoText(errno);
-        return false;
+        error = KvErrorReason(errno);
+        return TInPlaceWrite::Untouched;
     }
-    if (!KvWriteAll(fd, bytes.data(), bytes.size()) || ::fsync(fd) != 0) {
-        error = ErrnoText(errno);
+    const auto fail = [&](int err, TInPlaceWrite result) {
+        error = KvErrorReason(err);
         ::close(fd);
-        return false;
+        return result;
+    };
+    struct stat old {};
+    if (::fstat(fd, &old) != 0)
+        return fail(errno, TInPlaceWrite::Untouched);
+    // The whole new length, holes of a sparse old file included: a write within it cannot run out of room
+    // (nor, with SIGXFSZ ignored, past a file-size limit: that is an EFBIG here).
+    if (!bytes.empty()) {
+        if (const int err = ::posix_fallocate(fd, 0, static_cast<off_t>(bytes.size()))) {
+            // The fallback writes zeros past the old end; within it only over zeros, so cutting the file
+            // back to its old length restores it.
+            struct stat now {};
+            if (::fstat(fd, &now) != 0 || (now.st_size != old.st_size && ::ftruncate(fd, old.st_size) != 0))
+                return fail(err, TInPlaceWrite::MayBeDamaged);
+            return fail(err, TInPlaceWrite::Untouched);
+        }
     }
+    // The new bytes, then the exact new length: the old file may have been longer.
+    if (!KvWriteAll(fd, bytes.data(), bytes.size()) || ::ftruncate(fd, static_cast<off_t>(bytes.size())) != 0 ||
+        ::fsync(fd) != 0)
+        return fail(errno, TInPlaceWrite::MayBeDamaged);
     if (::close(fd) != 0) {
-        error = ErrnoText(errno);
-        return false;
+        error = KvErrorReason(errno);
+        return TInPlaceWrite::MayBeDamaged;
     }
-    return true;
+    return TInPlaceWrite::Written;
 }
 
 void RemoveLeftoverTempFiles(const std::string &path) { KvRemoveDeadTempFiles(KvFolderOf(path)); }
@@ -119,11 +140,11 @@ bool WriteFileAtomically(const std::string &path, const std::string &bytes, std:
     std::string temp;
     const int fd = KvCreateTempFile(path, temp);
     if (fd < 0) {
-        error = ErrnoText(errno);
+        error = KvErrorReason(errno);
         return false;
     }
     auto fail = [&](int err) {
-        error = ErrnoText(err);
+        error = KvErrorReason(err);
         ::close(fd);
         ::unlink(temp.c_str());
         return false;
@@ -137,7 +158,7 @@ bool WriteFileAtomically(const std::string &path, const std::string &bytes, std:
     if (const int err = KvRenameOver(temp, path))
         return fail(err);
     if (::close(fd) != 0) {
-        error = ErrnoText(errno);
+        error = KvErrorReason(errno);
         return false;
     }
     return true;

@@ -250,36 +250,42 @@ bool TKvConfig::SaveConfig()
     SetAttribute(Root(), "DllPath", FDllPath);
     SetNodeText(FSearchDirsNode, FSearchDirs);
 
+    // The one message of a save that left the old file as it was.
+    const auto notSaved = [&](const std::string &reason) {
+        KvHooks().ShowError("配置文件“" + FFileName + "”保存失败（" + reason + "），原有文件保持不变。");
+        return false;
+    };
     std::string bytes, error;
-    if (!SerializeXml(FXml.get(), FEncoding, bytes, error)) {
-        KvHooks().ShowError("配置文件“" + FFileName + "”保存失败（" + error + "），原有文件保持不变。");
-        return false;
-    }
+    if (!SerializeXml(FXml.get(), FEncoding, bytes, error))
+        return notSaved(error);
     // A larger file would be set aside at the next start, and every setting with it.
-    if (bytes.size() > MaxFileSize) {
-        KvHooks().ShowError("配置文件“" + FFileName + "”保存失败（内容共 " + std::to_string(bytes.size()) +
-                            " 字节，超过启动时读取的上限 " + std::to_string(MaxFileSize) +
-                            " 字节），原有文件保持不变。");
-        return false;
-    }
+    if (bytes.size() > MaxFileSize)
+        return notSaved("内容共 " + std::to_string(bytes.size()) + " 字节，超过启动时读取的上限 " +
+                        std::to_string(MaxFileSize) + " 字节");
     // What is written must read back as itself, or the next start would lose every setting.
     std::string again;
     TXmlDocPtr reread = ParseXmlBytes(bytes, error);
-    if (!reread || !SerializeXml(reread.get(), FEncoding, again, error) || again != bytes) {
-        KvHooks().ShowError("配置文件“" + FFileName + "”保存失败（写出的内容无法按原样读回），原有文件保持不变。");
-        return false;
-    }
+    if (!reread || !SerializeXml(reread.get(), FEncoding, again, error) || again != bytes)
+        return notSaved("写出的内容无法按原样读回");
     const std::string target = WrittenPath(FFileName);
     if (WriteFileAtomically(target, bytes, error))
         return true;
     // A file that may be written in a folder that may not: no temporary file can be made beside it, so
     // the checked bytes are written over it in place. Only then: any other failure keeps the old file.
     const std::filesystem::path folder = std::filesystem::path(target).parent_path();
-    std::string inPlaceError;
-    if (FileExists(target) && ::access(target.c_str(), W_OK) == 0 &&
-        ::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0 && WriteFileInPlace(target, bytes, inPlaceError))
+    if (!FileExists(target) || ::access(target.c_str(), W_OK) != 0 ||
+        ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0)
+        return notSaved(error);
+    // From here the folder's refusal is no news: the in-place write's own reason is the one told.
+    switch (WriteFileInPlace(target, bytes, error)) {
+    case TInPlaceWrite::Written:
         return true;
-    KvHooks().ShowError("配置文件“" + FFileName + "”保存失败（" + error + "），原有文件保持不变。");
+    case TInPlaceWrite::Untouched:
+        return notSaved(error);
+    case TInPlaceWrite::MayBeDamaged:
+        break;
+    }
+    KvHooks().ShowError("配置文件“" + FFileName + "”写入中途失败（" + error + "），该文件可能已损坏。");
     return false;
 }
 

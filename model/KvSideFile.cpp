@@ -23,9 +23,17 @@ constexpr size_t HeadSize = 100;
 
 } // namespace
 
-bool KvDiskFull(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG; }
+bool KvDiskFull(int err) { return err == ENOSPC || err == EDQUOT; }
 
-std::string KvErrorReason(int err) { return KvDiskFull(err) ? std::string(KvFileMsg::DiskFull) : std::strerror(err); }
+std::string KvErrorReason(int err)
+{
+    if (KvDiskFull(err))
+        return KvFileMsg::DiskFull;
+    // A process's file-size limit (or the file system's largest file): the disk itself may have room.
+    if (err == EFBIG)
+        return KvFileMsg::TooLarge;
+    return std::strerror(err);
+}
 
 std::string KvFileFailureText(const char *what, const std::string &path, int err)
 {

@@ -64,9 +64,10 @@ std::string KvReadFileHead(const std::string &path, size_t size);
 // "<what>“<path>”：<reason>", the reason "磁盘空间已满" for a full disk.
 std::string KvFileFailureText(const char *what, const std::string &path, int err);
 
-// True for the errors of a full disk (or of a file-size limit reached).
+// True for the errors of a full disk.
 bool KvDiskFull(int err);
-// Why a file operation failed: "磁盘空间已满" for a full disk, else the system's text for err.
+// Why a file operation failed: "磁盘空间已满" for a full disk, "文件超过了允许的大小" for a file-size
+// limit reached, else the system's text for err.
 std::string KvErrorReason(int err);
 // Writes all of data to fd; false with errno set.
 bool KvWriteAll(int fd, const void *data, size_t size);
@@ -84,4 +85,5 @@ namespace KvFileMsg {
 inline constexpr const char *CannotRead = "无法读取文件";
 inline constexpr const char *CannotWrite = "无法写入文件";
 inline constexpr const char *DiskFull = "磁盘空间已满";
+inline constexpr const char *TooLarge = "文件超过了允许的大小";
 } // namespace KvFileMsg

@@ -7,14 +7,23 @@
 #include "model/AtomicFile.h"
 #include "model/KvConfig.h"
 
+#include "model/KvSideFile.h"
 #include "model/KvTempFile.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using configtest::TConfigHooks;
@@ -39,11 +48,97 @@ std::string Read(const std::string &path)
 
 void Write(const std::string &path, const std::string &bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
+// count databases of equal size; paths of some 170 characters make fewer entries to build for a large
+// file and stay well below what the XML reader takes late in a file.
+std::vector<TKvRegisteredDb> Databases(size_t count)
+{
+    const std::string folder = "/data/" + std::string(150, 'f') + "/";
+    std::vector<TKvRegisteredDb> dbs(count);
+    char name[32];
+    for (size_t i = 0; i < count; ++i) {
+        std::snprintf(name, sizeof name, "db%07zu", i);
+        dbs[i] = {folder + name + ".db", name, false};
+    }
+    return dbs;
+}
+
 // The file in UTF-8, through iconv: a reader we did not write.
 std::string AsUtf8(const std::string &path, const std::string &encoding)
 {
     return RunCommand("iconv -f " + encoding + " -t UTF-8 " + ShellQuote(path));
 }
+
+// A folder that may not be written, while the files in it may: 0555 for a user; root may write anywhere,
+// so for root the folder is made immutable, which its files are not. Undone when it goes.
+class TUnwritableFolder {
+public:
+    explicit TUnwritableFolder(std::string folder) : FFolder(std::move(folder))
+    {
+        int status = -1;
+        if (FRoot)
+            RunCommand("chattr +i " + ShellQuote(FFolder) + " 2>&1", &status);
+        else
+            status = ::chmod(FFolder.c_str(), 0555);
+        FMade = status == 0;
+    }
+    ~TUnwritableFolder()
+    {
+        if (FMade && FRoot)
+            RunCommand("chattr -i " + ShellQuote(FFolder) + " 2>&1");
+        else if (FMade)
+            ::chmod(FFolder.c_str(), 0755);
+    }
+    TUnwritableFolder(const TUnwritableFolder &) = delete;
+    TUnwritableFolder &operator=(const TUnwritableFolder &) = delete;
+    bool Made() const { return FMade && ::access(FFolder.c_str(), W_OK) != 0; }
+
+private:
+    std::string FFolder;
+    bool FRoot = ::geteuid() == 0;
+    bool FMade = false;
+};
+
+// A small disk of type ("tmpfs", or "ext2", whose driver cannot reserve room, so that the C library
+// reserves it by writing) mounted on folder while the object lives. Mounted() is false where this
+// process may not mount one.
+class TSmallDisk {
+public:
+    TSmallDisk(std::string folder, const std::string &type) : FFolder(std::move(folder))
+    {
+        fs::create_directory(FFolder);
+        const std::string image = FFolder + ".img";
+        int status = -1;
+        if (type == "ext2")
+            RunCommand("truncate -s 2M " + ShellQuote(image) + " && mke2fs -q -m 0 -t ext2 " + ShellQuote(image) +
+                           " 2>&1 && mount -o loop " + ShellQuote(image) + " " + ShellQuote(FFolder) + " 2>&1",
+                       &status);
+        else
+            RunCommand("mount -t tmpfs -o size=1m tmpfs " + ShellQuote(FFolder) + " 2>&1", &status);
+        FMounted = status == 0;
+    }
+    ~TSmallDisk()
+    {
+        if (FMounted)
+            RunCommand("umount " + ShellQuote(FFolder) + " 2>&1");
+    }
+    TSmallDisk(const TSmallDisk &) = delete;
+    TSmallDisk &operator=(const TSmallDisk &) = delete;
+    bool Mounted() const { return FMounted; }
+    // Fills the disk to its last block; false when it would not fill.
+    bool Fill() const
+    {
+        const int fd = ::open((FFolder + "/fill").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const std::string chunk(4096, 'x');
+        while (fd >= 0 && KvWriteAll(fd, chunk.data(), chunk.size())) {}
+        const bool full = fd >= 0 && errno == ENOSPC;
+        ::close(fd);
+        return full;
+    }
+
+private:
+    std::string FFolder;
+    bool FMounted = false;
+};
 
 class KvConfigSafetyTest : public ::testing::Test {
 protected:
@@ -53,6 +148,46 @@ protected:
         TKvConfig config(file, &Pool);
         Seen = config.RegisteredDbs();
         config.ClearRegisteredDbs();
+    }
+    // A run with dbs in a child process whose files may not grow past limit bytes, as the program runs
+    // (SIGXFSZ ignored); what the child showed as errors, one a line.
+    std::string RunInChild(const std::string &file, const std::vector<TKvRegisteredDb> &dbs, rlim_t limit)
+    {
+        int out[2];
+        if (::pipe(out) != 0)
+            return "no pipe";
+        const pid_t child = ::fork();
+        if (child < 0)
+            return "no fork";
+        if (child == 0) {
+            ::close(out[0]);
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit small{};
+            ::getrlimit(RLIMIT_FSIZE, &small);
+            small.rlim_cur = limit;
+            if (::setrlimit(RLIMIT_FSIZE, &small) != 0)
+                ::_exit(1);
+            Hooks.Errors.clear();
+            Pool.Dbs = dbs;
+            RunOnce(file);
+            std::string said;
+            for (const std::string &e : Hooks.Errors)
+                said += e + "\n";
+            ::_exit(KvWriteAll(out[1], said.data(), said.size()) ? 0 : 1);
+        }
+        ::close(out[1]);
+        std::string said;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) != 0;)
+            if (n > 0)
+                said.append(buffer, static_cast<size_t>(n));
+            else if (errno != EINTR)
+                break;
+        ::close(out[0]);
+        int status = -1;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child failed: " << status;
+        return said;
     }
     TempDir Dir;
     std::string File = Dir.File("Config.cfg");
@@ -114,22 +249,11 @@ TEST_F(KvConfigSafetyTest, BytesThatDoNotReadBackKeepTheOldFile)
 // whole, and one of a byte more keeps the previous file and says why.
 TEST_F(KvConfigSafetyTest, ASaveTheNextStartCouldNotReadKeepsThePreviousFile)
 {
-    // Databases of equal size, so that the file grows by the same bytes with each; paths of some 170
-    // characters make fewer entries to build and stay well below what the XML reader takes late in a file.
-    const std::string folder = "/data/" + std::string(150, 'f') + "/";
-    const auto databases = [&](size_t count) {
-        std::vector<TKvRegisteredDb> dbs(count);
-        char name[32];
-        for (size_t i = 0; i < count; ++i) {
-            std::snprintf(name, sizeof name, "db%07zu", i);
-            dbs[i] = {folder + name + ".db", name, false};
-        }
-        return dbs;
-    };
+    // Databases of equal size, so that the file grows by the same bytes with each.
     // A run from file that ends with count databases and the search folders dirs; the size of the file after.
     const auto run = [&](const std::string &file, size_t count, const std::string &dirs,
                          const std::function<void(TKvConfig &)> &atStart = {}) {
-        Pool.Dbs = databases(count);
+        Pool.Dbs = Databases(count);
         {
             TKvConfig config(file, &Pool);
             if (atStart)
@@ -275,6 +399,72 @@ TEST_F(KvConfigSafetyTest, WritableFileInAReadOnlyFolderKeepsTheSettings)
     EXPECT_TRUE(Hooks.Errors.empty()) << (Hooks.Errors.empty() ? "" : Hooks.Errors[0]);
     EXPECT_NE(Read(rw.File("Config.cfg")).find("DbName=\"b\""), std::string::npos);
     EXPECT_TRUE(XmllintAccepts(rw.File("Config.cfg")));
+}
+
+// Config.cfg that may be written in a folder that may not is written in place, only once room for all of
+// the new file is reserved. Without that room (a file-size limit just above the old size, a full disk)
+// it keeps every byte and the message gives the real reason; with room it holds exactly the new bytes,
+// fewer or more than the old ones.
+TEST_F(KvConfigSafetyTest, AFileWrittenInPlaceIsWholeOrUntouched)
+{
+    const struct {
+        const char *name;
+        size_t oldDbs, newDbs;
+        const char *disk; // a full small disk of this type; none: the temporary folder
+        bool sizeLimit; // files may not grow past a byte more than the old file
+        const char *reason; // why the save failed; none when it is written
+    } cases[] = {
+        {"more bytes", 20, 2000, nullptr, false, nullptr},
+        {"fewer bytes", 2000, 20, nullptr, false, nullptr},
+        {"past a file-size limit", 200, 2000, nullptr, true, KvFileMsg::TooLarge},
+        {"onto a full disk", 200, 2000, "tmpfs", false, KvFileMsg::DiskFull},
+        {"onto a full disk that reserves by writing", 200, 2000, "ext2", false, KvFileMsg::DiskFull},
+    };
+    std::string skipped;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::optional<TSmallDisk> disk;
+        const std::string folder = c.disk ? dir.File("disk") : dir.Path();
+        if (c.disk && !disk.emplace(folder, c.disk).Mounted()) {
+            skipped += std::string("no ") + c.disk + " can be mounted here. ";
+            continue;
+        }
+        const std::string file = folder + "/Config.cfg";
+        Pool.Dbs = Databases(c.oldDbs);
+        RunOnce(file);
+        const std::string old = Read(file);
+        // What the same save writes where a temporary file can be made.
+        TempDir elsewhere;
+        fs::copy_file(file, elsewhere.File("Config.cfg"));
+        Pool.Dbs = Databases(c.newDbs);
+        RunOnce(elsewhere.File("Config.cfg"));
+        const std::string saved = Read(elsewhere.File("Config.cfg"));
+        ASSERT_TRUE(Hooks.Errors.empty()) << Hooks.Errors[0];
+        ASSERT_NE(saved.size(), old.size());
+        if (disk) {
+            ASSERT_TRUE(disk->Fill());
+        }
+        struct stat before {};
+        ASSERT_EQ(::stat(file.c_str(), &before), 0);
+
+        TUnwritableFolder unwritable(folder);
+        if (!unwritable.Made())
+            GTEST_SKIP() << "no folder can be made unwritable here, with its files writable";
+        const std::string said = RunInChild(file, Databases(c.newDbs), c.sizeLimit ? old.size() + 1 : RLIM_INFINITY);
+        if (c.reason) {
+            EXPECT_EQ(said, "配置文件“" + file + "”保存失败（" + c.reason + "），原有文件保持不变。\n");
+            EXPECT_TRUE(Read(file) == old) << "the old file is kept byte for byte";
+        } else {
+            EXPECT_EQ(said, "");
+            EXPECT_TRUE(Read(file) == saved) << "the file holds exactly the new bytes";
+        }
+        struct stat after {};
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "written in place, not replaced";
+    }
+    if (!skipped.empty())
+        GTEST_SKIP() << skipped;
 }
 
 // Registering refuses what the file could not keep, before anything else.
