@@ -94,9 +94,8 @@ std::string Normalised(const QString &log)
 
 const std::string Sep = "--" + std::string(70, '%') + "\n";
 
-// A statement that runs until it is stopped.
-const char *const LongCount =
-    "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 4000000000) SELECT count(*) FROM c";
+// A statement that runs until it is stopped: it counts without end, in constant memory.
+const char *const LongCount = "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c) SELECT count(*) FROM c";
 
 // The log of "LongCount; select 2" stopped in its first statement: that one is logged as interrupted,
 // the run ends after it, and the second never ran.
