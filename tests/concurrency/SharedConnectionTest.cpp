@@ -106,21 +106,23 @@ bool KernelShowsWaits()
     return shown;
 }
 
-// Waits until the thread sleeps in the kernel on a futex (a lock), as /proc tells; gives up after 30 s.
-// Callers skip where the kernel does not tell (KernelShowsWaits).
-void WaitUntilBlocked(pid_t tid)
+// Waits until the thread sleeps in the kernel on a futex (a lock), as /proc tells: "0" is a thread still
+// running on its way there. False when /proc cannot be read, or after a minute, which only a disconnect
+// that never reaches its lock takes. Callers skip where the kernel does not tell (KernelShowsWaits).
+bool WaitUntilBlocked(pid_t tid)
 {
     const std::string wchan = "/proc/self/task/" + std::to_string(tid) + "/wchan";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
         std::ifstream in(wchan);
         std::string where;
-        if (!(in >> where) || where == "0")
-            return;
+        if (!(in >> where))
+            return false;
         if (where.find("futex") != std::string::npos)
-            return;
+            return true;
         std::this_thread::yield();
     }
+    return false;
 }
 
 // A disconnect waits for the block being fetched: the worker is held inside the fetch (between two rows)
@@ -133,7 +135,7 @@ TEST_F(SharedConnectionTest, DisconnectWaitsForTheFetchInProgress)
     q.SetFetchRows(10);
     q.SQL.SetText("select id from t");
     q.Open();
-    std::atomic<bool> inFetch{false}, disconnecting{false}, blockEnded{false};
+    std::atomic<bool> inFetch{false}, disconnecting{false}, blockEnded{false}, blockedSeen{false};
     std::atomic<pid_t> disconnectingThread{0};
     // The second block: held at its second row. Rows are counted as they are read, since a block's rows
     // need not start at the row buffer's first.
@@ -145,7 +147,7 @@ TEST_F(SharedConnectionTest, DisconnectWaitsForTheFetchInProgress)
                 std::this_thread::yield();
             // Held until the disconnecting thread sleeps on a lock: a disconnect that did not wait for
             // this block would be running now.
-            WaitUntilBlocked(disconnectingThread);
+            blockedSeen = WaitUntilBlocked(disconnectingThread);
         }
         if (read == 10)
             blockEnded = true;
@@ -169,6 +171,7 @@ TEST_F(SharedConnectionTest, DisconnectWaitsForTheFetchInProgress)
     Conn->Disconnect();
     EXPECT_TRUE(blockEnded);
     worker.join();
+    EXPECT_TRUE(blockedSeen) << "the disconnect was not seen waiting for the fetch";
     EXPECT_EQ(fetchError, "<no exception>");
     // The worker goes on after the disconnect: a clear error, never a silent end of the rows (which of
     // the two depends on whether its next call began before the disconnect ended).

@@ -30,6 +30,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -93,9 +94,8 @@ std::string Normalised(const QString &log)
 
 const std::string Sep = "--" + std::string(70, '%') + "\n";
 
-// A statement that runs until it is stopped.
-const char *const LongCount =
-    "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < 4000000000) SELECT count(*) FROM c";
+// A statement that runs until it is stopped: it counts without end, in constant memory.
+const char *const LongCount = "WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c) SELECT count(*) FROM c";
 
 // The log of "LongCount; select 2" stopped in its first statement: that one is logged as interrupted,
 // the run ends after it, and the second never ran.
@@ -427,25 +427,29 @@ TEST(SqlRun, WhatARunMadeReachesTheEditorAsItsModeSays)
 }
 
 // A failed statement's time is the statement's, not the time its error box stayed open: a timed box would
-// make the logged time at least the time the test held it.
+// make the logged time at least the time the test held it. The box is held longer than the whole run took
+// until it showed, which the statement's own time cannot exceed however slow the machine.
 TEST(SqlRun, AFailedStatementIsTimedWithoutItsErrorBox)
 {
     TEditors t;
     t.SetWorkerMode(false);
     TFrameSqlEditor *e = t.Sql("insert into nope values(1)");
     TModalScript script;
-    QElapsedTimer open;
+    QElapsedTimer run, open;
+    qint64 beforeBox = -1;
     QMessageBox *box = nullptr;
     script.On<QMessageBox>([&](QMessageBox *b) {
         box = b;
+        beforeBox = run.elapsed();
         open.start();
     });
     qint64 held = -1;
-    TWhen closeLate([&] { return box && open.elapsed() >= 1500; },
+    TWhen closeLate([&] { return box && open.elapsed() >= std::max<qint64>(1500, beforeBox + 2); },
                     [&] {
                         held = open.elapsed();
                         box->buttons().front()->click();
                     });
+    run.start();
     e->StartRun();
     WaitForRunEnd(e);
     ASSERT_TRUE(closeLate.Done());

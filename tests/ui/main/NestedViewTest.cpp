@@ -1,8 +1,11 @@
-// A view whose columns take the engine long to read (views nested 16 deep, each the UNION ALL of the one
-// before) is read while the window keeps answering, and the user can stop the read.
+// A view's columns are read on a worker thread while the window keeps answering, and the user can stop
+// the read: shown with a view whose columns the engine cannot read before the test lets it, and with views
+// nested 16 deep (each the UNION ALL of the one before), which the engine refuses.
 #include "MainWindowFixture.h"
+#include "PrepareGate.h"
 #include "TreeDriver.h"
 #include "UiTestSupport.h"
+#include "ui/main/KvViewColumnsReader.h"
 
 #include <QProgressDialog>
 #include <QPushButton>
@@ -23,9 +26,16 @@ std::string NestedViews(int depth)
     return sql;
 }
 
+// The engine prepares this view's columns only once the test's gate lets it.
+const std::string HeldView = std::string("CREATE TABLE t(a, b); CREATE VIEW held AS SELECT a COLLATE ") +
+                             testsupport::PrepareGate::Collation + " AS a, b FROM t;";
+
 struct TWindow : TShownWindow {
-    std::string File = TMainWindowFixture::MakeDb(Dir, "n.db", NestedViews(16));
-    TKvTreeNode *DbNode = ShowOneDatabase(*this, "n", File);
+    explicit TWindow(const std::string &sql)
+        : File(TMainWindowFixture::MakeDb(Dir, "n.db", sql)), DbNode(ShowOneDatabase(*this, "n", File))
+    {}
+    std::string File;
+    TKvTreeNode *DbNode;
     TKvTreeNode *View(const char *name) { return Child(Child(DbNode, "视图"), name); }
 };
 
@@ -33,44 +43,54 @@ QProgressDialog *ProgressBox() { return VisibleProgressBox("ViewColumnsProgress"
 
 TEST(NestedView, ReadingItsColumnsKeepsTheWindowAnsweringAndStops)
 {
-    TWindow w;
-    TKvTreeNode *deep = w.View("v16");
-    ASSERT_NE(deep, nullptr);
-    // The window's own timers keep running while the columns are read.
+    TWindow w(HeldView);
+    TKvTreeNode *view = w.View("held");
+    ASSERT_NE(view, nullptr);
+    // After the window: its connection has loaded the engine the gate works in.
+    testsupport::PrepareGate gate;
+    gate.Shut();
+    // The window's own timers keep running while the engine is held: the box shows, the ticker fires on,
+    // and only then is 停止 pressed, all while the read waits in the gate.
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
     ticker.start(20);
     int ticksWhenShown = -1;
-    TWhen stop([] { return ProgressBox() != nullptr; },
+    bool heldWhenStopped = false;
+    TWhen shown([] { return ProgressBox() != nullptr; }, [&] { ticksWhenShown = ticks; });
+    TWhen stop([&] { return shown.Done() && ticks >= ticksWhenShown + 3; },
                [&] {
-                   ticksWhenShown = ticks;
+                   heldWhenStopped = gate.Holding();
                    ProgressBox()->findChild<QPushButton *>()->click();
                });
     TModalScript boxes;
     boxes.AcceptBox();
-    deep->setExpanded(true);
-    EXPECT_TRUE(stop.Done());
-    // Stopped before the engine would have refused the view (too many references): no error box.
-    EXPECT_TRUE(boxes.Boxes.empty());
-    // The ticker fired while the columns were being read (the box shows only then).
-    EXPECT_GE(ticksWhenShown, 1);
+    view->setExpanded(true);
+    ASSERT_TRUE(stop.Done());
+    EXPECT_TRUE(heldWhenStopped);
+    // The window went on without waiting for the engine, which is still held.
+    EXPECT_TRUE(gate.Holding());
     // The node says why it has no columns; its menu offers nothing on that line.
-    EXPECT_EQ(Captions(deep), std::vector<std::string>{"字段读取已停止，刷新视图可重新读取"});
-    EXPECT_FALSE(RightClick(w.Form(), deep->child(0)));
-    // 刷新视图 reads the views again; a shallow one shows its columns at once, without the box.
-    TKvTreeNode *folder = Child(w.DbNode, "视图");
-    ContextCommand(w.Form(), folder, "MenuRefreshView");
-    TKvTreeNode *shallow = w.View("v2");
-    ASSERT_NE(shallow, nullptr);
-    shallow->setExpanded(true);
-    EXPECT_EQ(Captions(Child(shallow, "字段")), (std::vector<std::string>{"a ", "b "}));
+    EXPECT_EQ(Captions(view), std::vector<std::string>{"字段读取已停止，刷新视图可重新读取"});
+    EXPECT_FALSE(RightClick(w.Form(), view->child(0)));
+    // Let go, the read left behind ends on its own connection without a word.
+    gate.Open();
+    KvWaitForViewReads();
+    EXPECT_FALSE(gate.Holding());
+    EXPECT_TRUE(boxes.Boxes.empty()) << boxes.Boxes.front().Text.toStdString();
+    // 刷新视图 reads the views again; with the gate open the view shows its columns.
+    ContextCommand(w.Form(), Child(w.DbNode, "视图"), "MenuRefreshView");
+    view = w.View("held");
+    ASSERT_NE(view, nullptr);
+    view->setExpanded(true);
+    EXPECT_EQ(Captions(Child(view, "字段")), (std::vector<std::string>{"a ", "b "}));
+    EXPECT_TRUE(boxes.Boxes.empty()) << boxes.Boxes.front().Text.toStdString();
 }
 
 // Not stopped, the read ends where the engine refuses the view: its message, and the node stays empty.
 TEST(NestedView, AViewTheEngineRefusesShowsItsMessage)
 {
-    TWindow w;
+    TWindow w(NestedViews(16));
     TKvTreeNode *deep = w.View("v16");
     ASSERT_NE(deep, nullptr);
     TModalScript boxes;

@@ -128,9 +128,10 @@ TEST(OpenTabsCommands, PasswordSetBesidePartlyReadTabsKeepsEveryRow)
 // Stopping the read of a result grid stops the command: nothing changes.
 TEST(OpenTabsCommands, StoppedResultGridReadLeavesTheCommandUndone)
 {
-    // Each row counts the whole table: the rows after the first block take the grid seconds to read.
+    // The rows never end: the read lasts until the stop, past the moment its progress box shows.
     TWindow w(20000);
-    TFrameSqlEditor *e = w.RunInSqlTab("select a.id, (select count(*) from big b where b.id + 0 < a.id) from big a");
+    TFrameSqlEditor *e = w.RunInSqlTab("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                                       "SELECT i, (SELECT v FROM big WHERE id = i % 20000 + 1) FROM n");
     TKvDBGrid *grid = e->findChild<TKvDBGrid *>("ResultGrid");
     ASSERT_TRUE(PartlyRead(grid));
     TWhen cancel([] { return VisibleProgressBox("FetchProgress") != nullptr; },
