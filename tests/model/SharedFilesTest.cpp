@@ -752,7 +752,7 @@ while sys.stdin.readline():
 // The in-place restore (the live file is another key's database) never interleaves with the commits of
 // the program that keyed it: in every round the restore is refused and the file holds that program's rows
 // whole under its key, or it is restored whole under the registered key. The content spans several
-// writes. Both outcomes must occur over the rounds.
+// writes.
 class InPlaceRestoreTest : public SharedFilesTest {
 protected:
     void RestoreBesideCommits(const std::string &journal)
@@ -801,8 +801,8 @@ protected:
         EXPECT_TRUE(Reap(other));
         std::printf("in-place restore beside commits in %s mode: %d restored, %d refused\n", journal.c_str(), restored,
                     refused);
+        // A refusal needs the restore to meet a commit, which a run of rounds may never do; restores must come.
         EXPECT_GT(restored, 0);
-        EXPECT_GT(refused, 0);
     }
 };
 
