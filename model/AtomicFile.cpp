@@ -81,7 +81,7 @@ bool ReadRegularFile(const std::string &path, size_t maxBytes, std::string &byte
     if (::fstat(fd, &st) != 0)
         error = ErrnoText(errno);
     else if (!S_ISREG(st.st_mode))
-        error = "不是普通文件";
+        error = KvFileMsg::NotRegular;
     else
         return ReadAndClose(fd, maxBytes, bytes, error);
     ::close(fd);

@@ -37,7 +37,37 @@ std::string KvErrorReason(int err)
 
 std::string KvFileFailureText(const char *what, const std::string &path, int err)
 {
-    return std::string(what) + "“" + path + "”：" + KvErrorReason(err);
+    return KvFileFailureText(what, path, KvErrorReason(err));
+}
+
+std::string KvFileFailureText(const char *what, const std::string &path, const std::string &reason)
+{
+    return std::string(what) + "“" + path + "”：" + reason;
+}
+
+int KvOpenRegularFile(const std::string &path, int flags, const char *what, struct stat *opened)
+{
+    // Even a non-blocking open of a FIFO would let whoever waits at its other end go on.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw Exception(KvFileFailureText(what, path, KvFileMsg::NotRegular));
+    const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        Fail(what, path, errno);
+    const auto refuse = [&](const std::string &reason) {
+        ::close(fd);
+        throw Exception(KvFileFailureText(what, path, reason));
+    };
+    if (::fstat(fd, &st) != 0)
+        refuse(KvErrorReason(errno));
+    if (!S_ISREG(st.st_mode))
+        refuse(KvFileMsg::NotRegular);
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
+        refuse(KvErrorReason(errno));
+    if (opened)
+        *opened = st;
+    return fd;
 }
 
 bool KvWriteAll(int fd, const void *data, size_t size)
@@ -138,10 +168,8 @@ void KvSyncFolder(const std::string &folder)
 
 TKvFileReader::TKvFileReader(const std::string &path) : FPath(path)
 {
-    FFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
-    if (FFd < 0 || ::fstat(FFd, &st) != 0)
-        Fail(KvFileMsg::CannotRead, path, errno);
+    FFd = KvOpenRegularFile(path, O_RDONLY, KvFileMsg::CannotRead, &st);
     FSize = st.st_size;
     FMode = st.st_mode & 07777;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 class TKvSideFile {
@@ -63,6 +64,13 @@ std::string KvReadFileHead(const std::string &path, size_t size);
 
 // "<what>“<path>”：<reason>", the reason "磁盘空间已满" for a full disk.
 std::string KvFileFailureText(const char *what, const std::string &path, int err);
+std::string KvFileFailureText(const char *what, const std::string &path, const std::string &reason);
+
+// Opens path (links followed) with flags, for a regular file only and without ever waiting: a FIFO, a
+// device or a folder there is refused before it is opened and, should one take the file's place
+// meanwhile, after. The descriptor (close-on-exec) blocks as usual; its file's status goes to opened when
+// given. Raises "<what>“<path>”：<reason>".
+int KvOpenRegularFile(const std::string &path, int flags, const char *what, struct stat *opened = nullptr);
 
 // True for the errors of a full disk.
 bool KvDiskFull(int err);
@@ -86,4 +94,5 @@ inline constexpr const char *CannotRead = "无法读取文件";
 inline constexpr const char *CannotWrite = "无法写入文件";
 inline constexpr const char *DiskFull = "磁盘空间已满";
 inline constexpr const char *TooLarge = "文件超过了允许的大小";
+inline constexpr const char *NotRegular = "不是普通文件";
 } // namespace KvFileMsg

@@ -18,7 +18,6 @@
 #include <ctime>
 #include <filesystem>
 #include <mutex>
-#include <optional>
 #include <string_view>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -163,83 +162,58 @@ bool LiveJournalBeside(const std::string &db)
     const std::string journal = db + "-journal";
     if (fs::file_size(journal, ec) < 8 || ec)
         return false;
-    // A journal kept after its transaction (PERSIST) has its header zeroed.
+    // A journal kept after its transaction (PERSIST) has its header zeroed; one that cannot be read may
+    // hold one.
     static const char magic[8] = {'\xd9', '\xd5', '\x05', '\xf9', '\x20', '\xa1', '\x63', '\xd7'};
-    return KvReadFileHead(journal, sizeof magic) == std::string_view(magic, sizeof magic);
+    try {
+        return KvReadFileHead(journal, sizeof magic) == std::string_view(magic, sizeof magic);
+    } catch (const Exception &) {
+        return true;
+    }
 }
 
-// Some connection holds a lock of the engine's on the file behind fd: one of its lock bytes (from 1 GiB
-// on), or in WAL mode one of the -shm file's. Asked with open-file-description locks, which see this
-// process's own locks as well as other programs'. Another program's whole-file lock (flock) counts too:
-// fd takes one of its own, which it keeps until it is closed, so none is taken meanwhile.
-bool EngineLockHeld(int fd, const std::string &db)
+// Takes the engine's lock bytes of the file behind fd (pending, reserved and shared: 0x40000000 to
+// 0x400001FF) for writing, as an open-file-description lock, and a whole-file lock (flock) against
+// programs that lock that way; both hold until fd is closed. The first conflicts with the locks of every
+// engine connection, this process's own included: it cannot be taken while any connection reads or
+// writes the file (an open WAL connection always holds a shared byte), and while it is held every
+// connection is told the database is locked. False when either is held elsewhere, or the file system
+// cannot lock.
+bool TakeEngineLock(int fd)
 {
-    const auto held = [](int file, off_t start, off_t length) {
-        struct flock probe {};
-        probe.l_type = F_WRLCK;
-        probe.l_whence = SEEK_SET;
-        probe.l_start = start;
-        probe.l_len = length;
-        // A file system that cannot tell is taken as holding one.
-        return ::fcntl(file, F_OFD_GETLK, &probe) != 0 || probe.l_type != F_UNLCK;
-    };
-    // The pending, reserved and shared bytes.
-    if (held(fd, 0x40000000, 512) || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        return true;
-    std::error_code ec;
-    const fs::path real = fs::canonical(db, ec);
-    // The -shm file lies beside the file the engine opened; a link's real file is the one it resolves to.
-    std::vector<std::string> shms{db + "-shm"};
-    if (!ec && real.string() != db)
-        shms.push_back(real.string() + "-shm");
-    for (const std::string &shm : shms) {
-        // Only a regular file holds the engine's locks. A FIFO, device or socket of that name holds none,
-        // and opening it must not wait for a writer.
-        struct stat named {};
-        if (::stat(shm.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
-            continue;
-        // Opening and closing it drops whatever locks this process holds on it; none can be held here,
-        // since no connection of the process reads a file its key does not open.
-        const int file = ::open(shm.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (file < 0)
-            continue;
-        struct stat opened {};
-        // The eight WAL locks and the byte every open connection holds shared.
-        const bool locked = ::fstat(file, &opened) == 0 && S_ISREG(opened.st_mode) && held(file, 120, 9);
-        ::close(file);
-        if (locked)
-            return true;
-    }
-    return false;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0x40000000;
+    lock.l_len = 512;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
 }
 
 // Writes from's bytes (unsealed when it is sealed) over the existing file to through fd (opened on to, a
-// link's real file), then cuts it to their length, flushes and closes it. Raises with to's name and the
-// reason.
+// link's real file), then cuts it to their length, flushes and closes it, which ends the locks fd holds.
+// Raises with to's name and the reason.
 void CopyFileOver(const std::string &from, int fd, const std::string &to, bool sealed)
 {
-    std::optional<TKvFileReader> reader;
+    int err = 0;
     try {
-        reader.emplace(from);
+        TKvFileReader in(from);
+        std::vector<char> buffer(1 << 20);
+        off_t written = 0;
+        while (const size_t n = in.Read(buffer.data(), buffer.size())) {
+            if (sealed)
+                SealBytes(buffer.data(), n, static_cast<uint64_t>(written));
+            if (!KvWriteAll(fd, buffer.data(), n)) {
+                err = errno;
+                break;
+            }
+            written += static_cast<off_t>(n);
+        }
+        if (!err && (::ftruncate(fd, written) != 0 || ::fsync(fd) != 0))
+            err = errno;
     } catch (...) {
         ::close(fd);
         throw;
     }
-    TKvFileReader &in = *reader;
-    std::vector<char> buffer(1 << 20);
-    off_t written = 0;
-    int err = 0;
-    while (const size_t n = in.Read(buffer.data(), buffer.size())) {
-        if (sealed)
-            SealBytes(buffer.data(), n, static_cast<uint64_t>(written));
-        if (!KvWriteAll(fd, buffer.data(), n)) {
-            err = errno;
-            break;
-        }
-        written += static_cast<off_t>(n);
-    }
-    if (!err && (::ftruncate(fd, written) != 0 || ::fsync(fd) != 0))
-        err = errno;
     if (::close(fd) != 0 && !err)
         err = errno;
     if (err)
@@ -336,6 +310,12 @@ bool TKvSqliteDataBase::RestoreDb(const std::string &BackFile)
         throw Exception(KvDbMsg::MemoryNoRestore);
     if (FBusy)
         throw Exception(KvDbMsg::Busy);
+    // Only a regular file is restored: an open of a FIFO in its place, or of a link to one, may wait for
+    // ever (the engine's too, where it falls back to reading only).
+    if (struct stat named{}; ::stat(FDbFilePath.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+        KvHooks().ShowError(KvFileFailureText(KvFileMsg::CannotWrite, FDbFilePath, KvFileMsg::NotRegular));
+        return false;
+    }
     BusyScope busy(FBusy);
     BackingUp = false;
     std::error_code ec;
@@ -429,15 +409,15 @@ bool TKvSqliteDataBase::RestoreDb(const std::string &BackFile)
     }
     if (RefusedAsNoDatabase(refusal)) {
         // A live file the engine cannot read as a database (what a restore is often for) is written over in
-        // place, unless some connection holds one of the engine's locks on it (another program's database
-        // under another key: the engine says the same of it) or a journal beside it would be played into
-        // the restored content at the next open. The descriptor that asks about the locks is the one that
-        // writes: opening and closing the file once more would drop this process's own engine locks on it.
+        // place, but only while the descriptor that writes holds the engine's lock bytes: refused when some
+        // connection holds one of them (another program's database under another key: the engine says the
+        // same of it), and no connection reads or writes the file until the write is done. Under that lock,
+        // a journal beside the file that would be played into the restored content at the next open refuses
+        // it too. Closing fd drops no lock of this process's connections: none reads a file its key does not
+        // open.
         content->Disconnect();
-        const int fd = ::open(FDbFilePath.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0)
-            throw Exception(KvFileFailureText(KvFileMsg::CannotWrite, FDbFilePath, errno));
-        if (EngineLockHeld(fd, FDbFilePath)) {
+        const int fd = KvOpenRegularFile(FDbFilePath, O_WRONLY, KvFileMsg::CannotWrite);
+        if (!TakeEngineLock(fd)) {
             ::close(fd);
             refusal = KvDbMsg::RestoreInUse;
         } else if (LiveJournalBeside(FDbFilePath)) {

@@ -10,12 +10,14 @@
 #include "model/KvTempFile.h"
 #include "xls/XlsWorkbook.h"
 
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -157,6 +159,38 @@ private:
     std::map<int, std::string> FFolders;
     std::vector<std::pair<std::string, int>> FHeld;
     std::vector<std::string> FNames;
+    std::thread FThread;
+};
+
+// Should a call wait on a FIFO after all, opens the FIFO's other end once a generous deadline has passed,
+// so that the call ends and the test fails instead of hanging.
+class TFifoRescue {
+public:
+    explicit TFifoRescue(const std::string &fifo)
+        : FThread([this, fifo] {
+              std::unique_lock held(FLock);
+              if (!FDone.wait_for(held, std::chrono::seconds(60), [this] { return FReturned; })) {
+                  ADD_FAILURE() << "waits on the FIFO " << fifo;
+                  ::close(::open(fifo.c_str(), O_RDWR | O_NONBLOCK));
+              }
+          })
+    {}
+    ~TFifoRescue()
+    {
+        {
+            std::lock_guard held(FLock);
+            FReturned = true;
+        }
+        FDone.notify_one();
+        FThread.join();
+    }
+    TFifoRescue(const TFifoRescue &) = delete;
+    TFifoRescue &operator=(const TFifoRescue &) = delete;
+
+private:
+    std::mutex FLock;
+    std::condition_variable FDone;
+    bool FReturned = false;
     std::thread FThread;
 };
 
@@ -600,10 +634,9 @@ TEST_F(SharedFilesTest, AnExportNeverWritesThroughALinkPlantedAtItsTemporaryName
     EXPECT_FALSE(fs::is_symlink(out));
 }
 
-// The in-place restore (the live file is another key's database) asks about the locks without waiting: a
-// FIFO named like the -shm file is no engine's, and opening it must not wait for a writer. Another
-// program's whole-file lock (flock) on the database refuses the restore like an engine lock, the file
-// byte for byte as it was.
+// The in-place restore (the live file is another key's database) never opens the -shm file: a FIFO of that
+// name beside the database neither keeps it waiting nor stops it. Another program's whole-file lock (flock)
+// on the database refuses the restore like an engine lock, the file byte for byte as it was.
 TEST_F(SharedFilesTest, TheInPlaceRestoreNeverWaitsAndSeesWholeFileLocks)
 {
     const char *const Rekey = R"py(import ctypes, sys
@@ -648,24 +681,11 @@ sys.stdin.read()
             // Beside the real file, where the engine would look for it through a link too.
             const std::string shm = file + "-shm";
             ASSERT_EQ(::mkfifo(shm.c_str(), 0600), 0);
-            // Should the restore wait on the FIFO after all, a writer lets it go and the test fails.
-            std::mutex lock;
-            std::condition_variable done;
-            bool returned = false;
-            std::thread rescue([&] {
-                std::unique_lock held(lock);
-                if (!done.wait_for(held, std::chrono::seconds(60), [&] { return returned; })) {
-                    ADD_FAILURE() << "the restore waits on the FIFO";
-                    ::close(::open(shm.c_str(), O_WRONLY));
-                }
-            });
-            const bool restored = db->RestoreDb(Back(name + ".bak"));
+            bool restored = false;
             {
-                std::lock_guard held(lock);
-                returned = true;
+                TFifoRescue rescue(shm);
+                restored = db->RestoreDb(Back(name + ".bak"));
             }
-            done.notify_one();
-            rescue.join();
             EXPECT_TRUE(restored);
             EXPECT_TRUE(Hooks.Errors.empty());
             EXPECT_EQ(KeyedAnswer(file, "mine", "select group_concat(a) from t;"), "restored\n");
@@ -678,6 +698,171 @@ sys.stdin.read()
             EXPECT_TRUE(Bytes(file) == before);
             EXPECT_TRUE(Reap(other));
         }
+        EXPECT_EQ(TempFiles(Dir.Path()), 0);
+    }
+}
+
+// Another program on a database under its own key (python driving the project's engine). On each line
+// "go" it removes the file and its journals, makes the database anew with rows x and y in the journal mode
+// asked for, and commits one row at a time with gaps of 3 ms, "ready" after its first commit; on the next
+// line it stops and prints how many commits the engine reported done. In rollback-journal mode one
+// connection stays open; in WAL mode each commit opens and closes its own, since an open WAL connection
+// keeps a lock on the file.
+const char *const KeyedCommitter = R"py(import ctypes, os, sys, threading, time
+lib = ctypes.CDLL(sys.argv[1])
+path, key, mode = sys.argv[2], sys.argv[3].encode(), sys.argv[4]
+def connect():
+    db = ctypes.c_void_p()
+    assert lib.sqlite3_open(path.encode(), ctypes.byref(db)) == 0
+    lib.sqlite3_key(db, key, len(key))
+    lib.sqlite3_busy_timeout(db, 5000)
+    return db
+def run(db, sql):
+    return lib.sqlite3_exec(db, sql.encode(), None, None, None)
+def commit(stop, done):
+    db = connect()
+    while not stop.is_set():
+        if mode == 'wal':
+            lib.sqlite3_close(db)
+            db = connect()
+        if run(db, "begin immediate; insert into t values ('theirs'); commit") == 0:
+            done.append(1)
+            if len(done) == 1:
+                print('ready', flush=True)
+        else:
+            run(db, 'rollback')
+        time.sleep(0.003)
+    lib.sqlite3_close(db)
+while sys.stdin.readline():
+    for suffix in ('', '-journal', '-wal', '-shm'):
+        if os.path.lexists(path + suffix):
+            os.remove(path + suffix)
+    db = connect()
+    assert run(db, "create table t(a); insert into t values ('x'), ('y'); pragma journal_mode=" + mode) == 0
+    lib.sqlite3_close(db)
+    stop, done = threading.Event(), []
+    worker = threading.Thread(target=commit, args=(stop, done))
+    worker.start()
+    sys.stdin.readline()
+    stop.set()
+    worker.join()
+    print(len(done), flush=True)
+)py";
+
+// The in-place restore (the live file is another key's database) never interleaves with the commits of
+// the program that keyed it: in every round the restore is refused and the file holds that program's rows
+// whole under its key, or it is restored whole under the registered key. The content spans several
+// writes.
+class InPlaceRestoreTest : public SharedFilesTest {
+protected:
+    void RestoreBesideCommits(const std::string &journal)
+    {
+        const int rows = 3000;
+        const std::string source =
+            MakeDb("big-source.db", "create table t(a); with recursive n(x) as (select 1 union "
+                                    "all select x + 1 from n where x < " +
+                                        std::to_string(rows) + ") insert into t select hex(randomblob(250)) from n;");
+        // Encrypted under the registered key, so the restore writes the backup's pages as they are.
+        TKvSqliteDataBase *from = Pool.RegisterDb(source, "big-source", "");
+        from->ReSetPwd("mine");
+        from->BackupDb(Back("big.bak"));
+        ASSERT_GT(fs::file_size(source), 1u << 20);
+        const std::string file = MakeDb("theirs.db");
+        TKvSqliteDataBase *db = Pool.RegisterDb(file, "theirs", "");
+        db->ReSetPwd("mine");
+        ASSERT_TRUE(db->Close());
+        const std::string whole = "select (select group_concat(integrity_check) from pragma_integrity_check) || ' ' "
+                                  "|| (select count(*) from t)";
+        TChild other =
+            Start({"python3", "-c", KeyedCommitter, testsupport::ProjectEngine(), file, "theirs", journal}, true);
+        int restored = 0;
+        int refused = 0;
+        for (int round = 0; round < 30; ++round) {
+            SCOPED_TRACE(round);
+            ASSERT_EQ(::write(other.In, "go\n", 3), 3);
+            ASSERT_TRUE(WaitForLine(other, "ready\n"));
+            Hooks.Errors.clear();
+            const bool done = db->RestoreDb(Back("big.bak"));
+            ASSERT_EQ(::write(other.In, "stop\n", 5), 5);
+            const int commits = std::stoi(ReadLine(other));
+            if (done) {
+                ++restored;
+                EXPECT_TRUE(Hooks.Errors.empty());
+                EXPECT_EQ(KeyedAnswer(file, "mine", whole), "ok " + std::to_string(rows) + "\n");
+            } else {
+                ++refused;
+                ASSERT_EQ(Hooks.Errors.size(), 1u);
+                EXPECT_TRUE(Hooks.Errors[0] == KvDbMsg::RestoreInUse || Hooks.Errors[0] == KvDbMsg::LiveJournal)
+                    << Hooks.Errors[0];
+                EXPECT_EQ(KeyedAnswer(file, "theirs", whole), "ok " + std::to_string(2 + commits) + "\n");
+            }
+            EXPECT_EQ(TempFiles(Dir.Path()), 0);
+        }
+        EXPECT_TRUE(Reap(other));
+        std::printf("in-place restore beside commits in %s mode: %d restored, %d refused\n", journal.c_str(), restored,
+                    refused);
+        // A refusal needs the restore to meet a commit, which a run of rounds may never do; restores must come.
+        EXPECT_GT(restored, 0);
+    }
+};
+
+TEST_F(InPlaceRestoreTest, NeverInterleavesWithCommitsInRollbackJournalMode) { RestoreBesideCommits("delete"); }
+
+TEST_F(InPlaceRestoreTest, NeverInterleavesWithCommitsInWalMode) { RestoreBesideCommits("wal"); }
+
+// A FIFO in the database's place, or a link to one, is refused at once with the reason: neither the restore
+// nor the backup of the closed database waits for the FIFO's other end, nor lets the engine open it. The
+// FIFO stays a FIFO and the link a link.
+TEST_F(SharedFilesTest, RestoreAndBackupNeverWaitOnAFifoInTheDatabasesPlace)
+{
+    struct Case {
+        const char *via;
+        bool open;
+        const char *password;
+    } cases[] = {{"file", true, ""},
+                 {"symbolic link", true, "mine"},
+                 {"file", false, "mine"},
+                 {"symbolic link", false, ""}};
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.via) + (c.open ? ", open" : ", closed") + (*c.password ? ", keyed" : ""));
+        const std::string name = "fifo" + std::to_string(n++);
+        const std::string file = Prepare(name, "delete");
+        std::string path = file;
+        if (std::string_view(c.via) != "file") {
+            path = Dir.File(name + "-link.db");
+            fs::create_symlink(file, path);
+        }
+        TKvSqliteDataBase *db = Pool.RegisterDb(path, name, "");
+        if (*c.password)
+            db->ReSetPwd(c.password);
+        if (!c.open) {
+            ASSERT_TRUE(db->Close());
+        }
+        ASSERT_TRUE(fs::remove(file));
+        ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+        Hooks.Errors.clear();
+        const auto start = std::chrono::steady_clock::now();
+        bool restored = true;
+        std::string backup;
+        {
+            TFifoRescue rescue(file);
+            restored = db->RestoreDb(Back(name + ".bak"));
+            if (!c.open) {
+                backup = MessageOf([&] { db->BackupDb(Back(name + "-new.bak")); });
+            }
+        }
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_LT(took, std::chrono::seconds(1));
+        EXPECT_FALSE(restored);
+        EXPECT_EQ(Hooks.Errors, std::vector<std::string>{std::string(KvFileMsg::CannotWrite) + "“" + path + "”：" +
+                                                         KvFileMsg::NotRegular});
+        if (!c.open) {
+            EXPECT_EQ(backup, std::string(KvFileMsg::CannotRead) + "“" + path + "”：" + KvFileMsg::NotRegular);
+            EXPECT_FALSE(fs::exists(Back(name + "-new.bak")));
+        }
+        EXPECT_TRUE(fs::is_fifo(file));
+        EXPECT_EQ(fs::is_symlink(path), path != file);
         EXPECT_EQ(TempFiles(Dir.Path()), 0);
     }
 }
