@@ -441,19 +441,22 @@ TEST_F(CommandsTest, GrownDialogsStayOnTheirScreen)
     form.setGeometry(work.left(), work.top() + work.height() / 2, work.width(), work.height() / 2);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    // Under a window manager a window is only where it stays once it has its frame.
+    // Under a window manager a window is only where it stays once it has its frame. The frame is asked of
+    // the window system's window each time: a widget keeps what it learnt of its frame until it moves, and
+    // the manager may frame it without moving it.
     const bool framedByManager = QGuiApplication::platformName() == "xcb";
-    const auto framed = [framedByManager](const QWidget &w) {
-        return !framedByManager || w.frameGeometry() != w.geometry();
+    const auto frameOf = [](const QWidget &w) { return w.windowHandle()->frameGeometry(); };
+    const auto framed = [framedByManager, frameOf](const QWidget &w) {
+        return !framedByManager || frameOf(w) != w.windowHandle()->geometry();
     };
     ASSERT_TRUE(WaitUntil([&] { return framed(form); }, 10000));
     const auto inside = [&](const QWidget &w) {
         const QRect area = w.screen()->availableGeometry();
-        const QRect frame = w.window() == &w ? w.frameGeometry() : QRect(w.mapToGlobal(QPoint()), w.size());
+        const QRect frame = w.window() == &w ? frameOf(w) : QRect(w.mapToGlobal(QPoint()), w.size());
         return area.contains(frame);
     };
-    const auto where = [](const QWidget &w) {
-        const QRect f = w.frameGeometry(), area = w.screen()->availableGeometry();
+    const auto where = [frameOf](const QWidget &w) {
+        const QRect f = frameOf(w), area = w.screen()->availableGeometry();
         return QString("frame %1..%2 in a work area %3..%4")
             .arg(f.top())
             .arg(f.bottom())
@@ -477,12 +480,17 @@ TEST_F(CommandsTest, GrownDialogsStayOnTheirScreen)
             d.show();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(&d));
             EXPECT_TRUE(WaitUntil([&] { return framed(d); }, 10000));
-            const int shortHeight = d.height(), shortTop = d.frameGeometry().top();
+            // Where a window manager first puts it is its own choice, and it may still move it: the dialog is
+            // put low, its frame on the bottom of the work area, and stands there before it grows.
+            const QRect area = d.screen()->availableGeometry();
+            d.move(frameOf(d).left(), area.bottom() + 1 - frameOf(d).height());
+            EXPECT_TRUE(WaitUntil([&] { return frameOf(d).bottom() == area.bottom(); }, 10000)) << where(d);
+            const int shortHeight = d.height(), shortTop = frameOf(d).top();
             auto *grow = d.findChild<QPushButton *>("bsSkinButton3");
             grow->click();
             EXPECT_GT(d.height(), shortHeight);
             // Grown where it stood, the dialog would reach past the bottom of the work area.
-            EXPECT_GT(shortTop + d.frameGeometry().height(), d.screen()->availableGeometry().bottom() + 1);
+            EXPECT_GT(shortTop + frameOf(d).height(), d.screen()->availableGeometry().bottom() + 1);
             EXPECT_TRUE(WaitUntil([&] { return inside(d); }, 10000)) << where(d);
             for (const char *name : {"bsSkinButton1", "bsSkinButton2"}) {
                 auto *button = d.findChild<QPushButton *>(name);
