@@ -1,7 +1,7 @@
 // Connect benchmark: what opening and closing a registered database's connection costs (a TDbConnection
 // with the pool's options: every database open, view-column read, backup and restore pays it), against
 // the engine's own open, busy timeout, one statement and close on the same library, in 7 alternating
-// pairs of `count` rounds each in one process; prints microseconds per round and the median ratio.
+// pairs of `count` rounds each in one process (one of each first, not counted).
 //   bench_dac_connect [folder] [count=20000]
 #include "dac/DbConnection.h"
 #include "base/ProgramFolder.h"
@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 namespace {
 using bench::Clock;
@@ -30,7 +29,7 @@ double ConnectionRounds(const std::string &file, long count)
         c.Connect();
         c.Disconnect();
     }
-    return Seconds(started) * 1e6 / static_cast<double>(count);
+    return Seconds(started);
 }
 
 // The peer: what any careful program does to open a file for use and let it go again.
@@ -47,7 +46,7 @@ double EngineRounds(const std::string &file, long count)
         Lite.finalize(stmt);
         Lite.close(db);
     }
-    return Seconds(started) * 1e6 / static_cast<double>(count);
+    return Seconds(started);
 }
 } // namespace
 
@@ -66,18 +65,9 @@ int main(int argc, char **argv)
         c.Connect();
         c.ExecSqlCommand("create table t(a integer primary key, b text)");
         // Stays open: the library stays loaded between the pairs, as in the program.
-        std::vector<double> ours, engine, ratios;
-        ConnectionRounds(file, count / 10);
-        for (int run = 0; run < 7; ++run) {
-            engine.push_back(EngineRounds(file, count));
-            ours.push_back(ConnectionRounds(file, count));
-            ratios.push_back(ours.back() / engine.back());
-        }
-        const auto o = bench::Spread(ours), e = bench::Spread(engine), r = bench::Spread(ratios);
-        std::printf("connect and close, %ld rounds x 7 pairs (%s)\n", count, bench::LoadAverage().c_str());
-        std::printf("  connection: median %.1f us (min %.1f, max %.1f)\n", o.Median, o.Min, o.Max);
-        std::printf("  engine:     median %.1f us (min %.1f, max %.1f)\n", e.Median, e.Min, e.Max);
-        std::printf("  ratio connection/engine: median %.2f (min %.2f, max %.2f)\n", r.Median, r.Min, r.Max);
+        bench::Pairs(
+            "connect and close, " + std::to_string(count) + " rounds", 7, [&] { return ConnectionRounds(file, count); },
+            "connection", [&] { return EngineRounds(file, count); }, "engine");
     }
     std::filesystem::remove(file);
     return 0;
