@@ -144,14 +144,16 @@ void ShootQuestions(TKvFormMain &form, TKvTreeNode *db, const std::string &file,
             query.Open();
             shoot("refusal-key-change-while-reading", "确定", [&] { RunCommand([&] { shop->ReSetPwd("pw"); }); });
         }
-        // A key change typed as SQL, behind EXPLAIN: the run's log says where passwords change.
+        // A key typed as SQL: the run's log says where passwords change.
         {
             form.bsSkinTreeView1->setCurrentItem(db);
             TFrameSqlEditor *sql = form.NewEditorTab(false);
-            sql->CodeEdit->setText("EXPLAIN PRAGMA rekey='pw';");
+            sql->CodeEdit->setText("PRAGMA key='pw';");
             sql->StartRun();
             uitest::WaitUntil([sql] { return !sql->Running(); });
             sql->bsSkinPageControl1->setCurrentIndex(1);
+            // The refusal and what followed it, at the log's end.
+            sql->CodeEditInfo->ensureLineVisible(sql->CodeEditInfo->lines() - 1);
             grabScreen(form, "sql-log-key-change-refused" + suffix);
             delete sql;
         }
