@@ -71,21 +71,9 @@ bool ReadWholeFile(const std::string &path, std::string &bytes, std::string &err
 bool ReadRegularFile(const std::string &path, size_t maxBytes, std::string &bytes, std::string &error)
 {
     bytes.clear();
-    // Non-blocking, so that a FIFO without a writer is refused below instead of waited for.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        error = ErrnoText(errno);
-        return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        error = ErrnoText(errno);
-    else if (!S_ISREG(st.st_mode))
-        error = KvFileMsg::NotRegular;
-    else
-        return ReadAndClose(fd, maxBytes, bytes, error);
-    ::close(fd);
-    return false;
+    // A FIFO without a writer is refused, never waited for.
+    const int fd = KvTryOpenRegularFile(path, O_RDONLY, error);
+    return fd >= 0 && ReadAndClose(fd, maxBytes, bytes, error);
 }
 
 TInPlaceWrite WriteFileInPlace(const std::string &path, const std::string &bytes, std::string &error)

@@ -45,28 +45,42 @@ std::string KvFileFailureText(const char *what, const std::string &path, const s
     return std::string(what) + "“" + path + "”：" + reason;
 }
 
-int KvOpenRegularFile(const std::string &path, int flags, const char *what, struct stat *opened)
+int KvTryOpenRegularFile(const std::string &path, int flags, std::string &reason, struct stat *opened)
 {
     // Even a non-blocking open of a FIFO would let whoever waits at its other end go on.
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-        throw Exception(KvFileFailureText(what, path, KvFileMsg::NotRegular));
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        reason = KvFileMsg::NotRegular;
+        return -1;
+    }
     const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        Fail(what, path, errno);
-    const auto refuse = [&](const std::string &reason) {
+    if (fd < 0) {
+        reason = KvErrorReason(errno);
+        return -1;
+    }
+    const auto refuse = [&](const std::string &why) {
+        reason = why;
         ::close(fd);
-        throw Exception(KvFileFailureText(what, path, reason));
+        return -1;
     };
     if (::fstat(fd, &st) != 0)
-        refuse(KvErrorReason(errno));
+        return refuse(KvErrorReason(errno));
     if (!S_ISREG(st.st_mode))
-        refuse(KvFileMsg::NotRegular);
+        return refuse(KvFileMsg::NotRegular);
     const int status = ::fcntl(fd, F_GETFL);
     if (status == -1 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0)
-        refuse(KvErrorReason(errno));
+        return refuse(KvErrorReason(errno));
     if (opened)
         *opened = st;
+    return fd;
+}
+
+int KvOpenRegularFile(const std::string &path, int flags, const char *what, struct stat *opened)
+{
+    std::string reason;
+    const int fd = KvTryOpenRegularFile(path, flags, reason, opened);
+    if (fd < 0)
+        throw Exception(KvFileFailureText(what, path, reason));
     return fd;
 }
 

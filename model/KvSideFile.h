@@ -71,6 +71,8 @@ std::string KvFileFailureText(const char *what, const std::string &path, const s
 // meanwhile, after. The descriptor (close-on-exec) blocks as usual; its file's status goes to opened when
 // given. Raises "<what>“<path>”：<reason>".
 int KvOpenRegularFile(const std::string &path, int flags, const char *what, struct stat *opened = nullptr);
+// The same without raising: -1, with the reason alone in reason.
+int KvTryOpenRegularFile(const std::string &path, int flags, std::string &reason, struct stat *opened = nullptr);
 
 // True for the errors of a full disk.
 bool KvDiskFull(int err);

@@ -20,11 +20,21 @@ std::optional<TLiteFileId> FileIdOf(const std::string &path)
     return TLiteFileId{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
-// The file behind the handle's main database, as the engine names it.
-std::optional<TLiteFileId> OpenedFileOf(sqlite3 *handle)
+// The file of the handle's main database as the engine names it: empty for the in-memory or a temporary
+// one; null when the library cannot tell.
+const char *MainFileName(sqlite3 *handle)
 {
     const auto filename = EngineEntryPoint<const char *(*)(sqlite3 *, const char *)>("sqlite3_db_filename");
-    const char *name = filename ? filename(handle, "main") : nullptr;
+    if (!filename)
+        return nullptr;
+    const char *name = filename(handle, "main");
+    return name ? name : "";
+}
+
+// The file behind the handle's main database.
+std::optional<TLiteFileId> OpenedFileOf(sqlite3 *handle)
+{
+    const char *name = MainFileName(handle);
     return name && *name ? FileIdOf(name) : std::nullopt;
 }
 
@@ -364,10 +374,8 @@ bool TLiteConnection::HoldsFile() const
     std::lock_guard guard(Lock());
     if (!FHandle)
         return false;
-    if (const auto filename = EngineEntryPoint<const char *(*)(sqlite3 *, const char *)>("sqlite3_db_filename")) {
-        const char *name = filename(FHandle, "main");
-        return name && *name;
-    }
+    if (const char *name = MainFileName(FHandle))
+        return *name;
     return !Database.empty() && Database != ":memory:";
 }
 

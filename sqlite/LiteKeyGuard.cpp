@@ -133,7 +133,9 @@ bool ShutOutCipherConfig(sqlite3 *handle)
 std::string KeyGuardErrorText(sqlite3 *handle, const std::string &engineText)
 {
     // Nothing but the guard refuses by authorization on the program's handles: these words are the guard's.
+    // The words first: every error's text passes here, and the code is looked up only for these.
+    if (engineText != DeniedText)
+        return engineText;
     const auto errcode = EngineEntryPoint<int (*)(sqlite3 *)>("sqlite3_errcode");
-    const bool refused = engineText == DeniedText && errcode && (errcode(handle) & 0xFF) == EngineAuthCode;
-    return refused ? std::string(LiteMsg::KeyChangeBySql) : engineText;
+    return errcode && (errcode(handle) & 0xFF) == EngineAuthCode ? std::string(LiteMsg::KeyChangeBySql) : engineText;
 }

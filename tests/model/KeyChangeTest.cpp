@@ -4,6 +4,7 @@
 // never changes a key, whatever precedes the pragma and whether it runs or is only checked; a key change
 // the engine refuses leaves a connection that writes the file whole.
 #include "BackupFixture.h"
+#include "KeyPragmaForms.h"
 #include "ScriptFixture.h"
 #include "dac/DbConnection.h"
 #include "dac/DbQuery.h"
@@ -109,19 +110,6 @@ TEST_F(KeyChangeTest, AFinishedStatementLetsTheKeyChangeKeepEveryRow)
 // under its registered key with every row.
 TEST_F(KeyChangeTest, SqlTextNeverChangesAKey)
 {
-    const char *const statements[] = {
-        "explain pragma rekey='x'",
-        "explain query plan pragma main.hexrekey='41'",
-        "/*c*/ EXPLAIN pragma \"rekey\"='x'",
-        "EXPLAIN/**/QUERY--c\nPLAN PRAGMA [main].[rekey]('x')",
-        "pragma rekey='x'",
-        "PRAGMA key='x'",
-        "pragma hexkey='41424344'",
-        "PRAGMA main.key=''",
-        "explain pragma key='x'",
-        "/*c*/ PRAGMA \"KEY\"('x')",
-        "PRAGMA [Key]('x')",
-    };
     const std::string refused = LiteMsg::KeyChangeBySql;
 
     // What the user is told of sql, each way SQL text reaches the engine.
@@ -187,7 +175,7 @@ TEST_F(KeyChangeTest, SqlTextNeverChangesAKey)
             }
             for (const Way &way : ways) {
                 SCOPED_TRACE(std::string(reading ? "reading, " : "nothing open, ") + way.name);
-                for (const char *sql : statements) {
+                for (const char *sql : KeyPragmaForms) {
                     SCOPED_TRACE(sql);
                     EXPECT_EQ(way.told(db->LiveConnection(), sql), refused);
                     // A write while the reader is still open: it would put page 1 under a swapped key.

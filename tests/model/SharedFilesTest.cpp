@@ -207,6 +207,18 @@ protected:
         return MakeDb(name + ".db", "pragma page_size=" + std::to_string(pageSize) + "; pragma journal_mode=" +
                                         journal + "; create table t(a); insert into t values ('x'), ('y');");
     }
+    // How this program names file: "file" itself, or a "symbolic link" or "hard link" to it beside it.
+    std::string NamedVia(const std::string &file, const std::string &name, std::string_view via)
+    {
+        if (via == "file")
+            return file;
+        const std::string path = Dir.File(name + "-link.db");
+        if (via == "symbolic link")
+            fs::create_symlink(file, path);
+        else
+            fs::create_hard_link(file, path);
+        return path;
+    }
     std::string Rows(const std::string &file)
     {
         return Shell(file, "select group_concat(a, ',') from (select a from t order by rowid);");
@@ -314,14 +326,7 @@ TEST_F(SharedFilesTest, RestoreNeverWritesOverAnotherProgramsKeyedDatabase)
         SCOPED_TRACE(std::string(c.journal) + ", " + c.via);
         const std::string name = "keyed" + std::to_string(n++);
         const std::string file = Prepare(name, "delete");
-        std::string path = file;
-        if (std::string_view(c.via) != "file") {
-            path = Dir.File(name + "-link.db");
-            if (std::string_view(c.via) == "symbolic link")
-                fs::create_symlink(file, path);
-            else
-                fs::create_hard_link(file, path);
-        }
+        const std::string path = NamedVia(file, name, c.via);
         TKvSqliteDataBase *db = Pool.RegisterDb(path, name, "");
         db->ReSetPwd("mine");
         ASSERT_TRUE(db->Close());
@@ -663,14 +668,7 @@ sys.stdin.read()
         const std::string beside = c.beside;
         const std::string name = beside + std::to_string(n++);
         const std::string file = Prepare(name, "delete");
-        std::string path = file;
-        if (std::string_view(c.via) != "file") {
-            path = Dir.File(name + "-link.db");
-            if (std::string_view(c.via) == "symbolic link")
-                fs::create_symlink(file, path);
-            else
-                fs::create_hard_link(file, path);
-        }
+        const std::string path = NamedVia(file, name, c.via);
         TKvSqliteDataBase *db = Pool.RegisterDb(path, name, "");
         db->ReSetPwd("mine");
         ASSERT_TRUE(db->Close());
@@ -828,11 +826,7 @@ TEST_F(SharedFilesTest, RestoreAndBackupNeverWaitOnAFifoInTheDatabasesPlace)
         SCOPED_TRACE(std::string(c.via) + (c.open ? ", open" : ", closed") + (*c.password ? ", keyed" : ""));
         const std::string name = "fifo" + std::to_string(n++);
         const std::string file = Prepare(name, "delete");
-        std::string path = file;
-        if (std::string_view(c.via) != "file") {
-            path = Dir.File(name + "-link.db");
-            fs::create_symlink(file, path);
-        }
+        const std::string path = NamedVia(file, name, c.via);
         TKvSqliteDataBase *db = Pool.RegisterDb(path, name, "");
         if (*c.password)
             db->ReSetPwd(c.password);

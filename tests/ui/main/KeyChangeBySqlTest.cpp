@@ -5,6 +5,7 @@
 // shell and by python through the project's engine.
 #include "DbPropertyDriver.h"
 #include "GridDriver.h"
+#include "KeyPragmaForms.h"
 #include "MainWindowFixture.h"
 #include "TreeDriver.h"
 #include "UiTestSupport.h"
@@ -28,19 +29,6 @@
 using namespace uitest;
 
 namespace {
-
-const char *const KeyChanges[] = {
-    "explain pragma rekey='x'",
-    "explain query plan pragma main.hexrekey='41'",
-    "/*c*/ EXPLAIN pragma \"rekey\"='x'",
-    "EXPLAIN/**/QUERY--c\nPLAN PRAGMA [main].[rekey]('x')",
-    "pragma rekey='x'",
-    "PRAGMA key='x'",
-    "pragma hexkey='41424344'",
-    "PRAGMA main.key=''",
-    "explain pragma key='x'",
-    "/*c*/ PRAGMA \"KEY\"('x')",
-};
 
 struct TWindow : TShownWindow {
     TWindow()
@@ -120,7 +108,7 @@ TEST(KeyChangeBySql, NeitherRunNorAnalysisNorAViewCheckChangesAKey)
                 ASSERT_NE(data, nullptr);
                 ASSERT_TRUE(PartlyRead(data->Grid));
             }
-            for (const char *sql : KeyChanges) {
+            for (const char *sql : KeyPragmaForms) {
                 for (const bool worker : {false, true}) {
                     SCOPED_TRACE(std::string(worker ? "worker, " : "window's thread, ") + sql);
                     w.Form().Config().SetShowTableValuesLimit(!worker);
