@@ -305,24 +305,41 @@ TEST_F(KeyChangeTest, ARefusedKeyRemovalLeavesAConnectionThatWritesTheFileWhole)
 }
 
 // In WAL mode the engine refuses every key change; another program reading meanwhile, the connection
-// opens again all the same, and the rows written afterwards land in a file the old key opens whole.
+// opens again all the same (also where the program names the file by a symbolic or a hard link: the link
+// still names the file it had open), and the rows written afterwards land in a file the old key opens whole.
 TEST_F(KeyChangeTest, AKeyChangeRefusedInWalModeLeavesAConnectionThatWritesTheFileWhole)
 {
-    const std::string file = Dir.File("wal.db");
-    TKvSqliteDataBase *db = Pool.CreateDb(file, "wal", "old");
-    SetWalMode(*db);
-    ASSERT_TRUE(db->ExecSql(TableT));
-    ASSERT_TRUE(db->ExecSql(TwentyThousandRows));
-    backuptest::TChild other = backuptest::StartKeyedHolder(file, "old", "read");
-    const std::string told = MessageOf([&] { db->ReSetPwd(""); });
-    EXPECT_EQ(told.rfind(std::string(KvDbMsg::PasswordNotChanged) + "\r\n", 0), 0u) << told;
-    EXPECT_TRUE(db->Active());
-    EXPECT_TRUE(db->HasPwd());
-    ASSERT_TRUE(db->ExecSql(ThreeThousandMore));
-    EXPECT_TRUE(backuptest::Reap(other));
-    EXPECT_EQ(KeyedAnswer(file, "old", "pragma journal_mode;"), "wal\n");
-    EXPECT_EQ(KeyedAnswer(file, "old", "pragma integrity_check;"), "ok\n");
-    EXPECT_EQ(KeyedAnswer(file, "old", "select count(*) from t;"), "23000\n");
+    for (const std::string via : {"file", "symbolic link", "hard link"}) {
+        SCOPED_TRACE(via);
+        const std::string name = "wal" + std::to_string(via.size());
+        const std::string file = Dir.File(name + ".db");
+        TKvSqliteDataBase *made = Pool.CreateDb(file, name + "-made", "old");
+        SetWalMode(*made);
+        ASSERT_TRUE(made->ExecSql(TableT));
+        ASSERT_TRUE(made->ExecSql(TwentyThousandRows));
+        ASSERT_TRUE(made->UnRegister());
+        std::string path = file;
+        if (via != "file") {
+            path = Dir.File(name + "-link.db");
+            if (via == "symbolic link")
+                std::filesystem::create_symlink(file, path);
+            else
+                std::filesystem::create_hard_link(file, path);
+        }
+        TKvSqliteDataBase *db = Pool.RegisterDb(path, name, "old");
+        ASSERT_NE(db, nullptr);
+        ASSERT_TRUE(db->Active() || db->Open("old"));
+        backuptest::TChild other = backuptest::StartKeyedHolder(file, "old", "read");
+        const std::string told = MessageOf([&] { db->ReSetPwd(""); });
+        EXPECT_EQ(told.rfind(std::string(KvDbMsg::PasswordNotChanged) + "\r\n", 0), 0u) << told;
+        EXPECT_TRUE(db->Active());
+        EXPECT_TRUE(db->HasPwd());
+        ASSERT_TRUE(db->ExecSql(ThreeThousandMore));
+        EXPECT_TRUE(backuptest::Reap(other));
+        // Read under the name the program uses: in WAL mode each name of a hard link has a log of its own.
+        EXPECT_EQ(KeyedAnswer(path, "old", "pragma journal_mode;"), "wal\n");
+        EXPECT_EQ(backuptest::IntegrityAnd(path, "old"), "ok 23000\n");
+    }
 }
 
 // When the connection cannot open again after the refusal (another program holds the whole file), the
